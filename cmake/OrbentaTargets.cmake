@@ -3,7 +3,7 @@
 function(ob_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  ob_unity_batches(${name} 8)
+  ob_unity_batches(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   # Window and dialog code spends its run time in Qt, not in itself (OB_WIDGET_CODE_OPTIONS).
@@ -13,13 +13,12 @@ function(ob_library name)
   ob_warnings(${name})
 endfunction()
 
-# Sources are compiled in batches: each batch pays for the heavy headers (Qt, the test framework,
-# the standard library, ours) once. A unit's file-local names must therefore differ from those of
-# the other units of its target. A test source's own code is small beside its headers (eight
-# sources compile in 1.2 times the time of one), so test programs take batches of 32, which halves
-# their compile time against batches of 8.
-function(ob_unity_batches target size)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ${OB_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE ${size})
+# Sources are compiled in batches of 32: each batch pays for the heavy headers (Qt, the test
+# framework, the standard library, ours) once, and a source's own code is small beside them (eight
+# sources compile in 1.2 times the time of one, so batches of 32 take half the time of batches of
+# 8). A unit's file-local names must therefore differ from those of the other units of its target.
+function(ob_unity_batches target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${OB_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 32)
 endfunction()
 
 function(ob_warnings target)
@@ -35,7 +34,7 @@ function(ob_tests name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  ob_unity_batches(${name} 32)
+  ob_unity_batches(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main ob_build_tree_helpers)
   target_compile_definitions(${name} PRIVATE OB_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   # The test programs' own sources may be optimised less than the code they test, and need no

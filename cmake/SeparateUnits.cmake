@@ -8,6 +8,7 @@
 set(OB_SEPARATE_UNITS
   app_mainwindow_tests:app/tests/mainwindow/ImageExportTest.cpp
   imaging_tests:imaging/tests/codecs/ImgLibCodecsTest.cpp
+  ob_imaging:imaging/codecs/HdPhotoCodec.cpp
   imaging_tests:imaging/tests/dib/ImageFileHelpersTest.cpp
   imaging_tests:imaging/tests/dicom/DicomImageLoaderTest.cpp
   imaging_tests:imaging/tests/dicom/DicomReaderTest.cpp

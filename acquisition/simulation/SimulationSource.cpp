@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Log(const std::string& Text) { CoreLogMessage(Text, lcDevice, llInfo); }
+void LogSimulation(const std::string& Text) { CoreLogMessage(Text, lcDevice, llInfo); }
 
 bool IsSimulationFile(const fs::path& Name)
 {
@@ -62,7 +62,7 @@ std::string TMxSimulationSource::Next(TCursor& Cursor, const std::string& Librar
         folder_ = SimulationFolderOf(LibraryPath);
         std::error_code error;
         if (!folder_.empty()) fs::create_directories(folder_, error);
-        Log((Folders ? "Looking for simulation Ct in directory: " : "Looking for simulation files in directory: ") +
+        LogSimulation((Folders ? "Looking for simulation Ct in directory: " : "Looking for simulation files in directory: ") +
             folder_);
         Cursor.Names = folder_.empty() ? std::vector<std::string>() : ListEntries(folder_, Folders);
         Cursor.Next = 0;
@@ -84,7 +84,7 @@ std::unique_ptr<TImageData> TMxSimulationSource::LoadNextImage(const std::string
 {
     const std::string fileName = NextFile(LibraryPath);
     if (fileName.empty()) return nullptr;
-    Log("Loading simulation file: " + fileName);
+    LogSimulation("Loading simulation file: " + fileName);
     std::unique_ptr<TImageData> image = TImageData::Create(false);
     image->LoadFromFile(fileName);
     // The samples are handed over as they are, so a compressed core is decoded here once.
@@ -112,7 +112,7 @@ void* TMxSimulationSource::NextImageData(const std::string& LibraryPath, bool In
     info.PixelSizeX = resolution.X;
     info.PixelSizeY = resolution.Y;
     info.PixelFormat = format;
-    Log("Simulation image bpp: " + std::to_string(IppBitsPerPixel(format)));
+    LogSimulation("Simulation image bpp: " + std::to_string(IppBitsPerPixel(format)));
     const int32_t rowBytes = size.X * IppBytes(format);
     info.DataSize = int64_t(rowBytes) * size.Y;
     info.ImageTime = image->GetMeta().GetImageTime();

@@ -14,13 +14,12 @@
 #include "foundation/lang/HvxLang.h"
 #include "links/command/LinkCommand.h"
 #include "model/records/PatientData.h"
+#include "model/ui/DialogSupport.h"
 #include "platform/rtl/Format.h"
 
 namespace orbenta {
 
 namespace {
-
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 
 void CentreOnScreen(QDialog& Dialog)
 {

@@ -433,7 +433,7 @@ const TComponentText ComponentTexts[] = {
     {"LoupeWhatsThisItem", 1232, tmPlain},
 };
 
-QString LangText(int32_t Id) { return QString::fromStdString(GetLangStr(Id)); }
+QString MenuText(int32_t Id) { return QString::fromStdString(GetLangStr(Id)); }
 
 void SetHint(QAction& Action, const QString& Hint)
 {
@@ -453,22 +453,22 @@ void ApplyComposedTexts(QMainWindow& Window)
     const QString dots = "...";
     const QString deleteKey = QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText);
     const QString enterKey = QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText);
-    SetText(Window, "ZoomToFullViewAreaItem", LangText(412) + "\tZ");
-    SetText(Window, "ZoomToFullScreenItem", LangText(413) + "\t" + LangText(414).left(1));
-    SetText(Window, "InteractiveContrastItem", LangText(415) + "\tC");
-    SetText(Window, "DeleteItem", LangText(12) + dots + "\t" + deleteKey);
-    SetText(Window, "PhotoPropItem", LangText(21) + dots + "\t" + enterKey);
-    SetText(Window, "WaitingRoomItem", LangText(927) + dots + "\tW");
-    SetText(Window, "OpenMeasurementsItem", LangText(416) + dots + "\tM");
+    SetText(Window, "ZoomToFullViewAreaItem", MenuText(412) + "\tZ");
+    SetText(Window, "ZoomToFullScreenItem", MenuText(413) + "\t" + MenuText(414).left(1));
+    SetText(Window, "InteractiveContrastItem", MenuText(415) + "\tC");
+    SetText(Window, "DeleteItem", MenuText(12) + dots + "\t" + deleteKey);
+    SetText(Window, "PhotoPropItem", MenuText(21) + dots + "\t" + enterKey);
+    SetText(Window, "WaitingRoomItem", MenuText(927) + dots + "\tW");
+    SetText(Window, "OpenMeasurementsItem", MenuText(416) + dots + "\tM");
     SetText(Window, "OrbentaOnTheWebItem", QString::fromStdString(Format(GetLangStr(438) + "...", "Orbenta")));
     SetText(Window, "AboutItem", QString::fromStdString(Format(GetLangStr(3) + "...", "Orbenta")));
     if (auto* item = Window.findChild<QAction*>("ToothWhitenerItem")) item->setText(item->text() + dots);
     if (auto* button = Window.findChild<QAction*>("SearchImagesBtn")) {
         const auto* item = Window.findChild<QAction*>("SearchImagesItem");
-        SetHint(*button, LangText(320) + " (" + (item ? item->shortcut().toString(QKeySequence::NativeText) : "") + ")");
+        SetHint(*button, MenuText(320) + " (" + (item ? item->shortcut().toString(QKeySequence::NativeText) : "") + ")");
     }
     if (auto* button = Window.findChild<QAction*>("PrintProfBtn"))
-        SetHint(*button, LangText(1025) + " (" + QKeySequence("Ctrl+I").toString(QKeySequence::NativeText) + ")");
+        SetHint(*button, MenuText(1025) + " (" + QKeySequence("Ctrl+I").toString(QKeySequence::NativeText) + ")");
     const char* const zoomItems[] = {"LoupeZoom125Item", "LoupeZoom15Item", "LoupeZoom2Item", "LoupeZoom3Item",
                                      "LoupeZoom4Item"};
     const char* const zoomFormats[] = {"%s 1.25x", "%s 1.5x", "%s 2x", "%s 3x", "%s 4x"};
@@ -511,7 +511,7 @@ void ApplyMainWindowTexts(QMainWindow& Window)
     for (const TComponentText& entry : ComponentTexts) {
         // A name may stand for a menu, whose action carries the same name.
         for (QAction* action : Window.findChildren<QAction*>(entry.Name)) {
-            const QString text = LangText(entry.Text);
+            const QString text = MenuText(entry.Text);
             switch (entry.Mark) {
             case tmPlain: action->setText(text); break;
             case tmDots: action->setText(text + "..."); break;

@@ -133,9 +133,12 @@ struct TShortCut {
 };
 
 const TShortCut ShortCuts[] = {
-    {"SelectPatItem", Qt::SHIFT | Qt::Key_F4},     {"BitewingStatusItem", Qt::ALT | Qt::Key_Space},
-    {"SearchImagesItem", Qt::CTRL | Qt::Key_F},    {"View2x2SplitItem", Qt::CTRL | Qt::Key_2},
-    {"View3x3SplitItem", Qt::CTRL | Qt::Key_3},    {"ResetImgItem", Qt::CTRL | Qt::Key_Space},
+    {"SelectPatItem", QKeyCombination(Qt::SHIFT, Qt::Key_F4)},
+    {"BitewingStatusItem", QKeyCombination(Qt::ALT, Qt::Key_Space)},
+    {"SearchImagesItem", QKeyCombination(Qt::CTRL, Qt::Key_F)},
+    {"View2x2SplitItem", QKeyCombination(Qt::CTRL, Qt::Key_2)},
+    {"View3x3SplitItem", QKeyCombination(Qt::CTRL, Qt::Key_3)},
+    {"ResetImgItem", QKeyCombination(Qt::CTRL, Qt::Key_Space)},
 };
 
 // The layout items in the order of the layout numbers they select for the compare area (1 up).

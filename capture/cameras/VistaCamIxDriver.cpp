@@ -28,7 +28,7 @@ namespace orbenta {
 
 namespace {
 
-constexpr const char* VideoSection = "Video";
+constexpr const char* IxVideoSection = "Video";
 constexpr int BadRequest = 400;
 
 pugi::xml_node ChildNamed(const pugi::xml_node& Parent, std::string_view Name)
@@ -116,13 +116,13 @@ TVistaCamIxSettings ReadVistaCamIxSettings(const TCustomIniFile& ComputerIni)
 {
     TVistaCamIxSettings settings;
     settings.ImagingServerPort =
-        ComputerIni.ReadInteger(VideoSection, "VistaCamIx_ImagingServerPort", settings.ImagingServerPort);
+        ComputerIni.ReadInteger(IxVideoSection, "VistaCamIx_ImagingServerPort", settings.ImagingServerPort);
     settings.SocketServerPort =
-        ComputerIni.ReadInteger(VideoSection, "VistaCamIx_SocketServerPort", settings.SocketServerPort);
+        ComputerIni.ReadInteger(IxVideoSection, "VistaCamIx_SocketServerPort", settings.SocketServerPort);
     settings.EventResourceName =
-        ComputerIni.ReadString(VideoSection, "VistaCamIx_EventResourceName", settings.EventResourceName);
-    settings.UserName = ComputerIni.ReadString(VideoSection, "VistaCamIx_UserName", settings.UserName);
-    const std::string stored = ComputerIni.ReadString(VideoSection, "VistaCamIx_Password", "");
+        ComputerIni.ReadString(IxVideoSection, "VistaCamIx_EventResourceName", settings.EventResourceName);
+    settings.UserName = ComputerIni.ReadString(IxVideoSection, "VistaCamIx_UserName", settings.UserName);
+    const std::string stored = ComputerIni.ReadString(IxVideoSection, "VistaCamIx_Password", "");
     if (!stored.empty()) {
         try {
             settings.Password = DecipherSecret(TSettingKeyKind::Cameras, stored);

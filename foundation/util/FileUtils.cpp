@@ -19,7 +19,7 @@ namespace orbenta {
 
 namespace {
 
-bool EntryExists(const std::string& name)
+bool AnyEntryAt(const std::string& name)
 {
     struct stat st {};
     return ::lstat(name.c_str(), &st) == 0;
@@ -154,7 +154,7 @@ bool CanOpenFileReadWrite(const std::string& FileName)
 void UniqueFileNameVariant(const std::string& Base, const std::string& Ext, std::string& Name)
 {
     Name = Format("%s.%s", Base, Ext);
-    for (int n = 1; EntryExists(Name); ++n) Name = Format("%s (%d).%s", Base, n, Ext);
+    for (int n = 1; AnyEntryAt(Name); ++n) Name = Format("%s (%d).%s", Base, n, Ext);
 }
 
 std::string GetUniqueTempFileName(const std::string& Prefix, const std::string& Ext)
@@ -201,7 +201,7 @@ bool IsNetworkPath(const std::string& Path)
 
 std::string GetShellDisplayPath(const std::string& FileName)
 {
-    if (!EntryExists(FileName)) return FileName;
+    if (!AnyEntryAt(FileName)) return FileName;
     return ExtractFilePath(FileName) + ExtractFileName(FileName);
 }
 

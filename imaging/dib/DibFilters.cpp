@@ -18,7 +18,7 @@ namespace orbenta {
 
 namespace {
 
-const TBitmapInfoHeader* InfoOf(const void* Dib)
+const TBitmapInfoHeader* InfoHeaderOf(const void* Dib)
 {
     if (Dib == nullptr || DibIsCoreHeader(Dib)) return nullptr;
     return static_cast<const TBitmapInfoHeader*>(Dib);
@@ -27,15 +27,15 @@ const TBitmapInfoHeader* InfoOf(const void* Dib)
 // 8-bit or 24-bit info-header DIB with pixels: the processor's pixel format, else 0.
 int32_t ProcessorFormatOf(const void* Dib)
 {
-    const TBitmapInfoHeader* info = InfoOf(Dib);
+    const TBitmapInfoHeader* info = InfoHeaderOf(Dib);
     if (info == nullptr || info->biWidth <= 0 || info->biHeight == 0) return 0;
     return info->biBitCount == 8 ? IppFormat8uC1 : info->biBitCount == 24 ? IppFormat8uC3 : 0;
 }
 
 bool SameLayout(const void* Source, const void* Dest)
 {
-    const TBitmapInfoHeader* a = InfoOf(Source);
-    const TBitmapInfoHeader* b = InfoOf(Dest);
+    const TBitmapInfoHeader* a = InfoHeaderOf(Source);
+    const TBitmapInfoHeader* b = InfoHeaderOf(Dest);
     return a != nullptr && b != nullptr && a->biBitCount == b->biBitCount && DibGetSize(a) == DibGetSize(b);
 }
 
@@ -59,7 +59,7 @@ void CopyPixels(const void* Source, void* Dest)
 // An IPL header over the DIB's pixels with its borders replicated on every side.
 TIplImagePtr ReplicatingIplHeader(void* Dib)
 {
-    TIplImagePtr image = DibIplHeader(DibGetBits(Dib), InfoOf(Dib));
+    TIplImagePtr image = DibIplHeader(DibGetBits(Dib), InfoHeaderOf(Dib));
     if (image) iplSetBorderMode(image.get(), IPL_BORDER_REPLICATE, IPL_SIDE_ALL, 0);
     return image;
 }
@@ -97,7 +97,7 @@ void DibBoxBlur(void* Source, void* Dest, int32_t N)
 {
     if (N < 1 || !SameLayout(Source, Dest)) return;
     const TIplImagePtr source = ReplicatingIplHeader(Source);
-    const TIplImagePtr dest = Source == Dest ? nullptr : DibIplHeader(DibGetBits(Dest), InfoOf(Dest));
+    const TIplImagePtr dest = Source == Dest ? nullptr : DibIplHeader(DibGetBits(Dest), InfoHeaderOf(Dest));
     if (!source || (Source != Dest && !dest)) return;
     iplBlur(source.get(), dest ? dest.get() : source.get(), N, N, N / 2, N / 2);
 }

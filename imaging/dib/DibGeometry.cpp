@@ -77,7 +77,7 @@ TPixelMoves MovesFor(int32_t bitCount)
 }
 
 // A raster the moves work on: the DIB's own pixels or a converted 8-bit gray image.
-struct TRaster {
+struct TRasterView {
     void* Data;
     int32_t Step;
     int32_t Width;
@@ -86,7 +86,7 @@ struct TRaster {
 };
 
 // Codes 1, 2 and 4 in place.
-void MirrorInPlace(const TRaster& r, int32_t code)
+void MirrorInPlace(const TRasterView& r, int32_t code)
 {
     const TPixelMoves moves = MovesFor(r.BitCount);
     const IppiSize size{r.Width, r.Height};
@@ -97,7 +97,7 @@ void MirrorInPlace(const TRaster& r, int32_t code)
 
 // Codes 3 and 5 into Dest (Height x Width pixels, DestStep apart): the transpose, then the mirror
 // that makes it the turn of the code.
-void QuarterTurnInto(const TRaster& r, int32_t code, void* dest, int32_t destStep)
+void QuarterTurnInto(const TRasterView& r, int32_t code, void* dest, int32_t destStep)
 {
     const TPixelMoves moves = MovesFor(r.BitCount);
     CheckIppStatus(moves.Transpose(r.Data, r.Step, dest, destStep, IppiSize{r.Width, r.Height}));
@@ -161,7 +161,7 @@ HGLOBAL RotateLowDepth(HGLOBAL handle, int32_t code, bool inPlace)
         TBitmapInfoHeader* info = locked.Info();
         TIplImagePtr gray = ConvertToGray(info);
         if (!gray) return nullptr;
-        const TRaster raster{gray->imageData, gray->widthStep, gray->width, gray->height, 8};
+        const TRasterView raster{gray->imageData, gray->widthStep, gray->width, gray->height, 8};
         if (turn) {
             size_t size = 0;
             made.Block = block = DibCreateGrayHandle(gray->height, gray->width, 8, size);

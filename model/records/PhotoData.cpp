@@ -34,15 +34,15 @@ bool IsLetterIndex(int32_t index) { return index >= 20000 && index <= 20999; }
 bool IsColourImageIndex(int32_t index) { return index >= 10000 && index <= 19999; }
 
 // A locked DIB's info header for the scope.
-class TLockedDib {
+class TLockedInfoHeader {
 public:
-    explicit TLockedDib(HGLOBAL dib) : dib_(dib), header_(static_cast<TBitmapInfoHeader*>(GlobalLock(dib))) {}
-    ~TLockedDib()
+    explicit TLockedInfoHeader(HGLOBAL dib) : dib_(dib), header_(static_cast<TBitmapInfoHeader*>(GlobalLock(dib))) {}
+    ~TLockedInfoHeader()
     {
         if (header_ != nullptr) GlobalUnlock(dib_);
     }
-    TLockedDib(const TLockedDib&) = delete;
-    TLockedDib& operator=(const TLockedDib&) = delete;
+    TLockedInfoHeader(const TLockedInfoHeader&) = delete;
+    TLockedInfoHeader& operator=(const TLockedInfoHeader&) = delete;
     TBitmapInfoHeader* operator->() const { return header_; }
     explicit operator bool() const { return header_ != nullptr; }
 
@@ -213,7 +213,7 @@ void TPhotoData::SetFromAcquisition(const std::string& ImageId, const std::strin
 
 bool TPhotoData::ReadPixelSizeFromDib(HGLOBAL Dib, bool Quiet)
 {
-    TLockedDib header(Dib);
+    TLockedInfoHeader header(Dib);
     if (!header) return false;
     if (header->biXPelsPerMeter != 0 && header->biYPelsPerMeter != 0) {
         Display.XMuPerD = 1000000.0 / header->biXPelsPerMeter;
@@ -228,7 +228,7 @@ bool TPhotoData::ReadPixelSizeFromDib(HGLOBAL Dib, bool Quiet)
 
 bool TPhotoData::WritePixelSizeToDib(HGLOBAL Dib)
 {
-    TLockedDib header(Dib);
+    TLockedInfoHeader header(Dib);
     if (!header) return true;
     if (Display.XMuPerD == 0 || Display.YMuPerD == 0) {
         Display.XMuPerD = Display.YMuPerD = kDefaultPixelSize;

@@ -8,6 +8,7 @@
 
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
+#include "model/ui/DialogSupport.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
@@ -17,8 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int32_t TextOutsideRoot = 2059;
-
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 
 // The path with "." and ".." removed and every existing part's links followed; what does not
 // exist yet (a new file's name) is kept as written.

@@ -18,7 +18,7 @@ struct TStatusIndexMark {
     int32_t Text;
 };
 
-const TStatusIndexMark* MarkOf(int32_t Status)
+const TStatusIndexMark* PatientMarkOf(int32_t Status)
 {
     static const TStatusIndexMark marks[] = {
         {300, 1, QColor(0, 255, 0), 1219},   {350, 2, QColor(255, 255, 0), 1445}, {400, 3, QColor(0, 255, 255), 1220},
@@ -33,20 +33,20 @@ const TStatusIndexMark* MarkOf(int32_t Status)
 
 bool StatusIndexToItemIndex(int32_t Status, int32_t& ItemIndex)
 {
-    const TStatusIndexMark* mark = MarkOf(Status);
+    const TStatusIndexMark* mark = PatientMarkOf(Status);
     ItemIndex = mark ? mark->ItemIndex : 0;
     return mark != nullptr;
 }
 
 QColor GetStatusIndexColor(int32_t Status)
 {
-    const TStatusIndexMark* mark = MarkOf(Status);
+    const TStatusIndexMark* mark = PatientMarkOf(Status);
     return mark ? mark->Color : QApplication::palette().color(QPalette::Button);
 }
 
 std::string GetStatusIndexText(int32_t Status)
 {
-    const TStatusIndexMark* mark = MarkOf(Status);
+    const TStatusIndexMark* mark = PatientMarkOf(Status);
     return mark ? GetLangStr(mark->Text) : std::string();
 }
 

@@ -325,7 +325,7 @@ bool IsAsciiLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-char AsciiUpper(char c)
+char UpperAsciiLetter(char c)
 {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -337,7 +337,7 @@ bool StartsWithNoCase(std::string_view text, size_t pos, std::string_view word)
         return false;
     }
     for (size_t i = 0; i < word.size(); ++i) {
-        if (AsciiUpper(text[pos + i]) != word[i]) {
+        if (UpperAsciiLetter(text[pos + i]) != word[i]) {
             return false;
         }
     }
@@ -364,7 +364,7 @@ public:
         size_t pos = 0;
         while (pos < format.size()) {
             const char starter = format[pos++];
-            char token = AsciiUpper(starter);
+            char token = UpperAsciiLetter(starter);
             if (IsAsciiLetter(token)) {
                 // "m" right after an hour means minutes.
                 if (token == 'M' && lastToken == 'H') {

@@ -85,7 +85,7 @@ bool ParseInteger(std::string_view text, int32_t& result)
     return true;
 }
 
-bool ParseFloat(std::string_view text, double& result)
+bool ParseIniFloat(std::string_view text, double& result)
 {
     const bool negative = TrimAndTakeSign(text);
     // from_chars takes no sign of its own here, and never follows the locale.
@@ -175,7 +175,7 @@ void TCustomIniFile::WriteBool(const std::string& Section, const std::string& Id
 double TCustomIniFile::ReadFloat(const std::string& Section, const std::string& Ident, double Default) const
 {
     double value;
-    return ParseFloat(ReadString(Section, Ident, ""), value) ? value : Default;
+    return ParseIniFloat(ReadString(Section, Ident, ""), value) ? value : Default;
 }
 
 void TCustomIniFile::WriteFloat(const std::string& Section, const std::string& Ident, double Value)

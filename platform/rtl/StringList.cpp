@@ -15,7 +15,7 @@ namespace {
     throw EListError("Operation not allowed on sorted list");
 }
 
-bool IsBlank(char c)
+bool IsSpaceOrControl(char c)
 {
     return static_cast<unsigned char>(c) <= ' ';
 }
@@ -356,7 +356,7 @@ std::string TStringList::DelimitedTextWith(char delimiter, char quoteChar) const
         if (i > 0) result += delimiter;
         const std::string& text = items_[i].text;
         const bool quote = std::any_of(text.begin(), text.end(), [&](char c) {
-            return c == quoteChar || c == delimiter || (!StrictDelimiter && IsBlank(c));
+            return c == quoteChar || c == delimiter || (!StrictDelimiter && IsSpaceOrControl(c));
         });
         result += quote ? AnsiQuotedStr(text, quoteChar) : text;
     }
@@ -370,7 +370,7 @@ void TStringList::SetDelimitedTextWith(std::string_view text, char delimiter, ch
     size_t p = 0;
     auto skipBlanks = [&] {
         if (!StrictDelimiter) {
-            while (p < n && IsBlank(text[p])) ++p;
+            while (p < n && IsSpaceOrControl(text[p])) ++p;
         }
     };
     skipBlanks();
@@ -393,7 +393,7 @@ void TStringList::SetDelimitedTextWith(std::string_view text, char delimiter, ch
             }
         } else {
             const size_t start = p;
-            while (p < n && text[p] != delimiter && (StrictDelimiter || !IsBlank(text[p]))) ++p;
+            while (p < n && text[p] != delimiter && (StrictDelimiter || !IsSpaceOrControl(text[p]))) ++p;
             item.assign(text.substr(start, p - start));
         }
         Add(item);

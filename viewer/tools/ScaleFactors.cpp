@@ -35,12 +35,11 @@ const char* const LastScalesSection = "LastScales";
 // What a value that is no number reads as.
 constexpr double InvalidFactor = 1.7E308;
 
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
-QString LangText(int32_t Id) { return Q(GetLangStr(Id)); }
+QString ScaleLangText(int32_t Id) { return QString::fromStdString(GetLangStr(Id)); }
 
 QPushButton* MakeButton(QWidget* Parent, const char* Name, int32_t Text, const char* Icon)
 {
-    auto* button = new QPushButton(QIcon::fromTheme(Icon), LangText(Text), Parent);
+    auto* button = new QPushButton(QIcon::fromTheme(Icon), ScaleLangText(Text), Parent);
     button->setObjectName(Name);
     return button;
 }
@@ -61,7 +60,7 @@ QTableWidget* MakeFactorTable(QWidget* Parent, const char* Name)
 {
     auto* table = new TFactorTable(Parent);
     table->setObjectName(Name);
-    table->setHorizontalHeaderLabels({LangText(861), LangText(939)});
+    table->setHorizontalHeaderLabels({ScaleLangText(861), ScaleLangText(939)});
     table->horizontalHeader()->setStretchLastSection(true);
     table->verticalHeader()->hide();
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -151,7 +150,7 @@ std::string LocaleFactorText(double Factor)
 TEditScaleFactorsForm::TEditScaleFactorsForm(QWidget* Owner) : QDialog(Owner)
 {
     setObjectName("EditScaleFactorsForm");
-    setWindowTitle(LangText(1414));
+    setWindowTitle(ScaleLangText(1414));
     scalefactorsvl = MakeFactorTable(this, "scalefactorsvl");
     scalefactorsvl->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
                                     QAbstractItemView::SelectedClicked);
@@ -199,8 +198,8 @@ void TEditScaleFactorsForm::AddRow(const std::string& Name, const std::string& V
 {
     const int row = scalefactorsvl->rowCount();
     scalefactorsvl->insertRow(row);
-    scalefactorsvl->setItem(row, 0, new QTableWidgetItem(Q(Name)));
-    scalefactorsvl->setItem(row, 1, new QTableWidgetItem(Q(Value)));
+    scalefactorsvl->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(Name)));
+    scalefactorsvl->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(Value)));
 }
 
 void TEditScaleFactorsForm::keyPressEvent(QKeyEvent* Event)
@@ -275,7 +274,7 @@ TSelectScaleFactorForm::TSelectScaleFactorForm(QWidget* Owner, const std::string
     : QDialog(Owner), imageType_(ImageType)
 {
     setObjectName("SelectScaleFactorForm");
-    setWindowTitle(LangText(862) + " (" + Q(ImageType) + ")");
+    setWindowTitle(ScaleLangText(862) + " (" + QString::fromStdString(ImageType) + ")");
     ScaleFactorsGrid = MakeFactorTable(this, "ScaleFactorsGrid");
     ScaleFactorsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     OKBtn = MakeButton(this, "OKBtn", 118, "dialog-ok");
@@ -303,14 +302,14 @@ void TSelectScaleFactorForm::FormCreate()
 {
     if (ObSettingsMgr) ObSettingsMgr->LoadFormPlacement(this, 2, 2);
     const TMemIniFile ini(ScaleFactorsIniFileName());
-    const QString last = Q(ini.ReadString(LastScalesSection, LastScaleKey(imageType_), ""));
+    const QString last = QString::fromStdString(ini.ReadString(LastScalesSection, LastScaleKey(imageType_), ""));
     int selected = 0;
     for (const TScaleFactorEntry& entry : ReadScaleFactors(ini)) {
         const int row = ScaleFactorsGrid->rowCount();
         ScaleFactorsGrid->insertRow(row);
-        ScaleFactorsGrid->setItem(row, 0, new QTableWidgetItem(Q(entry.Name)));
-        ScaleFactorsGrid->setItem(row, 1, new QTableWidgetItem(Q(LocaleFactorText(entry.Factor))));
-        if (selected == 0 && Q(entry.Name).compare(last, Qt::CaseInsensitive) == 0) selected = row;
+        ScaleFactorsGrid->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(entry.Name)));
+        ScaleFactorsGrid->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(LocaleFactorText(entry.Factor))));
+        if (selected == 0 && QString::fromStdString(entry.Name).compare(last, Qt::CaseInsensitive) == 0) selected = row;
     }
     if (ScaleFactorsGrid->rowCount() > 0) ScaleFactorsGrid->selectRow(selected);
 }
@@ -349,7 +348,7 @@ TAdjustScaleFactorForm::TAdjustScaleFactorForm(QWidget* Owner) : QDialog(Owner)
 
 void TAdjustScaleFactorForm::FormCreate()
 {
-    setWindowTitle(LangText(1994));
+    setWindowTitle(ScaleLangText(1994));
     const auto edit = [this](const char* Name) {
         auto* field = new QLineEdit(this);
         field->setObjectName(Name);
@@ -364,7 +363,7 @@ void TAdjustScaleFactorForm::FormCreate()
     CancelBtn = MakeButton(this, "CancelBtn", 119, "dialog-cancel");
     auto* fields = new QGridLayout;
     const auto row = [&](int Row, int32_t Text, QLineEdit* Field, bool Unit) {
-        auto* label = new QLabel(LangText(Text) + ":", this);
+        auto* label = new QLabel(ScaleLangText(Text) + ":", this);
         label->setBuddy(Field);
         fields->addWidget(label, Row, 0);
         fields->addWidget(Field, Row, 1);
@@ -394,9 +393,9 @@ bool TAdjustScaleFactorForm::Execute(double& KnownLength, double& Factor, double
     factor_ = Factor;
     known_ = MeasuredLength * startFactor_ / factor_;
     updating_ = true;
-    MeasuredLengthEdit->setText(Q(FormatLength(measured_)));
-    ScaledLengthEdit->setText(Q(FormatLength(known_)));
-    ScaleFactorEdit->setText(Q(FormatLength(factor_)));
+    MeasuredLengthEdit->setText(QString::fromStdString(FormatLength(measured_)));
+    ScaledLengthEdit->setText(QString::fromStdString(FormatLength(known_)));
+    ScaleFactorEdit->setText(QString::fromStdString(FormatLength(factor_)));
     updating_ = false;
     OKBtn->setEnabled(true);
     if (exec() == QDialog::Accepted) {
@@ -419,7 +418,7 @@ void TAdjustScaleFactorForm::ScaledLengthEditChange()
     known_ = known;
     factor_ = measured_ * startFactor_ / known_;
     updating_ = true;
-    ScaleFactorEdit->setText(Q(FormatLength(factor_)));
+    ScaleFactorEdit->setText(QString::fromStdString(FormatLength(factor_)));
     updating_ = false;
 }
 
@@ -433,7 +432,7 @@ void TAdjustScaleFactorForm::ScaleFactorEditChange()
     factor_ = factor;
     known_ = measured_ * startFactor_ / factor_;
     updating_ = true;
-    ScaledLengthEdit->setText(Q(FormatLength(known_)));
+    ScaledLengthEdit->setText(QString::fromStdString(FormatLength(known_)));
     updating_ = false;
 }
 

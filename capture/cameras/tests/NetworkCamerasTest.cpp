@@ -236,7 +236,7 @@ protected:
         testing_support::ActivateEnglishGlobTexts();
     }
     void TearDown() override { GlobalLangManager->SetActive(false); }
-    TWaitingRoomSetup Setup(std::array<std::string, 4> Hosts, bool Live)
+    TWaitingRoomSetup RoomSetup(std::array<std::string, 4> Hosts, bool Live)
     {
         TWaitingRoomSetup setup;
         setup.Interface = 2;
@@ -258,7 +258,7 @@ protected:
 TEST_F(WaitingRoomTest, FourCamerasWithOneUnreachableShowTheOtherThree)
 {
     TCameraServer red({"mjpeg", "red", "320x240"}), green({"mjpeg", "green", "320x240"}), blue({"mjpeg", "blue", "320x240"});
-    TFullScreenForm form(nullptr, Setup({Host(red.Port()), Host(green.Port()), Host(ClosedPort()), Host(blue.Port())}, true));
+    TFullScreenForm form(nullptr, RoomSetup({Host(red.Port()), Host(green.Port()), Host(ClosedPort()), Host(blue.Port())}, true));
     form.show();
     const auto& cams = form.Cameras();
     ASSERT_TRUE(ProcessEventsUntil([&] { return Showing(cams[0]) && Showing(cams[1]) && Showing(cams[3]); }, seconds(20)));
@@ -287,7 +287,7 @@ TEST_F(WaitingRoomTest, WithoutLiveViewStillsComeOnlyOnRequest)
     TCameraServer first({"mjpeg", "red", "64x48"}), second({"mjpeg", "green", "64x48"});
     ini_.WriteBool("Settings", "WaitingRoomAxisView4", false);
     ini_.WriteInteger("Settings", "WaitingRoomAxisCamIx", 2);
-    TFullScreenForm form(nullptr, Setup({Host(first.Port()), Host(second.Port()), "", ""}, false));
+    TFullScreenForm form(nullptr, RoomSetup({Host(first.Port()), Host(second.Port()), "", ""}, false));
     form.show();
     EXPECT_TRUE(form.ViewCamBtns[1]->isChecked());
     EXPECT_TRUE(form.UpdateBtn->isEnabled());
@@ -337,7 +337,7 @@ TEST_F(WaitingRoomTest, TheCloseKeysEndTheForm)
         {Qt::Key_Space, Qt::ControlModifier, false}, {Qt::Key_X, Qt::NoModifier, false},
     };
     for (const auto& c : cases) {
-        TWaitingRoomSetup setup = Setup({"", "", "", ""}, false);
+        TWaitingRoomSetup setup = RoomSetup({"", "", "", ""}, false);
         setup.Interface = 1;
         TFullScreenForm form(nullptr, std::move(setup));
         form.show();

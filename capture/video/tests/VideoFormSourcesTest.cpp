@@ -241,11 +241,11 @@ struct TProofCameraServers {
 bool IsNegativeOf(HGLOBAL Filtered, HGLOBAL Normal)
 {
     const TLockedBlock filtered(Filtered), normal(Normal);
-    const size_t size = DibImageSize(normal.Data());
-    if (DibImageSize(filtered.Data()) != size || size == 0) return false;
+    const int64_t size = DibImageSize(normal.Data());
+    if (DibImageSize(filtered.Data()) != size || size <= 0) return false;
     const auto* a = static_cast<const uint8_t*>(DibGetBits(filtered.Data()));
     const auto* b = static_cast<const uint8_t*>(DibGetBits(normal.Data()));
-    for (size_t i = 0; i < size; ++i)
+    for (int64_t i = 0; i < size; ++i)
         if (a[i] != 255 - b[i]) return false;
     return true;
 }

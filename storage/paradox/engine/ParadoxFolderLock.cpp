@@ -23,7 +23,7 @@ bool Exists(const std::string& Path)
     return ::lstat(Path.c_str(), &status) == 0;
 }
 
-bool IsFolder(const std::string& Path)
+bool IsRealFolder(const std::string& Path)
 {
     struct stat status {};
     return ::lstat(Path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
@@ -62,7 +62,7 @@ TParadoxFolderLock::TParadoxFolderLock(const std::string& Folder)
         created_ = true;
     }
     try {
-        if (IsFolder(tempNetFolder_)) {
+        if (IsRealFolder(tempNetFolder_)) {
             const std::string stale = IncludeTrailingPathDelimiter(tempNetFolder_) + kNetFileName;
             if (!RemoveIfThere(stale)) throw Exception(Format("Could not delete temporary lock file '%s')", stale));
         } else if (::mkdir(tempNetFolder_.c_str(), 0777) != 0) {
