@@ -23,13 +23,21 @@ import base64
 import http.server
 import subprocess
 import sys
+import threading
 
 import multipart
 from multipart.multipart import parse_options_header
 
 
+_say_lock = threading.Lock()
+
+
 def say(line):
-    print(line, flush=True)
+    # The HTTP handlers run on threads of their own: each line goes out in one write under a lock,
+    # so that two requests' lines never run into one.
+    with _say_lock:
+        sys.stdout.write(line + "\n")
+        sys.stdout.flush()
 
 
 def events():
