@@ -265,10 +265,10 @@ TEST_F(SecondOpinionLinkTest, AnImageNotProcessedWithinTheMaximumWaitIsAnUploadE
 
 TEST_F(SecondOpinionLinkTest, StoppingWhileTheUploadRunsEvaluatesNothing)
 {
-    ScriptWholeRun();
+    // Every upload waits at the service for its answer.
     cloud_test::TScriptedReply slow = Reply(204);
     slow.Delay = std::chrono::milliseconds(1500);
-    service.Script("POST", UploadPath, slow);
+    ScriptWholeRun(Reply(200, so_test::QueryReply(64, 48, {})), slow);
     for (const bool deactivate : {true, false}) {
         SCOPED_TRACE(deactivate ? "deactivated" : "stopped with waiting");
         const size_t uploads = Count("POST", UploadPath), queries = Count("GET", QueryPath);

@@ -138,13 +138,14 @@ protected:
 
     // Every call of a whole analysis answers as the service does when all goes well.
     void ScriptWholeRun() { ScriptWholeRun(Reply(200, QueryReply(64, 48, {}))); }
-    void ScriptWholeRun(const cloud_test::TScriptedReply& Query)
+    void ScriptWholeRun(const cloud_test::TScriptedReply& Query) { ScriptWholeRun(Query, Reply(204)); }
+    void ScriptWholeRun(const cloud_test::TScriptedReply& Query, const cloud_test::TScriptedReply& Upload)
     {
         service.Script("POST", TokenPath, Reply(200, TokenReply("t1")));
         service.Script("POST", PostPath,
                        Reply(200, R"({"image_ingestion_id": "ing-7", "presigned_url": {"url": ")" + service.BaseUrl() +
                                       UploadPath + R"(", "fields": [{"header": "key", "value": "k/1"}]}})"));
-        service.Script("POST", UploadPath, Reply(204));
+        service.Script("POST", UploadPath, Upload);
         service.Script("GET", QueryPath, Query);
     }
 

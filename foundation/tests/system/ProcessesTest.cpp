@@ -148,7 +148,9 @@ TEST(ProcessesTest, TheListHoldsThisProcess)
     // Other runs of this test program may be found first.
     const uint32_t first = FindProgramProcess(exe, false, true, true);
     ASSERT_NE(0u, first);
-    EXPECT_EQ(exe, GetProcessExeName(first));
+    // Such a run may also end between the search and this look: then it is gone.
+    const std::string path = GetProcessExeName(first);
+    EXPECT_TRUE(path == exe || (path.empty() && ::kill(static_cast<pid_t>(first), 0) != 0)) << path;
 }
 
 TEST(ProcessesTest, WaitingForAProcessThatIsNotOursFails)
