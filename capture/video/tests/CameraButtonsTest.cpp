@@ -136,7 +136,9 @@ TEST_F(CameraButtonsTest, WithoutTheDeviceTheButtonSaysSoAndThenDoesNothing)
         EXPECT_FALSE(button.IsOpen());
         EXPECT_FALSE(button.ButtonPressed());
         ASSERT_EQ(shown + (showErrors ? 1u : 0u), shownErrors().size());
-        if (showErrors) EXPECT_EQ("Could not open EM2800 (evdev) interface", shownErrors().back());
+        if (showErrors) {
+            EXPECT_EQ("Could not open EM2800 (evdev) interface", shownErrors().back());
+        }
     }
     EXPECT_TRUE(Logged("Could not open EM2800 (evdev) interface"));
 }

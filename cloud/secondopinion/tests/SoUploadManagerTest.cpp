@@ -148,7 +148,9 @@ protected:
     }
     size_t Queries() const { return service.Requests("GET", QueryPath).size(); }
 
-    TDateTime clock = EncodeDate(2026, 12, 29) + 0.5;
+    // Starts at the real time: the analysis link measures how long an image waits with the real
+    // clock, from the times the manager stamps with this one (a fixed day became a day past).
+    TDateTime clock = Now();
     IntfPtr<TImageStore> store;
     std::unique_ptr<TQueueHost> host;
     std::unique_ptr<TSecondOpinionUploadManager> manager;
