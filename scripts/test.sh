@@ -9,9 +9,10 @@ bash scripts/install-deps.sh
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(default asan)
 
-# As many test processes as the machine has processors: most tests wait on a database engine or
-# a helper program, so a fixed count either idles a big machine or overloads a small one.
-CTEST_PARALLEL_LEVEL=$(nproc)
+# Two test processes more than the machine has processors: a fixed count either idles a big
+# machine or overloads a small one, and most tests spend part of their time waiting on a database
+# engine, a mail server or a helper program, during which a two-processor machine would idle.
+CTEST_PARALLEL_LEVEL=$(($(nproc) + 2))
 export CTEST_PARALLEL_LEVEL
 
 # The tests run under eatmydata (one of the test packages), which makes the disk syncs of the

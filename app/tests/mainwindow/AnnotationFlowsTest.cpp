@@ -147,7 +147,7 @@ protected:
         Import(Path);
         EXPECT_TRUE(window->OpenPhoto(0, true, false, false));
         TO3BitmapWindow& shown = *window->GetActiveImageWindow();
-        ProcessEventsUntil([&] { return shown.width() > 300; }, std::chrono::seconds(5));
+        WaitUntilShown(shown);
         // Calibrated to pixels of 0.1 mm by 0.2 mm, as the calibration dialog leaves an image: a
         // quarter turn that left the pixel sizes as they were would change every length.
         TPhotoData& photo = *shown.PhotoData();
@@ -251,7 +251,7 @@ TEST_F(AnnotationFlowsTest, TheAnnotationsTheUserChoseToSeeAreDrawnAgainAfterARe
         Import(BlockJpeg());
         ASSERT_TRUE(window->OpenPhoto(0, true, false, false));
         TO3BitmapWindow* shown = window->GetActiveImageWindow();
-        ProcessEventsUntil([&] { return shown->width() > 300; }, std::chrono::seconds(5));
+        WaitUntilShown(*shown);
         if (ticked) Item("ViewMeasurementsItem")->trigger();
         DrawLine(*shown);
         const std::string id = window->CurrentPatient().PatientID;

@@ -99,7 +99,7 @@ protected:
         window->resize(1000, 700);
         TO3BitmapWindow* shown = window->GetActiveImageWindow();
         EXPECT_NE(nullptr, shown);
-        ProcessEventsUntil([&] { return shown->width() > 300; }, std::chrono::seconds(5));
+        WaitUntilShown(*shown);
         return *shown;
     }
     void SetRoleFunction(int32_t Function, bool Allowed)

@@ -35,7 +35,10 @@ bool WithModalForm(const std::function<void()>& Command, const std::function<voi
         Body(*form);
         for (int press = 0; press < 5 && form->isVisible(); ++press) {
             form->template findChild<QPushButton*>(CloseButton)->click();
-            orbenta::testing::ProcessEventsUntil([&] { return !form->isVisible(); }, std::chrono::seconds(5));
+            // A press that closes the form hides it at once; one that only stops a device or goes
+            // back to the chart leaves it shown, and the next press follows once the events it
+            // queued have run.
+            orbenta::testing::ProcessEventsUntil([&] { return !form->isVisible(); }, std::chrono::milliseconds(200));
         }
     };
     QTimer::singleShot(0, poll);

@@ -752,7 +752,7 @@ TEST_F(ImageCommandsFlowTest, ALineDrawnWithTheMouseIsStoredWithTheImage)
     TO3BitmapWindow& shown = OpenImportedImage();
     const int32_t number = shown.PhotoData()->VNumber;
     window->resize(1000, 700);
-    ProcessEventsUntil([&] { return shown.width() > 300; }, std::chrono::seconds(5));
+    WaitUntilShown(shown);
     // The measuring tool's line, as the tool box chooses it.
     shown.SetCursorMode(TCursorMode::inMeasure, true);
     shown.SetDrawItem(DrawItemLine);
@@ -786,7 +786,7 @@ TEST_F(ImageCommandsFlowTest, DeleteTakesTheSelectedAnnotationAndAsksForTheImage
     TO3BitmapWindow& shown = OpenImportedImage();
     const int32_t number = shown.PhotoData()->VNumber;
     window->resize(1000, 700);
-    ProcessEventsUntil([&] { return shown.width() > 300; }, std::chrono::seconds(5));
+    WaitUntilShown(shown);
     const TRect image = shown.GetDestRect();
     const QPoint from(image.Left + 10, image.Top + 10);
     const QPoint to((image.Left + image.Right) / 2, (image.Top + image.Bottom) / 2);

@@ -91,7 +91,7 @@ protected:
         TO3BitmapWindow* shown = window->GetActiveImageWindow();
         EXPECT_NE(nullptr, shown);
         EXPECT_EQ(VNumber, shown->PhotoData()->VNumber);
-        ProcessEventsUntil([&] { return shown->width() > 300; }, std::chrono::seconds(5));
+        WaitUntilShown(*shown);
         return *shown;
     }
     TImgTransformationsForm* OpenHistogram()

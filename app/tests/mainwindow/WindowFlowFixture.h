@@ -307,6 +307,12 @@ protected:
     {
         return window->PhotoList()->GetItem(Row);
     }
+    // Lets the compare area lay out an image window it was just given. Its size is the area's
+    // share of the main window (276 pixels wide at 1000 x 700), so the wait is for it to show.
+    static void WaitUntilShown(const QWidget& Shown)
+    {
+        ProcessEventsUntil([&] { return Shown.isVisible(); }, std::chrono::seconds(5));
+    }
     // The width and height of the image the current window shows.
     std::pair<int32_t, int32_t> ShownSize() const
     {

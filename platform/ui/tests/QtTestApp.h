@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -23,13 +24,19 @@ inline QApplication& TestApp()
 }
 
 // Processes the GUI thread's events until done() holds or the time runs out; false on time-out.
+// Between events the thread sleeps: a tick every 2 ms wakes it to look at done() again, which may
+// also hang on other threads or processes. Polling without waiting kept a processor busy for the
+// whole wait.
 inline bool ProcessEventsUntil(const std::function<bool()>& done,
                                std::chrono::milliseconds timeout = std::chrono::seconds(10))
 {
     const auto end = std::chrono::steady_clock::now() + timeout;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.start(2);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
