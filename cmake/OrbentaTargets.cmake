@@ -36,10 +36,26 @@ function(ob_tests name)
   add_executable(${name} ${ARG_SOURCES})
   ob_unity_batches(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main ob_build_tree_helpers)
-  target_compile_definitions(${name} PRIVATE OB_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  # The test programs' own sources may be optimised less than the code they test, and need no
-  # fuzzing coverage counters, which only guide the fuzz targets (OB_TEST_CODE_OPTIONS).
-  target_compile_options(${name} PRIVATE ${OB_TEST_CODE_OPTIONS})
+  ob_test_code_options(${name})
   ob_warnings(${name})
+  if(OB_TEST_PCH)
+    ob_links_qt_widgets(${name} widgets)
+    if(widgets)
+      target_precompile_headers(${name} REUSE_FROM ob_qt_test_headers)
+    else()
+      target_precompile_headers(${name} REUSE_FROM ob_test_headers)
+    endif()
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# The compile options of the test programs' own code (and of the hosts of their precompiled
+# headers, which must match). The test sources may be optimised less than the code they test, and
+# need no fuzzing coverage counters, which only guide the fuzz targets (OB_TEST_CODE_OPTIONS).
+# They all compile with what Qt and GIO ask of the programs linking them (position-independent
+# code, threads, the large-file interfaces), also where neither is linked, so that one precompiled
+# header serves them all.
+function(ob_test_code_options target)
+  target_compile_definitions(${target} PRIVATE OB_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data" _LARGEFILE64_SOURCE)
+  target_compile_options(${target} PRIVATE ${OB_TEST_CODE_OPTIONS} -fPIC -pthread)
 endfunction()
