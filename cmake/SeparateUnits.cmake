@@ -21,11 +21,6 @@ set(OB_SEPARATE_UNITS
   ob_acquisition_config_ui:acquisition/config/ui/SelectStringForm.cpp
   ob_acquisition_packages:acquisition/packages/AcquisitionMgr.cpp
   ob_acquisition_packages:acquisition/packages/DriverManager.cpp
-  ob_acquisition_ui:acquisition/ui/InputFormMx.cpp
-  ob_acquisition_ui:acquisition/ui/InputFormMxDevices.cpp
-  ob_acquisition_ui:acquisition/ui/InputFormMxImages.cpp
-  ob_acquisition_ui:acquisition/ui/InputFormMxSources.cpp
-  ob_acquisition_ui:acquisition/ui/SideDialogs.cpp
   ob_app:app/images/StoredImageOps.cpp
   ob_app_mainwindow:app/mainwindow/TimeRangeEditForm.cpp
   exchange_import_tests:exchange/import/tests/DeviceFoldersTest.cpp
