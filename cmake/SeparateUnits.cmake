@@ -42,12 +42,6 @@ set(OB_SEPARATE_UNITS
   ob_viewer_lists:viewer/lists/PatientListModel.cpp
   ob_viewer_lists:viewer/lists/PatientListSqlDlg.cpp
   ob_viewer_lists:viewer/lists/SelDentSmallSql.cpp
-  ob_viewer_tools:viewer/tools/DefImgCfgDlg.cpp
-  ob_viewer_tools:viewer/tools/ImgTransformationsForm.cpp
-  ob_viewer_tools:viewer/tools/SetContrastDlg.cpp
-  ob_viewer_tools:viewer/tools/StFilterCfgForm.cpp
-  ob_viewer_tools:viewer/tools/ToolBoxForm.cpp
-  ob_viewer_tools:viewer/tools/ToothPropDlg.cpp
   ob_viewer_window:viewer/window/O3BitWndMouse.cpp
   ob_viewer_window:viewer/window/O3ImgArea.cpp
 )
