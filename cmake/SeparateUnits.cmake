@@ -15,10 +15,6 @@ set(OB_SEPARATE_UNITS
   imaging_tests:imaging/tests/dicom/DicomToolsTest.cpp
   ob_acquisition:acquisition/loader/MxModuleInfo.cpp
   ob_acquisition:acquisition/loader/MxModulesCache.cpp
-  ob_acquisition_config_ui:acquisition/config/ui/DeviceButtonSetsFrame.cpp
-  ob_acquisition_config_ui:acquisition/config/ui/DeviceCombinationsFrame.cpp
-  ob_acquisition_config_ui:acquisition/config/ui/DeviceConnectionsFrame.cpp
-  ob_acquisition_config_ui:acquisition/config/ui/SelectStringForm.cpp
   ob_acquisition_packages:acquisition/packages/AcquisitionMgr.cpp
   ob_acquisition_packages:acquisition/packages/DriverManager.cpp
   ob_app:app/images/StoredImageOps.cpp
