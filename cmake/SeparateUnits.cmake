@@ -28,11 +28,6 @@ set(OB_SEPARATE_UNITS
   ob_model_ui:model/ui/OverrideSessionDataDlg.cpp
   ob_model_ui:model/ui/PatientPropertiesViewSqlDlg.cpp
   ob_mxsenscygnus3:plugins/xray_modules/MxSensCygnus3/Cygnus3SensorCfgFrame.cpp
-  ob_mxsenscygnus4:plugins/xray_modules/MxSensCygnus4/Mps4Driver.cpp
-  ob_mxsenscygnus4:plugins/xray_modules/MxSensCygnus4/MpseSensor.cpp
-  ob_mxsenscygnus4:plugins/xray_modules/MxSensCygnus4/ProgenyImageRoad.cpp
-  ob_mxsenscygnus4:plugins/xray_modules/MxSensCygnus4/ProgenySdkConnection.cpp
-  ob_mxsenscygnus4:plugins/xray_modules/MxSensCygnus4/ProgenySdkDriver.cpp
   ob_mxsensdigora:plugins/xray_modules/MxSensDigora/PctConnection.cpp
   ob_storage_firebird:storage/firebird/client/FbSqlText.cpp
   ob_viewer_lists:viewer/lists/PatientListModel.cpp
