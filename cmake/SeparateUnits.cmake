@@ -22,9 +22,6 @@ set(OB_SEPARATE_UNITS
   exchange_import_tests:exchange/import/tests/DeviceFoldersTest.cpp
   ob_exchange_import:exchange/import/GioDeviceFolders.cpp
   ob_model:model/fields/ImageFieldRecords.cpp
-  ob_model_annotations_ui:model/annotations/ui/AnnotEditor.cpp
-  ob_model_annotations_ui:model/annotations/ui/AnnotPainter.cpp
-  ob_model_annotations_ui:model/annotations/ui/AoDraw.cpp
   ob_model_ui:model/ui/OverrideSessionDataDlg.cpp
   ob_model_ui:model/ui/PatientPropertiesViewSqlDlg.cpp
   ob_mxsenscygnus3:plugins/xray_modules/MxSensCygnus3/Cygnus3SensorCfgFrame.cpp
