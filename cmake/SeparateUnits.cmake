@@ -15,8 +15,6 @@ set(OB_SEPARATE_UNITS
   imaging_tests:imaging/tests/dicom/DicomToolsTest.cpp
   ob_acquisition:acquisition/loader/MxModuleInfo.cpp
   ob_acquisition:acquisition/loader/MxModulesCache.cpp
-  ob_acquisition_packages:acquisition/packages/AcquisitionMgr.cpp
-  ob_acquisition_packages:acquisition/packages/DriverManager.cpp
   ob_app:app/images/StoredImageOps.cpp
   ob_app_mainwindow:app/mainwindow/TimeRangeEditForm.cpp
   exchange_import_tests:exchange/import/tests/DeviceFoldersTest.cpp
