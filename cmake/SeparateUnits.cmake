@@ -25,8 +25,6 @@ set(OB_SEPARATE_UNITS
   ob_mxsenscygnus3:plugins/xray_modules/MxSensCygnus3/Cygnus3SensorCfgFrame.cpp
   ob_mxsensdigora:plugins/xray_modules/MxSensDigora/PctConnection.cpp
   ob_storage_firebird:storage/firebird/client/FbSqlText.cpp
-  ob_viewer_window:viewer/window/O3BitWndMouse.cpp
-  ob_viewer_window:viewer/window/O3ImgArea.cpp
 )
 foreach(entry IN LISTS OB_SEPARATE_UNITS)
   string(REPLACE ":" ";" parts "${entry}")
