@@ -1,18 +1,20 @@
-# Units compiled on their own rather than in their target's batches (ob_unity_batches): their
-# file-local helpers share names with those of another unit of the target, or they include a
-# header that another unit's headers contradict (the image codec library's own declarations).
-# Entries are <target>:<source path from the source root>. The main window's image export test
-# stands apart so that the window tests keep their batches: joined in, it regrouped them and a
-# CT 2D import test that follows the viewer tool tests stopped storing its images (not understood
-# yet; the test passes alone and in the batches without it).
+# Units compiled on their own rather than in their target's batches (ob_unity_batches).
+# Entries are <target>:<source path from the source root>.
+# - The image codec library's own header (platform/imglib/ImgLibCodecs.h) declares its C entries in
+#   our namespace under the names that the imaging library's loader (imaging/codecs/HvxImgLib.h)
+#   gives its C++ functions; the two tests that call the library directly cannot share a unit
+#   with the units that include the loader. The HD Photo unit includes the third-party codec's
+#   headers, whose names redefine those of other units.
+# - The other entries' file-local helpers share names with those of another unit of the target.
+# - The main window's image export test stands apart so that the window tests keep their batches:
+#   joined in, it regrouped them and a CT 2D import test that follows the viewer tool tests
+#   stopped storing its images (not understood yet; the test passes alone and in the batches
+#   without it).
 set(OB_SEPARATE_UNITS
   app_mainwindow_tests:app/tests/mainwindow/ImageExportTest.cpp
   imaging_tests:imaging/tests/codecs/ImgLibCodecsTest.cpp
   ob_imaging:imaging/codecs/HdPhotoCodec.cpp
-  imaging_tests:imaging/tests/dib/ImageFileHelpersTest.cpp
   imaging_tests:imaging/tests/dicom/DicomImageLoaderTest.cpp
-  imaging_tests:imaging/tests/dicom/DicomReaderTest.cpp
-  imaging_tests:imaging/tests/dicom/DicomToolsTest.cpp
   ob_acquisition:acquisition/loader/MxModuleInfo.cpp
   ob_acquisition:acquisition/loader/MxModulesCache.cpp
   ob_app:app/images/StoredImageOps.cpp
