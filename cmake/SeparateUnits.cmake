@@ -19,7 +19,6 @@ set(OB_SEPARATE_UNITS
   ob_app_mainwindow:app/mainwindow/TimeRangeEditForm.cpp
   exchange_import_tests:exchange/import/tests/DeviceFoldersTest.cpp
   ob_exchange_import:exchange/import/GioDeviceFolders.cpp
-  ob_storage_firebird:storage/firebird/client/FbSqlText.cpp
 )
 foreach(entry IN LISTS OB_SEPARATE_UNITS)
   string(REPLACE ":" ";" parts "${entry}")
