@@ -15,7 +15,6 @@ set(OB_SEPARATE_UNITS
   imaging_tests:imaging/tests/codecs/ImgLibCodecsTest.cpp
   ob_imaging:imaging/codecs/HdPhotoCodec.cpp
   imaging_tests:imaging/tests/dicom/DicomImageLoaderTest.cpp
-  ob_app_mainwindow:app/mainwindow/TimeRangeEditForm.cpp
   exchange_import_tests:exchange/import/tests/DeviceFoldersTest.cpp
   ob_exchange_import:exchange/import/GioDeviceFolders.cpp
 )
