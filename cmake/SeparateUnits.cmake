@@ -5,7 +5,8 @@
 #   gives its C++ functions; the two tests that call the library directly cannot share a unit
 #   with the units that include the loader. The HD Photo unit includes the third-party codec's
 #   headers, whose names redefine those of other units.
-# - The other entries' file-local helpers share names with those of another unit of the target.
+# - The two units that include GIO's headers: those name members "signals", which Qt's keyword
+#   macros in the other units' headers turn into an access specifier.
 # - The main window's image export test stands apart so that the window tests keep their batches:
 #   joined in, it regrouped them and a CT 2D import test that follows the viewer tool tests
 #   stopped storing its images (not understood yet; the test passes alone and in the batches
