@@ -1,60 +1,23 @@
-# Units compiled on their own rather than in their target's batches (ob_unity_batches): their
-# file-local helpers share names with those of another unit of the target, or they include a
-# header that another unit's headers contradict (the image codec library's own declarations).
-# Entries are <target>:<source path from the source root>. The main window's image export test
-# stands apart so that the window tests keep their batches: joined in, it regrouped them and a
-# CT 2D import test that follows the viewer tool tests stopped storing its images (not understood
-# yet; the test passes alone and in the batches without it).
+# Units compiled on their own rather than in their target's batches (ob_unity_batches).
+# Entries are <target>:<source path from the source root>.
+# - The image codec library's own header (platform/imglib/ImgLibCodecs.h) declares its C entries in
+#   our namespace under the names that the imaging library's loader (imaging/codecs/HvxImgLib.h)
+#   gives its C++ functions; the two tests that call the library directly cannot share a unit
+#   with the units that include the loader. The HD Photo unit includes the third-party codec's
+#   headers, whose names redefine those of other units.
+# - The two units that include GIO's headers: those name members "signals", which Qt's keyword
+#   macros in the other units' headers turn into an access specifier.
+# - The main window's image export test stands apart so that the window tests keep their batches:
+#   joined in, it regrouped them and a CT 2D import test that follows the viewer tool tests
+#   stopped storing its images (not understood yet; the test passes alone and in the batches
+#   without it).
 set(OB_SEPARATE_UNITS
   app_mainwindow_tests:app/tests/mainwindow/ImageExportTest.cpp
   imaging_tests:imaging/tests/codecs/ImgLibCodecsTest.cpp
   ob_imaging:imaging/codecs/HdPhotoCodec.cpp
-  imaging_tests:imaging/tests/dib/ImageFileHelpersTest.cpp
   imaging_tests:imaging/tests/dicom/DicomImageLoaderTest.cpp
-  imaging_tests:imaging/tests/dicom/DicomReaderTest.cpp
-  imaging_tests:imaging/tests/dicom/DicomToolsTest.cpp
-  ob_acquisition:acquisition/loader/MxModuleInfo.cpp
-  ob_acquisition:acquisition/loader/MxModulesCache.cpp
-  ob_acquisition_config_ui:acquisition/config/ui/DeviceButtonSetsFrame.cpp
-  ob_acquisition_config_ui:acquisition/config/ui/DeviceCombinationsFrame.cpp
-  ob_acquisition_config_ui:acquisition/config/ui/DeviceConnectionsFrame.cpp
-  ob_acquisition_config_ui:acquisition/config/ui/SelectStringForm.cpp
-  ob_acquisition_packages:acquisition/packages/AcquisitionMgr.cpp
-  ob_acquisition_packages:acquisition/packages/DriverManager.cpp
-  ob_acquisition_ui:acquisition/ui/InputFormMx.cpp
-  ob_acquisition_ui:acquisition/ui/InputFormMxDevices.cpp
-  ob_acquisition_ui:acquisition/ui/InputFormMxImages.cpp
-  ob_acquisition_ui:acquisition/ui/InputFormMxSources.cpp
-  ob_acquisition_ui:acquisition/ui/SideDialogs.cpp
-  ob_app:app/images/StoredImageOps.cpp
-  ob_app_mainwindow:app/mainwindow/TimeRangeEditForm.cpp
   exchange_import_tests:exchange/import/tests/DeviceFoldersTest.cpp
   ob_exchange_import:exchange/import/GioDeviceFolders.cpp
-  ob_model:model/fields/ImageFieldRecords.cpp
-  ob_model_annotations_ui:model/annotations/ui/AnnotEditor.cpp
-  ob_model_annotations_ui:model/annotations/ui/AnnotPainter.cpp
-  ob_model_annotations_ui:model/annotations/ui/AoDraw.cpp
-  ob_model_ui:model/ui/OverrideSessionDataDlg.cpp
-  ob_model_ui:model/ui/PatientPropertiesViewSqlDlg.cpp
-  ob_mxsenscygnus3:plugins/xray_modules/MxSensCygnus3/Cygnus3SensorCfgFrame.cpp
-  ob_mxsenscygnus4:plugins/xray_modules/MxSensCygnus4/Mps4Driver.cpp
-  ob_mxsenscygnus4:plugins/xray_modules/MxSensCygnus4/MpseSensor.cpp
-  ob_mxsenscygnus4:plugins/xray_modules/MxSensCygnus4/ProgenyImageRoad.cpp
-  ob_mxsenscygnus4:plugins/xray_modules/MxSensCygnus4/ProgenySdkConnection.cpp
-  ob_mxsenscygnus4:plugins/xray_modules/MxSensCygnus4/ProgenySdkDriver.cpp
-  ob_mxsensdigora:plugins/xray_modules/MxSensDigora/PctConnection.cpp
-  ob_storage_firebird:storage/firebird/client/FbSqlText.cpp
-  ob_viewer_lists:viewer/lists/PatientListModel.cpp
-  ob_viewer_lists:viewer/lists/PatientListSqlDlg.cpp
-  ob_viewer_lists:viewer/lists/SelDentSmallSql.cpp
-  ob_viewer_tools:viewer/tools/DefImgCfgDlg.cpp
-  ob_viewer_tools:viewer/tools/ImgTransformationsForm.cpp
-  ob_viewer_tools:viewer/tools/SetContrastDlg.cpp
-  ob_viewer_tools:viewer/tools/StFilterCfgForm.cpp
-  ob_viewer_tools:viewer/tools/ToolBoxForm.cpp
-  ob_viewer_tools:viewer/tools/ToothPropDlg.cpp
-  ob_viewer_window:viewer/window/O3BitWndMouse.cpp
-  ob_viewer_window:viewer/window/O3ImgArea.cpp
 )
 foreach(entry IN LISTS OB_SEPARATE_UNITS)
   string(REPLACE ":" ";" parts "${entry}")

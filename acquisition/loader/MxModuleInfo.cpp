@@ -14,9 +14,9 @@ namespace orbenta {
 
 namespace {
 
-constexpr const char* General = "general";
+constexpr const char* InfoGeneralSection = "general";
 
-void LogDevice(const std::string& Text) { CoreLogMessage(Text, lcDevice, llInfo); }
+void LogModuleInfo(const std::string& Text) { CoreLogMessage(Text, lcDevice, llInfo); }
 
 std::string DriverSection(int Index) { return Format("driver_%d", Index); }
 
@@ -123,12 +123,12 @@ IntfPtr<IXRayModule> TMxModuleInfo::CreateModule(IMxXRayModuleManager* Host)
             const std::string noteName = ModuleName;
             ReadFromModule(fileName_, *module);
             if (!noteName.empty() && noteName != ModuleName)
-                LogDevice(Format("Mx DLL %s: its module is named '%s', its description note says '%s'", Path(), ModuleName,
+                LogModuleInfo(Format("Mx DLL %s: its module is named '%s', its description note says '%s'", Path(), ModuleName,
                                  noteName));
             describedByModule_ = true;
             WriteCacheFile();
         } catch (...) {
-            LogDevice(Format("Mx DLL %s could not describe its module", Path()));
+            LogModuleInfo(Format("Mx DLL %s could not describe its module", Path()));
         }
     }
     return module;
@@ -141,7 +141,7 @@ bool TMxModuleInfo::DescribeByLoading(std::string& ErrorText)
     std::string error;
     const IntfPtr<IXRayModule> module = library_.CreateModule(nullptr, error);
     if (!module) {
-        LogDevice(error);
+        LogModuleInfo(error);
         if (!ErrorText.empty()) ErrorText += "\n";
         ErrorText += error;
         return false;
@@ -150,7 +150,7 @@ bool TMxModuleInfo::DescribeByLoading(std::string& ErrorText)
         ReadFromModule(fileName_, *module);
     } catch (const std::exception& e) {
         const std::string text = Format("Mx DLL %s could not describe its module: %s", Path(), std::string(e.what()));
-        LogDevice(text);
+        LogModuleInfo(text);
         if (!ErrorText.empty()) ErrorText += "\n";
         ErrorText += text;
         return false;
@@ -204,11 +204,11 @@ bool TMxModuleInfo::ReadFromIni(const TCustomIniFile& Ini, const std::string& Fi
 {
     ClearDrivers();
     fileName_ = FileName;
-    if (!Ini.ValueExists(General, "ModuleName") || !Ini.ValueExists(General, "ModuleDescription")) return false;
-    ModuleName = Ini.ReadString(General, "ModuleName", "");
-    ModuleDescription = Ini.ReadString(General, "ModuleDescription", "");
-    InterfaceVersion = Ini.ReadInteger(General, "InterfaceVersion", 0);
-    const int32_t count = Ini.ReadInteger(General, "DriverCount", 0);
+    if (!Ini.ValueExists(InfoGeneralSection, "ModuleName") || !Ini.ValueExists(InfoGeneralSection, "ModuleDescription")) return false;
+    ModuleName = Ini.ReadString(InfoGeneralSection, "ModuleName", "");
+    ModuleDescription = Ini.ReadString(InfoGeneralSection, "ModuleDescription", "");
+    InterfaceVersion = Ini.ReadInteger(InfoGeneralSection, "InterfaceVersion", 0);
+    const int32_t count = Ini.ReadInteger(InfoGeneralSection, "DriverCount", 0);
     for (int32_t i = 0; i < count; ++i) {
         const std::string section = DriverSection(i);
         // A reader stops at the first section that is not complete: the count may be larger
@@ -247,10 +247,10 @@ void TMxModuleInfo::ReadFromModule(const std::string& FileName, IXRayModule& Mod
 void TMxModuleInfo::WriteToIni(TCustomIniFile& Ini) const
 {
     if (fileName_.empty()) return;
-    Ini.WriteString(General, "ModuleName", ModuleName);
-    Ini.WriteString(General, "ModuleDescription", ModuleDescription);
-    Ini.WriteInteger(General, "InterfaceVersion", InterfaceVersion);
-    Ini.WriteInteger(General, "DriverCount", GetDriverCount());
+    Ini.WriteString(InfoGeneralSection, "ModuleName", ModuleName);
+    Ini.WriteString(InfoGeneralSection, "ModuleDescription", ModuleDescription);
+    Ini.WriteInteger(InfoGeneralSection, "InterfaceVersion", InterfaceVersion);
+    Ini.WriteInteger(InfoGeneralSection, "DriverCount", GetDriverCount());
     int index = 0;
     for (const auto& driver : drivers_) {
         const std::string section = DriverSection(index++);
@@ -272,12 +272,12 @@ void TMxModuleInfo::WriteCacheFile() const
     if (cacheFile_.empty()) return;
     try {
         TMemIniFile ini(cacheFile_);
-        ini.WriteString(General, "PackageSize", std::to_string(packageSize_));
-        ini.WriteString(General, "PackageTime", packageTime_);
+        ini.WriteString(InfoGeneralSection, "PackageSize", std::to_string(packageSize_));
+        ini.WriteString(InfoGeneralSection, "PackageTime", packageTime_);
         WriteToIni(ini);
         ini.UpdateFile();
     } catch (const std::exception& e) {
-        LogDevice(Format("Mx cache file %s not written: %s", cacheFile_, std::string(e.what())));
+        LogModuleInfo(Format("Mx cache file %s not written: %s", cacheFile_, std::string(e.what())));
     }
 }
 

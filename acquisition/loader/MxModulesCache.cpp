@@ -28,10 +28,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* General = "general";
+constexpr const char* CacheGeneralSection = "general";
 constexpr int32_t TextLoadingXrayDrivers = 1582;
 
-void LogDevice(const std::string& Text) { CoreLogMessage(Text, lcDevice, llInfo); }
+void LogModulesCache(const std::string& Text) { CoreLogMessage(Text, lcDevice, llInfo); }
 
 bool NameLess(const std::string& A, const std::string& B) { return CompareText(A, B) < 0; }
 
@@ -73,7 +73,7 @@ void WriteInfoFile(const std::string& CacheFolder, const std::string& ModuleFold
 {
     std::ofstream info(CacheFolder + "/info.txt", std::ios::binary | std::ios::trunc);
     info << "Folder: " << ModuleFolder << "\r\n";
-    if (!info) LogDevice(Format("Mx cache: %s/info.txt not written", CacheFolder));
+    if (!info) LogModulesCache(Format("Mx cache: %s/info.txt not written", CacheFolder));
 }
 
 }  // namespace
@@ -132,8 +132,8 @@ std::unique_ptr<TMxModuleInfo> TMxModulesCache::Describe(const TFileInfo& Librar
     const std::string time = PackageTimeText(Library.Time);
     info->SetCacheFile(cacheFile, Library.Size, time);
     TMemIniFile ini(cacheFile);
-    const bool fresh = ParseSize(ini.ReadString(General, "PackageSize", "0")) == Library.Size &&
-                       ini.ReadString(General, "PackageTime", "0") == time;
+    const bool fresh = ParseSize(ini.ReadString(CacheGeneralSection, "PackageSize", "0")) == Library.Size &&
+                       ini.ReadString(CacheGeneralSection, "PackageTime", "0") == time;
     if (fresh) {
         info->ReadFromIni(ini, Library.Name);
         return info;
@@ -142,7 +142,7 @@ std::unique_ptr<TMxModuleInfo> TMxModulesCache::Describe(const TFileInfo& Librar
     const std::optional<TPluginNote> note = ReadPluginNote(info->Path(), problem);
     if (!note) {
         // No description to read: not a module library of ours; the loader would refuse it.
-        LogDevice(Format("Mx DLL %s has no module description: %s", info->Path(), problem));
+        LogModulesCache(Format("Mx DLL %s has no module description: %s", info->Path(), problem));
         return info;
     }
     // The note names the module; only the library itself tells its connection types, which a
@@ -161,7 +161,7 @@ void TMxModulesCache::Refresh(const std::string& ModuleFolder)
     cacheFolder_ = MxModulesCacheFolder(moduleFolder_);
     std::error_code ec;
     fs::create_directories(cacheFolder_, ec);
-    if (ec) LogDevice(Format("Mx cache folder %s cannot be made: %s", cacheFolder_, ec.message()));
+    if (ec) LogModulesCache(Format("Mx cache folder %s cannot be made: %s", cacheFolder_, ec.message()));
     const std::vector<TFileInfo> libraries = ListMxLibraries(moduleFolder_);
     {
         TProgress progress(LangResourcesLoaded() ? GetLangStr(TextLoadingXrayDrivers) : "Updating Mx cache",
@@ -170,7 +170,7 @@ void TMxModulesCache::Refresh(const std::string& ModuleFolder)
             try {
                 modules_.push_back(Describe(library));
             } catch (const std::exception& e) {
-                LogDevice(Format("Mx cache: %s: %s", library.Name, std::string(e.what())));
+                LogModulesCache(Format("Mx cache: %s: %s", library.Name, std::string(e.what())));
                 modules_.push_back(std::make_unique<TMxModuleInfo>(library.Name, moduleFolder_, start_));
             }
             TMxModuleInfo* added = modules_.back().get();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 
+#include "acquisition/packages/CaughtException.h"
 #include "acquisition/packages/DriverManager.h"
 #include "foundation/util/GlobalMem.h"
 #include "foundation/base/HvxApp.h"
@@ -28,8 +29,6 @@
 namespace orbenta {
 
 namespace {
-
-std::string CurrentExceptionText() { return ExceptionText(std::current_exception()); }
 
 // A button's picture as stored (any writer of the database may have put it there); one beyond
 // the pixel limit is logged and left out.

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "acquisition/packages/CaughtException.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/settings/LocalSettingsMgr.h"
 #include "model/records/AcquisitionValues.h"
@@ -16,8 +17,6 @@
 namespace orbenta {
 
 namespace {
-
-std::string CurrentExceptionText() { return ExceptionText(std::current_exception()); }
 
 bool Answers(IDriver* Driver, const TGUID& Iid)
 {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "acquisition/interfaces/MxExport.h"
+#include "acquisition/packages/CaughtException.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/util/FileUtils.h"
 #include "foundation/values/PersistentValues.h"
@@ -24,8 +25,6 @@ namespace {
 
 constexpr const char* CreateEntryName = "CreateDriverPackage";
 constexpr const char* VersionEntryName = "GetObDataVersion";
-
-std::string CurrentExceptionText() { return ExceptionText(std::current_exception()); }
 
 }  // namespace
 

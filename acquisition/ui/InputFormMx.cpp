@@ -30,6 +30,7 @@
 #include "acquisition/manager/XRayModuleManager.h"
 #include "acquisition/ui/InformChartHost.h"
 #include "acquisition/ui/InformImages.h"
+#include "acquisition/ui/InputFormMxParts.h"
 #include "acquisition/ui/XRayDevicePanels.h"
 #include "foundation/util/FileUtils.h"
 #include "foundation/base/AppMessageDlg.h"
@@ -53,19 +54,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// User-role functions of the form.
-constexpr int32_t RoleSave = 3001;
-constexpr int32_t RoleConfigurationOptions = 4005;
+using input_form_mx::Caption;
+using input_form_mx::ComputerIni;
+using input_form_mx::Log;
+using input_form_mx::RoleConfigurationOptions;
+using input_form_mx::RoleSave;
+
+// User-role function of the form's import command.
 constexpr int32_t RoleImportImageFile = 3007;
-
-void Log(const std::string& Text) { LogDevice(Text, 1); }
-
-// The caption of a language text without its hint part.
-QString Caption(int32_t TextId)
-{
-    const std::string text = GetLangStr(TextId);
-    return QString::fromStdString(text.substr(0, text.find('|')));
-}
 
 QAction* NewAction(QObject* Parent, const char* Name, const QString& Text, const char* Icon = nullptr)
 {
@@ -73,11 +69,6 @@ QAction* NewAction(QObject* Parent, const char* Name, const QString& Text, const
     action->setObjectName(Name);
     if (Icon != nullptr) action->setIcon(QIcon::fromTheme(Icon));
     return action;
-}
-
-std::unique_ptr<TCustomIniFile> ComputerIni()
-{
-    return ObSettingsMgr != nullptr ? ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER) : nullptr;
 }
 
 // A toolbar button with the caption and hint of a language text "caption|hint".
@@ -412,7 +403,7 @@ void TInputFormMx::BuildImageCommands(QMenu& EditMenu)
     pasteCommands_ = {pasteItem, pasteBtn};
     for (QAction* paste : pasteCommands_) connect(paste, &QAction::triggered, this, [this] { PasteItemClick(); });
     QAction* importItem = NewAction(this, "ImportItem", Caption(16) + QStringLiteral("..."), "document-open");
-    importItem->setShortcut(Qt::CTRL | Qt::Key_I);
+    importItem->setShortcut(QKeyCombination(Qt::CTRL, Qt::Key_I));
     QAction* importBtn = NewButton(mainToolbar_, "ImportBtn", 57, "document-open");
     for (QAction* import : {importItem, importBtn}) {
         import->setEnabled(host_.IsFunctionAllowed(RoleImportImageFile));
@@ -421,10 +412,10 @@ void TInputFormMx::BuildImageCommands(QMenu& EditMenu)
     if (QMenu* imageMenu = findChild<QMenu*>("ImageMenu")) imageMenu->insertAction(xraySep_, importItem);
     mainToolbar_->addAction(importBtn);
     static constexpr TImageCommand commands[] = {
-        {"CopyItem", 18, "CopyBtn", 66, "edit-copy", Qt::CTRL | Qt::Key_C, 0},
-        {"Rot90Item", 23, "Rot90Btn", 126, "object-rotate-left", Qt::CTRL | Qt::Key_9, 3},
-        {"Rot180Item", 571, "Rot180Btn", 81, "object-rotate-right", Qt::CTRL | Qt::Key_8, 4},
-        {"Rot270Item", 876, "Rot270Btn", 874, "object-rotate-right", Qt::CTRL | Qt::Key_7, 5},
+        {"CopyItem", 18, "CopyBtn", 66, "edit-copy", QKeyCombination(Qt::CTRL, Qt::Key_C), 0},
+        {"Rot90Item", 23, "Rot90Btn", 126, "object-rotate-left", QKeyCombination(Qt::CTRL, Qt::Key_9), 3},
+        {"Rot180Item", 571, "Rot180Btn", 81, "object-rotate-right", QKeyCombination(Qt::CTRL, Qt::Key_8), 4},
+        {"Rot270Item", 876, "Rot270Btn", 874, "object-rotate-right", QKeyCombination(Qt::CTRL, Qt::Key_7), 5},
         {"MirrorXItem", 209, "MirrorXBtn", 207, "object-flip-horizontal", QKeyCombination(), 1},
         {"MirrorYItem", 210, "MirrorYBtn", 208, "object-flip-vertical", QKeyCombination(), 2},
     };

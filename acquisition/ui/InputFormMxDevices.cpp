@@ -16,6 +16,7 @@
 #include "acquisition/interfaces/XrayStitchingIntf.h"
 #include "acquisition/manager/XRayModuleManager.h"
 #include "acquisition/ui/InputFormMx.h"
+#include "acquisition/ui/InputFormMxParts.h"
 #include "acquisition/ui/XRayDevicePanels.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
@@ -27,6 +28,8 @@
 namespace orbenta {
 
 namespace {
+
+using input_form_mx::Caption;
 
 constexpr int SensorButtonCount = 4;
 constexpr int DeviceButtonCount = 7;
@@ -60,12 +63,6 @@ IntfPtr<I> FirstConnectionOffering(IXRayModule& Module, const TInformConfig* Con
         if (offered && (Config == nullptr || Config->HasEnabledDeviceID(connection->GetDeviceID()))) return offered;
     }
     return nullptr;
-}
-
-QString Caption(int32_t TextId)
-{
-    const std::string text = GetLangStr(TextId);
-    return QString::fromStdString(text.substr(0, text.find('|')));
 }
 
 QAction* NewCheckButton(QToolBar& Toolbar, const char* Name, const QString& Hint, const char* Icon)

@@ -19,6 +19,7 @@
 #include "acquisition/manager/XRayModuleManager.h"
 #include "acquisition/ui/InformImages.h"
 #include "acquisition/ui/InputFormMx.h"
+#include "acquisition/ui/InputFormMxParts.h"
 #include "acquisition/ui/SideDialogs.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/base/HvxApp.h"
@@ -49,10 +50,10 @@ namespace orbenta {
 
 namespace {
 
-constexpr int32_t RoleSave = 3001;
-constexpr int32_t RoleCopy = 3015;
+using input_form_mx::Log;
+using input_form_mx::RoleSave;
 
-void Log(const std::string& Text) { LogDevice(Text, 1); }
+constexpr int32_t RoleCopy = 3015;
 
 // A block freed on every way out unless it is handed on.
 class TBlockGuard {

@@ -17,6 +17,7 @@
 #include "acquisition/manager/XRayModuleManager.h"
 #include "acquisition/ui/InformImages.h"
 #include "acquisition/ui/InputFormMx.h"
+#include "acquisition/ui/InputFormMxParts.h"
 #include "acquisition/ui/InputFormSources.h"
 #include "acquisition/ui/SideDialogs.h"
 #include "foundation/base/AppMessageDlg.h"
@@ -38,8 +39,7 @@ namespace orbenta {
 
 namespace {
 
-// User-role function of the form's configuration commands.
-constexpr int32_t RoleConfigurationOptions = 4005;
+using input_form_mx::RoleConfigurationOptions;
 
 std::unique_ptr<TCustomIniFile> WorkplaceIni()
 {

@@ -24,6 +24,7 @@
 #include "acquisition/ui/InformChartHost.h"
 #include "acquisition/ui/InformToothSelection.h"
 #include "acquisition/ui/InputFormMx.h"
+#include "acquisition/ui/InputFormMxParts.h"
 #include "acquisition/ui/SideDialogs.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
@@ -45,21 +46,13 @@ namespace orbenta {
 
 namespace {
 
-// User-role function of the configuration options, the tooth properties among them.
-constexpr int32_t RoleConfigurationOptions = 4005;
+using input_form_mx::Caption;
+using input_form_mx::ComputerIni;
+using input_form_mx::RoleConfigurationOptions;
+
 // AcquisitionMode values the form acts on.
 constexpr uint8_t AcquireNone = 1, AcquireXray = 2, AcquireImport = 4, AcquirePaste = 5;
 
-QString Caption(int32_t TextId)
-{
-    const std::string text = GetLangStr(TextId);
-    return QString::fromStdString(text.substr(0, text.find('|')));
-}
-
-std::unique_ptr<TCustomIniFile> ComputerIni()
-{
-    return ObSettingsMgr != nullptr ? ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER) : nullptr;
-}
 
 void TriggerLater(QAction* Action)
 {

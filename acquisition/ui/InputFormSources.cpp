@@ -29,9 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Log(const std::string& Text) { LogDevice(Text, llInfo); }
+void LogSourceEvent(const std::string& Text) { LogDevice(Text, llInfo); }
 
-std::string DateText(TDateTime Date) { return FormatDateTime("yyyy-mm-dd hh:nn:ss", Date); }
+std::string ImageDateText(TDateTime Date) { return FormatDateTime("yyyy-mm-dd hh:nn:ss", Date); }
 
 // The regular files of Folder (links and other entries left out) with their modification times.
 std::vector<TLastImgData> RegularFilesOf(const std::string& Folder)
@@ -92,13 +92,13 @@ std::string NntImportFolder(const std::string& RequestFile, const std::string& E
     }
     const std::string folder = Canonical(ExportPath);
     if (folder.empty()) {
-        Log("NNT export folder not found: " + ExportPath);
+        LogSourceEvent("NNT export folder not found: " + ExportPath);
         return {};
     }
     if (!RequestFile.empty() && FileExists(RequestFile)) {
         const std::string requested = Canonical(fs::path(RequestFile).parent_path().string());
         if (requested != folder) {
-            Log("NNT import refused, the file is not in the export folder: " + RequestFile);
+            LogSourceEvent("NNT import refused, the file is not in the export folder: " + RequestFile);
             return {};
         }
     }
@@ -107,14 +107,14 @@ std::string NntImportFolder(const std::string& RequestFile, const std::string& E
 
 int ImportNntFolder(const std::string& Folder, const TNntLoad& Load, const TNntAccept& Accept)
 {
-    Log("Searching dcm images in folder: " + Folder);
+    LogSourceEvent("Searching dcm images in folder: " + Folder);
     std::vector<TLastImgData> files = RegularFilesOf(Folder);
     std::sort(files.begin(), files.end(),
               [](const TLastImgData& a, const TLastImgData& b) { return a.FileName < b.FileName; });
     int taken = 0;
     for (const TLastImgData& file : files) {
         if (!SameText(fs::path(file.FileName).extension().string(), ".dcm")) continue;
-        Log("dcm image found: " + file.FileName);
+        LogSourceEvent("dcm image found: " + file.FileName);
         int32_t format = 0;
         TDateTime date = 0;
         TGlobalBlock block(Load(file.FileName, format, date));
@@ -172,22 +172,22 @@ int Import2DImages(I2DImages& Images, const TCt2DImportFilter& Filter, ICt2DImpo
         if (!Ct2DModalityWanted(Filter, modality)) continue;
         const std::string toothPosition = ImageKindCodeFromName(modality);
         const TDateTime date = image->GetDate();
-        Log(Format("Image available with date: %s", DateText(date)));
+        LogSourceEvent(Format("Image available with date: %s", ImageDateText(date)));
         if (Target.IsHeldByForm(id)) continue;
 
         const std::string file = image->GetImageFileName();
         std::string preview = image->GetPreviewFileName();
         if (preview.empty()) preview = file;
         if (IsFileLocked(file)) {
-            Log("Ct 2D import, file is locked: " + file);
+            LogSourceEvent("Ct 2D import, file is locked: " + file);
             continue;
         }
         if (preview != file) {
             if (IsFileLocked(preview)) {
-                Log("Ct 2D import, file is locked: " + preview);
+                LogSourceEvent("Ct 2D import, file is locked: " + preview);
                 continue;
             }
-            Log("Ct 2D import, file is not locked: " + preview);
+            LogSourceEvent("Ct 2D import, file is not locked: " + preview);
         }
         Target.SaveWaitingImage();
         TGlobalBlock previewDib;

@@ -39,7 +39,7 @@
 namespace orbenta {
 namespace {
 
-QString Text(int Id) { return QString::fromStdString(GetLangStr(Id)); }
+QString LangText(int Id) { return QString::fromStdString(GetLangStr(Id)); }
 QString TextColon(int Id) { return QString::fromStdString(GetLangStrColon(Id)); }
 
 template <class W>
@@ -97,14 +97,14 @@ void WriteAuto2DImportSettings(TCustomIniFile& Ini, const std::string& Section, 
 TAuto2DImportCfgDlg::TAuto2DImportCfgDlg(QWidget* Owner) : QDialog(Owner)
 {
     setObjectName("Auto2DImportCfgDlg");
-    setWindowTitle(Text(1429));
+    setWindowTitle(LangText(1429));
     IntervalEdit = Named(new QLineEdit(this), "IntervalEdit");
     auto* modalities = Named(new QGroupBox("Modalities", this), "ModalitiesGroup");
-    AllRb = Named(new QRadioButton(Text(317), modalities), "AllRb");
+    AllRb = Named(new QRadioButton(LangText(317), modalities), "AllRb");
     SpecificRb = Named(new QRadioButton(TextColon(1708), modalities), "SpecificRb");
-    IntraCk = Named(new QCheckBox(Text(1188), modalities), "IntraCk");
-    PanCk = Named(new QCheckBox(Text(622), modalities), "PanCk");
-    CephCk = Named(new QCheckBox(Text(623), modalities), "CephCk");
+    IntraCk = Named(new QCheckBox(LangText(1188), modalities), "IntraCk");
+    PanCk = Named(new QCheckBox(LangText(622), modalities), "PanCk");
+    CephCk = Named(new QCheckBox(LangText(623), modalities), "CephCk");
     ScoutCk = Named(new QCheckBox("Scout", modalities), "ScoutCk");
     auto* boxes = new QVBoxLayout(modalities);
     boxes->addWidget(AllRb);
@@ -120,8 +120,8 @@ TAuto2DImportCfgDlg::TAuto2DImportCfgDlg(QWidget* Owner) : QDialog(Owner)
     interval->addWidget(IntervalEdit);
     interval->addWidget(new QLabel("s", this));
     auto* buttons = new QDialogButtonBox(this);
-    OkBtn = Named(buttons->addButton(Text(118), QDialogButtonBox::AcceptRole), "OkBtn");
-    CancelBtn = Named(buttons->addButton(Text(119), QDialogButtonBox::RejectRole), "CancelBtn");
+    OkBtn = Named(buttons->addButton(LangText(118), QDialogButtonBox::AcceptRole), "OkBtn");
+    CancelBtn = Named(buttons->addButton(LangText(119), QDialogButtonBox::RejectRole), "CancelBtn");
     OkBtn->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &TAuto2DImportCfgDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TAuto2DImportCfgDlg::reject);
@@ -202,7 +202,7 @@ TInformRotMirSaveForm::TInformRotMirSaveForm(QWidget* Owner, const QPoint& Point
     : QDialog(Owner, Qt::Tool)
 {
     setObjectName("InformRotMirSaveForm");
-    setWindowTitle(Text(1589));
+    setWindowTitle(LangText(1589));
     RotMirToolBar = Named(new QToolBar(this), "RotMirToolBar");
     RotMirToolBar->setIconSize(QSize(20, 20));
     struct TButton {
@@ -221,14 +221,14 @@ TInformRotMirSaveForm::TInformRotMirSaveForm(QWidget* Owner, const QPoint& Point
     for (const TButton& b : buttons) {
         b.Button = Named(new QToolButton(RotMirToolBar), b.Name);
         b.Button->setIcon(QIcon::fromTheme(b.Icon));
-        b.Button->setToolTip(Text(b.Hint));
+        b.Button->setToolTip(LangText(b.Hint));
         RotMirToolBar->addWidget(b.Button);
         // The palette stays open: several operations may follow each other.
         connect(b.Button, &QToolButton::clicked, this, [this, event = b.Event] {
             if (this->*event) (this->*event)(*this);
         });
     }
-    SaveBtn = Named(new QPushButton(QIcon::fromTheme("document-save"), Text(964), this), "SaveBtn");
+    SaveBtn = Named(new QPushButton(QIcon::fromTheme("document-save"), LangText(964), this), "SaveBtn");
     SaveBtn->setDefault(true);
     connect(SaveBtn, &QPushButton::clicked, this, [this] {
         if (OnSave) OnSave(*this);
@@ -250,8 +250,8 @@ Tselectimageform::Tselectimageform(QWidget* Owner, std::vector<TPhotoData*> Imag
     : QDialog(Owner), images_(std::move(Images))
 {
     setObjectName("selectimageform");
-    setWindowTitle(Text(844));
-    allimgtypesck = Named(new QCheckBox(Text(845), this), "allimgtypesck");
+    setWindowTitle(LangText(844));
+    allimgtypesck = Named(new QCheckBox(LangText(845), this), "allimgtypesck");
     selphotolistbox = Named(new TO3PhotoListBox(this), "selphotolistbox");
     selphotolistbox->SetSorted(true);
     auto* layout = new QVBoxLayout(this);
@@ -303,7 +303,7 @@ Taddtomorefform::Taddtomorefform(QWidget* Owner, std::vector<TPhotoData*> Images
     : QDialog(Owner), images_(std::move(Images)), manager_(Manager)
 {
     setObjectName("addtomorefform");
-    setWindowTitle(Text(842));
+    setWindowTitle(LangText(842));
     tomocodecb = Named(new QComboBox(this), "tomocodecb");
     for (const std::string& name : TomoCodeNames()) tomocodecb->addItem(QString::fromStdString(name));
     tomocodecb->setMaxVisibleItems(30);
@@ -321,12 +321,12 @@ Taddtomorefform::Taddtomorefform(QWidget* Owner, std::vector<TPhotoData*> Images
     photoidedit = Named(new QLineEdit(this), "photoidedit");
     photoidedit->setReadOnly(true);
     selectimagebtn = Named(new QPushButton("...", this), "selectimagebtn");
-    acquirebtn = Named(new QPushButton(Text(843), this), "acquirebtn");
+    acquirebtn = Named(new QPushButton(LangText(843), this), "acquirebtn");
     acquirebtn->setEnabled(manager_ != nullptr);
-    okbtn = Named(new QPushButton(Text(118), this), "okbtn");
+    okbtn = Named(new QPushButton(LangText(118), this), "okbtn");
     okbtn->setDefault(true);
-    cancelbtn = Named(new QPushButton(Text(119), this), "cancelbtn");
-    HelpBtn = Named(new QPushButton(QIcon::fromTheme("help-contents"), Text(29), this), "HelpBtn");
+    cancelbtn = Named(new QPushButton(LangText(119), this), "cancelbtn");
+    HelpBtn = Named(new QPushButton(QIcon::fromTheme("help-contents"), LangText(29), this), "HelpBtn");
     HelpBtn->setEnabled(false);  // the program has no help pages to show
 
     auto* grid = new QGridLayout;

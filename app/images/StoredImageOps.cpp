@@ -42,7 +42,7 @@
 namespace orbenta {
 namespace {
 
-void ErrorBox(const std::string& Text) { AppMessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0); }
+void StoredImageErrorBox(const std::string& Text) { AppMessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0); }
 
 }  // namespace
 
@@ -338,7 +338,7 @@ bool TransformStoredImage(IImageStoreHost& Host, HGLOBAL Data, int32_t Operation
     TSecondOpinionData& analysis = image.GetSecondOpinionData();
     const auto state = static_cast<int32_t>(analysis.State);
     if (!AnalysisAllowsChange(state, analysis.WorkStation, Host.WorkstationName())) {
-        ErrorBox("Image is being processed by Zezora Vidiviv on other workstation");
+        StoredImageErrorBox("Image is being processed by Zezora Vidiviv on other workstation");
         return true;
     }
     TOwnedBlock read_data;
@@ -370,7 +370,7 @@ bool TransformStoredImage(IImageStoreHost& Host, HGLOBAL Data, int32_t Operation
             size_t turnedSize = 0;
             if (JpegTransformHandle(Data, turned, turnedSize,
                                     JpegTransformOfOperation(Operation, upsideDown), -1, 0) != 0) {
-                ErrorBox("Error rotating JPEG image.");
+                StoredImageErrorBox("Error rotating JPEG image.");
                 result = false;
                 break;
             }
@@ -381,7 +381,7 @@ bool TransformStoredImage(IImageStoreHost& Host, HGLOBAL Data, int32_t Operation
         size_t dibSize = 0;
         display.Reset(DecodeImageHandleToDib(jpeg, dibSize, 1));
         if (display.Handle == nullptr) {
-            ErrorBox("Error decompressing JPEG image.");
+            StoredImageErrorBox("Error decompressing JPEG image.");
             result = false;
         } else if (upsideDown) {
             DibFlipVertical(display.Handle);

@@ -16,7 +16,7 @@ namespace orbenta {
 
 namespace {
 
-QString Text(int32_t Id) { return QString::fromStdString(GetLangStr(Id)); }
+QString FormText(int32_t Id) { return QString::fromStdString(GetLangStr(Id)); }
 
 QDate DateOfValue(TDateTime Value)
 {
@@ -38,25 +38,25 @@ TDateTime WithTimeOf(const QDate& Picked, TDateTime Original)
 TTimeRangeEditForm::TTimeRangeEditForm(QWidget* Parent) : QDialog(Parent)
 {
     setObjectName("TimeRangeEditForm");
-    setWindowTitle(Text(1459));
+    setWindowTitle(FormText(1459));
     from_ = new QDateEdit(this);
     from_->setObjectName("FromDateTimePicker");
     from_->setCalendarPopup(true);
     to_ = new QDateEdit(this);
     to_->setObjectName("ToDateTimePicker");
     to_->setCalendarPopup(true);
-    auto* fromLabel = new QLabel(Text(1457) + ":", this);
+    auto* fromLabel = new QLabel(FormText(1457) + ":", this);
     fromLabel->setObjectName("FromDateLabel");
-    auto* toLabel = new QLabel(Text(1458) + ":", this);
+    auto* toLabel = new QLabel(FormText(1458) + ":", this);
     toLabel->setObjectName("ToDateLabel");
     auto* form = new QFormLayout;
     form->addRow(fromLabel, from_);
     form->addRow(toLabel, to_);
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(Text(118), QDialogButtonBox::AcceptRole);
+    QPushButton* ok = buttons->addButton(FormText(118), QDialogButtonBox::AcceptRole);
     ok->setObjectName("OKBtn");
     ok->setDefault(true);
-    buttons->addButton(Text(119), QDialogButtonBox::RejectRole)->setObjectName("CancelBtn");
+    buttons->addButton(FormText(119), QDialogButtonBox::RejectRole)->setObjectName("CancelBtn");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* column = new QVBoxLayout(this);

@@ -43,7 +43,7 @@ enum : int16_t {
     FldGuid = 308,
     FldStatus = 309,
     FldDoctor = 310,
-    FldAnnotations = 400,
+    FldImageAnnotations = 400,
 };
 
 constexpr int32_t SecondOpinionVersion = 103;
@@ -262,7 +262,7 @@ bool TObFldObjects::ReadImageDisplayData(int64_t End, IObImageFields& Image)
         case FldSourceId:
             Image.SetSourceId(ReadShortString());
             return TFieldRead::Done;
-        case FldAnnotations:
+        case FldImageAnnotations:
             return Result(ReadAnnotationList(fieldEnd, Image.GetAnnotations()));
         default:
             return ReadDisplaySetting(*this, header, fieldEnd, Image, contrast);
@@ -374,7 +374,7 @@ void TObFldObjects::ReadImageAnnotations(TFieldContext Context, IObImageFields& 
     try {
         TFieldHeader header;
         const int64_t end = ReadFieldHeader(header);
-        if (header.Id == FldAnnotations) ReadAnnotationList(end, Image.GetAnnotations());
+        if (header.Id == FldImageAnnotations) ReadAnnotationList(end, Image.GetAnnotations());
     } catch (const std::exception& e) {
         ShowErrorMsg(std::string("Unexpected error: unable to read annotations:") + "\r\n\r\n" + e.what());
     }

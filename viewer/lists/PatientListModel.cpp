@@ -13,6 +13,7 @@
 #include "foundation/lang/HvxLang.h"
 #include "foundation/util/RecordKeys.h"
 #include "model/records/PatientData.h"
+#include "model/ui/DialogSupport.h"
 
 namespace orbenta {
 
@@ -20,8 +21,6 @@ namespace {
 
 constexpr int32_t kTags[] = {pcStatus, pcPatientID, pcFirstName, pcLastName, pcBirthDate, pcChanged, pcSourceID, pcPhotoDb};
 constexpr int32_t kCaptionIds[] = {1216, 161, 516, 517, 250, 170, 638, 144};
-
-QString Q(const std::string& Text) { return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())); }
 
 QDate ToQDate(TDateTime Date)
 {

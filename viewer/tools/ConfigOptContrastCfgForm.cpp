@@ -15,12 +15,13 @@
 #include "foundation/settings/ProgramSettings.h"
 #include "foundation/settings/SettingStores.h"
 #include "foundation/util/NumberTexts.h"
+#include "viewer/tools/ToolTexts.h"
 
 namespace orbenta {
 
 namespace {
 
-QString LangText(int32_t Id) { return QString::fromStdString(GetLangStr(Id)); }
+using tool_texts::LangText;
 
 // The text of a number as the user reads and types it.
 QString PercentText(double Fraction) {

@@ -11,15 +11,14 @@
 
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
+#include "viewer/tools/ToolTexts.h"
 
 namespace orbenta {
 
 namespace {
 
-QString LangText(int32_t Id) { return QString::fromStdString(GetLangStr(Id)); }
-
-// The short part of a hint text ("short|long").
-QString ShortHint(int32_t Id) { return LangText(Id).section('|', 0, 0); }
+using tool_texts::LangText;
+using tool_texts::ShortHint;
 
 // A hint's short part without its key in brackets: the button's own text.
 QString ButtonText(int32_t Id) { return ShortHint(Id).section(" (", 0, 0); }

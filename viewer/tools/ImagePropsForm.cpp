@@ -16,6 +16,7 @@
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/util/NumberTexts.h"
 #include "model/records/PhotoData.h"
+#include "model/ui/DialogSupport.h"
 #include "platform/rtl/Format.h"
 #include "platform/win/Dib.h"
 #include "viewer/window/O3BitWnd.h"
@@ -24,7 +25,6 @@ namespace orbenta {
 
 namespace {
 
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 
 std::string ColourFormat(int Bits)
 {

@@ -28,6 +28,7 @@
 #include "viewer/tools/DibPaletteEntries.h"
 #include "viewer/tools/ImageToolHost.h"
 #include "viewer/tools/O3ImgHistG.h"
+#include "viewer/tools/ToolTexts.h"
 #include "viewer/window/O3BitWnd.h"
 
 namespace orbenta {
@@ -36,14 +37,14 @@ TImgTransformationsForm* ImgTransformationsForm = nullptr;
 
 namespace {
 
-QString LangText(int32_t Id) { return QString::fromStdString(GetLangStr(Id)); }
+using tool_texts::LangText;
 
 const std::array<const char*, 8> TransformationNames = {
     "None", "Linear", "Uniform", "S-curve", "Exponential", "Rayleigh", "Hyp. Cube Root", "Hyp. Logarithmic"};
 
-constexpr int32_t Bins = 256;
+constexpr int32_t HistogramBins = 256;
 
-QScrollBar* MakeBar(QWidget* Parent, const char* Name, int32_t Min, int32_t Max) {
+QScrollBar* MakeScrollBar(QWidget* Parent, const char* Name, int32_t Min, int32_t Max) {
     auto* Bar = new QScrollBar(Qt::Horizontal, Parent);
     Bar->setObjectName(Name);
     Bar->setRange(Min, Max);
@@ -86,10 +87,10 @@ TImgTransformationsForm::TImgTransformationsForm(IImageToolHost& Host, TProgramS
     }
     TransformationButtons->button(1)->setChecked(true);
 
-    BlackSb = MakeBar(this, "BlackSb", 0, LevelScale);
-    WhiteSb = MakeBar(this, "WhiteSb", 0, LevelScale);
-    ParmCSb = MakeBar(this, "ParmCSb", 0, 10000);
-    GammaSb = MakeBar(this, "GammaSb", -4000, 4000);
+    BlackSb = MakeScrollBar(this, "BlackSb", 0, LevelScale);
+    WhiteSb = MakeScrollBar(this, "WhiteSb", 0, LevelScale);
+    ParmCSb = MakeScrollBar(this, "ParmCSb", 0, 10000);
+    GammaSb = MakeScrollBar(this, "GammaSb", -4000, 4000);
     BlackEdit = MakeShowEdit(this, "BlackEdit");
     WhiteEdit = MakeShowEdit(this, "WhiteEdit");
     ParmCEdit = MakeShowEdit(this, "ParmCEdit");
@@ -312,7 +313,7 @@ void TImgTransformationsForm::IgnoreBlackWhiteCkClick() {
 void TImgTransformationsForm::AutoFindLinearBtnClick() {
     if (histogram_.empty()) return;
     ComputeHistogram();
-    if (histogram_.size() != Bins) return;
+    if (histogram_.size() != HistogramBins) return;
     TAutoContrastResult Found = AutoFindLinearContrast(histogram_, maximum_, AutoContrastOptionsOf(settings_, shared_));
     smoothed_ = std::move(Found.Smoothed);
     bandCentre_ = Found.BandCentre;
@@ -321,8 +322,8 @@ void TImgTransformationsForm::AutoFindLinearBtnClick() {
     peakBin_ = Found.PeakBin;
     peakValue_ = Found.PeakValue;
     updating_ = true;
-    BlackSb->setValue(Found.Black * LevelScale / Bins);
-    WhiteSb->setValue(Found.White * LevelScale / Bins);
+    BlackSb->setValue(Found.Black * LevelScale / HistogramBins);
+    WhiteSb->setValue(Found.White * LevelScale / HistogramBins);
     ParmCSb->setValue(0);
     GammaSb->setValue(static_cast<int32_t>(Round(-Found.Gamma * GammaScale)));
     updating_ = false;

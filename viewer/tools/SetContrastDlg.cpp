@@ -17,16 +17,17 @@
 #include "foundation/util/NumberTexts.h"
 #include "platform/rtl/RtlMath.h"
 #include "viewer/tools/ImageToolHost.h"
+#include "viewer/tools/ToolTexts.h"
 #include "viewer/window/O3BitWnd.h"
 
 namespace orbenta {
 
 namespace {
 
-QString LangText(int32_t Id) { return QString::fromStdString(GetLangStr(Id)); }
+using tool_texts::LangText;
 
 // A vertical bar whose minimum is at the top.
-QSlider* MakeBar(QWidget* Parent, const char* Name, int32_t Min, int32_t Max) {
+QSlider* MakeVerticalSlider(QWidget* Parent, const char* Name, int32_t Min, int32_t Max) {
     auto* Bar = new QSlider(Qt::Vertical, Parent);
     Bar->setObjectName(Name);
     Bar->setRange(Min, Max);
@@ -36,7 +37,7 @@ QSlider* MakeBar(QWidget* Parent, const char* Name, int32_t Min, int32_t Max) {
     return Bar;
 }
 
-QLineEdit* MakeShowEdit(QWidget* Parent, const char* Name) {
+QLineEdit* MakeValueEdit(QWidget* Parent, const char* Name) {
     auto* Edit = new QLineEdit(Parent);
     Edit->setObjectName(Name);
     Edit->setReadOnly(true);
@@ -51,12 +52,12 @@ double Span(const QSlider& Bar) { return Bar.maximum() - Bar.minimum(); }
 TSetContrastDlg::TSetContrastDlg(IImageToolHost& Host, QWidget* Parent) : QDialog(Parent), host_(Host) {
     setObjectName("SetContrastDlg");
     setWindowTitle(LangText(195));
-    contrasttb = MakeBar(this, "contrasttb", 50, 100);
-    brightnesstb = MakeBar(this, "brightnesstb", 0, 100);
-    gammatb = MakeBar(this, "gammatb", -80, 80);
-    contrastedit = MakeShowEdit(this, "contrastedit");
-    brightnessedit = MakeShowEdit(this, "brightnessedit");
-    gammaedit = MakeShowEdit(this, "gammaedit");
+    contrasttb = MakeVerticalSlider(this, "contrasttb", 50, 100);
+    brightnesstb = MakeVerticalSlider(this, "brightnesstb", 0, 100);
+    gammatb = MakeVerticalSlider(this, "gammatb", -80, 80);
+    contrastedit = MakeValueEdit(this, "contrastedit");
+    brightnessedit = MakeValueEdit(this, "brightnessedit");
+    gammaedit = MakeValueEdit(this, "gammaedit");
     resetbtn = new QPushButton(QIcon::fromTheme("edit-undo"), LangText(214), this);
     resetbtn->setObjectName("resetbtn");
     setmaxbtn = new QPushButton(LangText(197), this);

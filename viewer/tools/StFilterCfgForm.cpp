@@ -18,19 +18,20 @@
 #include "imaging/dib/PhotoDisplayData.h"
 #include "platform/rtl/IniFiles.h"
 #include "viewer/tools/ImageToolHost.h"
+#include "viewer/tools/ToolTexts.h"
 #include "viewer/window/O3BitWnd.h"
 
 namespace orbenta {
 
 namespace {
 
-QString LangText(int32_t Id) { return QString::fromStdString(GetLangStr(Id)); }
+using tool_texts::LangText;
 
 std::unique_ptr<TCustomIniFile> OpenCommonSettings() {
     return ObSettingsMgr ? ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFGLOBAL) : nullptr;
 }
 
-QSlider* MakeBar(QWidget* Parent, const char* Name) {
+QSlider* MakeTrackBar(QWidget* Parent, const char* Name) {
     auto* Bar = new QSlider(Qt::Horizontal, Parent);
     Bar->setObjectName(Name);
     Bar->setRange(0, 100);
@@ -58,9 +59,9 @@ void LoadStFilterDefaults() {
 TStFilterCfgForm::TStFilterCfgForm(IImageToolHost& Host, QWidget* Parent) : QDialog(Parent), host_(Host) {
     setObjectName("StFilterCfgForm");
     setWindowTitle(LangText(1534));
-    ThresholdTrackBar = MakeBar(this, "ThresholdTrackBar");
-    AreaTrackBar = MakeBar(this, "AreaTrackBar");
-    EffectTrackBar = MakeBar(this, "EffectTrackBar");
+    ThresholdTrackBar = MakeTrackBar(this, "ThresholdTrackBar");
+    AreaTrackBar = MakeTrackBar(this, "AreaTrackBar");
+    EffectTrackBar = MakeTrackBar(this, "EffectTrackBar");
     ThresholdValueLabel = MakeValueLabel(this, "ThresholdValueLabel");
     AreaValueLabel = MakeValueLabel(this, "AreaValueLabel");
     EffectValueLabel = MakeValueLabel(this, "EffectValueLabel");

@@ -47,6 +47,7 @@
 #include "model/annotations/AnnotShapes.h"
 #include "model/annotations/ui/AnnotEditing.h"
 #include "model/records/PhotoData.h"
+#include "model/ui/DialogSupport.h"
 #include "model/ui/ImgCalDlg.h"
 #include "model/ui/ObFileDialog.h"
 #include "platform/rtl/Exceptions.h"
@@ -58,6 +59,7 @@
 #include "viewer/tools/O3LnHistGr.h"
 #include "viewer/tools/ToolBoxHost.h"
 #include "viewer/tools/ToolBoxValues.h"
+#include "viewer/tools/ToolTexts.h"
 #include "viewer/window/AskLcDlg.h"
 
 namespace orbenta {
@@ -69,16 +71,10 @@ namespace {
 // The settings of the annotation tools: a per-user entry named "annotation".
 constexpr int32_t AnnotationSettingsGroup = GROUP_OBINI_DEFUSER;
 
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
-std::string S(const QString& Text) { return Text.toStdString(); }
-QString LangText(int32_t Id) { return Q(GetLangStr(Id)); }
+using tool_texts::LangText;
+using tool_texts::ShortHint;
+
 QString LabelText(int32_t Id) { return LangText(Id) + ":"; }
-// The short hint: the part before the bar.
-QString ShortHint(int32_t Id)
-{
-    const std::string text = GetLangStr(Id);
-    return Q(text.substr(0, text.find('|')));
-}
 
 std::unique_ptr<TCustomIniFile> OpenSettings(const char* Name, int32_t Group)
 {

@@ -17,9 +17,11 @@
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/util/NumberTexts.h"
 #include "model/fields/ToothUtils.h"
+#include "model/ui/DialogSupport.h"
 #include "platform/rtl/SysUtils.h"
 #include "viewer/status/O3ToothStatus.h"
 #include "viewer/tools/ScaleFactors.h"
+#include "viewer/tools/ToolTexts.h"
 
 namespace orbenta {
 
@@ -30,8 +32,7 @@ TScannerProfileSource scannerProfileSource;
 // What a factor or size that is no number is stored as.
 constexpr double InvalidNumber = 1.7E308;
 
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
-QString LangText(int32_t Id) { return Q(GetLangStr(Id)); }
+using tool_texts::LangText;
 // A text id, or 0 with a literal text.
 struct TItem {
     int32_t Text;

@@ -37,6 +37,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/RtlMath.h"
 #include "platform/rtl/SysUtils.h"
+#include "viewer/window/RectConversion.h"
 
 namespace orbenta {
 
@@ -58,8 +59,6 @@ QFont CaptionFont(const QFont& Base) {
     Font.setPointSize(8);
     return Font;
 }
-
-QRect ToQRect(const TRect& R) { return QRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top); }
 
 // Fills an 8- or 32-bit image with Value (an index or a colour) outside Inside, which the caller
 // is about to write whole: a client-sized fill of what is overwritten at once would cost a pass.

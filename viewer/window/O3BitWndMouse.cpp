@@ -38,6 +38,7 @@
 #include "viewer/window/AnalysisOverlays.h"
 #include "viewer/window/LoupeMgr.h"
 #include "viewer/window/O3ImgArea.h"
+#include "viewer/window/RectConversion.h"
 
 namespace orbenta {
 
@@ -78,8 +79,6 @@ Qt::CursorShape CursorOfMode(TCursorMode Mode) {
 bool Only(Qt::KeyboardModifiers Shift, Qt::KeyboardModifier Key) {
     return (Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == Key;
 }
-
-QRect ToQRect(const TRect& R) { return QRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top); }
 
 }  // namespace
 

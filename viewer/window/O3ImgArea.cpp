@@ -11,6 +11,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/RtlMath.h"
 #include "viewer/window/O3BitWnd.h"
+#include "viewer/window/RectConversion.h"
 
 namespace orbenta {
 
@@ -43,8 +44,6 @@ TRect GridCell(int32_t Column, int32_t Row, int32_t Columns, int32_t Rows, int32
 TRect GridIndex(int32_t Index, int32_t Columns, int32_t Rows, int32_t Width, int32_t Height, bool RowsExact = false) {
     return GridCell(Index % Columns, Index / Columns, Columns, Rows, 0, 0, Width, Height, RowsExact);
 }
-
-QRect ToQRect(const TRect& R) { return QRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top); }
 
 }  // namespace
 

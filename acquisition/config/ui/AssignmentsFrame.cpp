@@ -20,6 +20,7 @@
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/util/LogCategories.h"
+#include "model/ui/DialogSupport.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StringList.h"
@@ -31,8 +32,6 @@ namespace {
 
 enum TColumn { coID = 0, coLocation, coToolbar, coComputer, coClient, coUser, coCount };
 
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
-
 QString ListText(const std::string& Text) { return Text.empty() ? QStringLiteral("*") : Q(Text); }
 
 std::string UserOrGroup(const TCfgAssignment& Assignment)
@@ -42,7 +41,7 @@ std::string UserOrGroup(const TCfgAssignment& Assignment)
 
 bool IsDistinguishedName(const std::string& ID) { return UpperCase(ID).find("CN=") != std::string::npos; }
 
-QVariant DataOf(const TCfgButtonSet* Set) { return QVariant::fromValue(reinterpret_cast<quintptr>(Set)); }
+QVariant SetData(const TCfgButtonSet* Set) { return QVariant::fromValue(reinterpret_cast<quintptr>(Set)); }
 
 TCfgButtonSet* SetOf(const QVariant& Data) { return reinterpret_cast<TCfgButtonSet*>(Data.value<quintptr>()); }
 
@@ -281,7 +280,7 @@ void TAssignmentsFrame::ShowEdit()
 {
     filling_ = true;
     ToolbarCombo->clear();
-    ToolbarCombo->addItem(Q(edit_.GetButtonSetName()), DataOf(edit_.GetButtonSet()));
+    ToolbarCombo->addItem(Q(edit_.GetButtonSetName()), SetData(edit_.GetButtonSet()));
     ToolbarCombo->setCurrentIndex(0);
     ShowScope(*ComputerEdit, edit_.ComputerID);
     ShowScope(*UserEdit, edit_.UserID);
@@ -294,11 +293,11 @@ void TAssignmentsFrame::ToolbarDropDown()
 {
     filling_ = true;
     ToolbarCombo->clear();
-    ToolbarCombo->addItem(QString(), DataOf(nullptr));
+    ToolbarCombo->addItem(QString(), SetData(nullptr));
     for (int32_t i = 0; sets_ != nullptr && i < sets_->GetCount(); ++i) {
         TCfgButtonSet& set = sets_->GetSet(i);
         if (!PassesFilter(set.GetLocationID())) continue;
-        ToolbarCombo->addItem(Q(set.GetDisplayName()), DataOf(&set));
+        ToolbarCombo->addItem(Q(set.GetDisplayName()), SetData(&set));
         if (set.ButtonSetID == edit_.ButtonSetID) ToolbarCombo->setCurrentIndex(ToolbarCombo->count() - 1);
     }
     filling_ = false;

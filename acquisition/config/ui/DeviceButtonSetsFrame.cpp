@@ -11,6 +11,7 @@
 #include "acquisition/config/ui/ButtonSetDrawing.h"
 #include "acquisition/config/ui/DeviceConnectionsFrame.h"
 #include "foundation/lang/HvxLang.h"
+#include "model/ui/DialogSupport.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
@@ -19,9 +20,7 @@ namespace {
 
 constexpr int kCombinationsColumn = 1;
 
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
-
-QVariant DataOf(const TCfgDeviceCombination* Combination)
+QVariant CombinationData(const TCfgDeviceCombination* Combination)
 {
     return QVariant::fromValue(reinterpret_cast<quintptr>(Combination));
 }
@@ -145,7 +144,7 @@ void TDeviceButtonSetsFrame::ShowEdit()
         TDropDownCombo& combo = *InformComboBoxes[static_cast<size_t>(button)];
         combo.clear();
         const TCfgDeviceCombination* combination = edit_.GetCombination(button);
-        combo.addItem(combination ? Q(combination->GetDisplayText()) : QString(), DataOf(combination));
+        combo.addItem(combination ? Q(combination->GetDisplayText()) : QString(), CombinationData(combination));
         combo.setCurrentIndex(0);
     }
     DescriptionEdit->setText(Q(edit_.Description));
@@ -161,11 +160,11 @@ void TDeviceButtonSetsFrame::ButtonDropDown(int Button)
     const std::string location = edit_.GetLocationID();
     filling_ = true;
     combo.clear();
-    combo.addItem(QString(), DataOf(nullptr));
+    combo.addItem(QString(), CombinationData(nullptr));
     for (TCfgDeviceCombination* combination : combinations_()) {
         if (!PassesFilter(combination->GetLocationID())) continue;
         if (located && !SameText(combination->GetLocationID(), location)) continue;
-        combo.addItem(Q(combination->GetDisplayText()), DataOf(combination));
+        combo.addItem(Q(combination->GetDisplayText()), CombinationData(combination));
         if (combination == current) combo.setCurrentIndex(combo.count() - 1);
     }
     filling_ = false;

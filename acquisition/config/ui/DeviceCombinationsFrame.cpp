@@ -17,6 +17,7 @@
 #include "acquisition/manager/XRayModuleManager.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
+#include "model/ui/DialogSupport.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -24,11 +25,9 @@ namespace orbenta {
 
 namespace {
 
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
-
 TCfgDeviceCombination* AsCombination(TObject* Record) { return static_cast<TCfgDeviceCombination*>(Record); }
 
-QVariant DataOf(const TCfgDeviceConnection* Connection)
+QVariant ConnectionData(const TCfgDeviceConnection* Connection)
 {
     return QVariant::fromValue(reinterpret_cast<quintptr>(Connection));
 }
@@ -184,7 +183,7 @@ void TDeviceCombinationsFrame::ShowEdit()
     for (TSlotRow& row : Rows) {
         row.Combo->clear();
         const TCfgDeviceConnection* connection = edit_.GetConnection(row.Category, row.Slot);
-        row.Combo->addItem(connection ? Q(connection->GetDisplayName()) : QString(), DataOf(connection));
+        row.Combo->addItem(connection ? Q(connection->GetDisplayName()) : QString(), ConnectionData(connection));
         row.Combo->setCurrentIndex(0);
         row.AutoConnect->setChecked(row.Category == TXrayDeviceCategory::dtIntraOral
                                         ? row.Slot == edit_.GetCurrentIntraOralIndex()
@@ -207,7 +206,7 @@ void TDeviceCombinationsFrame::SlotDropDown(TSlotRow& Row)
     const TCfgDeviceConnection* current = edit_.GetConnection(Row.Category, Row.Slot);
     const bool free = edit_.IsFreeSlotChoice(Row.Category, Row.Slot) || edit_.ModuleName.empty() || !edit_.HasConnections();
     Row.Combo->clear();
-    Row.Combo->addItem(QString(), DataOf(nullptr));
+    Row.Combo->addItem(QString(), ConnectionData(nullptr));
     for (TCfgDeviceConnection* connection : connections_()) {
         const TMxDriverInfo* driver = connection->GetDriverInfo();
         if (driver == nullptr || (driver->SupportedCategories & CategoryBit(Row.Category)) == 0) continue;
@@ -215,7 +214,7 @@ void TDeviceCombinationsFrame::SlotDropDown(TSlotRow& Row)
                                : SameText(connection->LocationID(), edit_.GetLocationID()) &&
                                      SameText(connection->ModuleName, edit_.ModuleName);
         if (!fits) continue;
-        Row.Combo->addItem(Q(connection->GetDisplayName()), DataOf(connection));
+        Row.Combo->addItem(Q(connection->GetDisplayName()), ConnectionData(connection));
         if (connection == current) Row.Combo->setCurrentIndex(Row.Combo->count() - 1);
     }
 }

@@ -17,14 +17,13 @@
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "model/storage_api/ObMemIniFile.h"
+#include "model/ui/DialogSupport.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 
 namespace orbenta {
 
 namespace {
-
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 
 std::string Unassigned() { return "(" + GetLangStr(1836) + ")"; }
 

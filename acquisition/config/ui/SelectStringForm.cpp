@@ -9,12 +9,11 @@
 #include <QVBoxLayout>
 
 #include "foundation/lang/HvxLang.h"
+#include "model/ui/DialogSupport.h"
 
 namespace orbenta {
 
 namespace {
-
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 
 }  // namespace
 

@@ -72,7 +72,8 @@ struct TBmpBuilder {
     }
 };
 
-std::vector<TRGBQuad> GrayTable(int N, int Spread = 0) {
+// An N-entry ramp from black to white; Spread raises green above red and blue.
+std::vector<TRGBQuad> RampTable(int N, int Spread = 0) {
     std::vector<TRGBQuad> T;
     for (int I = 0; I < N; ++I) {
         const uint8_t V = uint8_t(I * 255 / (N - 1));
@@ -107,10 +108,10 @@ TEST(BitmapFileLoad, ReadsTheFormsAFileMayTakeAndRefusesTheOthers) {
         std::vector<uint32_t> Pixels;  // stored order, as DibPixelAt gives them
     };
     TBmpBuilder Gray;
-    Gray.Table = GrayTable(256);
+    Gray.Table = RampTable(256);
     Gray.Rows = Rows8;
     TBmpBuilder Coloured = Gray;
-    Coloured.Table = GrayTable(256, 40);  // green 40 above red and blue: not gray
+    Coloured.Table = RampTable(256, 40);  // green 40 above red and blue: not gray
     TBmpBuilder NoTable = Gray;
     NoTable.Table.clear();
     TBmpBuilder BareDib = Gray;
@@ -173,7 +174,7 @@ TEST(BitmapFileLoad, TurnsTheRowsIntoTheOrderAsked) {
     TBmpBuilder B;
     B.Width = 1;
     B.Height = 3;
-    B.Table = GrayTable(256);
+    B.Table = RampTable(256);
     B.Rows = {10, 0, 0, 0, 20, 0, 0, 0, 30, 0, 0, 0};
     struct Case {
         int32_t FileHeight;

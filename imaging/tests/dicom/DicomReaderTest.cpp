@@ -523,7 +523,7 @@ TEST(DicomReader, SequenceDepthIsLimited)
         EXPECT_EQ(Text(*list, kCodeValue), "LEAF");
 
         const std::string error = ReadError(NestedSequences(DicomMaxSequenceDepth + 1, defined));
-        EXPECT_THAT(error, testing::StartsWith("Sequences nested deeper than 64 levels (Pos="));
+        EXPECT_THAT(error, ::testing::StartsWith("Sequences nested deeper than 64 levels (Pos="));
         size_t arrows = 0;
         for (size_t at = error.find("=>"); at != std::string::npos; at = error.find("=>", at + 2)) ++arrows;
         EXPECT_EQ(arrows, static_cast<size_t>(DicomMaxSequenceDepth));
@@ -610,7 +610,7 @@ TEST(DicomEncapsulated, OffsetTableIsRebasedOnItsFirstOffset)
     TEncapsulated file(b);
     EXPECT_EQ(file.pixels->Length, kUndefined);
     auto table = file.Table(file.reader->DataElements->GetIS(0x00280008));
-    EXPECT_THAT(table->FrameOffsets, testing::ElementsAre(0u, 100u, 200u));
+    EXPECT_THAT(table->FrameOffsets, ::testing::ElementsAre(0u, 100u, 200u));
     EXPECT_EQ(FrameBytes(*table, 1), std::string(92, 'b'));
     int fragments = 0;
     EXPECT_EQ(FrameBytes(*table, 2, &fragments), std::string(20, 'c') + std::string(22, 'd'));
@@ -621,7 +621,7 @@ TEST(DicomEncapsulated, OffsetTableIsRebasedOnItsFirstOffset)
     TDicomBytes based;
     based.Item(12).U32(100).U32(200).U32(350).Item(4).Raw("abcd").SequenceEnd();
     TEncapsulated rebased(based);
-    EXPECT_THAT(rebased.Table(3)->FrameOffsets, testing::ElementsAre(0u, 100u, 250u));
+    EXPECT_THAT(rebased.Table(3)->FrameOffsets, ::testing::ElementsAre(0u, 100u, 250u));
 }
 
 TEST(DicomEncapsulated, OneFrameWithoutTableRunsToTheDelimiter)
@@ -641,7 +641,7 @@ TEST(DicomEncapsulated, EmptyTableWithOneFragmentPerFrame)
     b.Item(0).Item(4).Raw("abcd").Item(2).Raw("ef").Item(6).Raw("ghijkl").SequenceEnd();
     TEncapsulated file(b);
     auto table = file.Table(3);
-    EXPECT_THAT(table->FrameOffsets, testing::ElementsAre(0u, 12u, 22u));
+    EXPECT_THAT(table->FrameOffsets, ::testing::ElementsAre(0u, 12u, 22u));
     EXPECT_EQ(FrameBytes(*table, 1), "ef");
     EXPECT_EQ(FrameBytes(*table, 2), "ghijkl");
 }

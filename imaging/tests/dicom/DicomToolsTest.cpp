@@ -12,7 +12,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Streams.h"
 
-namespace orbenta {
+namespace orbenta::dicom_tools_test {
 namespace {
 
 using namespace dicomtest;
@@ -29,7 +29,7 @@ void PrintTo(const ToolFixture& fixture, std::ostream* os)
     *os << fixture.file;
 }
 
-class DicomTools : public testing::TestWithParam<ToolFixture> {
+class DicomTools : public ::testing::TestWithParam<ToolFixture> {
 public:
     static void SetUpTestSuite()
     {
@@ -135,7 +135,7 @@ TEST_P(DicomTools, SameElementsAsDcmdump)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DicomTools,
-                         testing::Values(ToolFixture{"implicit_le.dcm", false}, ToolFixture{"explicit_le.dcm", false},
+                         ::testing::Values(ToolFixture{"implicit_le.dcm", false}, ToolFixture{"explicit_le.dcm", false},
                                          ToolFixture{"explicit_be.dcm", true},
                                          ToolFixture{"dcmtk_big_undefined.dcm", true}, ToolFixture{"encaps_bot.dcm", false},
                                          ToolFixture{"encaps_nobot.dcm", false},
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DicomTools,
                                          ToolFixture{"native_ob8.dcm", false},
                                          ToolFixture{"dcmtk_implicit_explicit_le.dcm", false},
                                          ToolFixture{"dcmtk_implicit_native_ob8.dcm", false}),
-                         [](const testing::TestParamInfo<ToolFixture>& info) {
+                         [](const ::testing::TestParamInfo<ToolFixture>& info) {
                              std::string name = info.param.file;
                              return name.substr(0, name.find('.'));
                          });
@@ -253,12 +253,12 @@ TEST_P(DicomToolsFrames, FramesComeBackWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DicomToolsFrames,
-                         testing::Values(ToolFixture{"encaps_bot.dcm", false}, ToolFixture{"encaps_nobot.dcm", false},
+                         ::testing::Values(ToolFixture{"encaps_bot.dcm", false}, ToolFixture{"encaps_nobot.dcm", false},
                                          ToolFixture{"encaps_nobot_frames.dcm", false}),
-                         [](const testing::TestParamInfo<ToolFixture>& info) {
+                         [](const ::testing::TestParamInfo<ToolFixture>& info) {
                              std::string name = info.param.file;
                              return name.substr(0, name.find('.'));
                          });
 
 }  // namespace
-}  // namespace orbenta
+}  // namespace orbenta::dicom_tools_test

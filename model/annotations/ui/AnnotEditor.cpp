@@ -14,7 +14,7 @@ namespace orbenta {
 
 namespace {
 
-TPoint Add(const TPoint& A, const TPoint& B) { return {A.X + B.X, A.Y + B.Y}; }
+TPoint AddPoints(const TPoint& A, const TPoint& B) { return {A.X + B.X, A.Y + B.Y}; }
 
 }  // namespace
 
@@ -147,7 +147,7 @@ bool TAnnotEditor::MouseMove(const TPoint& Window, bool ButtonHeld, bool Ctrl, b
     const TAnnotEditContext context = Context(Ctrl, Alt, Shift);
     if (dragging_ && hot_) {
         if (!hot_->Locked) {
-            AnnotSetPosition(*hot_, Add(p, dragOffset_), dragOffset_, context);
+            AnnotSetPosition(*hot_, AddPoints(p, dragOffset_), dragOffset_, context);
             // A new file is drawn out as a straight line to the mouse.
             if (created_) AnnotStraightenFile(*hot_);
             Repaint();
@@ -311,7 +311,7 @@ void TAnnotEditor::AddAnnotItem(const TPoint& P, bool Ctrl, const TAnnotEditCont
     // A text is named in the tool box; every other item is shaped by the moves that follow.
     if (!dynamic_cast<TAiText*>(item) && AnnotHitTest(*item, P, Context)) {
         BeginDrag(P);
-        AnnotSetPosition(*item, Add(P, dragOffset_), dragOffset_, Context);
+        AnnotSetPosition(*item, AddPoints(P, dragOffset_), dragOffset_, Context);
     }
     Save();
 }
@@ -327,7 +327,7 @@ void TAnnotEditor::CreateRuler(const TPoint& Window, double LengthMm, double Ang
     AnnotHitTest(*ruler_, p, context);
     ruler_->State = 2;
     BeginDrag(p);
-    AnnotSetPosition(*ruler_, Add(p, dragOffset_), dragOffset_, context);
+    AnnotSetPosition(*ruler_, AddPoints(p, dragOffset_), dragOffset_, context);
 }
 
 void TAnnotEditor::RemoveRuler()

@@ -31,7 +31,7 @@ namespace {
 QPointF At(const TPoint& P) { return {P.X + 0.5, P.Y + 0.5}; }
 QPointF At(double X, double Y) { return {X + 0.5, Y + 0.5}; }
 
-const TAnnotSettings& SettingsOf(const TAnnotItem& Item)
+const TAnnotSettings& PaintSettingsOf(const TAnnotItem& Item)
 {
     static const TAnnotSettings defaults;
     return Item.Owner ? Item.Owner->Settings : defaults;
@@ -258,7 +258,7 @@ void PaintLineSeq(TItemCanvas& c, TAiLineSeq& Item)
     c.canvas.setBrush(c.color);
     const int32_t end = Item.FileEndIndex + 1;
     if (Item.FileEndIndex >= 0 && end > 0 && size_t(end) + 1 < p.size()) {
-        const double s = SettingsOf(Item).SliderLen;
+        const double s = PaintSettingsOf(Item).SliderLen;
         const TPoint& q = p[size_t(end)];
         TDPoint d{double(p[size_t(end) + 1].X - p[size_t(end) - 1].X),
                   double(p[size_t(end) + 1].Y - p[size_t(end) - 1].Y)};
@@ -360,7 +360,7 @@ void PaintImplant(TItemCanvas& c, TAiImplant& Item)
 
 void PaintTomoLine(TItemCanvas& c, TAiPctTomoLine& Item)
 {
-    const TAnnotSettings& settings = SettingsOf(Item);
+    const TAnnotSettings& settings = PaintSettingsOf(Item);
     const double t = 4.0 * settings.SliderLen;
     const QColor c70(int(Round(c.color.red() * 0.7)), int(Round(c.color.green() * 0.7)),
                      int(Round(c.color.blue() * 0.7)));

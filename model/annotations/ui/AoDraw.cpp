@@ -34,7 +34,7 @@ bool InBox(const TPoint& Mouse, const TPoint& Centre)
 
 TPoint Screen(const TAoDrawContext& Context, const TPoint& P) { return AoContextImageToScreen(Context, P); }
 
-QPointF At(const TPoint& P) { return {P.X + 0.5, P.Y + 0.5}; }
+QPointF PixelCentre(const TPoint& P) { return {P.X + 0.5, P.Y + 0.5}; }
 
 bool FirstPass(TAoHandle& H, const TAoDrawContext& Context, const TPoint& Mouse)
 {
@@ -130,13 +130,13 @@ QPainterPath ClosedCurve(const std::vector<QPointF>& P)
 void DrawIndicator(QPainter& Canvas, const TPoint& P)
 {
     Canvas.setRenderHint(QPainter::Antialiasing, true);
-    const std::vector<QPointF> pin = {At({P.X - 3, P.Y}), At({P.X, P.Y + 21}), At({P.X + 4, P.Y})};
+    const std::vector<QPointF> pin = {PixelCentre({P.X - 3, P.Y}), PixelCentre({P.X, P.Y + 21}), PixelCentre({P.X + 4, P.Y})};
     const QPainterPath curve = ClosedCurve(pin);
     Canvas.fillPath(curve, PinGreen);
     Canvas.strokePath(curve, QPen(Qt::black, 1));
     Canvas.setPen(QPen(Qt::black, 1));
     Canvas.setBrush(PinGreen);
-    Canvas.drawEllipse(QRectF(At({P.X - 3, P.Y - 3}), QSizeF(6, 6)));
+    Canvas.drawEllipse(QRectF(PixelCentre({P.X - 3, P.Y - 3}), QSizeF(6, 6)));
 }
 
 QColor Brightened(int32_t Color)
@@ -176,7 +176,7 @@ void DrawHandles(const TAoHandleList& Handles, const TAoDrawContext& Context, QP
     Canvas.setRenderHint(QPainter::Antialiasing, true);
     Canvas.setPen(QPen(Qt::black, 1));
     Canvas.setBrush(State == 2 ? QBrush(HandleGreen) : QBrush(Qt::NoBrush));
-    const auto box = [&](const TPoint& p) { Canvas.drawEllipse(QRectF(At({p.X - 3, p.Y - 3}), QSizeF(6, 6))); };
+    const auto box = [&](const TPoint& p) { Canvas.drawEllipse(QRectF(PixelCentre({p.X - 3, p.Y - 3}), QSizeF(6, 6))); };
     for (int32_t i = 0; i < Handles.Count(); ++i) {
         const TAoHandle* h = Handles.GetHandle(i);
         const TPoint own = Screen(Context, h->Point);
@@ -252,7 +252,7 @@ void AoArrowHead(QPainter& Canvas, const TPoint& From, const TPoint& To)
     const double theta = VectorAngle(To.X - From.X, From.Y - To.Y);
     for (const double wing : {theta + ArrowWingAngle, theta - ArrowWingAngle}) {
         const TPoint start{To.X + int32_t(Round(14 * std::cos(wing))), To.Y - int32_t(Round(14 * std::sin(wing)))};
-        Canvas.drawLine(At(start), At(To));
+        Canvas.drawLine(PixelCentre(start), PixelCentre(To));
     }
 }
 
@@ -280,7 +280,7 @@ void AoDraw(TAoBase& Object, const TAoDrawContext& Context, QPainter& Canvas, in
         if (p.size() >= 2) {
             Canvas.setRenderHint(QPainter::Antialiasing, true);
             Canvas.setPen(QPen(OutlineGreen, 3));
-            Canvas.drawLine(At(p[0]), At(p[1]));
+            Canvas.drawLine(PixelCentre(p[0]), PixelCentre(p[1]));
             const auto* line = dynamic_cast<const pv::TAoLine*>(&Object);
             if (line && line->BeginArrow) AoArrowHead(Canvas, p[1], p[0]);
             if (line && line->EndArrow) AoArrowHead(Canvas, p[0], p[1]);
@@ -294,7 +294,7 @@ void AoDraw(TAoBase& Object, const TAoDrawContext& Context, QPainter& Canvas, in
     case pv::AoKindLineSequence:
         Canvas.setRenderHint(QPainter::Antialiasing, true);
         Canvas.setPen(QPen(OutlineGreen, 3));
-        for (size_t k = 1; k < p.size(); ++k) Canvas.drawLine(At(p[k - 1]), At(p[k]));
+        for (size_t k = 1; k < p.size(); ++k) Canvas.drawLine(PixelCentre(p[k - 1]), PixelCentre(p[k]));
         break;
     default: break;
     }

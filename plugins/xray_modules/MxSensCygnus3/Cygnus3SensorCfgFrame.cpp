@@ -30,7 +30,7 @@ namespace orbenta::MxSensCygnus3 {
 
 namespace {
 
-constexpr double kInvalidNumber = 1.7e308;
+constexpr double kNoStoredNumber = 1.7e308;
 
 QString Text(const std::string& Value) { return QString::fromStdString(Value); }
 
@@ -90,7 +90,7 @@ void ReadInteger(const QLineEdit* Edit, int32_t& Value)
         ShowWarningMsg(Format("'%s' is not a valid integer value", text));
 }
 
-double ReadDecimal(const QLineEdit* Edit) { return StrToFloatCommaDef(Edit->text().toStdString(), kInvalidNumber); }
+double ReadDecimal(const QLineEdit* Edit) { return StrToFloatCommaDef(Edit->text().toStdString(), kNoStoredNumber); }
 
 // The sensor types in the order of the pages.
 constexpr std::array<int, Cr3SensorTypeCount> kPageOrder = {0, 2, 1};

@@ -27,18 +27,18 @@ constexpr std::array<const char*, 7> kStatusTexts = {"IDLE", "CLEAR", "WAITXRAY"
 constexpr std::array<const char*, 12> kEventNames = {
     "StartXray",       "StopXray",         "MessageTimeOut", "GetParamTimeout", "CloseTimeout", "CaptureTimeout",
     "SensorIDReceived", "StatusMessage",   "CaptureMessage", "CloseMessage",   "ResetWaitTimeElapsed", "Stop"};
-constexpr int32_t kNoNumber = 65535;
+constexpr int32_t kNoPartNumber = 65535;
 constexpr size_t kBmpFileHeader = 14;
 constexpr size_t kBmpInfoHeader = 40;
 constexpr int32_t kMaxSide = 16384;
 
-void Log(const std::string& Text) { LogDevice(Text, llInfo); }
+void LogMps4(const std::string& Text) { LogDevice(Text, llInfo); }
 
 int32_t PartNumber(const std::string& Text)
 {
     const std::string trimmed = Trim(Text);
     int32_t value = 0;
-    return TryStrToInt(trimmed, value) ? value : kNoNumber;
+    return TryStrToInt(trimmed, value) ? value : kNoPartNumber;
 }
 
 std::string IllegalCommandDetail(int32_t Detail)
@@ -52,7 +52,7 @@ std::string IllegalCommandDetail(int32_t Detail)
     case -6: return "invalid parameter name";
     case -7: return "invalid parameter value";
     case -8: return "invalid mode";
-    case kNoNumber: return {};
+    case kNoPartNumber: return {};
     default: return Format("Unknown error %d", Detail);
     }
 }
@@ -163,7 +163,7 @@ TMps4Driver::~TMps4Driver()
         Stop();
         timer_.reset();
     } catch (const std::exception& e) {
-        Log(std::string("Error freeing Mps4 Driver: ") + e.what());
+        LogMps4(std::string("Error freeing Mps4 Driver: ") + e.what());
         ShowErrorMsg(std::string("Error freeing Mps4 Driver: ") + e.what());
     }
     if (library_ != nullptr) ::dlclose(library_);
@@ -186,13 +186,13 @@ void TMps4Driver::SetState(TMps4State State, uint8_t Status)
     state_ = State;
     status_ = Status;
     const auto current = static_cast<uint16_t>(uint8_t(state_) | status_ << 8);
-    Log(Format("Mps4Driver state changed: '%s'-->'%s'", Mps4StateText(previous), Mps4StateText(current)));
+    LogMps4(Format("Mps4Driver state changed: '%s'-->'%s'", Mps4StateText(previous), Mps4StateText(current)));
     if (OnStateChanged) OnStateChanged(this, previous);
 }
 
 bool TMps4Driver::Failed(const std::string& Prefix, const std::string& Reason)
 {
-    Log(Prefix + Reason);
+    LogMps4(Prefix + Reason);
     ShowErrorMsg(Prefix + Reason);
     return false;
 }
@@ -207,7 +207,7 @@ bool TMps4Driver::Call(const std::string& Prefix, int32_t Code)
 
 bool TMps4Driver::LoadProtocol()
 {
-    Log("CoMPS4.Create");
+    LogMps4("CoMPS4.Create");
     const std::string file = IncludeTrailingPathDelimiter(environment_.ProtocolFolder) + Mps4ProtocolFileName;
     std::error_code error;
     std::string reason;
@@ -219,7 +219,7 @@ bool TMps4Driver::LoadProtocol()
     std::unique_ptr<IMps4Protocol> protocol(create != nullptr ? create() : nullptr);
     if (!protocol) {
         if (handle != nullptr) ::dlclose(handle);
-        if (!reason.empty()) Log(reason);
+        if (!reason.empty()) LogMps4(reason);
         return Failed("MPS4Protocol.dll is not registered", {});
     }
     if (library_ != nullptr) ::dlclose(library_);
@@ -230,7 +230,7 @@ bool TMps4Driver::LoadProtocol()
 
 void TMps4Driver::UnloadProtocol()
 {
-    Log("Releasing Mps4");
+    LogMps4("Releasing Mps4");
     protocol_.reset();
     if (library_ != nullptr) ::dlclose(library_);
     library_ = nullptr;
@@ -240,23 +240,23 @@ bool TMps4Driver::StartSession()
 {
     int32_t code = 0;
     if (LocalIP.empty()) {
-        Log(Format("Mps4Driver.StartSession(%s,%d, %d)", HostIP, HostPort, LocalPort));
+        LogMps4(Format("Mps4Driver.StartSession(%s,%d, %d)", HostIP, HostPort, LocalPort));
         code = protocol_->StartSession(HostIP, HostPort, LocalPort);
     } else {
-        Log(Format("Mps4Driver.StartSession2(%s,%d, %s, %d)", HostIP, HostPort, LocalIP, LocalPort));
+        LogMps4(Format("Mps4Driver.StartSession2(%s,%d, %s, %d)", HostIP, HostPort, LocalIP, LocalPort));
         code = protocol_->StartSessionWithLocalAddress(HostIP, HostPort, LocalIP, LocalPort);
     }
     if (!Call("Error in StartSession: ", code)) return false;
-    Log("InterfaceConnect");
+    LogMps4("InterfaceConnect");
     return Call("Error in StartSession: ", protocol_->ConnectEvents(this));
 }
 
 void TMps4Driver::StopSession()
 {
     protocol_->ConnectEvents(nullptr);
-    Log("Mps4Driver.StopSession");
+    LogMps4("Mps4Driver.StopSession");
     if (const int32_t code = protocol_->StopSession(); code != 0)
-        Log("Error in StopSession: " + protocol_->LastErrorText());
+        LogMps4("Error in StopSession: " + protocol_->LastErrorText());
 }
 
 void TMps4Driver::EnableTimer()
@@ -266,7 +266,7 @@ void TMps4Driver::EnableTimer()
 
 bool TMps4Driver::SendStatus()
 {
-    Log("Mps4Driver.SendStatus");
+    LogMps4("Mps4Driver.SendStatus");
     if (!Call("Error in SendStatus: ", protocol_->SendStatus())) return false;
     statusStamp_ = std::max<uint64_t>(environment_.Now(), 1);
     EnableTimer();
@@ -275,7 +275,7 @@ bool TMps4Driver::SendStatus()
 
 bool TMps4Driver::SendClose()
 {
-    Log("Mps4Driver.SendClose");
+    LogMps4("Mps4Driver.SendClose");
     if (!Call("Error in SendClose: ", protocol_->SendClose())) return false;
     closeStamp_ = std::max<uint64_t>(environment_.Now(), 1);
     EnableTimer();
@@ -284,7 +284,7 @@ bool TMps4Driver::SendClose()
 
 bool TMps4Driver::SendReset()
 {
-    Log("Mps4Driver.SendReset");
+    LogMps4("Mps4Driver.SendReset");
     if (!Call("Error in SendReset: ", protocol_->SendReset())) return false;
     resetStamp_ = std::max<uint64_t>(environment_.Now(), 1);
     EnableTimer();
@@ -293,7 +293,7 @@ bool TMps4Driver::SendReset()
 
 bool TMps4Driver::StartCapture()
 {
-    Log("Mps4Driver.Capture(16bitMode)");
+    LogMps4("Mps4Driver.Capture(16bitMode)");
     if (!Call("Error in SendCapture: ", protocol_->Capture(0))) return false;
     captureStamp_ = std::max<uint64_t>(environment_.Now(), 1);
     return true;
@@ -301,7 +301,7 @@ bool TMps4Driver::StartCapture()
 
 bool TMps4Driver::RequestSensorId()
 {
-    Log("Mps4Driver.GetParameter(CCD_ID)");
+    LogMps4("Mps4Driver.GetParameter(CCD_ID)");
     if (!Call("Error in GetParameter: ", protocol_->GetParameter("CCD_ID"))) return false;
     paramStamp_ = std::max<uint64_t>(environment_.Now(), 1);
     EnableTimer();
@@ -325,7 +325,7 @@ void TMps4Driver::Error(const std::string& Text)
 
 void TMps4Driver::Process(TMps4Event Event)
 {
-    Log(Format("Processing event '%s'", Mps4EventName(uint8_t(Event))));
+    LogMps4(Format("Processing event '%s'", Mps4EventName(uint8_t(Event))));
     switch (Event) {
     case TMps4Event::StartXray:
         if (state_ == Unloaded) {
@@ -420,7 +420,7 @@ void TMps4Driver::Process(TMps4Event Event)
     case TMps4Event::CaptureMessage:
         if (state_ == WaitingForCapture && capture_ != nullptr) {
             if (capture_->ImageData.empty()) {
-                Log("Capture event received without image data");
+                LogMps4("Capture event received without image data");
                 Error("Capture failed. Is the sensor connected?");
             } else {
                 DeliverImage(*capture_);
@@ -500,7 +500,7 @@ void TMps4Driver::Message(const TMps4Message& Message)
 
 void TMps4Driver::HandleMessage(const TMps4Message& Message)
 {
-    Log(Format("Mps4Driver Message: %s: state=%s, sz=%d, err=%s, sensor=%d, valid=%d, paramname=%s, paramvalue=%s",
+    LogMps4(Format("Mps4Driver Message: %s: state=%s, sz=%d, err=%s, sensor=%d, valid=%d, paramname=%s, paramvalue=%s",
                Message.MessageType, Message.State, Message.Size, Message.Error, Message.Sensor, Message.Valid,
                Message.ParamName, Message.ParamValue));
     if (SameText(Message.MessageType, "STATUS")) {
@@ -512,7 +512,7 @@ void TMps4Driver::HandleMessage(const TMps4Message& Message)
         int32_t id = -1;
         if (!TryStrToInt(Trim(Message.ParamValue), id)) id = -1;
         ccdId_ = id;
-        Log("Mpse CCD_ID: " + CcdTypeName(ccdId_));
+        LogMps4("Mpse CCD_ID: " + CcdTypeName(ccdId_));
         Process(TMps4Event::SensorIDReceived);
     } else if (Message.Command == "CAPTURE" || Message.Command == "GET") {
         capture_ = &Message;
@@ -524,7 +524,7 @@ void TMps4Driver::HandleMessage(const TMps4Message& Message)
         std::string text = Message.Error;
         const std::string decoded = Mps4ErrorText(Message.Error);
         if (!decoded.empty()) text = decoded + " (" + Message.Error + ")";
-        Log("Error received: " + text);
+        LogMps4("Error received: " + text);
         OnError(this, text);
     }
 }
@@ -541,7 +541,7 @@ void TMps4Driver::DeliverImage(const TMps4Message& Message)
     try {
         OnImage(this, image.Pixels, image.PixelSizeX, image.PixelSizeY, image.Height, image.Width, ccdId_);
     } catch (const std::exception& e) {
-        Log(std::string("Error processing Mps4 image: ") + e.what());
+        LogMps4(std::string("Error processing Mps4 image: ") + e.what());
         Error("Error processing Mps4 image");
     }
 }

@@ -13,15 +13,15 @@ namespace {
 
 using enum TMps4State;
 
-constexpr double kNoNumber = 1.7e308;
+constexpr double kNoStoredReal = 1.7e308;
 // The CCD types in the order their keys are stored.
 constexpr std::array<int32_t, 3> kStoredOrder = {2, 0, 1};
 constexpr uint8_t kRetrievingImage = 6;
 
 // The connection the driver's handlers lead to.
-TMpseSensorConnection* DriverUser = nullptr;
+TMpseSensorConnection* MpseDriverUser = nullptr;
 
-std::unique_ptr<TMps4Driver>& SharedDriver()
+std::unique_ptr<TMps4Driver>& Mps4DriverSlot()
 {
     static std::unique_ptr<TMps4Driver> driver;
     return driver;
@@ -29,7 +29,7 @@ std::unique_ptr<TMps4Driver>& SharedDriver()
 
 double ReadReal(const TCustomIniFile& Ini, const std::string& Section, const std::string& Key, const char* Default)
 {
-    return StrToFloatCommaDef(Ini.ReadString(Section, Key, Default), kNoNumber);
+    return StrToFloatCommaDef(Ini.ReadString(Section, Key, Default), kNoStoredReal);
 }
 
 }  // namespace
@@ -138,8 +138,8 @@ TMpseSensorConnection::TMpseSensorConnection(TXRayModule* Module) : TXRayDeviceI
 
 TMpseSensorConnection::~TMpseSensorConnection()
 {
-    if (DriverUser != this) return;
-    DriverUser = nullptr;
+    if (MpseDriverUser != this) return;
+    MpseDriverUser = nullptr;
     if (TMps4Driver* driver = SharedMps4Driver(false)) ClearMps4DriverHandlers(*driver);
 }
 
@@ -157,7 +157,7 @@ bool TMpseSensorConnection::DoOpenConnection()
         driver.LocalIP = sensor->LocalIP;
         driver.LocalPort = sensor->LocalPort;
     }
-    DriverUser = this;
+    MpseDriverUser = this;
     driver.OnImage = [this](TMps4Driver*, const uint16_t* Data, double PixelSizeX, double PixelSizeY, int32_t Height,
                             int32_t Width, int32_t CcdType) {
         ImageReady(Data, PixelSizeX, PixelSizeY, Height, Width, CcdType);
@@ -248,15 +248,15 @@ TMps4DriverEnvironment& SharedMps4DriverEnvironment()
 
 TMps4Driver* SharedMps4Driver(bool Create)
 {
-    std::unique_ptr<TMps4Driver>& driver = SharedDriver();
+    std::unique_ptr<TMps4Driver>& driver = Mps4DriverSlot();
     if (!driver && Create) driver = std::make_unique<TMps4Driver>(SharedMps4DriverEnvironment());
     return driver.get();
 }
 
 void FreeSharedMps4Driver()
 {
-    DriverUser = nullptr;
-    SharedDriver().reset();
+    MpseDriverUser = nullptr;
+    Mps4DriverSlot().reset();
 }
 
 void ClearMps4DriverHandlers(TMps4Driver& Driver)

@@ -22,7 +22,7 @@ namespace {
 constexpr int32_t kPixelFormatGray16 = 4;
 constexpr int32_t kMirrorTopBottom = 2;
 
-void Log(const std::string& Text) { LogDevice(Text, llInfo); }
+void LogImageRoad(const std::string& Text) { LogDevice(Text, llInfo); }
 
 void Illuminate(TIppImage& Image, const TPreFiltersCfg* Filters)
 {
@@ -33,20 +33,20 @@ void Illuminate(TIppImage& Image, const TPreFiltersCfg* Filters)
         histogram.Props->Intensity->Gamma = Filters->Gamma;
         histogram.Props->BlackClip = Filters->BlackClip;
         histogram.Props->WhiteClip = Filters->WhiteClip;
-        Log(Format("Stretching  with gamma=%f, blackclip=%f, whiteclip=%f ", Filters->Gamma, Filters->BlackClip,
+        LogImageRoad(Format("Stretching  with gamma=%f, blackclip=%f, whiteclip=%f ", Filters->Gamma, Filters->BlackClip,
                    Filters->WhiteClip));
     }
     processor.GetHistogram(histogram, histogram.LevelCount, histogram.Props->ClearEnds, histogram.Props->DropPeak, false);
     processor.Stretch(histogram);
     if (Filters != nullptr && Filters->EqualizeEnabled && Filters->EqualizeStrength != 0) {
-        Log(Format("Equalizing with strength=%f", Filters->EqualizeStrength));
+        LogImageRoad(Format("Equalizing with strength=%f", Filters->EqualizeStrength));
         processor.Equalize(Filters->EqualizeStrength, Filters->Gamma);
     }
 }
 
 void ApplySharpness(TGlobalBlockOwner& Dib, const TPreFiltersCfg& Filters)
 {
-    Log("Applying sharpness filter on image");
+    LogImageRoad("Applying sharpness filter on image");
     TGlobalBlockOwner sharpened(CopyDibHandle(Dib.block));
     if (sharpened.block == nullptr) return;
     {
@@ -60,7 +60,7 @@ void ApplySharpness(TGlobalBlockOwner& Dib, const TPreFiltersCfg& Filters)
 
 void ApplyNoiseFilter(TGlobalBlockOwner& Dib, const TPreFiltersCfg& Filters)
 {
-    Log("Applying noise filter on image");
+    LogImageRoad("Applying noise filter on image");
     // A radius no blur can take (none, or one whose tap count would overflow) leaves the image.
     if (!(Filters.NoiseRadius > 0 && Filters.NoiseRadius < 1e6)) return;
     if (HGLOBAL blurred = DibGaussianBlur(Dib.block, Filters.NoiseRadius)) {
@@ -74,13 +74,13 @@ void ApplyNoiseFilter(TGlobalBlockOwner& Dib, const TPreFiltersCfg& Filters)
 HGLOBAL ProgenyImageToDib(const TProgenyImageInfo& Image, const TPreFiltersCfg* Filters)
 {
     if (!ProgenyImageBytes(Image)) return nullptr;
-    Log("Loading raw image");
+    LogImageRoad("Loading raw image");
     const int32_t highBit = Image.BitsPerPixel >= 1 && Image.BitsPerPixel <= 16 ? Image.BitsPerPixel - 1 : 15;
     auto image = std::make_unique<TIppImage>();
     image->LoadRawFromBuffer(Image.Pixels, kPixelFormatGray16, Image.Width, Image.Height, 2 * Image.Width, highBit,
                              false, -1, false, false);
     Illuminate(*image, Filters);
-    Log("Converting image to Dib");
+    LogImageRoad("Converting image to Dib");
     size_t size = 0;
     TGlobalBlockOwner dib(image->ConvertToDib(size, false));
     image.reset();

@@ -20,7 +20,7 @@ constexpr const char* kIntraFilters = "Intra";
 constexpr size_t kButtonTextChars = 100;
 
 // The connection the driver's handlers lead to; the driver outlives every connection.
-TProgenySdkConnection* DriverUser = nullptr;
+TProgenySdkConnection* ProgenyDriverUser = nullptr;
 
 constexpr TXrayDeviceCategories kIntraOral = CategoryBit(TXrayDeviceCategory::dtIntraOral);
 
@@ -43,8 +43,8 @@ TProgenySdkConnection::TProgenySdkConnection(TXRayModule* Module, std::string De
 
 TProgenySdkConnection::~TProgenySdkConnection()
 {
-    if (DriverUser != this) return;
-    DriverUser = nullptr;
+    if (ProgenyDriverUser != this) return;
+    ProgenyDriverUser = nullptr;
     if (TProgenySdkDriver* driver = SharedProgenySdkDriver(false)) {
         driver->OnStateChanged = nullptr;
         driver->OnImage = nullptr;
@@ -54,7 +54,7 @@ TProgenySdkConnection::~TProgenySdkConnection()
 
 void TProgenySdkConnection::BindDriver(TProgenySdkDriver& Driver)
 {
-    DriverUser = this;
+    ProgenyDriverUser = this;
     Driver.OnStateChanged = [this](TProgenySdkDriver*, ProgenyDriverDxState Old, ProgenyDriverDxState New) {
         DriverStateChanged(Old, New);
     };

@@ -33,7 +33,7 @@ constexpr uint32_t kOptionsPollInterval = 250;
 // A device list the SDK says needs more room than this is not believed.
 constexpr int32_t kMaxDeviceListRoom = 1 << 20;
 
-void Log(const std::string& Text) { LogDevice(Text, llInfo); }
+void LogSdkDriver(const std::string& Text) { LogDevice(Text, llInfo); }
 
 // Clears the flag when the tick ends, however it ends.
 struct TTickGuard {
@@ -104,7 +104,7 @@ void TProgenySdkDriver::SetState(ProgenyDriverDxState New)
 {
     if (New == state_) return;
     const ProgenyDriverDxState old = state_;
-    Log(Format("Progeny driver state changed from '%s' to '%s'", ProgenyDriverDxStateName(uint8_t(old)),
+    LogSdkDriver(Format("Progeny driver state changed from '%s' to '%s'", ProgenyDriverDxStateName(uint8_t(old)),
                ProgenyDriverDxStateName(uint8_t(New))));
     state_ = New;
     if (OnStateChanged) OnStateChanged(this, old, New);
@@ -152,7 +152,7 @@ bool TProgenySdkDriver::StepUpOnce()
         SetState(dsWaitingForReady);
         return true;
     case dsDeviceReady: {
-        Log("StartDeviceCapture");
+        LogSdkDriver("StartDeviceCapture");
         const int32_t code =
             sdkVersion_ == ProgenySdk2 ? libraryV2_->StartDeviceCapture(1) : libraryV1_->StartDeviceCapture(1);
         if (!CheckResult("Starting capture", code)) return false;
@@ -180,7 +180,7 @@ void TProgenySdkDriver::StepDownOnce()
     switch (state_) {
     case dsImageReady:
     case dsCapturing:
-        Log("CancelDeviceCapture");
+        LogSdkDriver("CancelDeviceCapture");
         if (sdkVersion_ == ProgenySdk2 && libraryV2_)
             libraryV2_->CancelDeviceCapture();
         else if (libraryV1_)
@@ -213,7 +213,7 @@ void TProgenySdkDriver::StepDownOnce()
 
 bool TProgenySdkDriver::DetectProgenySdk(TFoundSdk& Found)
 {
-    Log("Detecting Progeny SDK version");
+    LogSdkDriver("Detecting Progeny SDK version");
     // The device's SDK folder counts only as a full path to an existing folder.
     std::error_code error;
     const std::string sdkFolder =
@@ -224,7 +224,7 @@ bool TProgenySdkDriver::DetectProgenySdk(TFoundSdk& Found)
         for (const std::string& folder : folders) {
             const std::string file = FileIn(folder, name);
             if (file.empty()) continue;
-            Log(Format("Progeny Device Suite %s detected: ", label) + file);
+            LogSdkDriver(Format("Progeny Device Suite %s detected: ", label) + file);
             Found = {file, LibraryVersionText(file), generation};
             return true;
         }
@@ -259,8 +259,8 @@ bool TProgenySdkDriver::LoadWrapper()
     }
     sdkVersion_ = sdk.Generation;
     sdkFile_ = sdk.File;
-    Log(sdkVersion_ == ProgenySdk2 ? "Using Progeny Device Suite SDK V2" : "Using Progeny Device Suite SDK V1");
-    Log("Loading Progeny library wrapper DLL: " + wrapper);
+    LogSdkDriver(sdkVersion_ == ProgenySdk2 ? "Using Progeny Device Suite SDK V2" : "Using Progeny Device Suite SDK V1");
+    LogSdkDriver("Loading Progeny library wrapper DLL: " + wrapper);
     std::string reason;
     void* handle = LoadPluginLibrary(wrapper, reason);
     if (handle == nullptr) {
@@ -278,7 +278,7 @@ bool TProgenySdkDriver::LoadWrapper()
 
 bool TProgenySdkDriver::CreateWrapper()
 {
-    Log("Loading Progeny wrapper interface");
+    LogSdkDriver("Loading Progeny wrapper interface");
     const auto create = reinterpret_cast<TCreateProgenySDKWin32Library>(::dlsym(wrapperHandle_, ProgenyFactoryName));
     IInterface* library = nullptr;
     if (create != nullptr) create(&library, sdkFile_.c_str());
@@ -293,8 +293,8 @@ bool TProgenySdkDriver::CreateWrapper()
 
 bool TProgenySdkDriver::InitializeLibrary()
 {
-    Log("Initializing Progeny library");
-    Log("InitializeWin32Library");
+    LogSdkDriver("Initializing Progeny library");
+    LogSdkDriver("InitializeWin32Library");
     const int32_t code = sdkVersion_ == ProgenySdk2 ? libraryV2_->InitializeWin32Library(this, &ImageCallback)
                                                     : libraryV1_->InitializeWin32Library();
     if (code == 0) return true;
@@ -309,8 +309,8 @@ bool TProgenySdkDriver::SelectDevice()
         return false;
     }
     SelectedDeviceName = DeviceName;
-    Log(Format("SelectDevice: %s", SelectedDeviceName));
-    Log("SelectDevice");
+    LogSdkDriver(Format("SelectDevice: %s", SelectedDeviceName));
+    LogSdkDriver("SelectDevice");
     const std::u16string name = Utf8ToUtf16(SelectedDeviceName);
     const int32_t code =
         sdkVersion_ == ProgenySdk2 ? libraryV2_->SelectDevice(name.c_str(), 0) : libraryV1_->SelectDevice(name.c_str(), 0);
@@ -325,7 +325,7 @@ void TProgenySdkDriver::ReleaseLibrary()
 
 void TProgenySdkDriver::UnloadWrapper()
 {
-    Log("Unloading Progeny library wrapper DLL");
+    LogSdkDriver("Unloading Progeny library wrapper DLL");
     if (wrapperHandle_ != nullptr) ::dlclose(wrapperHandle_);
     wrapperHandle_ = nullptr;
 }
@@ -336,10 +336,10 @@ bool TProgenySdkDriver::CheckResult(const std::string& Operation, int32_t Code)
     auto status = std::make_unique<TProgenyStatusRecord>();
     int32_t statusCode = 0;
     if (sdkVersion_ == ProgenySdk2) {
-        Log("GetLibraryStatus");
+        LogSdkDriver("GetLibraryStatus");
         statusCode = libraryV2_ ? libraryV2_->GetLibraryStatus(*status) : -1;
     } else {
-        Log("GetServiceStatus");
+        LogSdkDriver("GetServiceStatus");
         statusCode = libraryV1_ ? libraryV1_->GetServiceStatus(*status) : -1;
     }
     std::string message;
@@ -378,7 +378,7 @@ void TProgenySdkDriver::FreeImage()
 
 TProgenySdkDriver::TDeviceStatus TProgenySdkDriver::ReadDeviceStatus(std::string& ErrorText)
 {
-    Log("GetDeviceStatus");
+    LogSdkDriver("GetDeviceStatus");
     int32_t status = 0;
     const int32_t code =
         sdkVersion_ == ProgenySdk2 ? libraryV2_->GetDeviceStatus(status) : libraryV1_->GetDeviceStatus(status);
@@ -444,7 +444,7 @@ void TProgenySdkDriver::PollForImage()
     }
     // SDK2 brings its image through the callback.
     if (sdkVersion_ == ProgenySdk2) return;
-    Log("GetImageCompletedFlag");
+    LogSdkDriver("GetImageCompletedFlag");
     int32_t flag = 0;
     if (!CheckResult("GetImageCompletedFlag", libraryV1_->GetImageCompletedFlag(flag))) {
         StepDown(dsDeviceSelected);
@@ -459,7 +459,7 @@ void TProgenySdkDriver::PollForImage()
 
 void TProgenySdkDriver::FetchSdk1Image()
 {
-    Log("GetImageSize");
+    LogSdkDriver("GetImageSize");
     TProgenySdk1ImageInfo info;
     if (!CheckResult("GetImageSize", libraryV1_->GetImageSize(info))) return;
     // The library may change the information later: the buffer keeps the size it was made for.
@@ -473,10 +473,10 @@ void TProgenySdkDriver::FetchSdk1Image()
     std::vector<uint16_t> pixels(*bytes / sizeof(uint16_t));
     info.Pixels = pixels.data();
     info.BufferSize = static_cast<int32_t>(*bytes);
-    Log("GetImage");
+    LogSdkDriver("GetImage");
     if (!CheckResult("GetImage", libraryV1_->GetImage(info))) return;
     if (UseFilters) {
-        Log("ApplyImageFilters");
+        LogSdkDriver("ApplyImageFilters");
         if (!CheckResult("ApplyImageFilters", libraryV1_->ApplyImageFilters(info, 16, 0))) return;
     }
     const TProgenyImageInfo image{0, width, height, 2 * width, 16, pixels.data(), static_cast<int32_t>(*bytes)};
@@ -499,7 +499,7 @@ void TProgenySdkDriver::ImageArrived(const TProgenyImageInfo* Image)
     FreeImage();
     TProgenyImageInfo sdkImage = *Image;
     if (UseFilters) {
-        Log("ApplyImageFilters");
+        LogSdkDriver("ApplyImageFilters");
         if (!CheckResult("ApplyImageFilters", libraryV2_->ApplyImageFilters(sdkImage, sdkImage.BitsPerPixel))) return;
     }
     if (OnImage) {
@@ -531,7 +531,7 @@ void TProgenySdkDriver::GetDevices(std::vector<std::string>& List)
 
 void TProgenySdkDriver::ListSdk1Devices(std::vector<std::string>& List)
 {
-    Log("GetDevices");
+    LogSdkDriver("GetDevices");
     auto devices = std::make_unique<PDK_WIN32_Devices>();
     devices->NamePointerCapacity = PDK_WIN32_Devices::NameRoomEntries;
     devices->NameBufferCapacity = PDK_WIN32_Devices::NameRoomChars;
@@ -593,7 +593,7 @@ void TProgenySdkDriver::SetDeviceOptions()
             environment_.Wait(kOptionsPollInterval);
         }
     }
-    Log("SetDeviceOptions");
+    LogSdkDriver("SetDeviceOptions");
     // The options dialog's answer tells nothing the driver acts on.
     if (sdkVersion_ == ProgenySdk2)
         libraryV2_->SetDeviceOptions();
@@ -611,7 +611,7 @@ void TProgenySdkDriver::InstallCalibration(const std::string& FileName)
                       {TMsgDlgBtn::mbOK}, 0);
         return;
     }
-    Log("Installing calibration file to folder: " + folder);
+    LogSdkDriver("Installing calibration file to folder: " + folder);
     if (CopyFileRetry(FileName, IncludeTrailingPathDelimiter(folder) + ExtractFileName(FileName)))
         AppMessageDlg("Calibration file is installed", TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
 }
@@ -619,7 +619,7 @@ void TProgenySdkDriver::InstallCalibration(const std::string& FileName)
 // ---- the library's driver ----
 
 namespace {
-std::unique_ptr<TProgenySdkDriver>& SharedDriver()
+std::unique_ptr<TProgenySdkDriver>& ProgenyDriverSlot()
 {
     static std::unique_ptr<TProgenySdkDriver> driver;
     return driver;
@@ -634,11 +634,11 @@ TProgenyDriverEnvironment& SharedProgenyDriverEnvironment()
 
 TProgenySdkDriver* SharedProgenySdkDriver(bool Create)
 {
-    std::unique_ptr<TProgenySdkDriver>& driver = SharedDriver();
+    std::unique_ptr<TProgenySdkDriver>& driver = ProgenyDriverSlot();
     if (!driver && Create) driver = std::make_unique<TProgenySdkDriver>(SharedProgenyDriverEnvironment());
     return driver.get();
 }
 
-void FreeSharedProgenySdkDriver() { SharedDriver().reset(); }
+void FreeSharedProgenySdkDriver() { ProgenyDriverSlot().reset(); }
 
 }  // namespace orbenta::MxSensCygnus4

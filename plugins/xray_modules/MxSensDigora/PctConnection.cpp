@@ -25,13 +25,13 @@
 namespace orbenta::MxSensDigora {
 namespace {
 
-constexpr int32_t kStatusOk = 1, kStatusNotOpened = 6, kStatusDisconnected = 8, kStatusPlateInserted = 12;
+constexpr int32_t kPctStatusOk = 1, kPctStatusNotOpened = 6, kPctStatusDisconnected = 8, kPctStatusPlateInserted = 12;
 constexpr double kDefaultPixelSize = 150.0;
-constexpr TXrayDeviceCategories kFiveCategories = 0x3E;
+constexpr TXrayDeviceCategories kPctFiveCategories = 0x3E;
 
-void ShowError(const std::string& Text) { AppMessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0); }
+void ShowPctError(const std::string& Text) { AppMessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0); }
 
-void Log(const std::string& Text) { LogDevice(Text, llInfo); }
+void LogPct(const std::string& Text) { LogDevice(Text, llInfo); }
 
 std::string VersionText(int32_t Version) { return Format("%d.%0.2d", Version >> 8, Version & 255); }
 
@@ -45,7 +45,7 @@ TContainer& Container()
     return container;
 }
 
-bool ClosedOrNotOpened(int32_t Status) { return Status == kStatusOk || Status == kStatusNotOpened; }
+bool ClosedOrNotOpened(int32_t Status) { return Status == kPctStatusOk || Status == kPctStatusNotOpened; }
 
 }  // namespace
 
@@ -123,11 +123,11 @@ bool TDigoraDeviceConnection::DoOpenConnection()
                 throw Exception(problem.empty() ? std::string("No DSD control is installed on this computer") : problem);
             }
             DsdVersion = static_cast<int32_t>(static_cast<uint32_t>(dsd_->GetScannerVersion()) >> 16);
-            Log(Format("%s: OpenScanner, DSD Version=%s.", GetDeviceID(), VersionText(DsdVersion)));
+            LogPct(Format("%s: OpenScanner, DSD Version=%s.", GetDeviceID(), VersionText(DsdVersion)));
             if (DsdVersion < MinimumVersion) {
                 const std::string label = dsd_->GetScannerLabel();
                 FreeControl();
-                ShowError(Format("The version of the Digora OCX driver is too low (%s): %s\r\n\r\nIt should be at least %s.",
+                ShowPctError(Format("The version of the Digora OCX driver is too low (%s): %s\r\n\r\nIt should be at least %s.",
                                  VersionText(DsdVersion), label, VersionText(MinimumVersion)));
                 return false;
             }
@@ -135,28 +135,28 @@ bool TDigoraDeviceConnection::DoOpenConnection()
         const int32_t closed = dsd_->CloseScanner();
         if (!ClosedOrNotOpened(closed)) {
             FreeControl();
-            ShowError(Format("Digora scanner is busy with the image plate (Msg=%s)", DigoraStatusText(closed)));
+            ShowPctError(Format("Digora scanner is busy with the image plate (Msg=%s)", DigoraStatusText(closed)));
             return false;
         }
         sink_->Bound = true;
         // The scanner's files go to the user's private folder: the current folder may be shared,
         // read-only or another program's.
         const std::string folder = ExcludeTrailingPathDelimiter(PrivateRuntimeFolder());
-        Log("OpenScanner");
+        LogPct("OpenScanner");
         const int32_t status = dsd_->OpenScanner(DeviceCode, OpenOption, folder);
-        if (status != kStatusOk) {
+        if (status != kPctStatusOk) {
             FreeControl();
-            ShowError(GetDeviceID() + "-error: " + DigoraStatusText(status));
+            ShowPctError(GetDeviceID() + "-error: " + DigoraStatusText(status));
             return false;
         }
         const std::string store = folder + "/" + ImageFileName;
-        Log("Imagestore: " + store);
+        LogPct("Imagestore: " + store);
         dsd_->SetImageStore(store);
         LastStatus = INT_MAX;
         return true;
     } catch (const std::exception& e) {
         FreeControl();
-        ShowError(std::string("Fatal error loading Digora OCX: \r\n\r\n") + e.what());
+        ShowPctError(std::string("Fatal error loading Digora OCX: \r\n\r\n") + e.what());
         return false;
     }
 }
@@ -164,13 +164,13 @@ bool TDigoraDeviceConnection::DoOpenConnection()
 bool TDigoraDeviceConnection::DoCloseConnection(bool Force)
 {
     if (!dsd_) return true;
-    Log("Going to Close Dsd " + GetDeviceID());
+    LogPct("Going to Close Dsd " + GetDeviceID());
     const int32_t status = dsd_->CloseScanner();
     // A busy scanner keeps its control for the next opening.
     if (!ClosedOrNotOpened(status) && !Force) return true;
-    Log("Freeing Dsd " + GetDeviceID());
+    LogPct("Freeing Dsd " + GetDeviceID());
     FreeControl();
-    Log("Dsd Freed" + GetDeviceID());
+    LogPct("Dsd Freed" + GetDeviceID());
     ResetConnection();
     SetConnectionState(csClosed);
     return true;
@@ -182,7 +182,7 @@ void TDigoraDeviceConnection::Poll()
     const int32_t status = dsd_->GetScannerStatus();
     if (status == LastStatus) return;
     LastStatus = status;
-    Log(Format("%s device status: %s", GetDeviceID(), DigoraStatusText(status)));
+    LogPct(Format("%s device status: %s", GetDeviceID(), DigoraStatusText(status)));
     ApplyDsdStatus(status);
 }
 
@@ -227,7 +227,7 @@ void TDigoraDeviceConnection::AssignFrom(TXRayDeviceInfo& Source)
     TXRayDeviceInfo::AssignFrom(Source);
     auto* source = dynamic_cast<TDigoraDeviceConnection*>(&Source);
     if (source == nullptr) return;
-    if (dsd_) Log("Dsd was no nil when assigning");
+    if (dsd_) LogPct("Dsd was no nil when assigning");
     FreeControl();
     dsd_ = std::move(source->dsd_);
     sink_ = std::move(source->sink_);
@@ -245,7 +245,7 @@ void TDigoraDeviceConnection::AssignFrom(TXRayDeviceInfo& Source)
 TPctConnection::TPctConnection(TXRayModule* Module) : TDigoraDeviceConnection(Module)
 {
     DeviceName = Description = "PCT";
-    SupportedCategories = kFiveCategories;
+    SupportedCategories = kPctFiveCategories;
     DeviceNumber = 0;
     Setting2 = 13;
     MinimumVersion = 311;  // 1.55
@@ -270,18 +270,18 @@ bool TPctConnection::DoOpenConnection()
 
 void TPctConnection::DoStartXray(uint8_t, uint8_t)
 {
-    if (GetScannerStatus() != kStatusPlateInserted) return;
+    if (GetScannerStatus() != kPctStatusPlateInserted) return;
     SetDeviceAcquireState(this, as_expose);
     if (IDsdOcx* dsd = Dsd()) {
         const int32_t status = dsd->ActivateScan(8192);
-        if (status != kStatusOk) ShowError("Digora PCT-error: " + DigoraStatusText(status));
+        if (status != kPctStatusOk) ShowPctError("Digora PCT-error: " + DigoraStatusText(status));
     }
 }
 
 void TPctConnection::ApplyDsdStatus(int32_t Status)
 {
     TDigoraDeviceConnection::ApplyDsdStatus(Status);
-    if (Status == kStatusDisconnected) SetStatusText(GetLangStr(1782));
+    if (Status == kPctStatusDisconnected) SetStatusText(GetLangStr(1782));
 }
 
 std::string ReadDsdDeviceIp(const TDigoraDeviceConnection& Connection) { return ReadDsdScIp(Connection.RegistryKey); }
@@ -332,12 +332,12 @@ std::unique_ptr<TXrayDeviceInstanceCfgFrame> TDigoraPct::CreateConfigFrame(QWidg
 
 void TDigoraPct::OnScannerStatus(int32_t Status)
 {
-    if (AutoScan && Status == kStatusPlateInserted && CommandController != nullptr) CommandController->AddStartXray(1, 0);
+    if (AutoScan && Status == kPctStatusPlateInserted && CommandController != nullptr) CommandController->AddStartXray(1, 0);
 }
 
 void TDigoraPct::OnEndOfImage(int32_t ScanStatus)
 {
-    if (ScanStatus != kStatusOk) return;
+    if (ScanStatus != kPctStatusOk) return;
     auto* connection = dynamic_cast<TDigoraDeviceConnection*>(Connection);
     IDsdOcx* dsd = connection != nullptr ? connection->Dsd() : nullptr;
     if (dsd != nullptr) {

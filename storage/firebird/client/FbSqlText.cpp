@@ -46,7 +46,7 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-std::string Upper(std::string_view s) {
+std::string UpperSql(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
@@ -75,7 +75,7 @@ std::string WithoutComments(std::string_view s) {
 // no such line.
 std::string SetTermTarget(std::string_view statement) {
     auto keyword = [&](std::string_view word) {
-        if (statement.size() <= word.size() || Upper(statement.substr(0, word.size())) != word ||
+        if (statement.size() <= word.size() || UpperSql(statement.substr(0, word.size())) != word ||
             !std::isspace(static_cast<unsigned char>(statement[word.size()])))
             return false;
         statement = Trim(statement.substr(word.size()));
@@ -99,7 +99,7 @@ TSqlWithParams MapNamedParams(std::string_view sql) {
         } else if (sql[i] == ':' && i + 1 < sql.size() && IsNameStart(sql[i + 1])) {
             size_t end = i + 1;
             while (end < sql.size() && IsNameChar(sql[end])) ++end;
-            result.Names.push_back(Upper(sql.substr(i + 1, end - i - 1)));
+            result.Names.push_back(UpperSql(sql.substr(i + 1, end - i - 1)));
             result.Sql += '?';
             i = end;
         } else {
