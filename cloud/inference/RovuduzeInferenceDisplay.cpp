@@ -15,6 +15,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "viewer/window/ImageViewCalculator.h"
+#include "viewer/window/RectConversion.h"
 #include "viewer/window/SoColors.h"
 
 namespace orbenta {
@@ -38,8 +39,6 @@ QColor ToQColor(const TRovuduzeInferenceColor& Entry)
 }
 
 QColor ToQColor(uint32_t Color) { return ToQColor(TRovuduzeInferenceColor{Color, 255}); }
-
-QRect ToQRect(const TRect& R) { return QRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top); }
 
 bool Contains(const TRect& R, const TPoint& P)
 {

@@ -8,6 +8,7 @@
 #include "model/records/PhotoData.h"
 #include "model/records/SecondOpinionData.h"
 #include "viewer/window/O3BitWnd.h"
+#include "viewer/window/RectConversion.h"
 #include "viewer/window/SecondOpinionToolBox.h"
 
 namespace orbenta {
@@ -216,7 +217,7 @@ void TO3BitmapWindow::PaintAnalysisOverlays(QImage& PaintBm) {
     if (!photoData_ || !HasAnalysisDisplays()) return;
     QPainter Canvas(&PaintBm);
     const TRect Dest = GetDestRect();
-    Canvas.setClipRect(QRect(Dest.Left, Dest.Top, Dest.Right - Dest.Left, Dest.Bottom - Dest.Top));
+    Canvas.setClipRect(ToQRect(Dest));
     TSecondOpinionDisplayManager* Cloud = TSecondOpinionDisplayManager::GetInstance();
     if (Cloud && (Options & OptCloudOverlay) &&
         photoData_->SecondOpinion->State == TSecondOpinionDataState::sodastImageAnalysisCached)
