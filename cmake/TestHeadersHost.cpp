@@ -1,2 +1,3 @@
-// The program that compiles the test programs' precompiled headers (cmake/TestHeaders.cmake).
+// The program that compiles the precompiled headers of the test programs (cmake/TestHeaders.cmake)
+// and of the fuzz targets (fuzz/CMakeLists.txt).
 int main() { return 0; }
