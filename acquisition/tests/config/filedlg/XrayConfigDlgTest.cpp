@@ -85,6 +85,12 @@ void ChooseFileNext(const std::string& Path, QWidget* Below = nullptr)
             // Typed as a user types it: the dialog's own check of the name runs.
             auto* name = files->findChild<QLineEdit*>("fileNameEdit");
             ASSERT_NE(nullptr, name);
+            // A user types into the active dialog's name field: only then does the name typed
+            // replace the file its list still selects from the dialog's last use. A slow start
+            // can leave the closed dialog before it the active window.
+            files->activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([files] { return files->isActiveWindow(); }));
+            name->setFocus();
             name->setText(QString::fromStdString(Path));
             QMetaObject::invokeMethod(files, "accept");
             EXPECT_FALSE(files->isVisible()) << Path;
