@@ -59,3 +59,12 @@ function(ob_test_code_options target)
   target_compile_definitions(${target} PRIVATE OB_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data" _LARGEFILE64_SOURCE)
   target_compile_options(${target} PRIVATE ${OB_TEST_CODE_OPTIONS} -fPIC -pthread)
 endfunction()
+
+# Clang writes the times of the header files into a precompiled header, so a clone of the tree
+# (whose files are all new) makes a file of other bytes, and the compiler cache then misses every
+# unit that reads it. Without the times the file is the same in every clone.
+function(ob_reproducible_pch target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
+endfunction()

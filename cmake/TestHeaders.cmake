@@ -16,6 +16,7 @@ function(ob_test_headers_host name)
   target_link_libraries(${name} PRIVATE GTest::gmock GTest::gtest ${ARGN})
   ob_test_code_options(${name})
   ob_warnings(${name})
+  ob_reproducible_pch(${name})
 endfunction()
 
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
