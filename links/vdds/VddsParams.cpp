@@ -284,7 +284,7 @@ void TVddsImageRequestParams::ReadFromIni(const TCustomIniFile& Ini)
     const auto orDefault = [](std::string Value, const char* Default) { return Value.empty() ? std::string(Default) : Value; };
     COLORDEPTH = orDefault(Ini.ReadString(MmoIdsSection, "COLORDEPTH", ""), "24");
     GRAYSCALE = orDefault(Ini.ReadString(MmoIdsSection, "GRAYSCALE", ""), "8");
-    const std::string ext = orDefault(Ini.ReadString(MmoIdsSection, "EXT", ""), "TIF");
+    const std::string ext = Ini.ReadString(MmoIdsSection, "EXT", "");
     Formats.clear();
     size_t start = 0;
     while (start <= ext.size()) {
@@ -293,6 +293,9 @@ void TVddsImageRequestParams::ReadFromIni(const TCustomIniFile& Ini)
         if (!item.empty()) Formats.push_back(item);
         start = comma + 1;
     }
+    // An EXT that names no format (empty, or only commas and blanks) asks for the default, as an
+    // empty one does: written back, it must not read as another request.
+    if (Formats.empty()) Formats.push_back("TIF");
 }
 
 void TVddsImageRequestParams::WriteToIni(TCustomIniFile& Ini)

@@ -168,7 +168,7 @@ TEST(VddsParamsTest, AnImageRequestListsItsImagesAndFormats)
     struct Case {
         std::string ext;
         std::vector<std::string> formats;
-    } cases[] = {{"TIF, JPG", {"TIF", "JPG"}}, {"", {"TIF"}}, {"JPG,,  PNG,", {"JPG", "PNG"}}};
+    } cases[] = {{"TIF, JPG", {"TIF", "JPG"}}, {"", {"TIF"}}, {"JPG,,  PNG,", {"JPG", "PNG"}}, {" , ,", {"TIF"}}};
     for (const Case& c : cases) {
         TMemIniFile file("", "[MMOIDS]\r\nCOUNT=1\r\nMMOID1=1_A_3\r\nEXT=" + c.ext + "\r\n");
         TVddsImageRequestParams in;
