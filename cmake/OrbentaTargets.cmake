@@ -52,12 +52,18 @@ endfunction()
 # The compile options of the test programs' own code (and of the hosts of their precompiled
 # headers, which must match). The test sources may be optimised less than the code they test, and
 # need no fuzzing coverage counters, which only guide the fuzz targets (OB_TEST_CODE_OPTIONS).
-# They all compile with what Qt and GIO ask of the programs linking them (position-independent
-# code, threads, the large-file interfaces), also where neither is linked, so that one precompiled
-# header serves them all.
 function(ob_test_code_options target)
-  target_compile_definitions(${target} PRIVATE OB_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data" _LARGEFILE64_SOURCE)
-  target_compile_options(${target} PRIVATE ${OB_TEST_CODE_OPTIONS} -fPIC -pthread)
+  target_compile_definitions(${target} PRIVATE OB_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  target_compile_options(${target} PRIVATE ${OB_TEST_CODE_OPTIONS})
+  ob_shared_pch_options(${target})
+endfunction()
+
+# What Qt and GIO ask of the programs linking them (position-independent code, threads, the
+# large-file interfaces), given also where neither is linked, so that one precompiled header
+# serves every program of a kind.
+function(ob_shared_pch_options target)
+  target_compile_definitions(${target} PRIVATE _LARGEFILE64_SOURCE)
+  target_compile_options(${target} PRIVATE -fPIC -pthread)
 endfunction()
 
 # Clang writes the times of the header files into a precompiled header, so a clone of the tree

@@ -86,8 +86,8 @@ void ChooseFileNext(const std::string& Path, QWidget* Below = nullptr)
             auto* name = files->findChild<QLineEdit*>("fileNameEdit");
             ASSERT_NE(nullptr, name);
             // A user types into the active dialog's name field: only then does the name typed
-            // replace the file its list still selects from the dialog's last use. A slow start
-            // can leave the closed dialog before it the active window.
+            // replace the file its list still selects from the dialog's last use. On a slow
+            // machine the chooser that just closed can still be the active window.
             files->activateWindow();
             ASSERT_TRUE(QTest::qWaitFor([files] { return files->isActiveWindow(); }));
             name->setFocus();
