@@ -231,25 +231,72 @@ struct TFloatPlane {
     TFloatPlane Part(int32_t x, int32_t y, IppiSize part) const { return {Row(y) + x, step, part}; }
 };
 
-// Valid-area convolution of `source` with a one-dimensional kernel laid along a row or a column
-// into `result`, which is smaller by the kernel's length less one along that direction.
-void ConvolveValid(const TFloatPlane& source, const std::vector<Ipp32f>& taps, bool alongRows, const TFloatPlane& result)
+// Eight floats, read and written at any float of a row (rows are only float-aligned).
+using TEightFloats = Ipp32f __attribute__((vector_size(32)));
+struct __attribute__((packed, may_alias)) TUnalignedFloats {
+    TEightFloats v;
+};
+
+inline const TUnalignedFloats& FloatsAt(const Ipp32f* at) { return *reinterpret_cast<const TUnalignedFloats*>(at); }
+inline TUnalignedFloats& FloatsAt(Ipp32f* at) { return *reinterpret_cast<TUnalignedFloats*>(at); }
+
+// The row passes of the kernel's factors c g and c q over one window row W of width + 2h floats:
+// RowG[x] = sum of c g(t) W[x + h + t] for |t| <= h, RowGQ[x] = RowG[x] less the same sum of c q.
+// G and Q hold the taps from the centre on (the kernels are symmetric): the two values that meet
+// one tap are added first, once for both kernels. Vector lanes and the last pixels take the same
+// steps.
+__attribute__((target_clones("avx2", "default"))) void LoGRowPasses(const Ipp32f* w, const Ipp32f* g, const Ipp32f* q,
+                                                                     int32_t h, int32_t width, Ipp32f* __restrict rowG,
+                                                                     Ipp32f* __restrict rowGQ)
 {
-    const auto length = static_cast<int32_t>(taps.size());
-    const IppiSize kernel = alongRows ? IppiSize{length, 1} : IppiSize{1, length};
-    CheckIppStatus(ippiConvValid_32f_C1R(source.data, source.step, source.size, taps.data(),
-                                         static_cast<int32_t>(kernel.width * sizeof(Ipp32f)), kernel, result.data, result.step));
+    int32_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const Ipp32f* centre = w + x + h;
+        const TEightFloats middle = FloatsAt(centre).v;
+        TEightFloats sumG = g[0] * middle, sumQ = q[0] * middle;
+        for (int32_t d = 1; d <= h; ++d) {
+            const TEightFloats pair = FloatsAt(centre - d).v + FloatsAt(centre + d).v;
+            sumG += g[d] * pair;
+            sumQ += q[d] * pair;
+        }
+        FloatsAt(rowG + x).v = sumG;
+        FloatsAt(rowGQ + x).v = sumG - sumQ;
+    }
+    for (; x < width; ++x) {
+        const Ipp32f* centre = w + x + h;
+        Ipp32f sumG = g[0] * centre[0], sumQ = q[0] * centre[0];
+        for (int32_t d = 1; d <= h; ++d) {
+            const Ipp32f pair = centre[-d] + centre[d];
+            sumG += g[d] * pair;
+            sumQ += q[d] * pair;
+        }
+        rowG[x] = sumG;
+        rowGQ[x] = sumG - sumQ;
+    }
+}
+
+// A column pass: Out[x] = sum of Taps(t) Rows[h + t][x] for |t| <= h, Rows the 2h + 1 rows
+// around the output row, Taps from the centre on, paired as in the row passes.
+__attribute__((target_clones("avx2", "default"))) void LoGColumnPass(const Ipp32f* const* rows, const Ipp32f* taps,
+                                                                      int32_t h, int32_t width, Ipp32f* __restrict out)
+{
+    const Ipp32f* const* centre = rows + h;
+    int32_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        TEightFloats sum = taps[0] * FloatsAt(centre[0] + x).v;
+        for (int32_t d = 1; d <= h; ++d) sum += taps[d] * (FloatsAt(centre[-d] + x).v + FloatsAt(centre[d] + x).v);
+        FloatsAt(out + x).v = sum;
+    }
+    for (; x < width; ++x) {
+        Ipp32f sum = taps[0] * centre[0][x];
+        for (int32_t d = 1; d <= h; ++d) sum += taps[d] * (centre[-d][x] + centre[d][x]);
+        out[x] = sum;
+    }
 }
 
 void CopyPlane(const TFloatPlane& from, const TFloatPlane& to)
 {
     CheckIppStatus(ippiCopy_32f_C1R(from.data, from.step, to.data, to.step, to.size));
-}
-
-// to := to - what
-void Subtract(const TFloatPlane& what, const TFloatPlane& to)
-{
-    CheckIppStatus(ippiSub_32f_C1IR(what.data, what.step, to.data, to.step, to.size));
 }
 
 // The rows of a plane as they were before it is filtered in place in row bands: a band reads h
@@ -342,10 +389,7 @@ public:
     {
         window_ = NewRaster(IppFormat32fC1, size.width + 2 * h_, stripRows_ + 2 * h_);
         rowsG_ = NewRaster(IppFormat32fC1, size.width, stripRows_ + 2 * h_);
-        rowsQ_ = NewRaster(IppFormat32fC1, size.width, stripRows_ + 2 * h_);
         rowsGQ_ = NewRaster(IppFormat32fC1, size.width, stripRows_ + 2 * h_);
-        response_ = NewRaster(IppFormat32fC1, size.width, stripRows_);
-        separable_ = NewRaster(IppFormat32fC1, size.width, stripRows_);
     }
 
     // Rows first .. end - 1.
@@ -360,7 +404,7 @@ public:
             if (y0 > first) {
                 loaded = 2 * h_;
                 CopyPlane(window.Part(0, stripRows_, IppiSize{window.size.width, loaded}), window.Top(loaded));
-                for (const TRaster* passes : {&rowsG_, &rowsQ_, &rowsGQ_}) {
+                for (const TRaster* passes : {&rowsG_, &rowsGQ_}) {
                     const TFloatPlane plane = TFloatPlane::Of(*passes);
                     CopyPlane(plane.Part(0, stripRows_, IppiSize{size_.width, loaded}), plane.Top(loaded));
                 }
@@ -386,33 +430,33 @@ private:
     }
 
     // The strip of `rows` image rows from y0 on, from the window that holds them with h rows and
-    // columns around; the row passes of its first `passed` window rows are there already.
+    // columns around; the row passes of its first `passed` window rows are there already. Each
+    // output row takes its two column passes into single rows, which stay in the cache.
     void Filter(const TFloatPlane& window, int32_t y0, int32_t rows, int32_t passed)
     {
-        const int32_t windowRows = rows + 2 * h_;
-        const IppiSize fresh{size_.width, windowRows - passed};
-        const TFloatPlane rowsG = TFloatPlane::Of(rowsG_).Top(windowRows);
-        const TFloatPlane rowsQ = TFloatPlane::Of(rowsQ_).Top(windowRows);
-        const TFloatPlane rowsGQ = TFloatPlane::Of(rowsGQ_).Top(windowRows);
-        const TFloatPlane response = TFloatPlane::Of(response_).Top(rows);
-        const TFloatPlane separable = TFloatPlane::Of(separable_).Top(rows);
-        const TFloatPlane image = window.Part(h_, h_, response.size);
-        const TFloatPlane unpassed = window.Part(0, passed, IppiSize{window.size.width, fresh.height});
-        ConvolveValid(unpassed, kernel_.g, true, rowsG.Part(0, passed, fresh));  // c g(dx)
-        ConvolveValid(unpassed, kernel_.q, true, rowsQ.Part(0, passed, fresh));  // c q(dx)
-        CopyPlane(rowsG.Part(0, passed, fresh), rowsGQ.Part(0, passed, fresh));
-        Subtract(rowsQ.Part(0, passed, fresh), rowsGQ.Part(0, passed, fresh));    // c (g - q)(dx)
-        ConvolveValid(rowsG, kernel_.plainQ, false, response);                    // c g(dx) q(dy)
-        ConvolveValid(rowsGQ, kernel_.plainG, false, separable);                  // c (g - q)(dx) g(dy)
+        const TFloatPlane rowsG = TFloatPlane::Of(rowsG_);
+        const TFloatPlane rowsGQ = TFloatPlane::Of(rowsGQ_);
+        const int32_t width = size_.width;
+        for (int32_t r = passed; r < rows + 2 * h_; ++r) {  // c g(dx) and c (g - q)(dx)
+            LoGRowPasses(window.Row(r), kernel_.g.data() + h_, kernel_.q.data() + h_, h_, width, rowsG.Row(r), rowsGQ.Row(r));
+        }
         const auto centreSum = static_cast<Ipp32f>(kernel_.centreSum);
         const auto threshold = static_cast<Ipp32f>(Round(threshold_));
+        std::vector<const Ipp32f*> aroundG(static_cast<size_t>(kernel_.size)), aroundGQ(aroundG.size());
         for (int32_t r = 0; r < rows; ++r) {
+            for (int32_t j = 0; j < kernel_.size; ++j) {
+                aroundG[static_cast<size_t>(j)] = rowsG.Row(r + j);
+                aroundGQ[static_cast<size_t>(j)] = rowsGQ.Row(r + j);
+            }
+            LoGColumnPass(aroundG.data(), kernel_.plainQ.data() + h_, h_, width, crossed_.data());      // c g(dx) q(dy)
+            LoGColumnPass(aroundGQ.data(), kernel_.plainG.data() + h_, h_, width, separable_.data());  // c (g - q)(dx) g(dy)
+            const Ipp32f* levels = window.Row(h_ + r) + h_;
             uint8_t* target = data_ + static_cast<ptrdiff_t>(y0 + r) * step_;
             if (format_ == 1) {
-                SharpenRow(image.Row(r), separable.Row(r), response.Row(r), centreSum, threshold, target, size_.width);
+                SharpenRow(levels, separable_.data(), crossed_.data(), centreSum, threshold, target, width);
             } else {
-                SharpenRow(image.Row(r), separable.Row(r), response.Row(r), centreSum, threshold,
-                           reinterpret_cast<Ipp16u*>(target), size_.width);
+                SharpenRow(levels, separable_.data(), crossed_.data(), centreSum, threshold, reinterpret_cast<Ipp16u*>(target),
+                           width);
             }
         }
     }
@@ -426,7 +470,9 @@ private:
     const TBandEdgeRows& original_;
     const int32_t h_;
     const int32_t stripRows_;
-    TRaster window_, rowsG_, rowsQ_, rowsGQ_, response_, separable_;
+    TRaster window_, rowsG_, rowsGQ_;
+    std::vector<Ipp32f> crossed_ = std::vector<Ipp32f>(static_cast<size_t>(size_.width));
+    std::vector<Ipp32f> separable_ = std::vector<Ipp32f>(static_cast<size_t>(size_.width));
 };
 
 // A plane is sharpened in row bands on a few threads (ForEachOfRowBands); every pixel is computed

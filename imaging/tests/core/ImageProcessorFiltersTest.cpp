@@ -208,8 +208,9 @@ TEST(ImageProcessorFiltersTest, LoGThresholdKeepsWeakEdges)
     }
 }
 
-// The separable float chain of the sharpening over the whole image in OpenCV: two row passes
-// (c g, c q), the column passes of c g by q and of c (g - q) by g, each edge replicated, then
+// The separable float chain of the sharpening over the whole image: two row passes (c g, c q),
+// the column passes of c g by q and of c (g - q) by g, each edge replicated and, the kernels being
+// symmetric, the two values that meet one tap added before they are multiplied by it; then
 // C = (that - this) - S x F, F - C where 2 |C| reaches the threshold (any pixel for 0), rounded to
 // the image's type. The filter runs these steps over strips of rows in bands; every pixel must
 // come out the same to the last bit.
@@ -229,13 +230,27 @@ cv::Mat SeparableLoG(const cv::Mat& image, double sigma, double amount, float th
         plainQ.at<float>(t + h) = static_cast<float>(d * g);
     }
     const auto centreSum = static_cast<float>(c * (sumG * sumG - 2 * sumQ * sumG));
-    const cv::Point anchor(-1, -1);
-    cv::Mat values, rowsG, rowsQ, crossed, separable, scaled;
+    // One pass of the taps (k values) along the rows or the columns.
+    const auto pass = [h](const cv::Mat& in, const cv::Mat& taps, bool alongRows) {
+        cv::Mat out(in.size(), CV_32F);
+        for (int y = 0; y < in.rows; ++y) {
+            for (int x = 0; x < in.cols; ++x) {
+                const auto at = [&](int d) {
+                    return alongRows ? in.at<float>(y, std::clamp(x + d, 0, in.cols - 1))
+                                     : in.at<float>(std::clamp(y + d, 0, in.rows - 1), x);
+                };
+                float sum = taps.at<float>(h) * at(0);
+                for (int d = 1; d <= h; ++d) sum += taps.at<float>(h + d) * (at(-d) + at(d));
+                out.at<float>(y, x) = sum;
+            }
+        }
+        return out;
+    };
+    cv::Mat values, scaled;
     image.convertTo(values, CV_32F);
-    cv::filter2D(values, rowsG, CV_32F, cg, anchor, 0, cv::BORDER_REPLICATE);
-    cv::filter2D(values, rowsQ, CV_32F, cq, anchor, 0, cv::BORDER_REPLICATE);
-    cv::filter2D(rowsG, crossed, CV_32F, plainQ, anchor, 0, cv::BORDER_REPLICATE);
-    cv::filter2D(cv::Mat(rowsG - rowsQ), separable, CV_32F, plainG, anchor, 0, cv::BORDER_REPLICATE);
+    const cv::Mat rowsG = pass(values, cg, true), rowsQ = pass(values, cq, true);
+    const cv::Mat crossed = pass(rowsG, plainQ, false);
+    cv::Mat separable = pass(cv::Mat(rowsG - rowsQ), plainG, false);
     cv::subtract(separable, crossed, separable);
     cv::multiply(values, centreSum, scaled);
     cv::subtract(separable, scaled, separable);
