@@ -19,6 +19,9 @@
 // and 1.02-1.10 times top row first; blocks of 8-128 rows read last block first, a 96 KB bounce
 // buffer with plain or streaming copies and a mapped file with copies no faster than the bottom-up
 // preadv. The order the image keeps its rows in sets the floor near 1.2.
+//
+// 2026-12-29, evening, quiet machine (load average 1-2), `taskset -c 12`, NativeInTurns in five
+// runs: 1.14-1.18 from disk, 1.10-1.17 memory-backed.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
