@@ -45,7 +45,8 @@
 // 2026-12-29, evening (load average 3-10), `taskset -c 12`, one thread: the super filter's passes
 // on its symmetric taps paired, in loops of its own instead of four 2-D filter calls that copy each
 // row first: the super filter alone 0.58 (0.85 before; ours 37.6 ms, OpenCV 78.8 ms apart), the
-// chain 0.90-0.96 in three runs (1.08-1.10 just before); eight threads (`taskset -c 4-11`) 1.37.
+// chain 0.90-0.96 in three runs (1.08-1.10 just before) and 0.84-0.90 in two at load average 1;
+// eight threads (`taskset -c 4-11`) 1.37.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>

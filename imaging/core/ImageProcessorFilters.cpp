@@ -245,9 +245,8 @@ inline TUnalignedFloats& FloatsAt(Ipp32f* at) { return *reinterpret_cast<TUnalig
 // G and Q hold the taps from the centre on (the kernels are symmetric): the two values that meet
 // one tap are added first, once for both kernels. Vector lanes and the last pixels take the same
 // steps.
-__attribute__((target_clones("avx2", "default"))) void LoGRowPasses(const Ipp32f* w, const Ipp32f* g, const Ipp32f* q,
-                                                                     int32_t h, int32_t width, Ipp32f* __restrict rowG,
-                                                                     Ipp32f* __restrict rowGQ)
+[[gnu::always_inline]] inline void LoGRowPassesOn(const Ipp32f* w, const Ipp32f* g, const Ipp32f* q, int32_t h,
+                                                   int32_t width, Ipp32f* __restrict rowG, Ipp32f* __restrict rowGQ)
 {
     int32_t x = 0;
     for (; x + 8 <= width; x += 8) {
@@ -277,8 +276,8 @@ __attribute__((target_clones("avx2", "default"))) void LoGRowPasses(const Ipp32f
 
 // A column pass: Out[x] = sum of Taps(t) Rows[h + t][x] for |t| <= h, Rows the 2h + 1 rows
 // around the output row, Taps from the centre on, paired as in the row passes.
-__attribute__((target_clones("avx2", "default"))) void LoGColumnPass(const Ipp32f* const* rows, const Ipp32f* taps,
-                                                                      int32_t h, int32_t width, Ipp32f* __restrict out)
+[[gnu::always_inline]] inline void LoGColumnPassOn(const Ipp32f* const* rows, const Ipp32f* taps, int32_t h, int32_t width,
+                                                    Ipp32f* __restrict out)
 {
     const Ipp32f* const* centre = rows + h;
     int32_t x = 0;
@@ -292,6 +291,39 @@ __attribute__((target_clones("avx2", "default"))) void LoGColumnPass(const Ipp32
         for (int32_t d = 1; d <= h; ++d) sum += taps[d] * (centre[-d][x] + centre[d][x]);
         out[x] = sum;
     }
+}
+
+// The passes on AVX2 where the processor has it, chosen at run time: the compiler's function
+// clones would be chosen by resolvers that run while the loader links the program, before the
+// thread sanitizer's run time is set up, whose instrumented resolvers then crash.
+__attribute__((target("avx2"))) void LoGRowPassesAvx2(const Ipp32f* w, const Ipp32f* g, const Ipp32f* q, int32_t h,
+                                                      int32_t width, Ipp32f* rowG, Ipp32f* rowGQ)
+{
+    LoGRowPassesOn(w, g, q, h, width, rowG, rowGQ);
+}
+
+__attribute__((target("avx2"))) void LoGColumnPassAvx2(const Ipp32f* const* rows, const Ipp32f* taps, int32_t h,
+                                                       int32_t width, Ipp32f* out)
+{
+    LoGColumnPassOn(rows, taps, h, width, out);
+}
+
+bool HaveAvx2()
+{
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+
+void LoGRowPasses(const Ipp32f* w, const Ipp32f* g, const Ipp32f* q, int32_t h, int32_t width, Ipp32f* rowG, Ipp32f* rowGQ)
+{
+    if (HaveAvx2()) LoGRowPassesAvx2(w, g, q, h, width, rowG, rowGQ);
+    else LoGRowPassesOn(w, g, q, h, width, rowG, rowGQ);
+}
+
+void LoGColumnPass(const Ipp32f* const* rows, const Ipp32f* taps, int32_t h, int32_t width, Ipp32f* out)
+{
+    if (HaveAvx2()) LoGColumnPassAvx2(rows, taps, h, width, out);
+    else LoGColumnPassOn(rows, taps, h, width, out);
 }
 
 void CopyPlane(const TFloatPlane& from, const TFloatPlane& to)
