@@ -36,9 +36,7 @@ function(ob_tests name)
   add_executable(${name} ${ARG_SOURCES})
   ob_unity_batches(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main ob_build_tree_helpers)
-  if(TARGET ob_bus_thread_exit_wait)
-    target_link_libraries(${name} PRIVATE ob_bus_thread_exit_wait)
-  endif()
+  ob_bus_thread_exit_wait(${name})
   ob_test_code_options(${name})
   ob_warnings(${name})
   if(OB_TEST_PCH)
@@ -50,6 +48,14 @@ function(ob_tests name)
     endif()
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# A test program, or a program the tests start, that uses Qt's D-Bus module waits at exit for its
+# bus thread where the address sanitizer checks for leaks (platform/tests/BusThreadExitWait.cpp).
+function(ob_bus_thread_exit_wait target)
+  if(TARGET ob_bus_thread_exit_wait)
+    target_link_libraries(${target} PRIVATE ob_bus_thread_exit_wait)
+  endif()
 endfunction()
 
 # The compile options of the test programs' own code (and of the hosts of their precompiled

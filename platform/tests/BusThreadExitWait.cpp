@@ -1,8 +1,9 @@
-// Linked only into the test programs of the address-sanitizer tree. Qt's D-Bus module ends its bus
-// thread from a static destructor at exit, and that destructor returns while the thread is still
-// ending. The leak check, which runs right after, then now and then reports the thread's own data
-// (152 bytes and two strings) as lost. Waiting at exit until the thread has gone lets the check see
-// the state the process really ends in.
+// Linked only into the programs of the address-sanitizer tree's tests: the test programs and the
+// D-Bus programs they start. Qt's D-Bus module ends its bus thread from a static destructor at
+// exit, and that destructor returns while the thread is still ending. The leak check, which runs
+// right after, then now and then reports the thread's own data (152 bytes and two strings) as
+// lost. Waiting at exit until the thread has gone lets the check see the state the process really
+// ends in.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
