@@ -38,4 +38,4 @@ void WaitForQtBusThreadToEnd()
 // before everything else.
 const int Registered = std::atexit(WaitForQtBusThreadToEnd);
 
-} // namespace
+}  // namespace
