@@ -7,6 +7,7 @@
 
 #include "imaging/dib/DibHelpers.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FloatVectors.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ParallelRows.h"
 
@@ -82,12 +83,7 @@ float SumTaps(const uint8_t* levels, int64_t tapStride, const TTaps& taps, int32
     return weight;
 }
 
-// Eight floats, on which the blur runs (as two halves where the processor has no longer vectors),
-// read from any float of a line through the packed wrapper (lines are only float-aligned).
-using TFloats = float __attribute__((vector_size(32)));
-struct __attribute__((packed, may_alias)) TLineFloats {
-    TFloats v;
-};
+// The blur runs on eight floats at a time (TEightFloats).
 constexpr int32_t kLanes = 8;
 constexpr int32_t kVectors = 4;
 
@@ -115,12 +111,12 @@ __attribute__((target_clones("avx2", "default"))) void BlurLines(const float* co
         const int32_t n = std::min(block, count - x0);
         float sums[block];
         if (n == block) {
-            TFloats vectors[kVectors];
-            const auto* middle = reinterpret_cast<const TLineFloats*>(centre + x0);
+            TEightFloats vectors[kVectors];
+            const auto* middle = &FloatsAt(centre + x0);
             for (int32_t k = 0; k < kVectors; ++k) vectors[k] = values[0] * middle[k].v;
             for (int32_t d = 1; d <= m; ++d) {
-                const auto* before = reinterpret_cast<const TLineFloats*>(lines[m - d] + x0);
-                const auto* after = reinterpret_cast<const TLineFloats*>(lines[m + d] + x0);
+                const auto* before = &FloatsAt(lines[m - d] + x0);
+                const auto* after = &FloatsAt(lines[m + d] + x0);
                 for (int32_t k = 0; k < kVectors; ++k) vectors[k] += values[d] * (before[k].v + after[k].v);
             }
             std::memcpy(sums, vectors, sizeof sums);

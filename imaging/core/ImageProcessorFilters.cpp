@@ -19,6 +19,7 @@
 #include "imaging/core/ImageProcessor.h"
 #include "imaging/core/ImgLut.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FloatVectors.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ParallelRows.h"
 #include "platform/rtl/RtlMath.h"
@@ -230,15 +231,6 @@ struct TFloatPlane {
     TFloatPlane Top(int32_t rows) const { return {data, step, IppiSize{size.width, rows}}; }
     TFloatPlane Part(int32_t x, int32_t y, IppiSize part) const { return {Row(y) + x, step, part}; }
 };
-
-// Eight floats, read and written at any float of a row (rows are only float-aligned).
-using TEightFloats = Ipp32f __attribute__((vector_size(32)));
-struct __attribute__((packed, may_alias)) TUnalignedFloats {
-    TEightFloats v;
-};
-
-inline const TUnalignedFloats& FloatsAt(const Ipp32f* at) { return *reinterpret_cast<const TUnalignedFloats*>(at); }
-inline TUnalignedFloats& FloatsAt(Ipp32f* at) { return *reinterpret_cast<TUnalignedFloats*>(at); }
 
 // The row passes of the kernel's factors c g and c q over one window row W of width + 2h floats:
 // RowG[x] = sum of c g(t) W[x + h + t] for |t| <= h, RowGQ[x] = RowG[x] less the same sum of c q.
