@@ -83,3 +83,18 @@ function(ob_reproducible_pch target)
     target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
   endif()
 endfunction()
+
+# ob_system_library_path(<target> <macro> <library>): <target> loads the system library
+# <library> (its linker file, such as .../libcurl.so) where it is first used instead of linking it
+# (TSystemLibrary). <macro> is the full path it loads: the library's folder and its SONAME, which
+# names the interface the program was built against rather than one installed release of it.
+function(ob_system_library_path target macro library)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${library} OUTPUT_VARIABLE headers
+                  RESULT_VARIABLE failed ERROR_QUIET)
+  if(failed OR NOT headers MATCHES "SONAME +([^ \n]+)")
+    message(FATAL_ERROR "ob_system_library_path(${target}): ${library} names no SONAME")
+  endif()
+  get_filename_component(folder ${library} REALPATH)
+  get_filename_component(folder ${folder} DIRECTORY)
+  target_compile_definitions(${target} PRIVATE ${macro}="${folder}/${CMAKE_MATCH_1}")
+endfunction()

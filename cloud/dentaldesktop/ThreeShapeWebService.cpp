@@ -1,8 +1,7 @@
 #include "cloud/dentaldesktop/ThreeShapeWebService.h"
 
-#include <curl/curl.h>
-
 #include "cloud/dentaldesktop/ThreeShapeXmlConvertor.h"
+#include "foundation/net/CurlSupport.h"
 #include "foundation/util/Base64.h"
 #include "foundation/util/CursorStack.h"
 #include "platform/rtl/Streams.h"
@@ -18,8 +17,8 @@ constexpr size_t MinPasswordLength = 12;
 std::string QueryValueEncoded(const std::string& Value)
 {
     InitCurlOnce();
-    std::unique_ptr<char, decltype(&curl_free)> escaped(
-        curl_easy_escape(nullptr, Value.data(), static_cast<int>(Value.size())), &curl_free);
+    std::unique_ptr<char, decltype(Curl().Free)> escaped(
+        Curl().EasyEscape(nullptr, Value.data(), static_cast<int>(Value.size())), Curl().Free);
     if (!escaped) throw Exception("Out of memory");
     return escaped.get();
 }

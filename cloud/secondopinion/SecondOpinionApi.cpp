@@ -1,8 +1,7 @@
 #include "cloud/secondopinion/SecondOpinionApi.h"
 
-#include <curl/curl.h>
-
 #include "cloud/secondopinion/SoPostImageParameters.h"
+#include "foundation/net/CurlSupport.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StringList.h"
@@ -18,10 +17,10 @@ constexpr const char* SoTokenPath = "/api/v1/auth/token";
 // A path segment percent-encoded, so that an identifier from a reply cannot reach another path.
 std::string SoPathSegment(const std::string& Text)
 {
-    char* escaped = curl_easy_escape(nullptr, Text.data(), static_cast<int>(Text.size()));
+    char* escaped = Curl().EasyEscape(nullptr, Text.data(), static_cast<int>(Text.size()));
     if (escaped == nullptr) throw Exception("Out of memory");
     std::string segment = escaped;
-    curl_free(escaped);
+    Curl().Free(escaped);
     return segment;
 }
 

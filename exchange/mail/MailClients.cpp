@@ -20,7 +20,7 @@ namespace orbenta {
 namespace {
 
 struct TCurlMimeDeleter {
-    void operator()(curl_mime* Mime) const { curl_mime_free(Mime); }
+    void operator()(curl_mime* Mime) const { Curl().MimeFree(Mime); }
 };
 
 void AppendSlist(TCurlSlist& List, const std::string& Item)
@@ -173,22 +173,22 @@ size_t OnCurlWrite(char* Data, size_t Size, size_t Count, void* User)
 // Settings every transfer of a client has: TLS, login, time-outs, the event callbacks.
 void SetCommonOptions(CURL* Easy, const TMailClient& Client, TTransferState& State, char* ErrorBuffer)
 {
-    curl_easy_setopt(Easy, CURLOPT_ERRORBUFFER, ErrorBuffer);
-    curl_easy_setopt(Easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(Easy, CURLOPT_CONNECTTIMEOUT, Client.TimeoutSeconds);
+    Curl().EasySetopt(Easy, CURLOPT_ERRORBUFFER, ErrorBuffer);
+    Curl().EasySetopt(Easy, CURLOPT_NOSIGNAL, 1L);
+    Curl().EasySetopt(Easy, CURLOPT_CONNECTTIMEOUT, Client.TimeoutSeconds);
     // A transfer that moves nothing for the time-out is given up.
-    curl_easy_setopt(Easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(Easy, CURLOPT_LOW_SPEED_TIME, Client.TimeoutSeconds);
-    curl_easy_setopt(Easy, CURLOPT_PROTOCOLS_STR, "smtp,smtps,pop3,pop3s");
+    Curl().EasySetopt(Easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Curl().EasySetopt(Easy, CURLOPT_LOW_SPEED_TIME, Client.TimeoutSeconds);
+    Curl().EasySetopt(Easy, CURLOPT_PROTOCOLS_STR, "smtp,smtps,pop3,pop3s");
     switch (Client.UseTls) {
-    case TMailTlsUse::None: curl_easy_setopt(Easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE)); break;
+    case TMailTlsUse::None: Curl().EasySetopt(Easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE)); break;
     case TMailTlsUse::Explicit:
-    case TMailTlsUse::Implicit: curl_easy_setopt(Easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL)); break;
+    case TMailTlsUse::Implicit: Curl().EasySetopt(Easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL)); break;
     }
     ApplyVerifiedTls(Easy, Client.IOHandler ? Client.IOHandler->CaFile : std::string());
     if (!Client.Username.empty()) {
-        curl_easy_setopt(Easy, CURLOPT_USERNAME, Client.Username.c_str());
-        curl_easy_setopt(Easy, CURLOPT_PASSWORD, Client.Password.c_str());
+        Curl().EasySetopt(Easy, CURLOPT_USERNAME, Client.Username.c_str());
+        Curl().EasySetopt(Easy, CURLOPT_PASSWORD, Client.Password.c_str());
         std::string options;
         for (const std::string& mechanism : Client.SaslMechanisms) {
             const std::string name = CurlMechanismName(mechanism);
@@ -199,18 +199,18 @@ void SetCommonOptions(CURL* Easy, const TMailClient& Client, TTransferState& Sta
         if (!Client.SaslMechanisms.empty() && options.empty())
             throw EMailClientError(TMailStage::Login, "None of the configured SASL mechanisms is available");
         // Without a list, libcurl logs in as the server offers: SASL, else POP3's USER/PASS.
-        curl_easy_setopt(Easy, CURLOPT_LOGIN_OPTIONS, options.empty() ? nullptr : options.c_str());
+        Curl().EasySetopt(Easy, CURLOPT_LOGIN_OPTIONS, options.empty() ? nullptr : options.c_str());
     }
-    curl_easy_setopt(Easy, CURLOPT_SOCKOPTFUNCTION, OnCurlSocket);
-    curl_easy_setopt(Easy, CURLOPT_SOCKOPTDATA, &State);
-    curl_easy_setopt(Easy, CURLOPT_PREREQFUNCTION, OnCurlPrereq);
-    curl_easy_setopt(Easy, CURLOPT_PREREQDATA, &State);
-    curl_easy_setopt(Easy, CURLOPT_DEBUGFUNCTION, OnCurlDebug);
-    curl_easy_setopt(Easy, CURLOPT_DEBUGDATA, &State);
-    curl_easy_setopt(Easy, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(Easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(Easy, CURLOPT_XFERINFOFUNCTION, OnCurlProgress);
-    curl_easy_setopt(Easy, CURLOPT_XFERINFODATA, &State);
+    Curl().EasySetopt(Easy, CURLOPT_SOCKOPTFUNCTION, OnCurlSocket);
+    Curl().EasySetopt(Easy, CURLOPT_SOCKOPTDATA, &State);
+    Curl().EasySetopt(Easy, CURLOPT_PREREQFUNCTION, OnCurlPrereq);
+    Curl().EasySetopt(Easy, CURLOPT_PREREQDATA, &State);
+    Curl().EasySetopt(Easy, CURLOPT_DEBUGFUNCTION, OnCurlDebug);
+    Curl().EasySetopt(Easy, CURLOPT_DEBUGDATA, &State);
+    Curl().EasySetopt(Easy, CURLOPT_VERBOSE, 1L);
+    Curl().EasySetopt(Easy, CURLOPT_NOPROGRESS, 0L);
+    Curl().EasySetopt(Easy, CURLOPT_XFERINFOFUNCTION, OnCurlProgress);
+    Curl().EasySetopt(Easy, CURLOPT_XFERINFODATA, &State);
 }
 
 void CheckCredentialsProtected(const TMailClient& Client)
@@ -226,7 +226,7 @@ void CheckCredentialsProtected(const TMailClient& Client)
 {
     if (State.Cancelled || Code == CURLE_ABORTED_BY_CALLBACK)
         throw EMailClientError(TMailStage::Cancelled, "Cancelled by the user");
-    std::string text = curl_easy_strerror(Code);
+    std::string text = Curl().EasyStrerror(Code);
     if (ErrorBuffer[0] != '\0' && text != ErrorBuffer) text += ": " + std::string(ErrorBuffer);
     TMailStage stage = State.Connected ? TMailStage::Transfer : TMailStage::Connect;
     switch (Code) {
@@ -316,7 +316,7 @@ void TSmtpClient::Send(const TOutgoingMail& Mail)
             throw EMailClientError(TMailStage::Transfer, "The attachment cannot be read: " + attachment.Path);
     }
 
-    TCurlEasy easy(curl_easy_init());
+    TCurlEasy easy(Curl().EasyInit());
     if (!easy) throw EMailClientError(TMailStage::Connect, "The mail library cannot be started");
     TTransferState state;
     state.Client = this;
@@ -326,13 +326,13 @@ void TSmtpClient::Send(const TOutgoingMail& Mail)
     SetCommonOptions(easy.get(), *this, state, errorBuffer);
     const std::string url =
         Format("%s://%s:%d", UseTls == TMailTlsUse::Implicit ? "smtps" : "smtp", UrlHost(Host), int(Port));
-    curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
+    Curl().EasySetopt(easy.get(), CURLOPT_URL, url.c_str());
     const std::string envelopeFrom = "<" + (from.empty() ? std::string() : from.front()) + ">";
-    curl_easy_setopt(easy.get(), CURLOPT_MAIL_FROM, envelopeFrom.c_str());
+    Curl().EasySetopt(easy.get(), CURLOPT_MAIL_FROM, envelopeFrom.c_str());
     TCurlSlist recipients;
     for (const auto* list : {&to, &cc, &bcc})
         for (const std::string& address : *list) AppendSlist(recipients, "<" + address + ">");
-    curl_easy_setopt(easy.get(), CURLOPT_MAIL_RCPT, recipients.get());
+    Curl().EasySetopt(easy.get(), CURLOPT_MAIL_RCPT, recipients.get());
 
     TCurlSlist headers;
     AppendSlist(headers, "Date: " + MailDate());
@@ -341,32 +341,32 @@ void TSmtpClient::Send(const TOutgoingMail& Mail)
     if (!cc.empty()) AppendSlist(headers, "Cc: " + SingleLine(Mail.Cc));
     AppendSlist(headers, "Message-ID: " + NewMessageId(from.empty() ? std::string() : from.front()));
     AppendSlist(headers, "Subject: " + EncodeHeaderText(SingleLine(Mail.Subject)));
-    curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
+    Curl().EasySetopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
 
-    std::unique_ptr<curl_mime, TCurlMimeDeleter> mime(curl_mime_init(easy.get()));
-    curl_mimepart* text = curl_mime_addpart(mime.get());
-    curl_mime_data(text, Mail.Body.data(), Mail.Body.size());
-    curl_mime_type(text, "text/plain; charset=utf-8");
-    curl_mime_encoder(text, "quoted-printable");
+    std::unique_ptr<curl_mime, TCurlMimeDeleter> mime(Curl().MimeInit(easy.get()));
+    curl_mimepart* text = Curl().MimeAddpart(mime.get());
+    Curl().MimeData(text, Mail.Body.data(), Mail.Body.size());
+    Curl().MimeType(text, "text/plain; charset=utf-8");
+    Curl().MimeEncoder(text, "quoted-printable");
     for (const TMailAttachmentFile& attachment : Mail.Attachments) {
-        curl_mimepart* part = curl_mime_addpart(mime.get());
-        if (curl_mime_filedata(part, attachment.Path.c_str()) != CURLE_OK)
+        curl_mimepart* part = Curl().MimeAddpart(mime.get());
+        if (Curl().MimeFiledata(part, attachment.Path.c_str()) != CURLE_OK)
             throw EMailClientError(TMailStage::Transfer, "The attachment cannot be read: " + attachment.Path);
         const std::string name = SingleLine(attachment.DisplayName.empty()
                                                 ? std::filesystem::path(attachment.Path).filename().string()
                                                 : attachment.DisplayName);
-        curl_mime_filename(part, name.c_str());
-        curl_mime_type(part, "application/octet-stream");
-        curl_mime_encoder(part, "base64");
+        Curl().MimeFilename(part, name.c_str());
+        Curl().MimeType(part, "application/octet-stream");
+        Curl().MimeEncoder(part, "base64");
     }
-    curl_easy_setopt(easy.get(), CURLOPT_MIMEPOST, mime.get());
+    Curl().EasySetopt(easy.get(), CURLOPT_MIMEPOST, mime.get());
     // Large reads: the attachments are encoded as they are read, and every read is scanned for
     // lines to dot-stuff.
-    curl_easy_setopt(easy.get(), CURLOPT_UPLOAD_BUFFERSIZE, 2L << 20);
-    curl_easy_setopt(easy.get(), CURLOPT_TCP_NODELAY, 0L);
+    Curl().EasySetopt(easy.get(), CURLOPT_UPLOAD_BUFFERSIZE, 2L << 20);
+    Curl().EasySetopt(easy.get(), CURLOPT_TCP_NODELAY, 0L);
 
     Status(TMailClientStatus::Resolving, Host);
-    const CURLcode result = curl_easy_perform(easy.get());
+    const CURLcode result = Curl().EasyPerform(easy.get());
     if (state.WorkBegun && OnWorkEnd) OnWorkEnd();
     if (result != CURLE_OK) RaiseCurlError(result, state, errorBuffer, "SMTP");
     Status(TMailClientStatus::Done, {});
@@ -376,10 +376,10 @@ void TSmtpClient::Send(const TOutgoingMail& Mail)
 }
 
 struct TPop3Client::TSession {
-    TSession() : Easy(curl_easy_init()) {}
+    TSession() : Easy(Curl().EasyInit()) {}
     ~TSession()
     {
-        if (Easy != nullptr) curl_easy_cleanup(Easy);
+        if (Easy != nullptr) Curl().EasyCleanup(Easy);
     }
     TSession(const TSession&) = delete;
     TSession& operator=(const TSession&) = delete;
@@ -408,15 +408,15 @@ std::string TPop3Client::Command(const std::string& Path, const std::string& Req
     SetCommonOptions(easy, *this, state, errorBuffer);
     const std::string url =
         Format("%s://%s:%d/%s", UseTls == TMailTlsUse::Implicit ? "pop3s" : "pop3", UrlHost(Host), int(Port), Path);
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, Request.empty() ? nullptr : Request.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOBODY, NoBody ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnCurlWrite);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
-    const CURLcode result = curl_easy_perform(easy);
+    Curl().EasySetopt(easy, CURLOPT_URL, url.c_str());
+    Curl().EasySetopt(easy, CURLOPT_CUSTOMREQUEST, Request.empty() ? nullptr : Request.c_str());
+    Curl().EasySetopt(easy, CURLOPT_NOBODY, NoBody ? 1L : 0L);
+    Curl().EasySetopt(easy, CURLOPT_WRITEFUNCTION, OnCurlWrite);
+    Curl().EasySetopt(easy, CURLOPT_WRITEDATA, &state);
+    const CURLcode result = Curl().EasyPerform(easy);
     if (state.WorkBegun && OnWorkEnd) OnWorkEnd();
     long newConnections = 0;
-    curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &newConnections);
+    Curl().EasyGetinfo(easy, CURLINFO_NUM_CONNECTS, &newConnections);
     if (result != CURLE_OK) {
         if (!session_->Connected) session_.reset();
         RaiseCurlError(result, state, errorBuffer, "POP3");
@@ -439,8 +439,8 @@ void TPop3Client::Connect()
     session_ = std::make_unique<TSession>();
     if (session_->Easy == nullptr) throw EMailClientError(TMailStage::Connect, "The mail library cannot be started");
     // One connection for the whole session, however long the user takes between two commands.
-    curl_easy_setopt(session_->Easy, CURLOPT_MAXAGE_CONN, 86400L);
-    curl_easy_setopt(session_->Easy, CURLOPT_MAXLIFETIME_CONN, 0L);
+    Curl().EasySetopt(session_->Easy, CURLOPT_MAXAGE_CONN, 86400L);
+    Curl().EasySetopt(session_->Easy, CURLOPT_MAXLIFETIME_CONN, 0L);
     Status(TMailClientStatus::Resolving, Host);
     Command("", "NOOP", true, 0, false);
 }

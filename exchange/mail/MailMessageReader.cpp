@@ -5,14 +5,60 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/win/DynamicLibrary.h"
+
 namespace orbenta {
 
 namespace {
 
+// GMime's entries. GMime is loaded when the program first reads a mail: it brings the GnuPG
+// libraries that the program's start does not need.
+struct TGMimeEntries {
+    decltype(&g_mime_init) Init;
+    decltype(&g_mime_stream_mem_new_with_buffer) StreamMemNewWithBuffer;
+    decltype(&g_mime_stream_mem_new) StreamMemNew;
+    decltype(&g_mime_stream_mem_get_byte_array) StreamMemGetByteArray;
+    decltype(&g_mime_parser_new_with_stream) ParserNewWithStream;
+    decltype(&g_mime_parser_set_format) ParserSetFormat;
+    decltype(&g_mime_parser_construct_message) ParserConstructMessage;
+    decltype(&g_mime_message_get_from) MessageGetFrom;
+    decltype(&g_mime_message_get_subject) MessageGetSubject;
+    decltype(&g_mime_message_foreach) MessageForeach;
+    decltype(&internet_address_list_to_string) InternetAddressListToString;
+    decltype(&g_mime_part_get_type) PartGetType;
+    decltype(&g_mime_part_get_filename) PartGetFilename;
+    decltype(&g_mime_part_is_attachment) PartIsAttachment;
+    decltype(&g_mime_part_get_content) PartGetContent;
+    decltype(&g_mime_data_wrapper_write_to_stream) DataWrapperWriteToStream;
+};
+
+const TGMimeEntries& GMime()
+{
+    return SystemLibraryEntries<TGMimeEntries>(
+        OB_LIBGMIME_PATH, [](const TSystemLibrary& library, TGMimeEntries& entries) {
+            library.Bind(entries.Init, "g_mime_init");
+            library.Bind(entries.StreamMemNewWithBuffer, "g_mime_stream_mem_new_with_buffer");
+            library.Bind(entries.StreamMemNew, "g_mime_stream_mem_new");
+            library.Bind(entries.StreamMemGetByteArray, "g_mime_stream_mem_get_byte_array");
+            library.Bind(entries.ParserNewWithStream, "g_mime_parser_new_with_stream");
+            library.Bind(entries.ParserSetFormat, "g_mime_parser_set_format");
+            library.Bind(entries.ParserConstructMessage, "g_mime_parser_construct_message");
+            library.Bind(entries.MessageGetFrom, "g_mime_message_get_from");
+            library.Bind(entries.MessageGetSubject, "g_mime_message_get_subject");
+            library.Bind(entries.MessageForeach, "g_mime_message_foreach");
+            library.Bind(entries.InternetAddressListToString, "internet_address_list_to_string");
+            library.Bind(entries.PartGetType, "g_mime_part_get_type");
+            library.Bind(entries.PartGetFilename, "g_mime_part_get_filename");
+            library.Bind(entries.PartIsAttachment, "g_mime_part_is_attachment");
+            library.Bind(entries.PartGetContent, "g_mime_part_get_content");
+            library.Bind(entries.DataWrapperWriteToStream, "g_mime_data_wrapper_write_to_stream");
+        });
+}
+
 void InitGMimeOnce()
 {
     static std::once_flag once;
-    std::call_once(once, [] { g_mime_init(); });
+    std::call_once(once, [] { GMime().Init(); });
 }
 
 struct TGObjectUnref {
@@ -33,20 +79,20 @@ TGObject<GMimeMessage> ParseMailBytes(std::string_view Bytes)
     InitGMimeOnce();
     // The stream copies the bytes; the parser reads them as one message, never as an mbox.
     TGObject<GMimeStream> stream(
-        g_mime_stream_mem_new_with_buffer(Bytes.data(), Bytes.size()));
-    TGObject<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-    g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
-    return TGObject<GMimeMessage>(g_mime_parser_construct_message(parser.get(), nullptr));
+        GMime().StreamMemNewWithBuffer(Bytes.data(), Bytes.size()));
+    TGObject<GMimeParser> parser(GMime().ParserNewWithStream(stream.get()));
+    GMime().ParserSetFormat(parser.get(), GMIME_FORMAT_MESSAGE);
+    return TGObject<GMimeMessage>(GMime().ParserConstructMessage(parser.get(), nullptr));
 }
 
 void ReadHeaderFields(GMimeMessage* Message, TReceivedMail& Mail)
 {
-    InternetAddressList* from = g_mime_message_get_from(Message);
+    InternetAddressList* from = GMime().MessageGetFrom(Message);
     if (from != nullptr) {
-        std::unique_ptr<char, TGFree> text(internet_address_list_to_string(from, nullptr, FALSE));
+        std::unique_ptr<char, TGFree> text(GMime().InternetAddressListToString(from, nullptr, FALSE));
         if (text) Mail.From = text.get();
     }
-    const char* subject = g_mime_message_get_subject(Message);
+    const char* subject = GMime().MessageGetSubject(Message);
     if (subject != nullptr) Mail.Subject = subject;
 }
 
@@ -58,15 +104,15 @@ struct TAttachmentWalk {
 void CollectAttachment(GMimeObject*, GMimeObject* Part, gpointer User)
 {
     auto* walk = static_cast<TAttachmentWalk*>(User);
-    if (!GMIME_IS_PART(Part)) return;
-    GMimePart* part = GMIME_PART(Part);
-    const char* fileName = g_mime_part_get_filename(part);
-    if (!g_mime_part_is_attachment(part) && fileName == nullptr) return;
-    GMimeDataWrapper* content = g_mime_part_get_content(part);
+    if (!G_TYPE_CHECK_INSTANCE_TYPE(Part, GMime().PartGetType())) return;
+    auto* part = reinterpret_cast<GMimePart*>(Part);
+    const char* fileName = GMime().PartGetFilename(part);
+    if (!GMime().PartIsAttachment(part) && fileName == nullptr) return;
+    GMimeDataWrapper* content = GMime().PartGetContent(part);
     if (content == nullptr) return;
-    TGObject<GMimeStream> decoded(g_mime_stream_mem_new());
-    if (g_mime_data_wrapper_write_to_stream(content, decoded.get()) < 0) return;
-    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(decoded.get()));
+    TGObject<GMimeStream> decoded(GMime().StreamMemNew());
+    if (GMime().DataWrapperWriteToStream(content, decoded.get()) < 0) return;
+    GByteArray* bytes = GMime().StreamMemGetByteArray(reinterpret_cast<GMimeStreamMem*>(decoded.get()));
     const int64_t size = bytes == nullptr ? 0 : static_cast<int64_t>(bytes->len);
     if (size > walk->Budget) {
         walk->Mail->AttachmentsTooLarge = true;
@@ -96,7 +142,7 @@ TReceivedMail ReadMail(std::string_view Bytes, const TMailReadOptions& Options)
     if (!message) return mail;
     ReadHeaderFields(message.get(), mail);
     TAttachmentWalk walk{&mail, Options.MaxAttachmentBytes};
-    g_mime_message_foreach(message.get(), CollectAttachment, &walk);
+    GMime().MessageForeach(message.get(), CollectAttachment, &walk);
     return mail;
 }
 

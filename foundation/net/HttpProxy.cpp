@@ -1,10 +1,9 @@
 #include "foundation/net/HttpProxy.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstdlib>
 
+#include "foundation/net/CurlSupport.h"
 #include "foundation/settings/GdCommonSettings.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
@@ -28,20 +27,20 @@ std::string Environment(const char* Lower, const char* Upper)
 std::string AddressOfUrl(const std::string& Text)
 {
     std::string address;
-    CURLU* url = curl_url();
+    CURLU* url = Curl().Url();
     if (url == nullptr) return address;
-    if (curl_url_set(url, CURLUPART_URL, Text.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+    if (Curl().UrlSet(url, CURLUPART_URL, Text.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
         char* host = nullptr;
         char* port = nullptr;
-        if (curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK && host != nullptr) {
+        if (Curl().UrlGet(url, CURLUPART_HOST, &host, 0) == CURLUE_OK && host != nullptr) {
             address = host;
-            if (curl_url_get(url, CURLUPART_PORT, &port, 0) == CURLUE_OK && port != nullptr)
+            if (Curl().UrlGet(url, CURLUPART_PORT, &port, 0) == CURLUE_OK && port != nullptr)
                 address += std::string(":") + port;
         }
-        curl_free(host);
-        curl_free(port);
+        Curl().Free(host);
+        Curl().Free(port);
     }
-    curl_url_cleanup(url);
+    Curl().UrlCleanup(url);
     return address;
 }
 
@@ -118,16 +117,16 @@ void ApplyHttpProxy(CURL* Handle, const THttpProxyParams& Params)
 {
     // An empty proxy text switches off every proxy, also the one libcurl would take from the
     // environment by itself.
-    curl_easy_setopt(Handle, CURLOPT_PROXY, Params.ProxyServer.c_str());
-    curl_easy_setopt(Handle, CURLOPT_PROXYPORT, static_cast<long>(Params.ProxyPort));
-    curl_easy_setopt(Handle, CURLOPT_NOPROXY, Params.NoProxy.empty() ? nullptr : Params.NoProxy.c_str());
+    Curl().EasySetopt(Handle, CURLOPT_PROXY, Params.ProxyServer.c_str());
+    Curl().EasySetopt(Handle, CURLOPT_PROXYPORT, static_cast<long>(Params.ProxyPort));
+    Curl().EasySetopt(Handle, CURLOPT_NOPROXY, Params.NoProxy.empty() ? nullptr : Params.NoProxy.c_str());
     if (Params.BasicAuthentication) {
-        curl_easy_setopt(Handle, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
-        curl_easy_setopt(Handle, CURLOPT_PROXYUSERNAME, Params.ProxyUsername.c_str());
-        curl_easy_setopt(Handle, CURLOPT_PROXYPASSWORD, Params.ProxyPassword.c_str());
+        Curl().EasySetopt(Handle, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+        Curl().EasySetopt(Handle, CURLOPT_PROXYUSERNAME, Params.ProxyUsername.c_str());
+        Curl().EasySetopt(Handle, CURLOPT_PROXYPASSWORD, Params.ProxyPassword.c_str());
     } else {
-        curl_easy_setopt(Handle, CURLOPT_PROXYUSERNAME, nullptr);
-        curl_easy_setopt(Handle, CURLOPT_PROXYPASSWORD, nullptr);
+        Curl().EasySetopt(Handle, CURLOPT_PROXYUSERNAME, nullptr);
+        Curl().EasySetopt(Handle, CURLOPT_PROXYPASSWORD, nullptr);
     }
 }
 

@@ -1,7 +1,5 @@
 #include "foundation/net/HttpsClient.h"
 
-#include <curl/curl.h>
-
 #include <chrono>
 #include <exception>
 
@@ -39,7 +37,7 @@ int OnHttpProgress(void* User, curl_off_t, curl_off_t DownNow, curl_off_t, curl_
     if (exchange->Aborted->load()) return 1;
     const auto now = std::chrono::steady_clock::now();
     curl_off_t connected = 0;
-    curl_easy_getinfo(exchange->Easy, CURLINFO_PRETRANSFER_TIME_T, &connected);
+    Curl().EasyGetinfo(exchange->Easy, CURLINFO_PRETRANSFER_TIME_T, &connected);
     if (connected == 0 || DownNow + UpNow != exchange->MovedBytes) {
         exchange->MovedBytes = connected == 0 ? -1 : DownNow + UpNow;
         exchange->LastMoved = now;
@@ -101,7 +99,7 @@ int OnHttpRequestSeek(void* User, curl_off_t Offset, int Origin)
 
 }  // namespace
 
-THttpsClient::THttpsClient() : easy_(NewCurlEasy()) {}
+THttpsClient::THttpsClient() = default;
 
 THttpsClient::~THttpsClient() = default;
 
@@ -129,9 +127,13 @@ THttpReply THttpsClient::Perform(const std::string& Url, const std::vector<std::
                                  const char* Method)
 {
     if (Aborted()) throw EHttpRequestError(StoppedMessage);
+    // The handle comes with the first request, so that a client that never sends one (the links
+    // make theirs with the main window) does not load libcurl.
+    if (!easy_) easy_ = NewCurlEasy();
     CURL* easy = easy_.get();
+    const TCurlEntries& curl = Curl();
     // Every request starts from libcurl's defaults; the open connections stay.
-    curl_easy_reset(easy);
+    curl.EasyReset(easy);
     THttpExchange exchange;
     exchange.Easy = easy;
     exchange.ReadTimeout = std::chrono::milliseconds(ReadTimeoutMs);
@@ -145,41 +147,41 @@ THttpReply THttpsClient::Perform(const std::string& Url, const std::vector<std::
     for (const std::string& header : Headers)
         if (!TryAppendCurlSlist(headers, header)) throw EHttpRequestError("Out of memory");
 
-    curl_easy_setopt(easy, CURLOPT_URL, Url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, AllowPlainHttp ? "http,https" : "https");
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnHttpProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &exchange);
+    curl.EasySetopt(easy, CURLOPT_URL, Url.c_str());
+    curl.EasySetopt(easy, CURLOPT_PROTOCOLS_STR, AllowPlainHttp ? "http,https" : "https");
+    curl.EasySetopt(easy, CURLOPT_ERRORBUFFER, errorText);
+    curl.EasySetopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.EasySetopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl.EasySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
+    curl.EasySetopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl.EasySetopt(easy, CURLOPT_XFERINFOFUNCTION, OnHttpProgress);
+    curl.EasySetopt(easy, CURLOPT_XFERINFODATA, &exchange);
     ApplyVerifiedTls(easy, CaFile);
     ApplyHttpProxy(easy, Proxy);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnHttpReplyBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &exchange);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHttpReplyHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &exchange);
+    curl.EasySetopt(easy, CURLOPT_HTTPHEADER, headers.get());
+    curl.EasySetopt(easy, CURLOPT_WRITEFUNCTION, OnHttpReplyBody);
+    curl.EasySetopt(easy, CURLOPT_WRITEDATA, &exchange);
+    curl.EasySetopt(easy, CURLOPT_HEADERFUNCTION, OnHttpReplyHeader);
+    curl.EasySetopt(easy, CURLOPT_HEADERDATA, &exchange);
     if (Body != nullptr) {
         const int64_t size = Body->Size();
         if (size < 0) throw EHttpRequestError("The request body has no known size");
         Body->Seek(0, TSeekOrigin::soBeginning);
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
-        curl_easy_setopt(easy, CURLOPT_READFUNCTION, OnHttpRequestBody);
-        curl_easy_setopt(easy, CURLOPT_READDATA, &exchange);
-        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, OnHttpRequestSeek);
-        curl_easy_setopt(easy, CURLOPT_SEEKDATA, &exchange);
+        curl.EasySetopt(easy, CURLOPT_POST, 1L);
+        curl.EasySetopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
+        curl.EasySetopt(easy, CURLOPT_READFUNCTION, OnHttpRequestBody);
+        curl.EasySetopt(easy, CURLOPT_READDATA, &exchange);
+        curl.EasySetopt(easy, CURLOPT_SEEKFUNCTION, OnHttpRequestSeek);
+        curl.EasySetopt(easy, CURLOPT_SEEKDATA, &exchange);
     } else {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl.EasySetopt(easy, CURLOPT_HTTPGET, 1L);
     }
-    if (Method != nullptr) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, Method);
+    if (Method != nullptr) curl.EasySetopt(easy, CURLOPT_CUSTOMREQUEST, Method);
 
-    const CURLcode code = curl_easy_perform(easy);
+    const CURLcode code = curl.EasyPerform(easy);
     // The list and the error buffer go with this call: libcurl must not keep pointers to them.
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+    curl.EasySetopt(easy, CURLOPT_HTTPHEADER, nullptr);
+    curl.EasySetopt(easy, CURLOPT_ERRORBUFFER, nullptr);
     if (exchange.BodyError) std::rethrow_exception(exchange.BodyError);
     if (code != CURLE_OK) {
         if (Aborted()) throw EHttpRequestError(StoppedMessage);
@@ -188,11 +190,11 @@ THttpReply THttpsClient::Perform(const std::string& Url, const std::vector<std::
                                     " ms");
         if (exchange.TooLarge)
             throw EHttpRequestError("The reply is larger than " + std::to_string(MaxReplyBytes) + " bytes");
-        std::string text = curl_easy_strerror(code);
+        std::string text = curl.EasyStrerror(code);
         if (errorText[0] != '\0' && text != errorText) text += ": " + std::string(errorText);
         throw EHttpRequestError(text);
     }
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &exchange.Reply.Status);
+    curl.EasyGetinfo(easy, CURLINFO_RESPONSE_CODE, &exchange.Reply.Status);
     return std::move(exchange.Reply);
 }
 

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/rtl/Exceptions.h"
+
 namespace orbenta {
 namespace {
 
@@ -44,6 +46,30 @@ TEST(DynamicLibraryTest, AMissingFileGivesItsReason)
     std::string error;
     EXPECT_EQ(nullptr, LoadProgramLibrary("libObNoSuchModule.so", kFolder, error));
     EXPECT_NE(std::string::npos, error.find("cannot be opened")) << error;
+}
+
+// A library loaded where it is first used names itself in what fails: a missing file and a missing
+// entry both raise, and the caller's message says which library it was.
+TEST(DynamicLibraryTest, ASystemLibraryBindsItsEntriesAndNamesItselfWhenOneIsMissing)
+{
+    const TSystemLibrary library(OB_TEST_MODULE_A);
+    TNameFn name = nullptr;
+    library.Bind(name, "ObTestModuleName");
+    ASSERT_NE(nullptr, name);
+    EXPECT_STREQ("a", name());
+    try {
+        library.Bind(name, "ObNoSuchEntry");
+        ADD_FAILURE() << "a missing entry was bound";
+    } catch (const Exception& error) {
+        EXPECT_EQ(std::string(OB_TEST_MODULE_A) + " has no entry ObNoSuchEntry", error.Message);
+    }
+    const std::string missing = kFolder + "/libObNoSuchModule.so";
+    try {
+        const TSystemLibrary absent(missing);
+        ADD_FAILURE() << "a missing library was loaded";
+    } catch (const Exception& error) {
+        EXPECT_EQ(0u, error.Message.find(missing + " could not be loaded: ")) << error.Message;
+    }
 }
 
 }  // namespace

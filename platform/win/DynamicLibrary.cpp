@@ -8,7 +8,9 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/win/ProgramFiles.h"
 
 namespace orbenta {
@@ -90,6 +92,20 @@ std::string LoadedModulePath(void* Handle)
     std::string path = std::filesystem::weakly_canonical(map->l_name, error).string();
     if (error || path.empty()) path = map->l_name;
     return path;
+}
+
+TSystemLibrary::TSystemLibrary(std::string Path) : Path_(std::move(Path))
+{
+    std::string error;
+    Handle_ = LoadPluginLibrary(Path_, error);
+    if (Handle_ == nullptr) throw Exception(Path_ + " could not be loaded: " + error);
+}
+
+void* TSystemLibrary::Symbol(const char* Name) const
+{
+    void* entry = dlsym(Handle_, Name);
+    if (entry == nullptr) throw Exception(Path_ + " has no entry " + Name);
+    return entry;
 }
 
 }  // namespace orbenta

@@ -22,4 +22,41 @@ void* LoadPluginLibrary(const std::string& Path, std::string& Error);
 // The full path of a loaded module; empty when it cannot be told.
 std::string LoadedModulePath(void* Handle);
 
+// A system library that the program loads where it is first used instead of linking it: each such
+// library brings its own dependencies, which the loader would otherwise map and link before main.
+// Loaded as a plug-in is (LoadPluginLibrary) from the full path the build found it at, and kept
+// for the rest of the process.
+class TSystemLibrary {
+public:
+    // Raises Exception "<Path> could not be loaded: <reason>".
+    explicit TSystemLibrary(std::string Path);
+
+    // Sets Entry to the library's entry Name; raises Exception "<Path> has no entry <Name>".
+    template <typename TFunction>
+    void Bind(TFunction*& Entry, const char* Name) const
+    {
+        Entry = reinterpret_cast<TFunction*>(Symbol(Name));
+    }
+
+private:
+    void* Symbol(const char* Name) const;
+
+    std::string Path_;
+    void* Handle_;
+};
+
+// The entries of the system library at Path, loaded and bound by BindAll on the first call (again on
+// the next one when that failed); raises what TSystemLibrary raises.
+template <class TEntries>
+const TEntries& SystemLibraryEntries(const char* Path, void (*BindAll)(const TSystemLibrary&, TEntries&))
+{
+    static const TEntries entries = [&] {
+        const TSystemLibrary library(Path);
+        TEntries bound{};
+        BindAll(library, bound);
+        return bound;
+    }();
+    return entries;
+}
+
 }  // namespace orbenta

@@ -6,11 +6,63 @@
 #include <cctype>
 
 #include "foundation/base/HvxApp.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/win/DynamicLibrary.h"
 
 namespace orbenta {
 
 namespace {
+
+// The LDAP library's entries. It is loaded when the program first connects to a directory: it
+// brings TLS and SASL libraries that the program's start does not need.
+struct TLdapEntries {
+    decltype(&ber_memfree) BerMemfree;
+    decltype(&ldap_bv2escaped_filter_value) Bv2escapedFilterValue;
+    decltype(&ldap_dnfree) Dnfree;
+    decltype(&ldap_err2string) Err2string;
+    decltype(&ldap_first_entry) FirstEntry;
+    decltype(&ldap_get_dn) GetDn;
+    decltype(&ldap_get_values_len) GetValuesLen;
+    decltype(&ldap_initialize) Initialize;
+    decltype(&ldap_memfree) Memfree;
+    decltype(&ldap_msgfree) Msgfree;
+    decltype(&ldap_next_entry) NextEntry;
+    decltype(&ldap_sasl_bind_s) SaslBindS;
+    decltype(&ldap_sasl_interactive_bind_s) SaslInteractiveBindS;
+    decltype(&ldap_search_ext_s) SearchExtS;
+    decltype(&ldap_set_option) SetOption;
+    decltype(&ldap_start_tls_s) StartTlsS;
+    decltype(&ldap_str2dn) Str2dn;
+    decltype(&ldap_unbind_ext_s) UnbindExtS;
+    decltype(&ldap_value_free_len) ValueFreeLen;
+};
+
+const TLdapEntries& Ldap()
+{
+    return SystemLibraryEntries<TLdapEntries>(
+        OB_LIBLDAP_PATH, [](const TSystemLibrary& library, TLdapEntries& entries) {
+            library.Bind(entries.BerMemfree, "ber_memfree");
+            library.Bind(entries.Bv2escapedFilterValue, "ldap_bv2escaped_filter_value");
+            library.Bind(entries.Dnfree, "ldap_dnfree");
+            library.Bind(entries.Err2string, "ldap_err2string");
+            library.Bind(entries.FirstEntry, "ldap_first_entry");
+            library.Bind(entries.GetDn, "ldap_get_dn");
+            library.Bind(entries.GetValuesLen, "ldap_get_values_len");
+            library.Bind(entries.Initialize, "ldap_initialize");
+            library.Bind(entries.Memfree, "ldap_memfree");
+            library.Bind(entries.Msgfree, "ldap_msgfree");
+            library.Bind(entries.NextEntry, "ldap_next_entry");
+            library.Bind(entries.SaslBindS, "ldap_sasl_bind_s");
+            library.Bind(entries.SaslInteractiveBindS, "ldap_sasl_interactive_bind_s");
+            library.Bind(entries.SearchExtS, "ldap_search_ext_s");
+            library.Bind(entries.SetOption, "ldap_set_option");
+            library.Bind(entries.StartTlsS, "ldap_start_tls_s");
+            library.Bind(entries.Str2dn, "ldap_str2dn");
+            library.Bind(entries.UnbindExtS, "ldap_unbind_ext_s");
+            library.Bind(entries.ValueFreeLen, "ldap_value_free_len");
+        });
+}
 
 std::string Lower(std::string Text)
 {
@@ -43,9 +95,9 @@ std::string EscapedFilterValue(const std::string& Value)
 {
     berval in{static_cast<ber_len_t>(Value.size()), const_cast<char*>(Value.data())};
     berval out{};
-    if (ldap_bv2escaped_filter_value(&in, &out) != 0) return {};
+    if (Ldap().Bv2escapedFilterValue(&in, &out) != 0) return {};
     std::string result(out.bv_val, out.bv_len);
-    ber_memfree(out.bv_val);
+    Ldap().BerMemfree(out.bv_val);
     return result;
 }
 
@@ -60,7 +112,7 @@ struct TAdsiMgr::TLdap {
     LDAP* Handle = nullptr;
     ~TLdap()
     {
-        if (Handle) ldap_unbind_ext_s(Handle, nullptr, nullptr);
+        if (Handle) Ldap().UnbindExtS(Handle, nullptr, nullptr);
     }
 
     // The values of one attribute of the entries a search found (the entry's DN with Attribute "dn").
@@ -75,21 +127,21 @@ struct TAdsiMgr::TLdap {
         const char* attributes[] = {"objectClass", "cn", "name", nullptr};
         LDAPMessage* result = nullptr;
         timeval timeout{15, 0};
-        const int rc = ldap_search_ext_s(Handle, Base.c_str(), Scope, Filter.c_str(), const_cast<char**>(attributes),
+        const int rc = Ldap().SearchExtS(Handle, Base.c_str(), Scope, Filter.c_str(), const_cast<char**>(attributes),
                                          0, nullptr, nullptr, &timeout, Limit, &result);
         if (rc == LDAP_SUCCESS || rc == LDAP_SIZELIMIT_EXCEEDED) {
-            for (LDAPMessage* entry = ldap_first_entry(Handle, result); entry;
-                 entry = ldap_next_entry(Handle, entry)) {
+            for (LDAPMessage* entry = Ldap().FirstEntry(Handle, result); entry;
+                 entry = Ldap().NextEntry(Handle, entry)) {
                 TEntry found;
-                if (char* dn = ldap_get_dn(Handle, entry)) {
+                if (char* dn = Ldap().GetDn(Handle, entry)) {
                     found.Dn = dn;
-                    ldap_memfree(dn);
+                    Ldap().Memfree(dn);
                 }
                 const auto values = [&](const char* Attribute) {
                     std::vector<std::string> texts;
-                    if (berval** list = ldap_get_values_len(Handle, entry, Attribute)) {
+                    if (berval** list = Ldap().GetValuesLen(Handle, entry, Attribute)) {
                         for (berval** v = list; *v; ++v) texts.emplace_back((*v)->bv_val, (*v)->bv_len);
-                        ldap_value_free_len(list);
+                        Ldap().ValueFreeLen(list);
                     }
                     return texts;
                 };
@@ -100,7 +152,7 @@ struct TAdsiMgr::TLdap {
                 Entries.push_back(std::move(found));
             }
         }
-        if (result) ldap_msgfree(result);
+        if (result) Ldap().Msgfree(result);
         return rc;
     }
 };
@@ -128,7 +180,7 @@ TDirectoryPath ParseDirectoryPath(const std::string& Path)
 bool CanonicalNameOfDn(const std::string& Dn, std::string& Canonical)
 {
     LDAPDN parsed = nullptr;
-    if (Dn.empty() || ldap_str2dn(Dn.c_str(), &parsed, LDAP_DN_FORMAT_LDAPV3) != LDAP_SUCCESS || !parsed) return false;
+    if (Dn.empty() || Ldap().Str2dn(Dn.c_str(), &parsed, LDAP_DN_FORMAT_LDAPV3) != LDAP_SUCCESS || !parsed) return false;
     std::string domain;
     std::vector<std::string> path;
     for (int i = 0; parsed[i]; ++i) {
@@ -138,7 +190,7 @@ bool CanonicalNameOfDn(const std::string& Dn, std::string& Canonical)
         if (Lower(type) == "dc") domain += (domain.empty() ? "" : ".") + value;
         else path.push_back(value);
     }
-    ldap_dnfree(parsed);
+    Ldap().Dnfree(parsed);
     Canonical = domain;
     for (auto part = path.rbegin(); part != path.rend(); ++part) Canonical += "/" + *part;
     return true;
@@ -173,30 +225,35 @@ void TAdsiMgr::Connect(std::unique_ptr<TAdsiConnectCfg> Cfg)
     const std::string uri = std::string(cfg_->Ldaps ? "ldaps://" : "ldap://") + path.Host +
                             (path.Port > 0 ? ":" + std::to_string(path.Port) : std::string());
 
+    try {
+        Ldap();
+    } catch (const Exception& error) {
+        return fail(error.Message);
+    }
     auto ldap = std::make_unique<TLdap>();
-    if (ldap_initialize(&ldap->Handle, uri.c_str()) != LDAP_SUCCESS) return fail("bad server address " + uri);
+    if (Ldap().Initialize(&ldap->Handle, uri.c_str()) != LDAP_SUCCESS) return fail("bad server address " + uri);
     const int version = LDAP_VERSION3;
-    ldap_set_option(ldap->Handle, LDAP_OPT_PROTOCOL_VERSION, &version);
-    ldap_set_option(ldap->Handle, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
+    Ldap().SetOption(ldap->Handle, LDAP_OPT_PROTOCOL_VERSION, &version);
+    Ldap().SetOption(ldap->Handle, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
     const int demand = LDAP_OPT_X_TLS_DEMAND;
-    ldap_set_option(ldap->Handle, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand);
-    if (!cfg_->CaFile.empty()) ldap_set_option(ldap->Handle, LDAP_OPT_X_TLS_CACERTFILE, cfg_->CaFile.c_str());
+    Ldap().SetOption(ldap->Handle, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand);
+    if (!cfg_->CaFile.empty()) Ldap().SetOption(ldap->Handle, LDAP_OPT_X_TLS_CACERTFILE, cfg_->CaFile.c_str());
     const int newContext = 0;
-    ldap_set_option(ldap->Handle, LDAP_OPT_X_TLS_NEWCTX, &newContext);
+    Ldap().SetOption(ldap->Handle, LDAP_OPT_X_TLS_NEWCTX, &newContext);
     timeval timeout{10, 0};
-    ldap_set_option(ldap->Handle, LDAP_OPT_NETWORK_TIMEOUT, &timeout);
+    Ldap().SetOption(ldap->Handle, LDAP_OPT_NETWORK_TIMEOUT, &timeout);
 
     bool protectedLink = cfg_->Ldaps;
     if (!cfg_->Ldaps) {
-        const int rc = ldap_start_tls_s(ldap->Handle, nullptr, nullptr);
+        const int rc = Ldap().StartTlsS(ldap->Handle, nullptr, nullptr);
         if (rc == LDAP_SUCCESS) protectedLink = true;
-        else if (!cfg_->AllowUnprotected) return fail(std::string("StartTLS failed: ") + ldap_err2string(rc));
+        else if (!cfg_->AllowUnprotected) return fail(std::string("StartTLS failed: ") + Ldap().Err2string(rc));
     }
 
     int rc = LDAP_SUCCESS;
     if (!cfg_->SaslMech.empty()) {
         if (!protectedLink && cfg_->SaslMech != "GSSAPI") return fail("no password is sent over an unprotected connection");
-        rc = ldap_sasl_interactive_bind_s(ldap->Handle, nullptr, cfg_->SaslMech.c_str(), nullptr, nullptr,
+        rc = Ldap().SaslInteractiveBindS(ldap->Handle, nullptr, cfg_->SaslMech.c_str(), nullptr, nullptr,
                                           LDAP_SASL_QUIET, SaslInteract, nullptr);
     } else {
         // A password goes out only with a name to bind as, and only over a protected link: with an
@@ -206,16 +263,16 @@ void TAdsiMgr::Connect(std::unique_ptr<TAdsiConnectCfg> Cfg)
         if (!protectedLink && (!cfg_->BindDn.empty() || !cfg_->Password.empty()))
             return fail("no password is sent over an unprotected connection");
         berval password{static_cast<ber_len_t>(cfg_->Password.size()), const_cast<char*>(cfg_->Password.data())};
-        rc = ldap_sasl_bind_s(ldap->Handle, cfg_->BindDn.empty() ? nullptr : cfg_->BindDn.c_str(), LDAP_SASL_SIMPLE,
+        rc = Ldap().SaslBindS(ldap->Handle, cfg_->BindDn.empty() ? nullptr : cfg_->BindDn.c_str(), LDAP_SASL_SIMPLE,
                               &password, nullptr, nullptr, nullptr);
     }
-    if (rc != LDAP_SUCCESS) return fail(std::string("bind failed: ") + ldap_err2string(rc));
+    if (rc != LDAP_SUCCESS) return fail(std::string("bind failed: ") + Ldap().Err2string(rc));
 
     // The container must exist: it is where group names are looked up.
     std::vector<TLdap::TEntry> base;
     rc = ldap->Search(path.BaseDn, LDAP_SCOPE_BASE, "(objectClass=*)", base, 1);
     if (rc != LDAP_SUCCESS || base.empty())
-        return fail("the directory has no entry " + path.BaseDn + ": " + ldap_err2string(rc));
+        return fail("the directory has no entry " + path.BaseDn + ": " + Ldap().Err2string(rc));
     ldap_ = std::move(ldap);
     container_ = base.front().Dn;
 }
@@ -231,7 +288,7 @@ bool TAdsiMgr::IsUserInGroupDn(const std::string& MemberDn, const std::string& G
     std::vector<TLdap::TEntry> found;
     const int rc = ldap_->Search(group, LDAP_SCOPE_BASE, filter, found, 1);
     if (rc != LDAP_SUCCESS && rc != LDAP_NO_SUCH_OBJECT)
-        LogDirectory(std::string("IsUserInGroupDn exception: ") + ldap_err2string(rc));
+        LogDirectory(std::string("IsUserInGroupDn exception: ") + Ldap().Err2string(rc));
     return rc == LDAP_SUCCESS && !found.empty();
 }
 
@@ -243,7 +300,7 @@ bool TAdsiMgr::DnToCanonical(const std::string& Dn, std::string& Canonical, std:
     std::vector<TLdap::TEntry> found;
     const int rc = ldap_->Search(Dn, LDAP_SCOPE_BASE, "(objectClass=*)", found, 1);
     std::string reason;
-    if (rc != LDAP_SUCCESS || found.empty()) reason = ldap_err2string(rc == LDAP_SUCCESS ? LDAP_NO_SUCH_OBJECT : rc);
+    if (rc != LDAP_SUCCESS || found.empty()) reason = Ldap().Err2string(rc == LDAP_SUCCESS ? LDAP_NO_SUCH_OBJECT : rc);
     else if (!CanonicalNameOfDn(found.front().Dn, Canonical)) reason = "not a distinguished name";
     if (reason.empty()) return true;
     Canonical.clear();
@@ -290,21 +347,21 @@ std::vector<std::string> TAdsiMgr::NamingDomains()
     const char* attributes[] = {"namingContexts", nullptr};
     LDAPMessage* result = nullptr;
     timeval timeout{15, 0};
-    if (ldap_search_ext_s(ldap_->Handle, "", LDAP_SCOPE_BASE, "(objectClass=*)", const_cast<char**>(attributes), 0,
+    if (Ldap().SearchExtS(ldap_->Handle, "", LDAP_SCOPE_BASE, "(objectClass=*)", const_cast<char**>(attributes), 0,
                           nullptr, nullptr, &timeout, 1, &result) == LDAP_SUCCESS) {
-        if (LDAPMessage* entry = ldap_first_entry(ldap_->Handle, result)) {
-            if (berval** list = ldap_get_values_len(ldap_->Handle, entry, "namingContexts")) {
+        if (LDAPMessage* entry = Ldap().FirstEntry(ldap_->Handle, result)) {
+            if (berval** list = Ldap().GetValuesLen(ldap_->Handle, entry, "namingContexts")) {
                 for (berval** v = list; *v; ++v) {
                     std::string canonical;
                     if (CanonicalNameOfDn(std::string((*v)->bv_val, (*v)->bv_len), canonical) && !canonical.empty() &&
                         canonical.find('/') == std::string::npos)
                         domains.push_back(canonical);
                 }
-                ldap_value_free_len(list);
+                Ldap().ValueFreeLen(list);
             }
         }
     }
-    if (result) ldap_msgfree(result);
+    if (result) Ldap().Msgfree(result);
     return domains;
 }
 

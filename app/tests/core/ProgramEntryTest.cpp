@@ -579,6 +579,22 @@ TEST_F(SingleInstanceTest, AStartMovesTheSettingsFolderOfAnOlderVersionUnderOrbe
     EXPECT_FALSE(std::filesystem::exists(temp.PathOf("data") + "/Halvernix"));
 }
 
+// Mail, the web services, the directory and sound load their libraries where they are first used:
+// a start to the ready main window maps none of them (each brings libraries of its own).
+TEST_F(SingleInstanceTest, TheMainWindowIsReadyWithoutTheLibrariesOfMailWebServicesDirectoryAndSound)
+{
+    const std::unique_ptr<TChildProcess> program = StartProgram({});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines)) << (lines.empty() ? "" : lines.back());
+    const std::string maps = ReadAll("/proc/" + std::to_string(program->Pid()) + "/maps");
+    EXPECT_NE(std::string::npos, maps.find("/libQt6Widgets.so")) << "the process's mappings were not read";
+    for (const char* library : {"/libcurl.so", "/libldap", "/libgmime", "/libgnutls.so", "/libQt6Multimedia.so"})
+        EXPECT_EQ(std::string::npos, maps.find(library)) << library;
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
+}
+
 // The first instance serves its channel from its event loop: the second start wakes it, hands
 // over its command line and ends at once with 0.
 TEST_F(SingleInstanceTest, ASecondStartOfTheProgramWakesTheFirstAndHandsItsCommandLineOver)

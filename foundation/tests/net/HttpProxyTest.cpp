@@ -1,7 +1,6 @@
 #include "foundation/net/HttpProxy.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "foundation/net/CurlSupport.h"
 #include "foundation/settings/GdCommonSettings.h"
 #include "foundation/tests/ChildProcess.h"
 #include "foundation/tests/TestSupport.h"
@@ -242,15 +242,15 @@ size_t Collect(char* data, size_t size, size_t count, void* target)
 // The status of a GET of Url with the proxy parameters (0 when the request failed outright).
 long Get(const std::string& Url, const THttpProxyParams& Params, std::string& Body)
 {
-    CURL* handle = curl_easy_init();
-    curl_easy_setopt(handle, CURLOPT_URL, Url.c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Collect);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &Body);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, 20L);
-    ApplyHttpProxy(handle, Params);
+    const TCurlEntries& curl = Curl();
+    const TCurlEasy handle = NewCurlEasy();
+    curl.EasySetopt(handle.get(), CURLOPT_URL, Url.c_str());
+    curl.EasySetopt(handle.get(), CURLOPT_WRITEFUNCTION, &Collect);
+    curl.EasySetopt(handle.get(), CURLOPT_WRITEDATA, &Body);
+    curl.EasySetopt(handle.get(), CURLOPT_TIMEOUT, 20L);
+    ApplyHttpProxy(handle.get(), Params);
     long status = 0;
-    if (curl_easy_perform(handle) == CURLE_OK) curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(handle);
+    if (curl.EasyPerform(handle.get()) == CURLE_OK) curl.EasyGetinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
     return status;
 }
 
