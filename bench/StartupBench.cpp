@@ -26,6 +26,10 @@
 // theme icons 7 % of the thread across them), the deferred start-up 18 % (the settings read from
 // the database, each read preparing its statement in a transaction of its own, 9 %). The engine's
 // thread meanwhile fails 1,985 opens in its ICU search.
+// Measured 2026-12-30, load average 1-5, the program of before and this one in turns, five and four
+// runs: 2.95-3.54x (ours 114-139 ms, isql-fb 35-43 ms) against 3.5-4.1x (ours 134-159 ms) before
+// libcurl, the LDAP library and GMime were loaded where first used (106 shared libraries at the
+// start instead of 125) and before the program named first the libraries most lookups end in.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
