@@ -89,7 +89,7 @@ void TMergePatients::SetState(uint8_t State)
 void TMergePatients::LockPhase(int32_t ClinicID, const std::vector<std::string>& SourceIDs)
 {
     SetState(msLockingDb);
-    storage_.StartTransaction("mergepat_lock");
+    storage_.StartTransaction("mergepat_lock", TDbAccess::ReadWrite);
     try {
         dbLocks_->Lock(ClinicID, SourceIDs);
         SetState(msLockingFdb);
@@ -111,7 +111,7 @@ void TMergePatients::ExecutionPhase(const std::string& DestinationID)
     destinationKey_.clear();
     deleting_ = false;
     SetState(msMergingDb);
-    storage_.StartTransaction("mergepat_exec");
+    storage_.StartTransaction("mergepat_exec", TDbAccess::ReadWrite);
     bool allDeleted = true;
     std::vector<std::string> kept;
     try {

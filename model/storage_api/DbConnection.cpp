@@ -30,7 +30,7 @@ TDbConnection::TDbConnection(TSettingsObjectDependencies* Dependencies)
 {
 }
 
-void TDbConnection::StartTransaction(const std::string&) {}
+void TDbConnection::StartTransaction(const std::string&, TDbAccess) {}
 
 std::string TDbConnection::GetDescription()
 {
@@ -70,10 +70,10 @@ void TDbConnection::SetConnected(bool Active)
 
 // ---- TDbTransactionLevel ----
 
-TDbTransactionLevel::TDbTransactionLevel(TDbConnection& Connection, const std::string& Name)
+TDbTransactionLevel::TDbTransactionLevel(TDbConnection& Connection, const std::string& Name, TDbAccess Access)
     : connection_(Connection), generation_(Connection.TransactionGeneration())
 {
-    connection_.StartTransaction(Name);
+    connection_.StartTransaction(Name, Access);
 }
 
 bool TDbTransactionLevel::Mine()

@@ -27,6 +27,10 @@ namespace orbenta {
 
 class THvxLangIntf;
 
+// What the outermost level of a transaction does. A read-only transaction refuses every change;
+// a backend may start it more cheaply (Firebird writes no header page for it).
+enum class TDbAccess { ReadWrite, ReadOnly };
+
 class TDbConnection : public TObjectSettingsObject {
 public:
     // Takes the language interface from Dependencies under "THvxLangIntf"; without it raises
@@ -58,8 +62,9 @@ public:
     // Which opening of the database the current levels belong to (TDbTransactionNesting): a
     // holder of a level from an older one must not end a level of the database opened since.
     virtual uint64_t TransactionGeneration() { return 0; }
-    // Name labels the transaction in the backend's database log.
-    virtual void StartTransaction(const std::string& Name);
+    // Name labels the transaction in the backend's database log. Access is what the outermost
+    // level needs; a nested level joins the transaction already open, whatever it asks.
+    virtual void StartTransaction(const std::string& Name, TDbAccess Access);
     virtual void Commit() {}
     virtual void Rollback() {}
     // The settings' description (server and database, say); empty without settings.
@@ -134,7 +139,8 @@ private:
 // was closed meanwhile ended with it: ending it then touches nothing.
 class TDbTransactionLevel {
 public:
-    TDbTransactionLevel(TDbConnection& Connection, const std::string& Name);
+    TDbTransactionLevel(TDbConnection& Connection, const std::string& Name,
+                        TDbAccess Access = TDbAccess::ReadWrite);
     // Rolls back when not committed; a failing rollback is logged (a destructor cannot raise).
     ~TDbTransactionLevel();
     TDbTransactionLevel(const TDbTransactionLevel&) = delete;

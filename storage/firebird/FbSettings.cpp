@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/settings/O3DbGlb.h"
 #include "model/storage_api/ConfigRecords.h"
@@ -23,6 +24,10 @@ void SetScopeParams(fb::TFbQuery& Query, const TSettingsScope& Scope)
     SetStoredTextOrNull(Query, "UserName", FbStoredScopePart(Scope.UserName));
 }
 
+// The procedure is selectable: its output is the one row of the select.
+constexpr const char* kGetSettingSql = "select \"SETTINGSVALUE\" from \"P_GETSETTING\"(:SettingsName,:GroupID,"
+                                       ":DefScopeMask,:LocationID,:ComputerName,:ClientName,:UserName)";
+
 // The value column of an open procedure result; null (nothing stored) reads as empty.
 std::string ProcedureValue(fb::TFbQuery& Query)
 {
@@ -31,15 +36,18 @@ std::string ProcedureValue(fb::TFbQuery& Query)
 
 }  // namespace
 
+std::vector<std::string> TOb3FirebirdBaseConnection::StartUpStatements() const
+{
+    return {TOb3FirebirdUtils::VersionQuery(), kGetSettingSql};
+}
+
 bool TOb3FirebirdBaseConnection::GetSetting(const std::string& Name, int32_t GroupID, std::string& Value,
                                             int32_t DefaultScopeMask)
 {
     Value.clear();
     return InLevel("GetSetting", [&] {
         std::unique_ptr<fb::TFbQuery> query = NewQuery();
-        // The procedure is selectable: its output is the one row of the select.
-        query->SetSQL("select \"SETTINGSVALUE\" from \"P_GETSETTING\"(:SettingsName,:GroupID,:DefScopeMask,"
-                      ":LocationID,:ComputerName,:ClientName,:UserName)");
+        query->SetSQL(kGetSettingSql);
         query->SetString("SettingsName", Name);
         query->SetInteger("GroupID", GroupID);
         query->SetInteger("DefScopeMask", DefaultScopeMask);
@@ -47,7 +55,7 @@ bool TOb3FirebirdBaseConnection::GetSetting(const std::string& Name, int32_t Gro
         query->Open();
         Value = ProcedureValue(*query);
         return true;
-    });
+    }, TDbAccess::ReadOnly);
 }
 
 bool TOb3FirebirdBaseConnection::GetSettingOfScope(const std::string& Name, const TSettingsScope& Scope,
@@ -64,7 +72,7 @@ bool TOb3FirebirdBaseConnection::GetSettingOfScope(const std::string& Name, cons
         query->Open();
         Value = ProcedureValue(*query);
         return true;
-    });
+    }, TDbAccess::ReadOnly);
 }
 
 void TOb3FirebirdBaseConnection::SetSetting(const std::string& Name, int32_t GroupID, const std::string& Value,
@@ -124,7 +132,7 @@ bool TOb3FirebirdBaseConnection::GetGlobalSetting(const std::string& Name, std::
         if (query->Eof()) return false;
         Value = query->AsString(0);
         return true;
-    });
+    }, TDbAccess::ReadOnly);
 }
 
 void TOb3FirebirdBaseConnection::SetGlobalSetting(const std::string& Name, const std::string& Value)

@@ -77,13 +77,14 @@ std::function<void()> TFirebirdDbConnection::PrepareActive()
 {
     const fb::TFbConnectParams& params = Component().Params;
     if (IsConnected() || !RefusedTarget(params).empty()) return {};
-    fb::PrepareAttachment(params);
+    fb::PrepareAttachment(params, StartUpStatements());
     return [] { fb::DropPreparedAttachment(); };
 }
 
-void TFirebirdDbConnection::StartTransaction(const std::string&)
+void TFirebirdDbConnection::StartTransaction(const std::string&, TDbAccess Access)
 {
-    nesting_.Start([this] { Component().StartTransaction(); });
+    const fb::TFbAccess access = Access == TDbAccess::ReadOnly ? fb::TFbAccess::ReadOnly : fb::TFbAccess::ReadWrite;
+    nesting_.Start([&] { Component().StartTransaction(access); });
 }
 
 void TFirebirdDbConnection::Commit()

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/storage_api/DbConnection.h"
 #include "storage/firebird/client/FbDatabase.h"
@@ -38,7 +39,7 @@ public:
     bool InTransaction() override { return nesting_.InTransaction(); }
     // Rises each time the database is closed (a lost connection dropped, say).
     uint64_t TransactionGeneration() override { return nesting_.Generation(); }
-    void StartTransaction(const std::string& Name) override;
+    void StartTransaction(const std::string& Name, TDbAccess Access) override;
     void Commit() override;
     void Rollback() override;
 
@@ -50,6 +51,9 @@ public:
 
 protected:
     TFirebirdDbSettings* FirebirdSettings() const;
+    // The statements a program's start runs first on this backend; the attach made ahead of time
+    // prepares them once (fb::PrepareAttachment). None here.
+    virtual std::vector<std::string> StartUpStatements() const { return {}; }
 
 private:
     std::unique_ptr<fb::TFbDatabase> component_;

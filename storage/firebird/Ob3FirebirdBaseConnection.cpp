@@ -144,7 +144,7 @@ void TOb3FirebirdBaseConnection::CheckDbVersion(std::string& Version)
         TOb3FirebirdUtils(Component()).ReadVersion(false, Version);
         if (Version.empty()) throw EObDbException("Please update the database");
         CheckFbDbVersionText(Version);
-    });
+    }, TDbAccess::ReadOnly);
 }
 
 int64_t TOb3FirebirdBaseConnection::PatientKey(const std::string& PatientID)
@@ -174,7 +174,7 @@ std::string TOb3FirebirdBaseConnection::GetDbVersion()
         std::string version;
         TOb3FirebirdUtils(Component()).ReadVersion(false, version);
         return version;
-    });
+    }, TDbAccess::ReadOnly);
 }
 
 IntfPtr<IObDbDataSet> TOb3FirebirdBaseConnection::ClinicsLoad()
@@ -206,7 +206,7 @@ void TOb3FirebirdBaseConnection::ClinicLoad(int32_t ClinicID, TDbClinic& Clinic)
         query->Open();
         // An unknown clinic reads as an empty one.
         if (!ReadFirstClinic(*this, *query, Clinic)) Clinic.Clear();
-    });
+    }, TDbAccess::ReadOnly);
 }
 
 int32_t TOb3FirebirdBaseConnection::GetClinicCount()
@@ -216,7 +216,7 @@ int32_t TOb3FirebirdBaseConnection::GetClinicCount()
         query->SetSQL("select Count(\"CLINICID\") as \"CNT\" from \"CLINIC\"");
         query->Open();
         return static_cast<int32_t>(query->AsInteger(query->FieldByName("CNT")));
-    });
+    }, TDbAccess::ReadOnly);
 }
 
 template <class B>

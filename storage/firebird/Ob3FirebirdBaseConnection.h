@@ -336,6 +336,8 @@ public:
                                       int32_t& PatientCount, int32_t& ImageCount) override;
 
 protected:
+    // The version check and the settings reads.
+    std::vector<std::string> StartUpStatements() const override;
     // Around the update of a patient, inside its level: what the before-step returns is handed to
     // the after-step and freed by the update, also when it fails. Here they do nothing.
     virtual std::unique_ptr<TObject> BeforeUpdatePatient(TDbPatient& Patient, uint8_t Flag, bool Touch);
@@ -376,9 +378,11 @@ protected:
 
     // A patient ID as the integer key: padding removed; a text that is no number raises.
     static int64_t PatientKey(const std::string& PatientID);
-    // Runs Body in a level named Name and commits it; on failure the level is rolled back.
+    // Runs Body in a level named Name and commits it; on failure the level is rolled back. A
+    // Body that only reads passes TDbAccess::ReadOnly: outermost, it then runs in a read-only
+    // transaction, which starts without the header write of a read-write one.
     template <class F>
-    auto InLevel(const std::string& Name, F&& Body);
+    auto InLevel(const std::string& Name, F&& Body, TDbAccess Access = TDbAccess::ReadWrite);
     // Opens Query in the caller's level and hands the level to a dataset of class D.
     template <class D, class... A>
     IntfPtr<IObDbDataSet> OpenDataSet(TDbTransactionLevel& Level, std::unique_ptr<fb::TFbQuery> Query, A&&... Args)
@@ -464,9 +468,9 @@ private:
 };
 
 template <class F>
-auto TOb3FirebirdBaseConnection::InLevel(const std::string& Name, F&& Body)
+auto TOb3FirebirdBaseConnection::InLevel(const std::string& Name, F&& Body, TDbAccess Access)
 {
-    TDbTransactionLevel level(*this, Name);
+    TDbTransactionLevel level(*this, Name, Access);
     if constexpr (std::is_void_v<decltype(Body())>) {
         Body();
         level.Commit();

@@ -114,12 +114,12 @@ IntfPtr<TO3DbFbImages> TOb3FirebirdExternalImagesConnection::CreateImagesDataSet
 
 // ---- transactions: the file changes follow the outermost level ----
 
-void TOb3FirebirdExternalImagesConnection::StartTransaction(const std::string& Name)
+void TOb3FirebirdExternalImagesConnection::StartTransaction(const std::string& Name, TDbAccess Access)
 {
     // Changes left over from a transaction that ended with the database (a lost connection) never
     // committed.
     if (TransactionDepth() == 0) changes_.Discard();
-    TOb3FirebirdBaseConnection::StartTransaction(Name);
+    TOb3FirebirdBaseConnection::StartTransaction(Name, Access);
 }
 
 void TOb3FirebirdExternalImagesConnection::Commit()

@@ -17,9 +17,13 @@ constexpr std::string_view kVersionCondition =
 
 }  // namespace
 
+std::string TOb3FirebirdUtils::VersionQuery() {
+    return "Select \"SETTINGSVALUE\" from \"SETTING\" where " + std::string(kVersionCondition);
+}
+
 void TOb3FirebirdUtils::ReadVersion(bool create, std::string& version) {
     fb::TFbQuery query(component_);
-    query.SetSQL("Select \"SETTINGSVALUE\" from \"SETTING\" where " + std::string(kVersionCondition));
+    query.SetSQL(VersionQuery());
     query.Open();
     const bool hasRow = !query.Eof();
     version = hasRow ? query.AsString(0) : std::string();

@@ -30,6 +30,8 @@ public:
     // transaction; empty when there is none. With create set, an empty version becomes
     // DefaultVersion and is written back.
     void ReadVersion(bool create, std::string& version);
+    // The select ReadVersion runs.
+    static std::string VersionQuery();
 
 private:
     fb::TFbDatabase& component_;

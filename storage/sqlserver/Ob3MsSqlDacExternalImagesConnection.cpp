@@ -84,12 +84,12 @@ IntfPtr<TOb3MsSqlDacImagesDataSet> TOb3MsSqlDacExternalImagesConnection::CreateI
 
 // ---- transactions: the file changes follow the outermost level ----
 
-void TOb3MsSqlDacExternalImagesConnection::StartTransaction(const std::string& Name)
+void TOb3MsSqlDacExternalImagesConnection::StartTransaction(const std::string& Name, TDbAccess Access)
 {
     // Changes left over from a transaction that ended with the database (a lost connection) never
     // committed.
     if (TransactionDepth() == 0) changes_.Discard();
-    TOb3MsSqlDacBaseConnection::StartTransaction(Name);
+    TOb3MsSqlDacBaseConnection::StartTransaction(Name, Access);
 }
 
 void TOb3MsSqlDacExternalImagesConnection::Commit()

@@ -39,7 +39,7 @@ public:
     // The outermost level's commit carries the file changes out (their failure raises after the
     // commit); its rollback discards them. A commit that fails leaves the files where either
     // outcome looks for them (TImageFileChanges::ApplyKeepingOld): its answer may have been lost.
-    void StartTransaction(const std::string& Name) override;
+    void StartTransaction(const std::string& Name, TDbAccess Access) override;
     void Commit() override;
     void Rollback() override;
 

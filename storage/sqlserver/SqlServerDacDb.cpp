@@ -121,7 +121,7 @@ void TSqlServerDacDb::Execute(const std::string& Sql, const TMsSqlParams& Params
     Session().Execute(sql, values);
 }
 
-void TSqlServerDacDb::StartTransaction(const std::string& Name)
+void TSqlServerDacDb::StartTransaction(const std::string& Name, TDbAccess)
 {
     if (nesting_.InTransaction()) {
         LogDatabase("Transaction already started", 0);

@@ -56,7 +56,7 @@ public:
     // At depth 0 the database log gets "Starting transaction <Name>", the database is opened when
     // it is closed and a server transaction starts; deeper, "Transaction already started" and the
     // depth only rises.
-    void StartTransaction(const std::string& Name) override;
+    void StartTransaction(const std::string& Name, TDbAccess Access) override;
     // The outermost level commits ("Comitting" in the database log) or rolls back.
     void Commit() override;
     void Rollback() override;

@@ -163,7 +163,7 @@ TEST_F(DbConnectionTest, NestedTransactionsMakeOneDatabaseTransaction)
         backend->DatabaseOps.clear();
         char name = 'a';
         for (TOp op : c.Ops) {
-            if (op == Start) backend->StartTransaction(std::string(1, name++));
+            if (op == Start) backend->StartTransaction(std::string(1, name++), TDbAccess::ReadWrite);
             if (op == CommitOp) backend->Commit();
             if (op == RollbackOp) backend->Rollback();
             if (op == Close) backend->SetActive(false);

@@ -82,9 +82,9 @@ void TTestDbBackend::CheckDbVersion(std::string& Value)
     Value = Version;
 }
 
-void TTestDbBackend::StartTransaction(const std::string& Name)
+void TTestDbBackend::StartTransaction(const std::string& Name, TDbAccess Access)
 {
-    nesting_.Start([&] { DatabaseOps.push_back("begin " + Name); });
+    nesting_.Start([&] { DatabaseOps.push_back((Access == TDbAccess::ReadOnly ? "begin read " : "begin ") + Name); });
 }
 
 void TTestDbBackend::Commit()

@@ -69,7 +69,7 @@ public:
     void CheckDbVersion(std::string& Version) override;
     bool InTransaction() override { return nesting_.InTransaction(); }
     uint64_t TransactionGeneration() override { return nesting_.Generation(); }
-    void StartTransaction(const std::string& Name) override;
+    void StartTransaction(const std::string& Name, TDbAccess Access) override;
     void Commit() override;
     void Rollback() override;
     std::string GetDescription() override { return Description; }

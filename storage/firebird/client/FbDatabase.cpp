@@ -103,9 +103,49 @@ bool SameTarget(const TFbConnectParams& a, const TFbConnectParams& b) {
            a.ClientLibrary == b.ClientLibrary;
 }
 
+// Read committed, waiting up to lockTimeout seconds for locked rows.
+void AddReadCommitted(TXpb& tpb, Firebird::CheckStatusWrapper& status, TFbAccess access, unsigned lockTimeout) {
+    tpb->insertTag(&status, isc_tpb_read_committed);
+    tpb->insertTag(&status, isc_tpb_rec_version);
+    tpb->insertTag(&status, access == TFbAccess::ReadOnly ? isc_tpb_read : isc_tpb_write);
+    tpb->insertTag(&status, isc_tpb_wait);
+    tpb->insertInt(&status, isc_tpb_lock_timeout, static_cast<int>(lockTimeout));
+}
+
+// Prepares and frees each of statements in a read-only transaction; failures are dropped.
+void WarmUp(Firebird::IAttachment& attachment, Firebird::CheckStatusWrapper& status, const TFbConnectParams& params,
+            const std::vector<std::string>& statements) {
+    auto failed = [&status] { return (status.getState() & Firebird::IStatus::STATE_ERRORS) != 0; };
+    if (statements.empty()) return;
+    Firebird::ITransaction* transaction = nullptr;
+    {
+        TXpb tpb(status, Firebird::IXpbBuilder::TPB);
+        if (!failed()) AddReadCommitted(tpb, status, TFbAccess::ReadOnly, params.LockTimeoutSeconds);
+        if (!failed())
+            transaction = attachment.startTransaction(&status, tpb->getBufferLength(&status), tpb->getBuffer(&status));
+    }
+    if (failed() || !transaction) {
+        status.init();
+        return;
+    }
+    for (const std::string& sql : statements) {
+        Firebird::IStatement* statement = attachment.prepare(&status, transaction, 0, MapNamedParams(sql).Sql.c_str(),
+                                                             kSqlDialect, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+        status.init();
+        if (!statement) continue;
+        statement->free(&status);
+        if (failed()) statement->release();
+        status.init();
+    }
+    transaction->commit(&status);
+    if (failed()) transaction->release();
+    status.init();
+}
+
 // The prepared attachment: written by its thread only, read after that thread was joined.
 struct TPrepared {
     TFbConnectParams Params;
+    std::vector<std::string> WarmUp;
     Firebird::IAttachment* Attachment = nullptr;
     std::thread Worker;
 };
@@ -135,10 +175,11 @@ std::unique_ptr<TPrepared> TakePrepared(const TFbConnectParams* params = nullptr
 
 }  // namespace
 
-void PrepareAttachment(const TFbConnectParams& params) {
+void PrepareAttachment(const TFbConnectParams& params, std::vector<std::string> warmUp) {
     DropPreparedAttachment();
     auto next = std::make_unique<TPrepared>();
     next->Params = params;
+    next->WarmUp = std::move(warmUp);
     // The client library is loaded here, on the caller's thread, before the attach starts.
     Firebird::IMaster* master = ClientMaster(params.ClientLibrary);
     TPrepared* target = next.get();
@@ -154,6 +195,7 @@ void PrepareAttachment(const TFbConnectParams& params) {
             attachment->release();
             attachment = nullptr;
         }
+        if (attachment) WarmUp(*attachment, status, target->Params, target->WarmUp);
         status.dispose();
         target->Attachment = attachment;
     });
@@ -209,14 +251,10 @@ void TFbDatabase::DropDatabase() {
     Check();
 }
 
-void TFbDatabase::StartTransaction() {
+void TFbDatabase::StartTransaction(TFbAccess access) {
     if (transaction_) throw EFirebirdError("A transaction is already active", 0);
     TXpb tpb(*status_, Firebird::IXpbBuilder::TPB);
-    tpb->insertTag(status_.get(), isc_tpb_read_committed);
-    tpb->insertTag(status_.get(), isc_tpb_rec_version);
-    tpb->insertTag(status_.get(), isc_tpb_write);
-    tpb->insertTag(status_.get(), isc_tpb_wait);
-    tpb->insertInt(status_.get(), isc_tpb_lock_timeout, static_cast<int>(Params.LockTimeoutSeconds));
+    AddReadCommitted(tpb, *status_, access, Params.LockTimeoutSeconds);
     Check();
     transaction_ = Attachment()->startTransaction(status_.get(), tpb->getBufferLength(status_.get()),
                                                   tpb->getBuffer(status_.get()));

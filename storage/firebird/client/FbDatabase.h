@@ -42,13 +42,18 @@ std::string FbConnectionString(const TFbConnectParams& params);
 
 class TFbSnapshot;
 
+enum class TFbAccess { ReadWrite, ReadOnly };
+
 // An attachment opened ahead of time on a thread of its own, so that the engine's start and the
 // opening of the file overlap other work of the program's start: the next Connect of a
 // TFbDatabase whose Params name the same database, server, user, password and client library
 // takes it over, waiting for it when it is still being opened. An attach that failed is
 // forgotten: that Connect attaches itself and reports the error as always. One at a time: a
 // second call drops the first. Attaches only, never creates.
-void PrepareAttachment(const TFbConnectParams& params);
+// Once attached, the thread prepares each of warmUp once and frees it again: the first statements
+// of an attachment make the engine read the metadata of what they name, and that reading then
+// happens here, beside the rest of the start. A statement that fails to prepare is no matter.
+void PrepareAttachment(const TFbConnectParams& params, std::vector<std::string> warmUp = {});
 // Ends a prepared attachment that no Connect took over (waiting for its thread). Never raises.
 void DropPreparedAttachment() noexcept;
 
@@ -77,8 +82,10 @@ public:
     // rolled back first. Raises when the engine refuses (other attachments are open).
     void DropDatabase();
 
-    // Read committed, waiting up to Params.LockTimeoutSeconds for locked rows.
-    void StartTransaction();
+    // Read committed, waiting up to Params.LockTimeoutSeconds for locked rows. A read-only one
+    // refuses changes and costs the engine no write of the database's header page, which a
+    // read-write start makes (synchronously, with forced writes).
+    void StartTransaction(TFbAccess access = TFbAccess::ReadWrite);
     void Commit();
     void Rollback();
     bool InTransaction() const { return transaction_ != nullptr; }

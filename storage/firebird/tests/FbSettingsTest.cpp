@@ -73,6 +73,18 @@ TEST_F(FbSettingsTest, GlobalValuesAreOneRowPerNameAndApartFromGroups)
     EXPECT_EQ(0, fb->TransactionDepth()) << "every operation ends its level";
 }
 
+// A read inside a level joins its transaction, so it sees the level's changes before they are
+// committed; outside one it reads what is committed.
+TEST_F(FbSettingsTest, AReadInsideALevelSeesItsChangesBeforeTheCommit)
+{
+    settings->SetSetting("Layout", 5, "stored", 0);
+    fb->StartTransaction("changing", TDbAccess::ReadWrite);
+    settings->SetSetting("Layout", 5, "changed", 0);
+    EXPECT_EQ("changed", Read("Layout", 5));
+    fb->Rollback();
+    EXPECT_EQ("stored", Read("Layout", 5));
+}
+
 TEST_F(FbSettingsTest, ANameNeverStoredReadsEmptyButFound)
 {
     EXPECT_EQ("", Read("Nothing", 3, 2));

@@ -196,7 +196,7 @@ TEST_F(FirebirdConnectionTest, DefaultUserOnlyAndNoPasswordForAServer)
 TEST_F(FirebirdConnectionTest, NestedLevelsAreOneDatabaseTransaction)
 {
     TOb3FirebirdBaseConnection& fb = Open();
-    fb.StartTransaction("outer");
+    fb.StartTransaction("outer", TDbAccess::ReadWrite);
     const int32_t id = InsertClinic(fb);  // a whole operation inside the outer level
     EXPECT_EQ(1, fb.TransactionDepth());
     EXPECT_TRUE(ClinicsSeenByOthers().empty()) << "nothing is visible before the outer commit";
@@ -204,15 +204,15 @@ TEST_F(FirebirdConnectionTest, NestedLevelsAreOneDatabaseTransaction)
     EXPECT_EQ(std::vector<std::string>{std::to_string(id)}, ClinicsSeenByOthers());
 
     // An inner rollback only lowers the depth; the outer level decides.
-    fb.StartTransaction("outer");
-    fb.StartTransaction("inner");
+    fb.StartTransaction("outer", TDbAccess::ReadWrite);
+    fb.StartTransaction("inner", TDbAccess::ReadWrite);
     InsertClinic(fb);
     fb.Rollback();
     EXPECT_TRUE(fb.InTransaction());
     fb.Commit();
     EXPECT_EQ(2u, ClinicsSeenByOthers().size());
 
-    fb.StartTransaction("outer");
+    fb.StartTransaction("outer", TDbAccess::ReadWrite);
     InsertClinic(fb);
     fb.Rollback();
     EXPECT_EQ(2u, ClinicsSeenByOthers().size());
@@ -220,6 +220,36 @@ TEST_F(FirebirdConnectionTest, NestedLevelsAreOneDatabaseTransaction)
     fb.Commit();  // at depth 0: nothing, the component is not touched
     EXPECT_EQ(0, fb.TransactionDepth());
     EXPECT_FALSE(fb.Component().InTransaction());
+}
+
+// The outermost level decides whether the transaction is read-only, as the engine reports it:
+// levels inside a read-only one cannot change anything, and a read-only level inside a
+// read-write one changes what it likes.
+TEST_F(FirebirdConnectionTest, TheOutermostLevelDecidesWhetherTheTransactionIsReadOnly)
+{
+    TOb3FirebirdBaseConnection& fb = Open();
+    auto readOnly = [&] {
+        std::unique_ptr<fb::TFbQuery> query = fb.NewQuery();
+        query->SetSQL("select MON$READ_ONLY from MON$TRANSACTIONS where MON$TRANSACTION_ID = CURRENT_TRANSACTION");
+        query->Open();
+        return query->AsInteger(0) == 1;
+    };
+    {
+        TDbTransactionLevel reading(fb, "reading", TDbAccess::ReadOnly);
+        TDbTransactionLevel inner(fb, "inner", TDbAccess::ReadWrite);
+        EXPECT_TRUE(readOnly());
+        EXPECT_NE(std::string::npos, MessageOf([&] { InsertClinic(fb); }).find("read-only"));
+    }
+    EXPECT_TRUE(ClinicsSeenByOthers().empty());
+    {
+        TDbTransactionLevel writing(fb, "writing", TDbAccess::ReadWrite);
+        TDbTransactionLevel inner(fb, "inner", TDbAccess::ReadOnly);
+        EXPECT_FALSE(readOnly());
+        InsertClinic(fb);
+        inner.Commit();
+        writing.Commit();
+    }
+    EXPECT_EQ(1u, ClinicsSeenByOthers().size());
 }
 
 TEST_F(FirebirdConnectionTest, DatabaseErrorsAreLoggedWithTheEngineCode)

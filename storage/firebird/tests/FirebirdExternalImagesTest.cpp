@@ -295,7 +295,7 @@ TEST_P(FirebirdExternalImagesTest, AnUpdateWritesTheNewFilesAndRemovesTheOldOnes
     // New data under a new GUID: the new files appear and the old ones go with the commit.
     image->SetImageGuid("{B}");
     SetData(*image, "rotated data");
-    backend->StartTransaction("outer");
+    backend->StartTransaction("outer", TDbAccess::ReadWrite);
     controller->UpdateImage2D(*image, false, false, false);
     const std::set<std::string> open = FilesBelow(images);
     EXPECT_TRUE(open.count("1/v12/v1_{A}.img") && open.count("1/v12/v1_{A}_lt.img") && !open.count("1/v12/v1_{B}.img"))
@@ -320,7 +320,7 @@ TEST_P(FirebirdExternalImagesTest, AnUpdateWritesTheNewFilesAndRemovesTheOldOnes
     // An update rolled back by its caller changes no file.
     image->SetImageGuid("{D}");
     SetData(*image, "never stored");
-    backend->StartTransaction("outer");
+    backend->StartTransaction("outer", TDbAccess::ReadWrite);
     controller->UpdateImage2D(*image, false, false, false);
     backend->Rollback();
     EXPECT_EQ((std::set<std::string>{"1/v12/v1_{C}.img", "1/v12/v1_{C}_lt.img"}), FilesBelow(images));

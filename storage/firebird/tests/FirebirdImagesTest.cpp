@@ -442,7 +442,7 @@ TEST_F(FirebirdImagesTest, AnInsertWaitsOnlyForInsertsOfItsOwnPatient)
     second->SetConnected(true);
     auto& other = dynamic_cast<TOb3FirebirdBaseConnection&>(*second);
     // The first attachment's insert for patient 5 is held open in its transaction.
-    fb->StartTransaction("held");
+    fb->StartTransaction("held", TDbAccess::ReadWrite);
     auto held = NewImage();
     Insert(*held);
     std::string id, guid;
@@ -587,7 +587,7 @@ TEST_F(FirebirdImagesTest, ImagesAreFoundThroughTheirPatientByIndex)
         Insert(*image);
     }
     const auto tableReads = [&] {
-        fb->StartTransaction("counters");
+        fb->StartTransaction("counters", TDbAccess::ReadWrite);
         std::unique_ptr<fb::TFbQuery> query = fb->NewQuery();
         query->SetSQL("select coalesce(sum(R.MON$RECORD_SEQ_READS), 0) from MON$TABLE_STATS T "
                       "join MON$ATTACHMENTS A on A.MON$STAT_ID = T.MON$STAT_ID "

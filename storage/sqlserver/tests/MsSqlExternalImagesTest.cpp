@@ -165,7 +165,7 @@ TEST_F(MsSqlExternalImagesTest, AnImageLiesAsFilesOfItsPatientFolderAndComesBack
     log = DatabaseLog();
     EXPECT_NE(std::find(log.begin(), log.end(), "Image file does not exist: " + File("1/v12/v7_{G}.img")), log.end());
 
-    db.StartTransaction("outer");
+    db.StartTransaction("outer", TDbAccess::ReadWrite);
     TDbImage2D second(nullptr);
     Insert(db, second, 8, "{H}");
     EXPECT_EQ(0u, FilesBelow().count("1/v12/v8_{H}.img")) << "not in place before the commit";

@@ -223,8 +223,8 @@ TEST_F(SqlServerConnectionTest, SettingsOfAnotherBackendAreRefused)
 TEST_F(SqlServerConnectionTest, OnlyTheOutermostLevelEndsTheServerTransaction)
 {
     TOb3MsSqlDacBaseConnection& db = Open();
-    db.StartTransaction("First");
-    db.StartTransaction("Second");
+    db.StartTransaction("First", TDbAccess::ReadWrite);
+    db.StartTransaction("Second", TDbAccess::ReadWrite);
     EXPECT_EQ(2, db.TransactionDepth());
     db.Commit();
     EXPECT_EQ((std::vector<std::string>{"begin"}), server.Trace());
@@ -233,8 +233,8 @@ TEST_F(SqlServerConnectionTest, OnlyTheOutermostLevelEndsTheServerTransaction)
     EXPECT_FALSE(db.InTransaction());
 
     server.ClearCalls();
-    db.StartTransaction("Outer");
-    db.StartTransaction("Inner");
+    db.StartTransaction("Outer", TDbAccess::ReadWrite);
+    db.StartTransaction("Inner", TDbAccess::ReadWrite);
     db.Rollback();
     db.Commit();
     EXPECT_EQ((std::vector<std::string>{"begin", "commit", "autocommit"}), server.Trace());
@@ -246,7 +246,7 @@ TEST_F(SqlServerConnectionTest, OnlyTheOutermostLevelEndsTheServerTransaction)
     // A level started while the database is closed opens it first.
     db.SetConnected(false);
     server.ClearCalls();
-    db.StartTransaction("Reopen");
+    db.StartTransaction("Reopen", TDbAccess::ReadWrite);
     EXPECT_TRUE(db.IsConnected());
     db.Rollback();
     EXPECT_EQ((std::vector<std::string>{"begin", "rollback", "autocommit"}), server.Trace());

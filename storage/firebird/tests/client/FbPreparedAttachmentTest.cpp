@@ -1,11 +1,13 @@
 // An attachment prepared in the background (PrepareAttachment) is the one the next Connect to the
-// same database uses; a Connect to another database leaves it waiting; dropping ends it; and a
-// prepared attach that fails changes nothing of how Connect fails.
+// same database uses; a Connect to another database leaves it waiting; dropping ends it; a
+// prepared attach that fails changes nothing of how Connect fails; and the statements it is given
+// are prepared on it before it is taken over.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "storage/firebird/client/FbQuery.h"
 #include "storage/firebird/tests/FbTestSupport.h"
@@ -98,6 +100,39 @@ TEST_F(FbPreparedAttachmentTest, AConnectElsewhereLeavesThePreparedAttachmentUnt
         DropPreparedAttachment();
         EXPECT_EQ(besideElsewhere, OtherAttachments(watcher)) << "dropping left the prepared attachment open";
     }
+}
+
+// The engine reads the metadata of what the handed statements name on the prepared attachment, so
+// the attachment that a Connect takes over has fetched more pages than a bare one; a statement
+// that cannot be prepared does not keep the attachment from being taken over.
+TEST_F(FbPreparedAttachmentTest, TheHandedStatementsArePreparedOnThePreparedAttachment)
+{
+    {
+        TFbDatabase db;
+        db.Params = ParamsOf("one.fdb");
+        db.Connect();
+        db.ExecuteScript("CREATE TABLE PERSON (ID INTEGER, NAME VARCHAR(40), BORN DATE);");
+    }
+    auto fetchesWhenTaken = [&](std::vector<std::string> WarmUp) {
+        PrepareAttachment(ParamsOf("one.fdb"), std::move(WarmUp));
+        TFbDatabase db;
+        db.Params = ParamsOf("one.fdb");
+        db.Connect();
+        db.StartTransaction();
+        TFbQuery q(db);
+        q.SetSQL("SELECT S.MON$PAGE_FETCHES FROM MON$ATTACHMENTS A JOIN MON$IO_STATS S ON S.MON$STAT_ID = "
+                 "A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+        q.Open();
+        const int64_t fetches = q.AsInteger(0);
+        q.Close();
+        db.Commit();
+        EXPECT_EQ(0, OtherAttachments(db)) << "the prepared attachment was not taken over";
+        return fetches;
+    };
+    const int64_t bare = fetchesWhenTaken({});
+    const int64_t warmed =
+        fetchesWhenTaken({"SELECT NAME FROM NO_SUCH_TABLE", "SELECT NAME, BORN FROM PERSON WHERE ID = :Id"});
+    EXPECT_GT(warmed, bare);
 }
 
 TEST_F(FbPreparedAttachmentTest, AFailedPreparedAttachLeavesConnectToFailAsAlways)

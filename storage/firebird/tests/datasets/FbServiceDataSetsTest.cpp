@@ -18,7 +18,7 @@ protected:
     {
         FbBackendTest::SetUp();
         fb = &Open();
-        fb->StartTransaction("test");
+        fb->StartTransaction("test", TDbAccess::ReadWrite);
     }
     void TearDown() override
     {

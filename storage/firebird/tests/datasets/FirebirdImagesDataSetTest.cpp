@@ -25,7 +25,7 @@ protected:
              "XMUPERD, THUMB, LARGETHUMB, IMAGEDATA, IMAGEFMT, IMAGEGUID) values (5, 3, 'note', 'diag', 'Dr', '11', "
              "7, 16, 12.5, 'thumb', 'large', 'pixels', 4, '{G}')");
         fb = &Open();
-        fb->StartTransaction("test");
+        fb->StartTransaction("test", TDbAccess::ReadWrite);
     }
     void TearDown() override
     {

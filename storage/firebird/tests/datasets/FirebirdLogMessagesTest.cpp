@@ -19,7 +19,7 @@ TEST_F(FirebirdLogMessagesTest, RowsOfTheViewWithEachResult)
                          "LOCATIONID, LOGMESSAGE, PROCID, LOGRESULT) values (4, 1, 12, 99, 3, 1, 2, 'opened', 77, ") +
              result + ")");
     TOb3FirebirdBaseConnection& fb = Open();
-    fb.StartTransaction("test");
+    fb.StartTransaction("test", TDbAccess::ReadWrite);
     std::unique_ptr<fb::TFbQuery> query = fb.NewQuery();
     query->SetSQL("select * from V_SELECTLOGMESSAGES order by LOGID");
     query->Open();
