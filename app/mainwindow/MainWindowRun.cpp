@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontDatabase>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -147,6 +148,9 @@ void HoldTerminateSignal()
 TProgramApplication::TProgramApplication(int& argc, char** argv)
     : presence_(std::make_unique<TWindowPresence>()), application_(std::make_unique<QApplication>(argc, argv))
 {
+    // Fontconfig's configuration and the list of fonts are read here, beside the rest of the start;
+    // the window's first text waits for them instead of reading them itself.
+    fontDatabase_ = std::thread([] { QFontDatabase::families(); });
     programApplication = this;
     InstallQtMessageDialogProvider();
     const TMessageDialogProvider boxes = SetMessageDialogProvider({});
@@ -171,6 +175,7 @@ TProgramApplication::TProgramApplication(int& argc, char** argv)
 
 TProgramApplication::~TProgramApplication()
 {
+    fontDatabase_.join();
     SetMessageDialogProvider({});
     terminateNotifier_.reset();
     if (terminateFd_ >= 0) close(terminateFd_);

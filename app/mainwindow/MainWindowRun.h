@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 #include "app/core/ObAppCore.h"
 #include "app/core/ProgramEntry.h"
@@ -51,6 +52,8 @@ private:
 
     std::unique_ptr<TWindowPresence> presence_;
     std::unique_ptr<QApplication> application_;
+    // Reads the font database while the start goes on.
+    std::thread fontDatabase_;
     int terminateFd_ = -1;
     std::unique_ptr<QSocketNotifier> terminateNotifier_;
     std::atomic<bool> terminateRequested_{false};  // read by boxes asked for on any thread
