@@ -30,6 +30,10 @@
 // runs: 2.95-3.54x (ours 114-139 ms, isql-fb 35-43 ms) against 3.5-4.1x (ours 134-159 ms) before
 // libcurl, the LDAP library and GMime were loaded where first used (106 shared libraries at the
 // start instead of 125) and before the program named first the libraries most lookups end in.
+// Measured later that day, load average 0.5-1, eight runs each in turns: 2.46-3.00x (ours 79-108
+// ms, isql-fb 31-38 ms) against 2.99-3.26x (ours 85-115 ms) before the reads ran in read-only
+// transactions, the background attach prepared the first statements and the font database was
+// read on a thread of its own.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
