@@ -410,8 +410,12 @@ TEST_F(ImageFileImportTest, AFileSwappedWhileItIsImportedIsNeverAnotherFileAndNe
             // seconds waits on the FIFO, however slowly a busy machine runs the others.
             std::atomic<Clock::rep> readingSince{0};
             std::thread racer([&] {
-                while (!done) {
+                for (unsigned turn = 1; !done; ++turn) {
                     ::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE);
+                    // After an even number of swaps the shared file is in place again: resting then
+                    // lets some reads find it, however the threads are scheduled (a racer on a
+                    // processor of its own otherwise spoils every read).
+                    if (turn % 64 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                     const Clock::duration since(readingSince.load());
                     if (since.count() != 0 && Clock::now() - Clock::time_point(since) > std::chrono::seconds(20)) {
                         blocked = true;

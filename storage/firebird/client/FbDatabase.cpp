@@ -4,6 +4,7 @@
 #include <ibase.h>
 
 #include <cctype>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -129,8 +130,14 @@ void WarmUp(Firebird::IAttachment& attachment, Firebird::CheckStatusWrapper& sta
         return;
     }
     for (const std::string& sql : statements) {
-        Firebird::IStatement* statement = attachment.prepare(&status, transaction, 0, MapNamedParams(sql).Sql.c_str(),
-                                                             kSqlDialect, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+        std::string marked;
+        try {
+            marked = MapNamedParams(sql).Sql;
+        } catch (const std::exception&) {
+            continue;  // no statement the engine could prepare either; nothing may leave this thread
+        }
+        Firebird::IStatement* statement = attachment.prepare(&status, transaction, 0, marked.c_str(), kSqlDialect,
+                                                             Firebird::IStatement::PREPARE_PREFETCH_METADATA);
         status.init();
         if (!statement) continue;
         statement->free(&status);

@@ -103,8 +103,8 @@ TEST_F(FbPreparedAttachmentTest, AConnectElsewhereLeavesThePreparedAttachmentUnt
 }
 
 // The engine reads the metadata of what the handed statements name on the prepared attachment, so
-// the attachment that a Connect takes over has fetched more pages than a bare one; a statement
-// that cannot be prepared does not keep the attachment from being taken over.
+// the attachment that a Connect takes over has fetched more pages than a bare one; statements
+// that cannot be prepared, or not even read, do not keep the attachment from being taken over.
 TEST_F(FbPreparedAttachmentTest, TheHandedStatementsArePreparedOnThePreparedAttachment)
 {
     {
@@ -131,7 +131,8 @@ TEST_F(FbPreparedAttachmentTest, TheHandedStatementsArePreparedOnThePreparedAtta
     };
     const int64_t bare = fetchesWhenTaken({});
     const int64_t warmed =
-        fetchesWhenTaken({"SELECT NAME FROM NO_SUCH_TABLE", "SELECT NAME, BORN FROM PERSON WHERE ID = :Id"});
+        fetchesWhenTaken({"SELECT NAME FROM NO_SUCH_TABLE", "SELECT 'unterminated FROM PERSON",
+                          "SELECT NAME, BORN FROM PERSON WHERE ID = :Id"});
     EXPECT_GT(warmed, bare);
 }
 
