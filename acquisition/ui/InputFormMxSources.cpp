@@ -281,7 +281,7 @@ void TInputFormMx::BuildSourceCommands(QMenu& ImageMenu, QMenu& ToolsMenu)
     }
     // The button imports from the last device used, else from the first.
     if (!group->actions().isEmpty() && group->checkedAction() == nullptr) group->actions().front()->setChecked(true);
-    ctImagesBtn_ = new QAction(QIcon::fromTheme("document-import"), QString(), mainToolbar_);
+    ctImagesBtn_ = new QAction(QIcon::fromTheme("document-open"), QString(), mainToolbar_);
     ctImagesBtn_->setObjectName("CtImagesBtn");
     ctImagesBtn_->setMenu(ctImagesMenu_);
     ctImagesBtn_->setVisible(!group->actions().isEmpty());

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,10 +14,20 @@
 
 #include "foundation/lang/HvxLang.h"
 #include "foundation/system/VersionStrings.h"
+#include "platform/win/ProgramFiles.h"
 
 namespace orbenta {
 
 namespace {
+
+// The installation's own logo file. Asked of the icon theme, it would be found only where the
+// installation's icons are searched, and the lookup reads hicolor's whole index before the
+// start-up picture shows.
+QIcon ProgramLogo()
+{
+    const QString file = QString::fromStdString(ProgramDataFolder() + "/orbenta.svg");
+    return QFileInfo::exists(file) ? QIcon(file) : QApplication::windowIcon();
+}
 
 QLabel* InfoLabel(QWidget* Parent, const char* Name, const std::string& Text, int PointSize = 0, bool Bold = false)
 {
@@ -45,7 +56,7 @@ TAboutFrame::TAboutFrame(const TObVersionStrings& Version, QWidget* Parent) : QW
     HvxLogoBtn = new QToolButton(this);
     HvxLogoBtn->setObjectName("HvxLogoBtn");
     HvxLogoBtn->setAutoRaise(true);
-    HvxLogoBtn->setIcon(QIcon::fromTheme("orbenta", QApplication::windowIcon()));
+    HvxLogoBtn->setIcon(ProgramLogo());
     HvxLogoBtn->setIconSize(QSize(128, 128));
     HvxLogoBtn->setCursor(Qt::PointingHandCursor);
 

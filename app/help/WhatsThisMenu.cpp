@@ -53,7 +53,7 @@ TCompModule::TCompModule(IHelpViewer& Help, QObject* Parent) : QObject(Parent), 
     WhatsThisPopupMenu->addSeparator();
     SelectAllItem = item("SelectAllItem", 600, "edit-select-all");
     WhatsThisPopupMenu->addSeparator();
-    WhatsThisItem = item("WhatsThisItem", 1232, "help-contextual");
+    WhatsThisItem = item("WhatsThisItem", 1232, "help-faq");
 
     connect(UndoItem, &QAction::triggered, this, [this] { if (QLineEdit* e = Edit()) e->undo(); });
     connect(CutItem, &QAction::triggered, this, [this] { if (QLineEdit* e = Edit()) e->cut(); });

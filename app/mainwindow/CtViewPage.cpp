@@ -142,9 +142,9 @@ TCtViewPage::TCtViewPage(ICtPageHost& Host, QWidget* Parent) : QWidget(Parent), 
     CtViewDriverCb->setObjectName("CtViewDriverCb");
     CtViewOpenBtn = Button(this, "CtViewOpenBtn", "document-open");
     CtViewDeleteBtn = Button(this, "CtViewDeleteBtn", "edit-delete");
-    CtViewImportBtn = Button(this, "CtViewImportBtn", "document-import");
+    CtViewImportBtn = Button(this, "CtViewImportBtn", "document-open");
     CtViewBrowseBtn = Button(this, "CtViewBrowseBtn", "folder-open");
-    ExportCtBtn = Button(this, "ExportCtBtn", "document-export");
+    ExportCtBtn = Button(this, "ExportCtBtn", "document-save-as");
     AcquireCtBtn = Button(this, "AcquireCtBtn", "camera-photo");
     CtPlugConfigurationBtn = Button(this, "CtPlugConfigurationBtn", "preferences-system");
     CtViewPackedBtn = ToolButton(this, "CtViewPackedBtn", "package-x-generic");

@@ -106,7 +106,7 @@ TFileDatabasePage::TFileDatabasePage(IFileDatabaseHost& Host, QWidget* Parent) :
     list_->viewport()->installEventFilter(this);
     auto* import = new QPushButton(Text(16) + "...", leftPanel);
     import->setObjectName("FDbImportBtn");
-    import->setIcon(QIcon::fromTheme("document-import"));
+    import->setIcon(QIcon::fromTheme("document-open"));
     auto* left = new QVBoxLayout(leftPanel);
     left->setContentsMargins(0, 0, 0, 0);
     left->addWidget(list_, 1);
@@ -137,7 +137,7 @@ TFileDatabasePage::TFileDatabasePage(IFileDatabaseHost& Host, QWidget* Parent) :
     explorerItem_ = add("FDbLbOpenExplorerHereItem", Text(984) + "...", "folder-open", [this] { OpenFolder(); });
     popup_->addSeparator();
     // The main window gives it the list's help.
-    popup_->addAction(QIcon::fromTheme("help-contextual"), Text(1232))->setObjectName("FdbLbWhatsThisItem");
+    popup_->addAction(QIcon::fromTheme("help-faq"), Text(1232))->setObjectName("FdbLbWhatsThisItem");
     propertiesItem_ = add("FDbLbPropertiesItem", Text(21) + "...", "document-properties", [this] { EditSelectedNotes(); });
 
     connect(import, &QPushButton::clicked, this, [this] { ImportFile(); });

@@ -196,7 +196,7 @@ QWidget* TStatusPages::CreateTimeRangeBar(TTimeRangeKind Kind, QWidget* Parent)
     row->addWidget(tabs, 1);
     QToolButton* add = NewButton(xray ? "XrTimeRangeAddBtn" : "IoTimeRangeAddBtn", "list-add", Text(1461), bar);
     QToolButton* remove = NewButton(xray ? "XrTimeRangeDelBtn" : "IoTimeRangeDelBtn", "list-remove", Text(12), bar);
-    QToolButton* edit = NewButton(xray ? "XrTimeRangeEditBtn" : "IoTimeRangeEditBtn", "document-edit", Text(1459), bar);
+    QToolButton* edit = NewButton(xray ? "XrTimeRangeEditBtn" : "IoTimeRangeEditBtn", "document-properties", Text(1459), bar);
     for (QToolButton* button : {add, remove, edit}) row->addWidget(button);
     connect(tabs, &QTabBar::currentChanged, this, [this, Kind](int Index) {
         if (!fillingTabs_) TimeRangeTabChanged(Kind, Index);
@@ -221,8 +221,8 @@ void TStatusPages::CreateXrayPage()
     modeBar->setObjectName("XrStatusModeToolBar");
     auto* modeRow = new QHBoxLayout(modeBar);
     modeRow->setContentsMargins(0, 0, 0, 0);
-    QToolButton* normal = NewButton("XrNormalStatusBtn", "view-list-icons", Text(1463), modeBar);
-    QToolButton* split = NewButton("XrSplitStatusBtn", "view-split-top-bottom", Text(1464), modeBar);
+    QToolButton* normal = NewButton("XrNormalStatusBtn", "view-grid-symbolic", Text(1463), modeBar);
+    QToolButton* split = NewButton("XrSplitStatusBtn", "view-dual-symbolic", Text(1464), modeBar);
     for (QToolButton* button : {normal, split}) {
         button->setText(button->toolTip());
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -49,7 +49,7 @@ Tdeltempfilesdlg::Tdeltempfilesdlg(QWidget* Parent, const std::string& Folder,
     };
     QPushButton* erase = add("eraseallbtn", DelTempText(601), "edit-delete");
     QPushButton* selectAll = add("selectallbtn", DelTempText(600), "edit-select-all");
-    QPushButton* import = add("importbtn", DelTempText(16) + "...", "document-import");
+    QPushButton* import = add("importbtn", DelTempText(16) + "...", "document-open");
     import->setDefault(true);
     QPushButton* closeBtn = add("closebtn", DelTempText(371), "window-close");
     layout->addWidget(buttons);

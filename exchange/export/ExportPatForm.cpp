@@ -156,7 +156,7 @@ TExportPatForm::TExportPatForm(QWidget* Parent, IExportFormsHost& Host) : QDialo
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(LangText(118), QDialogButtonBox::AcceptRole);
     ok->setObjectName("OKBtn");
-    ok->setIcon(QIcon::fromTheme("document-export"));
+    ok->setIcon(QIcon::fromTheme("document-save-as"));
     ok->setDefault(true);
     QPushButton* cancel = buttons->addButton(LangText(119), QDialogButtonBox::RejectRole);
     cancel->setObjectName("CancelBtn");

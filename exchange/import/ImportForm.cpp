@@ -290,7 +290,7 @@ void TImportForm::CreateControls()
     optionsBtn_->setMenu(optionsMenu_);
     deleteBtn_ = new QPushButton(QIcon::fromTheme("edit-delete"), ImportLangText(690), this);
     deleteBtn_->setObjectName("DeleteImageBtn");
-    importBtn_ = new QPushButton(QIcon::fromTheme("document-import"), ImportLangText(433), this);
+    importBtn_ = new QPushButton(QIcon::fromTheme("document-open"), ImportLangText(433), this);
     importBtn_->setObjectName("ImportBtn");
     importBtn_->setDefault(true);
     closeBtn_ = new QPushButton(QIcon::fromTheme("window-close"), ImportLangText(371), this);

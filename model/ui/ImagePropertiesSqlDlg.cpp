@@ -326,7 +326,7 @@ QWidget* TImagePropertiesForm::CreateImagePage()
         return row;
     };
     CreatedDateEdit = ReadOnlyEdit(page, "CreatedDateEdit");
-    EditCreatedDateBtn = ToolButton(page, "EditCreatedDateBtn", "document-edit");
+    EditCreatedDateBtn = ToolButton(page, "EditCreatedDateBtn", "document-properties");
     form->addRow(Label(page, "CreatedDateLabel", GetLangStrColon(147)),
                  withButton(CreatedDateEdit, EditCreatedDateBtn));
     SavedDateEdit = ReadOnlyEdit(page, "SavedDateEdit");

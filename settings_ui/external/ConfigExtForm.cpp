@@ -345,7 +345,7 @@ void TConfigExtForm::BuildExtensionsPage(QWidget* Page)
     auto* buttons = new QVBoxLayout();
     ExtAddBtn = DialogButton("list-add", LangText(538), "ExtAddBtn", Page);
     ExtDelBtn = DialogButton("list-remove", LangText(492), "ExtDelBtn", Page);
-    ExtEditBtn = DialogButton("document-edit", LangText(123), "ExtEditBtn", Page);
+    ExtEditBtn = DialogButton("document-properties", LangText(123), "ExtEditBtn", Page);
     for (QPushButton* button : {ExtAddBtn, ExtDelBtn, ExtEditBtn}) buttons->addWidget(button);
     buttons->addStretch();
     row->addLayout(buttons);

@@ -86,7 +86,7 @@ TConfigIniFilesForm::TConfigIniFilesForm(QWidget* Parent, TIniFilesContext Conte
     lbClientName = Panel(this, "lbClientName", context_.ClientName);
     lbIniFile = Panel(this, "lbIniFile", context_.WorkplaceIniFileName);
     AddBtn = DialogButton("list-add", LangText(538), "AddBtn", this);
-    EditBtn = DialogButton("document-edit", LangText(123), "EditBtn", this);
+    EditBtn = DialogButton("document-properties", LangText(123), "EditBtn", this);
     DelBtn = DialogButton("list-remove", LangText(492), "DelBtn", this);
     OKBtn = DialogButton("dialog-ok", LangText(118), "OKBtn", this);
     OKBtn->setDefault(true);

@@ -44,7 +44,7 @@ TPrinterProfilesViewFrame::TPrinterProfilesViewFrame(QWidget* Owner, IO3DbPrinte
     layout->addWidget(VtPrinterProfiles, 1);
     auto* buttons = new QVBoxLayout;
     AddBtn = DialogButton("list-add", LangText(538), "AddBtn", this);
-    EditBtn = DialogButton("document-edit", LangText(123, "..."), "EditBtn", this);
+    EditBtn = DialogButton("document-properties", LangText(123, "..."), "EditBtn", this);
     DelBtn = DialogButton("list-remove", LangText(492), "DelBtn", this);
     for (QPushButton* b : {AddBtn, EditBtn, DelBtn}) {
         buttons->addWidget(b);

@@ -368,7 +368,7 @@ void TToolBoxForm::BuildPages()
     SelHEdit = ValueEdit(selection, "SelHEdit");
     CropSelectionBtn = Button(selection, "CropSelectionBtn", LangText(847), "transform-crop");
     CopySelectionBtn = Button(selection, "CopySelectionBtn", LangText(850), "edit-copy");
-    ExportSelectionBtn = Button(selection, "ExportSelectionBtn", LangText(851) + "...", "document-export");
+    ExportSelectionBtn = Button(selection, "ExportSelectionBtn", LangText(851) + "...", "document-save-as");
     CompressSelectionCk = CheckBox(selection, "CompressSelectionCk", LangText(849));
     f->addRow("X:", SelXEdit);
     f->addRow("Y:", SelYEdit);

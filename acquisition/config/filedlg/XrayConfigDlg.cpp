@@ -142,7 +142,7 @@ TXrayConfigDlg::TXrayConfigDlg(TXrayConfigSources Sources, QWidget* Parent) : QD
     vtInstances->installEventFilter(this);
     vtInstances->viewport()->installEventFilter(this);
     bnAdd = DialogButton("list-add", LangText(337, "..."), "bnAdd", tsInstances);
-    bnEdit = DialogButton("document-edit", LangText(123, "..."), "bnEdit", tsInstances);
+    bnEdit = DialogButton("document-properties", LangText(123, "..."), "bnEdit", tsInstances);
     bnDelete = DialogButton("list-remove", LangText(189), "bnDelete", tsInstances);
     auto* listButtons = new QVBoxLayout;
     listButtons->addWidget(bnAdd);
@@ -180,8 +180,8 @@ TXrayConfigDlg::TXrayConfigDlg(TXrayConfigSources Sources, QWidget* Parent) : QD
     auto* profileLayout = new QVBoxLayout(tsProfileConfig);
     profileLayout->addWidget(pcInforms);
 
-    bnImport = DialogButton("document-import", LangText(433, "..."), "bnImport", this);
-    bnExport = DialogButton("document-export", LangText(907), "bnExport", this);
+    bnImport = DialogButton("document-open", LangText(433, "..."), "bnImport", this);
+    bnExport = DialogButton("document-save-as", LangText(907), "bnExport", this);
     // Text 3 is "About %s"; the button opens the list of installed drivers, so it says that.
     bnInfo = DialogButton("help-about", LangText(1598, "..."), "bnInfo", this);
     bnDetect = DialogButton("edit-find", QStringLiteral("&Detect"), "bnDetect", this);

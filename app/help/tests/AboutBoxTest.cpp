@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QIcon>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "app/help/tests/HelpTestSupport.h"
 #include "foundation/system/VersionStrings.h"
+#include "platform/win/ProgramFiles.h"
 
 namespace orbenta {
 namespace {
@@ -37,6 +40,14 @@ TEST_F(AboutBoxTest, ShowsTheVersionTexts)
     EXPECT_EQ(QString::fromStdString(version.GetEditionName()), box.Frame->UDILabel->text());
     EXPECT_TRUE(box.Frame->CommentsLabel->text().startsWith("Xray and intra-oral image management"));
     EXPECT_EQ(526, box.Frame->width());
+}
+
+TEST_F(AboutBoxTest, TheLogoIsTheProgramsOwnFile)
+{
+    const QIcon file(QString::fromStdString(ProgramDataFolder() + "/orbenta.svg"));
+    ASSERT_FALSE(file.pixmap(64).isNull());
+    TAboutBox box(version);
+    EXPECT_EQ(file.pixmap(64).toImage(), box.Frame->HvxLogoBtn->icon().pixmap(64).toImage());
 }
 
 TEST_F(AboutBoxTest, TheModalDialogShowsNoProgressAndDoesNotCloseByItself)
