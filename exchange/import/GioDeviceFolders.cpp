@@ -6,16 +6,70 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/win/DynamicLibrary.h"
 
 namespace orbenta {
 
 namespace {
 
+// GIO is loaded where a device folder is first asked for: linked, it and the libraries beneath it
+// (mount, blkid, SELinux) would be mapped and linked at every start of the program.
+struct TGioEntries {
+    decltype(&g_object_unref) ObjectUnref;
+    decltype(&g_file_new_for_uri) FileNewForUri;
+    decltype(&g_file_get_path) FileGetPath;
+    decltype(&g_file_get_uri) FileGetUri;
+    decltype(&g_file_get_child) FileGetChild;
+    decltype(&g_file_query_file_type) FileQueryFileType;
+    decltype(&g_file_enumerate_children) FileEnumerateChildren;
+    decltype(&g_file_enumerator_next_file) FileEnumeratorNextFile;
+    decltype(&g_file_info_get_file_type) FileInfoGetFileType;
+    decltype(&g_file_info_get_name) FileInfoGetName;
+    decltype(&g_file_info_get_display_name) FileInfoGetDisplayName;
+    decltype(&g_file_info_has_attribute) FileInfoHasAttribute;
+    decltype(&g_file_info_get_size) FileInfoGetSize;
+    decltype(&g_file_info_get_attribute_uint64) FileInfoGetAttributeUint64;
+    decltype(&g_file_read) FileRead;
+    decltype(&g_input_stream_read) InputStreamRead;
+    decltype(&g_file_delete) FileDelete;
+    decltype(&g_volume_monitor_get) VolumeMonitorGet;
+    decltype(&g_volume_monitor_get_mounts) VolumeMonitorGetMounts;
+    decltype(&g_mount_get_root) MountGetRoot;
+    decltype(&g_mount_get_name) MountGetName;
+};
+
+const TGioEntries& Gio()
+{
+    return SystemLibraryEntries<TGioEntries>(OB_LIBGIO_PATH, [](const TSystemLibrary& library, TGioEntries& entries) {
+        library.Bind(entries.ObjectUnref, "g_object_unref");
+        library.Bind(entries.FileNewForUri, "g_file_new_for_uri");
+        library.Bind(entries.FileGetPath, "g_file_get_path");
+        library.Bind(entries.FileGetUri, "g_file_get_uri");
+        library.Bind(entries.FileGetChild, "g_file_get_child");
+        library.Bind(entries.FileQueryFileType, "g_file_query_file_type");
+        library.Bind(entries.FileEnumerateChildren, "g_file_enumerate_children");
+        library.Bind(entries.FileEnumeratorNextFile, "g_file_enumerator_next_file");
+        library.Bind(entries.FileInfoGetFileType, "g_file_info_get_file_type");
+        library.Bind(entries.FileInfoGetName, "g_file_info_get_name");
+        library.Bind(entries.FileInfoGetDisplayName, "g_file_info_get_display_name");
+        library.Bind(entries.FileInfoHasAttribute, "g_file_info_has_attribute");
+        library.Bind(entries.FileInfoGetSize, "g_file_info_get_size");
+        library.Bind(entries.FileInfoGetAttributeUint64, "g_file_info_get_attribute_uint64");
+        library.Bind(entries.FileRead, "g_file_read");
+        library.Bind(entries.InputStreamRead, "g_input_stream_read");
+        library.Bind(entries.FileDelete, "g_file_delete");
+        library.Bind(entries.VolumeMonitorGet, "g_volume_monitor_get");
+        library.Bind(entries.VolumeMonitorGetMounts, "g_volume_monitor_get_mounts");
+        library.Bind(entries.MountGetRoot, "g_mount_get_root");
+        library.Bind(entries.MountGetName, "g_mount_get_name");
+    });
+}
+
 // Releases a GObject reference, a GError or a GLib string when it goes out of scope.
 struct TGObjectUnref {
     void operator()(gpointer Object) const
     {
-        if (Object) g_object_unref(Object);
+        if (Object) Gio().ObjectUnref(Object);
     }
 };
 template <class T>
@@ -52,8 +106,8 @@ TDateTime LocalDateTime(guint64 Seconds)
 // by the import as files.
 bool IsVirtualFolder(GFile* File)
 {
-    if (TGStringPtr path(g_file_get_path(File)); path) return false;
-    return g_file_query_file_type(File, G_FILE_QUERY_INFO_NONE, nullptr) == G_FILE_TYPE_DIRECTORY;
+    if (TGStringPtr path(Gio().FileGetPath(File)); path) return false;
+    return Gio().FileQueryFileType(File, G_FILE_QUERY_INFO_NONE, nullptr) == G_FILE_TYPE_DIRECTORY;
 }
 
 // A URI, not a path typed by the user: GIO takes anything after a scheme and a colon.
@@ -71,26 +125,26 @@ public:
     {
         GError* error = nullptr;
         TGObjectPtr<GFileEnumerator> children(
-            g_file_enumerate_children(folder_.get(), ListedAttributes, G_FILE_QUERY_INFO_NONE, nullptr, &error));
+            Gio().FileEnumerateChildren(folder_.get(), ListedAttributes, G_FILE_QUERY_INFO_NONE, nullptr, &error));
         if (!children) throw Exception(ErrorText(TGErrorPtr(error).get()));
         std::vector<TDeviceFileInfo> files;
         for (;;) {
-            TGObjectPtr<GFileInfo> info(g_file_enumerator_next_file(children.get(), nullptr, &error));
+            TGObjectPtr<GFileInfo> info(Gio().FileEnumeratorNextFile(children.get(), nullptr, &error));
             if (!info) {
                 if (error) throw Exception(ErrorText(TGErrorPtr(error).get()));
                 break;
             }
-            if (g_file_info_get_file_type(info.get()) == G_FILE_TYPE_DIRECTORY) continue;
+            if (Gio().FileInfoGetFileType(info.get()) == G_FILE_TYPE_DIRECTORY) continue;
             TDeviceFileInfo file;
-            file.Key = g_file_info_get_name(info.get());
-            const char* shown = g_file_info_get_display_name(info.get());
+            file.Key = Gio().FileInfoGetName(info.get());
+            const char* shown = Gio().FileInfoGetDisplayName(info.get());
             file.Name = shown ? shown : file.Key;
-            if (g_file_info_has_attribute(info.get(), G_FILE_ATTRIBUTE_STANDARD_SIZE))
-                file.Size = g_file_info_get_size(info.get());
+            if (Gio().FileInfoHasAttribute(info.get(), G_FILE_ATTRIBUTE_STANDARD_SIZE))
+                file.Size = Gio().FileInfoGetSize(info.get());
             // The creation time when the device keeps one, else the modification time.
             for (const char* attribute : {G_FILE_ATTRIBUTE_TIME_CREATED, G_FILE_ATTRIBUTE_TIME_MODIFIED})
-                if (file.Date == 0 && g_file_info_has_attribute(info.get(), attribute))
-                    file.Date = LocalDateTime(g_file_info_get_attribute_uint64(info.get(), attribute));
+                if (file.Date == 0 && Gio().FileInfoHasAttribute(info.get(), attribute))
+                    file.Date = LocalDateTime(Gio().FileInfoGetAttributeUint64(info.get(), attribute));
             files.push_back(std::move(file));
             if (Progress) Progress(static_cast<int32_t>(files.size()));
         }
@@ -99,16 +153,16 @@ public:
 
     std::string ReadFile(const TDeviceFileInfo& File) override
     {
-        TGObjectPtr<GFile> child(g_file_get_child(folder_.get(), File.Key.c_str()));
+        TGObjectPtr<GFile> child(Gio().FileGetChild(folder_.get(), File.Key.c_str()));
         GError* error = nullptr;
-        TGObjectPtr<GFileInputStream> stream(g_file_read(child.get(), nullptr, &error));
+        TGObjectPtr<GFileInputStream> stream(Gio().FileRead(child.get(), nullptr, &error));
         if (!stream)
             throw Exception(Format("Error getting stream of file '%s': %s", File.Name, ErrorText(TGErrorPtr(error).get())));
         // Read as it arrives: a device's stated size is not trusted for the buffer.
         std::string bytes;
         char block[64 * 1024];
         for (;;) {
-            const gssize n = g_input_stream_read(G_INPUT_STREAM(stream.get()), block, sizeof block, nullptr, &error);
+            const gssize n = Gio().InputStreamRead(reinterpret_cast<GInputStream*>(stream.get()), block, sizeof block, nullptr, &error);
             if (n < 0)
                 throw Exception(Format("Error reading file '%s': %s", File.Name, ErrorText(TGErrorPtr(error).get())));
             if (n == 0) break;
@@ -121,9 +175,9 @@ public:
 
     bool DeleteFile(const TDeviceFileInfo& File) override
     {
-        TGObjectPtr<GFile> child(g_file_get_child(folder_.get(), File.Key.c_str()));
+        TGObjectPtr<GFile> child(Gio().FileGetChild(folder_.get(), File.Key.c_str()));
         GError* error = nullptr;
-        const bool deleted = g_file_delete(child.get(), nullptr, &error);
+        const bool deleted = Gio().FileDelete(child.get(), nullptr, &error);
         if (error) g_error_free(error);
         return deleted;
     }
@@ -138,18 +192,18 @@ public:
     std::vector<TDeviceFolderEntry> Folders() override
     {
         std::vector<TDeviceFolderEntry> folders;
-        TGObjectPtr<GVolumeMonitor> monitor(g_volume_monitor_get());
-        GList* mounts = g_volume_monitor_get_mounts(monitor.get());
+        TGObjectPtr<GVolumeMonitor> monitor(Gio().VolumeMonitorGet());
+        GList* mounts = Gio().VolumeMonitorGetMounts(monitor.get());
         for (GList* item = mounts; item; item = item->next) {
-            GMount* mount = G_MOUNT(item->data);
-            TGObjectPtr<GFile> root(g_mount_get_root(mount));
-            if (TGStringPtr path(g_file_get_path(root.get())); !path) {
-                const TGStringPtr name(g_mount_get_name(mount));
-                const TGStringPtr uri(g_file_get_uri(root.get()));
+            auto* mount = static_cast<GMount*>(item->data);
+            TGObjectPtr<GFile> root(Gio().MountGetRoot(mount));
+            if (TGStringPtr path(Gio().FileGetPath(root.get())); !path) {
+                const TGStringPtr name(Gio().MountGetName(mount));
+                const TGStringPtr uri(Gio().FileGetUri(root.get()));
                 folders.push_back({name ? name.get() : uri.get(), uri.get()});
             }
         }
-        g_list_free_full(mounts, g_object_unref);
+        g_list_free_full(mounts, Gio().ObjectUnref);
         return folders;
     }
 
@@ -157,20 +211,20 @@ public:
     {
         std::vector<TDeviceFolderEntry> folders;
         if (!LooksLikeUri(Path)) return folders;
-        TGObjectPtr<GFile> folder(g_file_new_for_uri(Path.c_str()));
+        TGObjectPtr<GFile> folder(Gio().FileNewForUri(Path.c_str()));
         if (!IsVirtualFolder(folder.get())) return folders;
-        TGObjectPtr<GFileEnumerator> children(g_file_enumerate_children(
+        TGObjectPtr<GFileEnumerator> children(Gio().FileEnumerateChildren(
             folder.get(), G_FILE_ATTRIBUTE_STANDARD_NAME "," G_FILE_ATTRIBUTE_STANDARD_DISPLAY_NAME
                           "," G_FILE_ATTRIBUTE_STANDARD_TYPE,
             G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
         while (children) {
-            TGObjectPtr<GFileInfo> info(g_file_enumerator_next_file(children.get(), nullptr, nullptr));
+            TGObjectPtr<GFileInfo> info(Gio().FileEnumeratorNextFile(children.get(), nullptr, nullptr));
             if (!info) break;
-            if (g_file_info_get_file_type(info.get()) != G_FILE_TYPE_DIRECTORY) continue;
-            TGObjectPtr<GFile> child(g_file_get_child(folder.get(), g_file_info_get_name(info.get())));
-            const TGStringPtr uri(g_file_get_uri(child.get()));
-            const char* shown = g_file_info_get_display_name(info.get());
-            folders.push_back({shown ? shown : g_file_info_get_name(info.get()), uri.get()});
+            if (Gio().FileInfoGetFileType(info.get()) != G_FILE_TYPE_DIRECTORY) continue;
+            TGObjectPtr<GFile> child(Gio().FileGetChild(folder.get(), Gio().FileInfoGetName(info.get())));
+            const TGStringPtr uri(Gio().FileGetUri(child.get()));
+            const char* shown = Gio().FileInfoGetDisplayName(info.get());
+            folders.push_back({shown ? shown : Gio().FileInfoGetName(info.get()), uri.get()});
         }
         return folders;
     }
@@ -178,7 +232,7 @@ public:
     std::unique_ptr<IDeviceFolder> Open(const std::string& Path) override
     {
         if (!LooksLikeUri(Path)) return nullptr;
-        TGObjectPtr<GFile> folder(g_file_new_for_uri(Path.c_str()));
+        TGObjectPtr<GFile> folder(Gio().FileNewForUri(Path.c_str()));
         if (!IsVirtualFolder(folder.get())) return nullptr;
         return std::make_unique<TGioDeviceFolder>(std::move(folder));
     }
