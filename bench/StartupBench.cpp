@@ -34,6 +34,10 @@
 // ms, isql-fb 31-38 ms) against 2.99-3.26x (ours 85-115 ms) before the reads ran in read-only
 // transactions, the background attach prepared the first statements and the font database was
 // read on a thread of its own.
+// Measured 2026-12-30 on a new machine, load average 1-4, three runs each in turns: 2.47-2.64x
+// (ours 88-94 ms, isql-fb 34-36 ms) against 2.68-2.95x (ours 88-97 ms) before the about box read
+// its logo from the program's data folder, the buttons asked for icon names the theme carries
+// and GIO was loaded where first used.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
