@@ -4,7 +4,6 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/util/ZipSupport.h"
 #include "installers/common/InstallerLog.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
@@ -85,9 +85,22 @@ mode_t ZipProcessUmask()
     return 022;
 }
 
+// The archive opened for reading; none when it cannot be read, or when libzip cannot be loaded
+// (logged, as the archive cannot be read without it).
+zip_t* OpenWithLibZip(const fs::path& path)
+{
+    try {
+        int error = 0;
+        return LibZip().Open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    } catch (const Exception& failure) {
+        InstallerLogLine(failure.Message, kZipLogCategory);
+        return nullptr;
+    }
+}
+
 std::string ZipErrorText(zip_error_t* error)
 {
-    return error ? zip_error_strerror(error) : "unknown error";
+    return error ? LibZip().ErrorStrerror(error) : "unknown error";
 }
 
 }  // namespace
@@ -138,7 +151,7 @@ TZip::~TZip()
 
 void TZip::Close()
 {
-    if (archive_) zip_discard(archive_);
+    if (archive_) LibZip().Discard(archive_);
     archive_ = nullptr;
 }
 
@@ -174,14 +187,13 @@ void TZip::SetArchiveFileName(const std::string& FileName)
     multiDisk_ = record.DiskNumber != 0 || record.DirectoryDisk != 0;
 
     if (record.TotalEntries > 0 && !multiDisk_) {
-        int error = 0;
-        archive_ = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        archive_ = OpenWithLibZip(path);
         if (!archive_) throw EZipError("Error reading CentralFileHeader.");
-        const zip_int64_t count = zip_get_num_entries(archive_, 0);
+        const zip_int64_t count = LibZip().GetNumEntries(archive_, 0);
         for (zip_int64_t i = 0; i < count; ++i) {
             zip_stat_t stat;
-            zip_stat_init(&stat);
-            if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !stat.name) {
+            LibZip().StatInit(&stat);
+            if (LibZip().StatIndex(archive_, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !stat.name) {
                 Close();
                 entries_.clear();
                 throw EZipError("Error reading CentralFileHeader.");
@@ -196,8 +208,9 @@ void TZip::SetArchiveFileName(const std::string& FileName)
             entry.IsFolder = !entry.Name.empty() && entry.Name.back() == '/';
             zip_uint8_t system = 0;
             zip_uint32_t attributes = 0;
-            if (zip_file_get_external_attributes(archive_, static_cast<zip_uint64_t>(i), 0, &system, &attributes) == 0 &&
-                system == ZIP_OPSYS_UNIX) {
+            const int got = LibZip().FileGetExternalAttributes(archive_, static_cast<zip_uint64_t>(i), 0, &system,
+                                                               &attributes);
+            if (got == 0 && system == ZIP_OPSYS_UNIX) {
                 const mode_t mode = static_cast<mode_t>(attributes >> 16);
                 entry.IsLink = S_ISLNK(mode);
                 entry.UnixMode = mode & 07777;
@@ -313,12 +326,12 @@ TZip::TZipRead TZip::ReadEntryInto(zip_file_t* file, int out, const TZipEntry& e
 {
     char buffer[65536];
     for (;;) {
-        const zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
+        const zip_int64_t got = LibZip().Fread(file, buffer, sizeof buffer);
         if (got < 0) {
-            const bool damaged = zip_error_code_zip(zip_file_get_error(file)) == ZIP_ER_CRC;
+            const bool damaged = LibZip().ErrorCodeZip(LibZip().FileGetError(file)) == ZIP_ER_CRC;
             if (damaged && entry.Encrypted) return TZipRead::WrongPassword;
             if (!damaged) {
-                InstallerLogLine(Format("\"%s\": %s", entry.Name, ZipErrorText(zip_file_get_error(file))),
+                InstallerLogLine(Format("\"%s\": %s", entry.Name, ZipErrorText(LibZip().FileGetError(file))),
                                  kZipLogCategory);
                 return TZipRead::Dropped;
             }
@@ -398,22 +411,22 @@ bool TZip::ExtractEntry(int64_t index, const std::string& destination, TBatch& b
                 return skip("");
             }
         }
-        file = zip_fopen_index_encrypted(archive_, static_cast<zip_uint64_t>(index), 0,
+        file = LibZip().FopenIndexEncrypted(archive_, static_cast<zip_uint64_t>(index), 0,
                                          entry.Encrypted ? password.c_str() : nullptr);
         if (!file) {
-            const int code = zip_error_code_zip(zip_get_error(archive_));
+            const int code = LibZip().ErrorCodeZip(LibZip().GetError(archive_));
             if (entry.Encrypted && (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD)) {
-                zip_error_clear(archive_);
+                LibZip().ErrorClear(archive_);
                 password.clear();
                 prompt = "Password is invalid, please retry ...";
                 continue;
             }
-            return skip(ZipErrorText(zip_get_error(archive_)));
+            return skip(ZipErrorText(LibZip().GetError(archive_)));
         }
         temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
         out = TUniqueFd(::mkstemp(temporary.data()));
         if (!out.Valid()) {
-            zip_fclose(file);
+            LibZip().Fclose(file);
             throw EZipError(Format("Unable to create \n\"%s\"", target.string()));
         }
         const int64_t doneBefore = batch.Done;
@@ -422,13 +435,13 @@ bool TZip::ExtractEntry(int64_t index, const std::string& destination, TBatch& b
             read = ReadEntryInto(file, out.Get(), entry, batch);
         } catch (...) {
             // A callback that throws leaves no open entry and no temporary file behind.
-            zip_fclose(file);
+            LibZip().Fclose(file);
             out.Close();
             ::unlink(temporary.c_str());
             throw;
         }
         if (read == TZipRead::WrongPassword) {
-            zip_fclose(file);
+            LibZip().Fclose(file);
             out.Close();
             ::unlink(temporary.c_str());
             batch.Done = doneBefore;
@@ -438,14 +451,14 @@ bool TZip::ExtractEntry(int64_t index, const std::string& destination, TBatch& b
         }
         if (read == TZipRead::WriteFailed) {
             const int error = errno;
-            zip_fclose(file);
+            LibZip().Fclose(file);
             ::unlink(temporary.c_str());
             throw EZipError(Format("Unable to write \"%s\": %s", target.string(), SysErrorMessage(error)));
         }
         keep = read == TZipRead::Complete;
         break;
     }
-    zip_fclose(file);
+    LibZip().Fclose(file);
     if (keep) {
         const mode_t mask = ZipProcessUmask();
         ::fchmod(out.Get(), (entry.UnixMode ? entry.UnixMode & 0777 : 0666) & ~mask);

@@ -1,12 +1,11 @@
 #include "links/letters/LetterTemplate.h"
 
-#include <zip.h>
-
 #include <memory>
 #include <pugixml.hpp>
 #include <sstream>
 
 #include "foundation/util/SystemFolders.h"
+#include "foundation/util/ZipSupport.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SafeFileWrite.h"
@@ -18,28 +17,39 @@ namespace orbenta {
 namespace {
 
 struct TZipCloser {
-    void operator()(zip_t* Archive) const { zip_discard(Archive); }
+    void operator()(zip_t* Archive) const { LibZip().Discard(Archive); }
 };
 using TZipPtr = std::unique_ptr<zip_t, TZipCloser>;
 
 struct TZipSourceFree {
-    void operator()(zip_source_t* Source) const { zip_source_free(Source); }
+    void operator()(zip_source_t* Source) const { LibZip().SourceFree(Source); }
 };
 
 [[noreturn]] void FailLetter(const std::string& Why) { throw Exception("The letter template cannot be filled: " + Why); }
 
+// libzip, loaded before the first package is opened: when it cannot be, no letter can be filled.
+void RequireLibZip()
+{
+    try {
+        LibZip();
+    } catch (const Exception& error) {
+        FailLetter(error.Message);
+    }
+}
+
 std::string ReadEntry(zip_t* Archive, zip_int64_t Index)
 {
     zip_stat_t info;
-    if (zip_stat_index(Archive, static_cast<zip_uint64_t>(Index), 0, &info) != 0 || (info.valid & ZIP_STAT_SIZE) == 0)
+    if (LibZip().StatIndex(Archive, static_cast<zip_uint64_t>(Index), 0, &info) != 0 ||
+        (info.valid & ZIP_STAT_SIZE) == 0)
         FailLetter("a part of the package cannot be read");
     // The document part of a letter template is small; a larger one is not a template.
     if (info.size > 64u * 1024 * 1024) FailLetter("the document part is too large");
-    zip_file_t* file = zip_fopen_index(Archive, static_cast<zip_uint64_t>(Index), 0);
+    zip_file_t* file = LibZip().FopenIndex(Archive, static_cast<zip_uint64_t>(Index), 0);
     if (file == nullptr) FailLetter("a part of the package cannot be read");
     std::string bytes(static_cast<size_t>(info.size), '\0');
-    const zip_int64_t read = bytes.empty() ? 0 : zip_fread(file, bytes.data(), info.size);
-    zip_fclose(file);
+    const zip_int64_t read = bytes.empty() ? 0 : LibZip().Fread(file, bytes.data(), info.size);
+    LibZip().Fclose(file);
     if (read != static_cast<zip_int64_t>(info.size)) FailLetter("a part of the package cannot be read");
     return bytes;
 }
@@ -104,23 +114,25 @@ std::vector<std::string> LetterLines(const std::string& Text)
 
 std::vector<int> FillLetterPackage(const std::string& Package, const TLetterTexts& Texts, std::string& Output)
 {
+    RequireLibZip();
     zip_error_t error;
-    zip_error_init(&error);
-    std::unique_ptr<zip_source_t, TZipSourceFree> source(zip_source_buffer_create(Package.data(), Package.size(), 0, &error));
-    zip_error_fini(&error);
+    LibZip().ErrorInit(&error);
+    std::unique_ptr<zip_source_t, TZipSourceFree> source(
+        LibZip().SourceBufferCreate(Package.data(), Package.size(), 0, &error));
+    LibZip().ErrorFini(&error);
     if (!source) FailLetter("out of memory");
-    zip_error_init(&error);
-    TZipPtr archive(zip_open_from_source(source.get(), 0, &error));
-    zip_error_fini(&error);
+    LibZip().ErrorInit(&error);
+    TZipPtr archive(LibZip().OpenFromSource(source.get(), 0, &error));
+    LibZip().ErrorFini(&error);
     if (!archive) FailLetter("it is not a zip package");
     // The archive took the source; a reference of ours keeps it to read the written package from.
-    zip_source_keep(source.get());
+    LibZip().SourceKeep(source.get());
 
     bool word = true;
-    zip_int64_t index = zip_name_locate(archive.get(), "word/document.xml", 0);
+    zip_int64_t index = LibZip().NameLocate(archive.get(), "word/document.xml", 0);
     if (index < 0) {
         word = false;
-        index = zip_name_locate(archive.get(), "content.xml", 0);
+        index = LibZip().NameLocate(archive.get(), "content.xml", 0);
     }
     if (index < 0) FailLetter("it is neither a .docx nor an .odt document");
     const std::string xml = ReadEntry(archive.get(), index);
@@ -153,20 +165,20 @@ std::vector<int> FillLetterPackage(const std::string& Package, const TLetterText
     std::ostringstream out;
     document.save(out, "", pugi::format_raw, pugi::encoding_utf8);
     const std::string filled = out.str();
-    zip_source_t* part = zip_source_buffer(archive.get(), filled.data(), filled.size(), 0);
-    if (part == nullptr || zip_file_replace(archive.get(), static_cast<zip_uint64_t>(index), part, 0) != 0) {
-        if (part != nullptr) zip_source_free(part);
+    zip_source_t* part = LibZip().SourceBuffer(archive.get(), filled.data(), filled.size(), 0);
+    if (part == nullptr || LibZip().FileReplace(archive.get(), static_cast<zip_uint64_t>(index), part, 0) != 0) {
+        if (part != nullptr) LibZip().SourceFree(part);
         FailLetter("the filled document cannot be stored");
     }
-    if (zip_close(archive.get()) != 0) FailLetter("the filled document cannot be stored");
+    if (LibZip().Close(archive.get()) != 0) FailLetter("the filled document cannot be stored");
     archive.release();
     // The source now holds the written package.
     zip_stat_t info;
-    if (zip_source_stat(source.get(), &info) != 0 || zip_source_open(source.get()) != 0)
+    if (LibZip().SourceStat(source.get(), &info) != 0 || LibZip().SourceOpen(source.get()) != 0)
         FailLetter("the filled document cannot be stored");
     Output.assign(static_cast<size_t>(info.size), '\0');
-    const zip_int64_t read = Output.empty() ? 0 : zip_source_read(source.get(), Output.data(), info.size);
-    zip_source_close(source.get());
+    const zip_int64_t read = Output.empty() ? 0 : LibZip().SourceRead(source.get(), Output.data(), info.size);
+    LibZip().SourceClose(source.get());
     if (read != static_cast<zip_int64_t>(info.size)) FailLetter("the filled document cannot be stored");
     return missing;
 }

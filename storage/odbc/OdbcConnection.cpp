@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "platform/rtl/Convert.h"
+#include "platform/win/DynamicLibrary.h"
 
 namespace orbenta::odbc {
 
@@ -37,6 +38,59 @@ std::string TOdbcRows::Text(size_t Row, int Column) const
 
 namespace {
 
+// unixODBC's driver manager is loaded where the first connection is made: only a SQL Server
+// database needs it.
+struct TOdbcEntries {
+    decltype(&SQLAllocHandle) AllocHandle;
+    decltype(&SQLFreeHandle) FreeHandle;
+    decltype(&SQLSetEnvAttr) SetEnvAttr;
+    decltype(&SQLSetConnectAttr) SetConnectAttr;
+    decltype(&SQLDriverConnect) DriverConnect;
+    decltype(&SQLDisconnect) Disconnect;
+    decltype(&SQLEndTran) EndTran;
+    decltype(&SQLGetDiagRec) GetDiagRec;
+    decltype(&SQLBindParameter) BindParameter;
+    decltype(&SQLExecDirect) ExecDirect;
+    decltype(&SQLNumResultCols) NumResultCols;
+    decltype(&SQLDescribeCol) DescribeCol;
+    decltype(&SQLFetch) Fetch;
+    decltype(&SQLGetData) GetData;
+    decltype(&SQLMoreResults) MoreResults;
+};
+
+const TOdbcEntries& Odbc()
+{
+    return SystemLibraryEntries<TOdbcEntries>(
+        OB_LIBODBC_PATH, [](const TSystemLibrary& library, TOdbcEntries& entries) {
+            library.Bind(entries.AllocHandle, "SQLAllocHandle");
+            library.Bind(entries.FreeHandle, "SQLFreeHandle");
+            library.Bind(entries.SetEnvAttr, "SQLSetEnvAttr");
+            library.Bind(entries.SetConnectAttr, "SQLSetConnectAttr");
+            library.Bind(entries.DriverConnect, "SQLDriverConnect");
+            library.Bind(entries.Disconnect, "SQLDisconnect");
+            library.Bind(entries.EndTran, "SQLEndTran");
+            library.Bind(entries.GetDiagRec, "SQLGetDiagRec");
+            library.Bind(entries.BindParameter, "SQLBindParameter");
+            library.Bind(entries.ExecDirect, "SQLExecDirect");
+            library.Bind(entries.NumResultCols, "SQLNumResultCols");
+            library.Bind(entries.DescribeCol, "SQLDescribeCol");
+            library.Bind(entries.Fetch, "SQLFetch");
+            library.Bind(entries.GetData, "SQLGetData");
+            library.Bind(entries.MoreResults, "SQLMoreResults");
+        });
+}
+
+// The driver manager's entries for a new connection: one that cannot be loaded fails the
+// connection as a driver manager that cannot start does.
+const TOdbcEntries& StartedOdbc()
+{
+    try {
+        return Odbc();
+    } catch (const Exception& error) {
+        throw EOdbcError("Cannot start ODBC\r\n" + error.Message, "HY000");
+    }
+}
+
 // A value as a connection string holds it: braced, its closing braces doubled, when it has a
 // character that would end or change the pair; as it stands otherwise (some drivers read no
 // braces).
@@ -63,7 +117,7 @@ EOdbcError OdbcDiagnostics(SQLSMALLINT Type, SQLHANDLE Handle, const std::string
         SQLINTEGER native = 0;
         SQLCHAR text[1024] = {};
         SQLSMALLINT length = 0;
-        const SQLRETURN got = SQLGetDiagRec(Type, Handle, record, state, &native, text, sizeof text, &length);
+        const SQLRETURN got = Odbc().GetDiagRec(Type, Handle, record, state, &native, text, sizeof text, &length);
         if (!SQL_SUCCEEDED(got)) break;
         if (firstState.empty()) firstState = reinterpret_cast<const char*>(state);
         message += "\r\n";
@@ -105,9 +159,9 @@ struct TOdbcConnection::THandles {
 
     ~THandles()
     {
-        if (Connected) SQLDisconnect(Connection);
-        if (Connection != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, Connection);
-        if (Environment != SQL_NULL_HENV) SQLFreeHandle(SQL_HANDLE_ENV, Environment);
+        if (Connected) Odbc().Disconnect(Connection);
+        if (Connection != SQL_NULL_HDBC) Odbc().FreeHandle(SQL_HANDLE_DBC, Connection);
+        if (Environment != SQL_NULL_HENV) Odbc().FreeHandle(SQL_HANDLE_ENV, Environment);
     }
 };
 
@@ -132,7 +186,7 @@ public:
     TOdbcStatement(SQLHDBC Connection, const std::string& Sql, const std::vector<TOdbcParam>& Params)
         : params_(Params)
     {
-        CheckOdbc(SQLAllocHandle(SQL_HANDLE_STMT, Connection, &statement_), SQL_HANDLE_DBC, Connection,
+        CheckOdbc(Odbc().AllocHandle(SQL_HANDLE_STMT, Connection, &statement_), SQL_HANDLE_DBC, Connection,
                   "Cannot make an ODBC statement");
         indicators_.resize(params_.size());
         wide_.resize(params_.size());
@@ -152,17 +206,17 @@ public:
                 size = wide_[i].empty() ? 1 : wide_[i].size();
             }
             indicators_[i] = value ? bytes : SQL_NULL_DATA;
-            CheckOdbc(SQLBindParameter(statement_, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, cType,
-                                       OdbcSqlType(type, size), size, 0, buffer, bytes, &indicators_[i]),
+            CheckOdbc(Odbc().BindParameter(statement_, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, cType,
+                                           OdbcSqlType(type, size), size, 0, buffer, bytes, &indicators_[i]),
                       SQL_HANDLE_STMT, statement_, "Cannot pass a statement parameter");
         }
-        const SQLRETURN run = SQLExecDirect(statement_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(Sql.c_str())),
-                                            static_cast<SQLINTEGER>(Sql.size()));
+        const SQLRETURN run = Odbc().ExecDirect(statement_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(Sql.c_str())),
+                                                static_cast<SQLINTEGER>(Sql.size()));
         CheckOdbc(run, SQL_HANDLE_STMT, statement_, "The statement failed");
         // A batch reports the errors of its later statements only as its results are walked.
         if (run != SQL_NO_DATA) firstResultHasColumns_ = ResultHasColumns();
     }
-    ~TOdbcStatement() { SQLFreeHandle(SQL_HANDLE_STMT, statement_); }
+    ~TOdbcStatement() { Odbc().FreeHandle(SQL_HANDLE_STMT, statement_); }
     TOdbcStatement(const TOdbcStatement&) = delete;
     TOdbcStatement& operator=(const TOdbcStatement&) = delete;
 
@@ -171,7 +225,7 @@ public:
         TOdbcRows rows;
         if (!firstResultHasColumns_) return rows;
         SQLSMALLINT count = 0;
-        CheckOdbc(SQLNumResultCols(statement_, &count), SQL_HANDLE_STMT, statement_, "Cannot read the result");
+        CheckOdbc(Odbc().NumResultCols(statement_, &count), SQL_HANDLE_STMT, statement_, "Cannot read the result");
         for (SQLSMALLINT column = 1; column <= count; ++column) {
             SQLCHAR name[256] = {};
             SQLSMALLINT length = 0;
@@ -179,13 +233,14 @@ public:
             SQLULEN size = 0;
             SQLSMALLINT digits = 0;
             SQLSMALLINT nullable = 0;
-            CheckOdbc(SQLDescribeCol(statement_, column, name, sizeof name, &length, &type, &size, &digits, &nullable),
-                      SQL_HANDLE_STMT, statement_, "Cannot read the result's columns");
+            CheckOdbc(
+                Odbc().DescribeCol(statement_, column, name, sizeof name, &length, &type, &size, &digits, &nullable),
+                SQL_HANDLE_STMT, statement_, "Cannot read the result's columns");
             rows.Columns.emplace_back(reinterpret_cast<const char*>(name));
             binary_.push_back(type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY);
         }
         for (;;) {
-            const SQLRETURN fetched = SQLFetch(statement_);
+            const SQLRETURN fetched = Odbc().Fetch(statement_);
             if (fetched == SQL_NO_DATA) break;
             CheckOdbc(fetched, SQL_HANDLE_STMT, statement_, "Cannot read a result row");
             std::vector<TOdbcValue> row;
@@ -199,7 +254,7 @@ public:
     void DrainResults()
     {
         for (;;) {
-            const SQLRETURN next = SQLMoreResults(statement_);
+            const SQLRETURN next = Odbc().MoreResults(statement_);
             if (next == SQL_NO_DATA) return;
             CheckOdbc(next, SQL_HANDLE_STMT, statement_, "The statement failed");
         }
@@ -209,7 +264,7 @@ private:
     bool ResultHasColumns()
     {
         SQLSMALLINT count = 0;
-        return SQL_SUCCEEDED(SQLNumResultCols(statement_, &count)) && count > 0;
+        return SQL_SUCCEEDED(Odbc().NumResultCols(statement_, &count)) && count > 0;
     }
 
     // A column's whole value, read in pieces: a binary column as its bytes, any other as text.
@@ -222,8 +277,8 @@ private:
         for (;;) {
             char piece[4096];
             SQLLEN indicator = 0;
-            const SQLRETURN got = SQLGetData(statement_, static_cast<SQLUSMALLINT>(Column),
-                                             binary ? SQL_C_BINARY : SQL_C_CHAR, piece, sizeof piece, &indicator);
+            const SQLRETURN got = Odbc().GetData(statement_, static_cast<SQLUSMALLINT>(Column),
+                                                 binary ? SQL_C_BINARY : SQL_C_CHAR, piece, sizeof piece, &indicator);
             if (got == SQL_NO_DATA) break;
             CheckOdbc(got, SQL_HANDLE_STMT, statement_, "Cannot read a column value");
             if (indicator == SQL_NULL_DATA) return std::nullopt;
@@ -248,19 +303,20 @@ private:
 
 TOdbcConnection::TOdbcConnection(const TOdbcConnectParams& Params) : handles_(std::make_unique<THandles>())
 {
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handles_->Environment)))
+    const TOdbcEntries& odbc = StartedOdbc();
+    if (!SQL_SUCCEEDED(odbc.AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handles_->Environment)))
         throw EOdbcError("Cannot start ODBC", "HY000");
-    CheckOdbc(SQLSetEnvAttr(handles_->Environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+    CheckOdbc(odbc.SetEnvAttr(handles_->Environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
               SQL_HANDLE_ENV, handles_->Environment, "Cannot start ODBC");
-    CheckOdbc(SQLAllocHandle(SQL_HANDLE_DBC, handles_->Environment, &handles_->Connection), SQL_HANDLE_ENV,
+    CheckOdbc(odbc.AllocHandle(SQL_HANDLE_DBC, handles_->Environment, &handles_->Connection), SQL_HANDLE_ENV,
               handles_->Environment, "Cannot start ODBC");
     const std::string text = OdbcConnectionString(Params);
-    CheckOdbc(SQLDriverConnect(handles_->Connection, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
-                               static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
+    CheckOdbc(odbc.DriverConnect(handles_->Connection, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
+                                 static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
               SQL_HANDLE_DBC, handles_->Connection, "Cannot connect to the database server");
     handles_->Connected = true;
     // Read committed, as every session of the program works.
-    SQLSetConnectAttr(handles_->Connection, SQL_ATTR_TXN_ISOLATION, reinterpret_cast<SQLPOINTER>(SQL_TXN_READ_COMMITTED), 0);
+    odbc.SetConnectAttr(handles_->Connection, SQL_ATTR_TXN_ISOLATION, reinterpret_cast<SQLPOINTER>(SQL_TXN_READ_COMMITTED), 0);
 }
 
 TOdbcConnection::~TOdbcConnection() = default;
@@ -281,21 +337,21 @@ TOdbcRows TOdbcConnection::Query(const std::string& Sql, const std::vector<TOdbc
 
 void TOdbcConnection::SetAutoCommit(bool On)
 {
-    CheckOdbc(SQLSetConnectAttr(handles_->Connection, SQL_ATTR_AUTOCOMMIT,
-                                reinterpret_cast<SQLPOINTER>(On ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0),
+    CheckOdbc(Odbc().SetConnectAttr(handles_->Connection, SQL_ATTR_AUTOCOMMIT,
+                                    reinterpret_cast<SQLPOINTER>(On ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0),
               SQL_HANDLE_DBC, handles_->Connection, "Cannot change the commit mode");
 }
 
 void TOdbcConnection::Commit()
 {
-    CheckOdbc(SQLEndTran(SQL_HANDLE_DBC, handles_->Connection, SQL_COMMIT), SQL_HANDLE_DBC, handles_->Connection,
-              "Cannot commit");
+    CheckOdbc(Odbc().EndTran(SQL_HANDLE_DBC, handles_->Connection, SQL_COMMIT), SQL_HANDLE_DBC,
+              handles_->Connection, "Cannot commit");
 }
 
 void TOdbcConnection::Rollback()
 {
-    CheckOdbc(SQLEndTran(SQL_HANDLE_DBC, handles_->Connection, SQL_ROLLBACK), SQL_HANDLE_DBC, handles_->Connection,
-              "Cannot roll back");
+    CheckOdbc(Odbc().EndTran(SQL_HANDLE_DBC, handles_->Connection, SQL_ROLLBACK), SQL_HANDLE_DBC,
+              handles_->Connection, "Cannot roll back");
 }
 
 }  // namespace orbenta::odbc
