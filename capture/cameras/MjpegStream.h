@@ -10,8 +10,7 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class QIODevice;
 
 namespace orbenta {
 
@@ -39,9 +38,11 @@ private:
     void HeadersArrived();
     void BytesArrived();
     void Finished();
+    void Ended(const QString& Why);
 
-    QNetworkAccessManager* network_;
-    QNetworkReply* reply_ = nullptr;
+    // The network module's HTTP client (QtNetwork.h), made at the first request, and its reply.
+    QObject* http_ = nullptr;
+    QIODevice* reply_ = nullptr;
     QUrl url_;
     const qsizetype maxPicture_;
     std::shared_ptr<TMjpegPartReader> parts_;

@@ -10,8 +10,6 @@
 #include <memory>
 #include <string>
 
-class QWebSocket;
-
 namespace orbenta {
 
 class THvxWebSocketClient : public QObject {
@@ -43,7 +41,8 @@ public:
 private:
     void SocketDisconnected();
 
-    std::unique_ptr<QWebSocket> socket_;
+    // The network module's socket (QtNetwork.h).
+    std::unique_ptr<QObject> socket_;
     bool connected_ = false;
     bool closing_ = false;
 };
