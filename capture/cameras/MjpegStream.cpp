@@ -9,10 +9,7 @@
 
 namespace orbenta {
 
-TMjpegStream::TMjpegStream(QObject* Owner, qsizetype MaxPictureBytes)
-    : QObject(Owner), maxPicture_(MaxPictureBytes)
-{
-}
+TMjpegStream::TMjpegStream(QObject* Owner, qsizetype MaxPictureBytes) : QObject(Owner), maxPicture_(MaxPictureBytes) {}
 
 TMjpegStream::~TMjpegStream() { Stop(); }
 

@@ -1,7 +1,8 @@
 // A network camera's pictures over HTTP: a motion-JPEG stream (multipart/x-mixed-replace) or a
 // single JPEG still, whichever the address answers. Only the configured address is asked:
 // redirects are not followed. A still or a stream part over the size cap is dropped with a log
-// line. Main thread only (the replies come through its event loop).
+// line. Without the network module (QtNetwork.h) a request ends at once, its reason given to
+// OnEnded. Main thread only (the replies come through its event loop).
 #pragma once
 
 #include <QByteArray>

@@ -31,7 +31,8 @@ public:
 
     // Opens (when closed) or closes (when open) the connection. Opening raises Exception
     // "Could not connect to server (<host>:<port>)" when the server cannot be reached or does not
-    // complete the handshake within OpenWaitMs.
+    // complete the handshake within OpenWaitMs, or when the network module (QtNetwork.h) cannot be
+    // loaded (the reason logged).
     void SetActive(bool On);
     bool Connected() const { return connected_; }
 

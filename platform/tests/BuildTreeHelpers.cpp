@@ -1,5 +1,6 @@
 // Linked only into the test, benchmark and fuzz programs of a build tree: they find the helper
-// programs, the sound module and the network module where the build made them. The program itself never gets this (HelperProgramFile).
+// programs, the sound module and the network module where the build made them. The program itself
+// never gets this (HelperProgramFile).
 #include <cstring>
 
 extern "C" const char* ObBuildTreeHelperProgram(const char* Name)
