@@ -1,19 +1,15 @@
 #include "capture/cameras/MjpegStream.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <utility>
 
 #include "capture/cameras/MjpegParts.h"
+#include "capture/cameras/QtNetwork.h"
 #include "foundation/util/LogCategories.h"
+#include "platform/rtl/Exceptions.h"
 
 namespace orbenta {
 
-TMjpegStream::TMjpegStream(QObject* Owner, qsizetype MaxPictureBytes)
-    : QObject(Owner), network_(new QNetworkAccessManager(this)), maxPicture_(MaxPictureBytes)
-{
-}
+TMjpegStream::TMjpegStream(QObject* Owner, qsizetype MaxPictureBytes) : QObject(Owner), maxPicture_(MaxPictureBytes) {}
 
 TMjpegStream::~TMjpegStream() { Stop(); }
 
@@ -21,22 +17,25 @@ void TMjpegStream::Start(const QUrl& Url)
 {
     Stop();
     url_ = Url;
-    QNetworkRequest request(Url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(0);
-    reply_ = network_->get(request);
-    connect(reply_, &QNetworkReply::metaDataChanged, this, &TMjpegStream::HeadersArrived);
-    connect(reply_, &QIODevice::readyRead, this, &TMjpegStream::BytesArrived);
-    connect(reply_, &QNetworkReply::finished, this, &TMjpegStream::Finished);
+    const TQtNetworkEntries* network = nullptr;
+    try {
+        network = &QtNetwork();
+    } catch (const Exception& e) {
+        Ended(QString::fromStdString(e.Message));
+        return;
+    }
+    if (http_ == nullptr) http_ = network->NewHttpClient(this);
+    reply_ = network->HttpGet(http_, Url, this, {[this] { HeadersArrived(); }, [this] { BytesArrived(); },
+                                                 [this] { Finished(); }});
 }
 
 void TMjpegStream::Stop()
 {
     if (reply_ == nullptr) return;
-    QNetworkReply* reply = reply_;
+    QIODevice* reply = reply_;
     reply_ = nullptr;
     reply->disconnect(this);
-    reply->abort();
+    QtNetwork().AbortHttpReply(reply);
     reply->deleteLater();
     parts_.reset();
     still_.clear();
@@ -44,8 +43,10 @@ void TMjpegStream::Stop()
 
 void TMjpegStream::HeadersArrived()
 {
-    if (reply_ == nullptr || parts_ || reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) return;
-    const QByteArray type = reply_->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    if (reply_ == nullptr || parts_) return;
+    const TQtNetworkEntries& network = QtNetwork();
+    if (network.HttpStatus(reply_) != 200) return;
+    const QByteArray type = network.HttpContentType(reply_);
     if (!type.toLower().startsWith("multipart/")) return;
     parts_ = std::make_shared<TMjpegPartReader>(MjpegBoundaryOf(type.toStdString()), size_t(maxPicture_));
     bool connected = false;
@@ -81,17 +82,19 @@ void TMjpegStream::BytesArrived()
 void TMjpegStream::Finished()
 {
     if (reply_ == nullptr) return;
-    QNetworkReply* reply = reply_;
+    QIODevice* reply = reply_;
     reply_ = nullptr;
     reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const TQtNetworkEntries& network = QtNetwork();
+    const int status = network.HttpStatus(reply);
     const bool stream = parts_ != nullptr;
     parts_.reset();
     QByteArray still = std::move(still_);
     still_.clear();
     const bool tooLarge = std::exchange(stillTooLarge_, false);
+    const THttpReplyEnd end = network.HttpReplyEnd(reply);
     QString why;
-    if (reply->error() != QNetworkReply::NoError && !(stream && reply->error() == QNetworkReply::RemoteHostClosedError))
+    if (end == THttpReplyEnd::Failed || (end == THttpReplyEnd::ClosedByServer && !stream))
         why = reply->errorString();
     else if (status != 200)
         why = QString("HTTP status %1").arg(status);
@@ -101,8 +104,13 @@ void TMjpegStream::Finished()
         return;
     }
     if (why.isEmpty()) why = stream ? QString("the stream ended") : QString("no picture");
-    LogVideo("Camera " + url_.toDisplayString(QUrl::RemoveUserInfo).toStdString() + ": " + why.toStdString(), llInfo);
-    if (OnEnded) OnEnded(why);
+    Ended(why);
+}
+
+void TMjpegStream::Ended(const QString& Why)
+{
+    LogVideo("Camera " + url_.toDisplayString(QUrl::RemoveUserInfo).toStdString() + ": " + Why.toStdString(), llInfo);
+    if (OnEnded) OnEnded(Why);
 }
 
 }  // namespace orbenta

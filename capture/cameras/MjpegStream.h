@@ -1,7 +1,8 @@
 // A network camera's pictures over HTTP: a motion-JPEG stream (multipart/x-mixed-replace) or a
 // single JPEG still, whichever the address answers. Only the configured address is asked:
 // redirects are not followed. A still or a stream part over the size cap is dropped with a log
-// line. Main thread only (the replies come through its event loop).
+// line. Without the network module (QtNetwork.h) a request ends at once, its reason given to
+// OnEnded. Main thread only (the replies come through its event loop).
 #pragma once
 
 #include <QByteArray>
@@ -10,8 +11,7 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class QIODevice;
 
 namespace orbenta {
 
@@ -39,9 +39,11 @@ private:
     void HeadersArrived();
     void BytesArrived();
     void Finished();
+    void Ended(const QString& Why);
 
-    QNetworkAccessManager* network_;
-    QNetworkReply* reply_ = nullptr;
+    // The network module's HTTP client (QtNetwork.h), made at the first request, and its reply.
+    QObject* http_ = nullptr;
+    QIODevice* reply_ = nullptr;
     QUrl url_;
     const qsizetype maxPicture_;
     std::shared_ptr<TMjpegPartReader> parts_;

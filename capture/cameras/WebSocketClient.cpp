@@ -5,10 +5,14 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QUrl>
-#include <QWebSocket>
 
+#include <utility>
+
+#include "capture/cameras/QtNetwork.h"
 #include "foundation/util/CursorStack.h"
+#include "foundation/util/LogCategories.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
 
 namespace orbenta {
 
@@ -33,6 +37,22 @@ void WaitUntil(QObject& Socket, const char* Signal1, const char* Signal2, int Wa
     }
 }
 
+Exception CannotConnect(const std::string& Host, const std::string& Port)
+{
+    return Exception(Format("Could not connect to server (%s:%s)", Host, Port));
+}
+
+// The network module; without it no connection can be made (the reason logged).
+const TQtNetworkEntries& NetworkFor(const std::string& Host, const std::string& Port)
+{
+    try {
+        return QtNetwork();
+    } catch (const Exception& e) {
+        LogVideo(e.Message, llError);
+        throw CannotConnect(Host, Port);
+    }
+}
+
 }  // namespace
 
 THvxWebSocketClient::THvxWebSocketClient() = default;
@@ -42,13 +62,15 @@ THvxWebSocketClient::~THvxWebSocketClient()
     OnClose = nullptr;
     OnText = nullptr;
     if (!socket_) return;
-    if (socket_->state() != QAbstractSocket::UnconnectedState) {
-        if (!closing_) socket_->close(QWebSocketProtocol::CloseCodeNormal, "goodbye");
+    // Loaded when the socket was made.
+    const TQtNetworkEntries& network = QtNetwork();
+    if (!network.WebSocketClosed(socket_.get())) {
+        if (!closing_) network.CloseWebSocket(socket_.get());
         closing_ = true;
         // The close notice may arrive meanwhile and let go of the socket.
         WaitUntil(*socket_, SIGNAL(disconnected()), SIGNAL(error(QAbstractSocket::SocketError)), CloseWaitMs,
-                  [this] { return !socket_ || socket_->state() == QAbstractSocket::UnconnectedState; });
-        if (socket_ && socket_->state() != QAbstractSocket::UnconnectedState) socket_->abort();
+                  [&] { return !socket_ || network.WebSocketClosed(socket_.get()); });
+        if (socket_ && !network.WebSocketClosed(socket_.get())) network.AbortWebSocket(socket_.get());
     }
     if (socket_) socket_->disconnect(this);
 }
@@ -57,21 +79,22 @@ void THvxWebSocketClient::SetActive(bool On)
 {
     if (On) {
         if (connected_ || socket_) return;
-        socket_ = std::make_unique<QWebSocket>(QStringLiteral("-"), QWebSocketProtocol::Version13);
-        QWebSocket& socket = *socket_;
-        bool failed = false;
-        connect(&socket, &QWebSocket::connected, this, [this] {
+        const TQtNetworkEntries& network = NetworkFor(Host, Port);
+        TWebSocketHandlers handlers;
+        handlers.Connected = [this] {
             connected_ = true;
             if (OnOpen) OnOpen(*this, HandshakeStatus);
-        });
-        const QMetaObject::Connection failure =
-            connect(&socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, [&failed] { failed = true; });
+        };
         // The close notice crosses as a queued call, so that a handler may free the client's
         // connection without running inside the socket's own signal.
-        connect(&socket, &QWebSocket::disconnected, this, [this] { SocketDisconnected(); }, Qt::QueuedConnection);
-        connect(&socket, &QWebSocket::textMessageReceived, this, [this](const QString& Text) {
+        handlers.Disconnected = [this] { SocketDisconnected(); };
+        handlers.Text = [this](const QString& Text) {
             if (OnText) OnText(*this, Text.toStdString());
-        });
+        };
+        socket_.reset(network.NewWebSocket(this, std::move(handlers)));
+        QObject* socket = socket_.get();
+        bool failed = false;
+        const QMetaObject::Connection failure = network.WatchWebSocketErrors(socket, this, [&failed] { failed = true; });
         QUrl url;
         url.setScheme(QStringLiteral("ws"));
         url.setHost(QString::fromStdString(Host));
@@ -79,22 +102,25 @@ void THvxWebSocketClient::SetActive(bool On)
         url.setPath(QString::fromStdString(ResourceName));
         {
             const IntfPtr<IInterface> busy = AutoHourGlass();
-            socket.open(url);
-            WaitUntil(socket, SIGNAL(connected()), SIGNAL(disconnected()), OpenWaitMs,
-                      [&] { return connected_ || failed || socket.state() == QAbstractSocket::UnconnectedState; });
+            network.OpenWebSocket(socket, url);
+            WaitUntil(*socket, SIGNAL(connected()), SIGNAL(disconnected()), OpenWaitMs,
+                      [&] { return connected_ || failed || network.WebSocketClosed(socket); });
             disconnect(failure);
         }
         if (!connected_) {
-            socket.disconnect(this);
-            socket.abort();
+            socket->disconnect(this);
+            network.AbortWebSocket(socket);
             socket_.reset();
-            throw Exception(Format("Could not connect to server (%s:%s)", Host, Port));
+            throw CannotConnect(Host, Port);
         }
         return;
     }
-    if (connected_ && socket_ && !closing_ && socket_->state() == QAbstractSocket::ConnectedState) {
+    if (!connected_ || !socket_ || closing_) return;
+    // Loaded when the socket was made.
+    const TQtNetworkEntries& network = QtNetwork();
+    if (network.WebSocketOpen(socket_.get())) {
         closing_ = true;
-        socket_->close(QWebSocketProtocol::CloseCodeNormal, "goodbye");
+        network.CloseWebSocket(socket_.get());
     }
 }
 

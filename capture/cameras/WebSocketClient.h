@@ -10,8 +10,6 @@
 #include <memory>
 #include <string>
 
-class QWebSocket;
-
 namespace orbenta {
 
 class THvxWebSocketClient : public QObject {
@@ -33,7 +31,8 @@ public:
 
     // Opens (when closed) or closes (when open) the connection. Opening raises Exception
     // "Could not connect to server (<host>:<port>)" when the server cannot be reached or does not
-    // complete the handshake within OpenWaitMs.
+    // complete the handshake within OpenWaitMs, or when the network module (QtNetwork.h) cannot be
+    // loaded (the reason logged).
     void SetActive(bool On);
     bool Connected() const { return connected_; }
 
@@ -43,7 +42,8 @@ public:
 private:
     void SocketDisconnected();
 
-    std::unique_ptr<QWebSocket> socket_;
+    // The network module's socket (QtNetwork.h).
+    std::unique_ptr<QObject> socket_;
     bool connected_ = false;
     bool closing_ = false;
 };

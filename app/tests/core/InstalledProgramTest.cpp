@@ -155,7 +155,7 @@ TEST(ProgramBuildTest, TheProgramHoldsNoPathIntoTheBuildTree)
     file.seekg(0);
     file.read(program.data(), static_cast<std::streamsize>(program.size()));
     ASSERT_TRUE(file && !program.empty());
-    for (const char* helper : {"ObHdPhotoDecoder", "ObEmfToSvg", "libObQtSound.so"}) {
+    for (const char* helper : {"ObHdPhotoDecoder", "ObEmfToSvg", "libObQtSound.so", "libObQtNetwork.so"}) {
         const char* built = ObBuildTreeHelperProgram(helper);
         ASSERT_NE(nullptr, built) << helper;
         // memmem: the test's own code is not optimised, and its string search took seconds.
@@ -167,7 +167,8 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
 {
     for (const char* file : {"bin/Orbenta", "lib/orbenta/ObHdPhotoDecoder", "lib/orbenta/ObEmfToSvg",
                              "lib/orbenta/libHvxImgLibV2.so", "lib/orbenta/libAdaptHistEqualize.so",
-                             "lib/orbenta/libObQtSound.so", "lib/orbenta/libObPluginBoundary.so",
+                             "lib/orbenta/libObQtSound.so", "lib/orbenta/libObQtNetwork.so",
+                             "lib/orbenta/libObPluginBoundary.so",
                              "lib/orbenta/MxSensRemote.so", "lib/orbenta/MxSensDigora.so",
                              "lib/orbenta/MxSensCygnus3.so", "lib/orbenta/MxSensCygnus4.so",
                              "share/orbenta/Orbenta.ini", "share/orbenta/orbenta.svg", "share/applications/orbenta.desktop",
