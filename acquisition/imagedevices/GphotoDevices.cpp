@@ -5,13 +5,119 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <exception>
 
 #include "acquisition/imagedevices/DeviceLibraryReplies.h"
+#include "foundation/util/LogCategories.h"
 #include "platform/rtl/PixelAllocGate.h"
+#include "platform/win/DynamicLibrary.h"
 
 namespace orbenta {
 
 namespace {
+
+// libgphoto2 and its port library are loaded where a camera is first asked for: linked, they would
+// be mapped and linked at every start of the program.
+struct TGphotoEntries {
+    decltype(&gp_context_new) ContextNew;
+    decltype(&gp_camera_exit) CameraExit;
+    decltype(&gp_camera_unref) CameraUnref;
+    decltype(&gp_context_unref) ContextUnref;
+    decltype(&gp_list_new) ListNew;
+    decltype(&gp_camera_folder_list_folders) CameraFolderListFolders;
+    decltype(&gp_list_reset) ListReset;
+    decltype(&gp_camera_folder_list_files) CameraFolderListFiles;
+    decltype(&gp_list_free) ListFree;
+    decltype(&gp_file_new) FileNew;
+    decltype(&gp_file_unref) FileUnref;
+    decltype(&gp_camera_file_get) CameraFileGet;
+    decltype(&gp_file_get_data_and_size) FileGetDataAndSize;
+    decltype(&gp_camera_capture) CameraCapture;
+    decltype(&gp_camera_file_delete) CameraFileDelete;
+    decltype(&gp_camera_file_get_info) CameraFileGetInfo;
+    decltype(&gp_list_count) ListCount;
+    decltype(&gp_list_get_name) ListGetName;
+    decltype(&gp_list_get_value) ListGetValue;
+    decltype(&gp_camera_autodetect) CameraAutodetect;
+    decltype(&gp_camera_new) CameraNew;
+    decltype(&gp_abilities_list_new) AbilitiesListNew;
+    decltype(&gp_abilities_list_free) AbilitiesListFree;
+    decltype(&gp_abilities_list_load) AbilitiesListLoad;
+    decltype(&gp_abilities_list_lookup_model) AbilitiesListLookupModel;
+    decltype(&gp_abilities_list_get_abilities) AbilitiesListGetAbilities;
+    decltype(&gp_camera_set_abilities) CameraSetAbilities;
+    decltype(&gp_camera_set_port_info) CameraSetPortInfo;
+    decltype(&gp_camera_init) CameraInit;
+};
+
+const TGphotoEntries& Gphoto()
+{
+    return SystemLibraryEntries<TGphotoEntries>(
+        OB_LIBGPHOTO2_PATH, [](const TSystemLibrary& library, TGphotoEntries& entries) {
+            library.Bind(entries.ContextNew, "gp_context_new");
+            library.Bind(entries.CameraExit, "gp_camera_exit");
+            library.Bind(entries.CameraUnref, "gp_camera_unref");
+            library.Bind(entries.ContextUnref, "gp_context_unref");
+            library.Bind(entries.ListNew, "gp_list_new");
+            library.Bind(entries.CameraFolderListFolders, "gp_camera_folder_list_folders");
+            library.Bind(entries.ListReset, "gp_list_reset");
+            library.Bind(entries.CameraFolderListFiles, "gp_camera_folder_list_files");
+            library.Bind(entries.ListFree, "gp_list_free");
+            library.Bind(entries.FileNew, "gp_file_new");
+            library.Bind(entries.FileUnref, "gp_file_unref");
+            library.Bind(entries.CameraFileGet, "gp_camera_file_get");
+            library.Bind(entries.FileGetDataAndSize, "gp_file_get_data_and_size");
+            library.Bind(entries.CameraCapture, "gp_camera_capture");
+            library.Bind(entries.CameraFileDelete, "gp_camera_file_delete");
+            library.Bind(entries.CameraFileGetInfo, "gp_camera_file_get_info");
+            library.Bind(entries.ListCount, "gp_list_count");
+            library.Bind(entries.ListGetName, "gp_list_get_name");
+            library.Bind(entries.ListGetValue, "gp_list_get_value");
+            library.Bind(entries.CameraAutodetect, "gp_camera_autodetect");
+            library.Bind(entries.CameraNew, "gp_camera_new");
+            library.Bind(entries.AbilitiesListNew, "gp_abilities_list_new");
+            library.Bind(entries.AbilitiesListFree, "gp_abilities_list_free");
+            library.Bind(entries.AbilitiesListLoad, "gp_abilities_list_load");
+            library.Bind(entries.AbilitiesListLookupModel, "gp_abilities_list_lookup_model");
+            library.Bind(entries.AbilitiesListGetAbilities, "gp_abilities_list_get_abilities");
+            library.Bind(entries.CameraSetAbilities, "gp_camera_set_abilities");
+            library.Bind(entries.CameraSetPortInfo, "gp_camera_set_port_info");
+            library.Bind(entries.CameraInit, "gp_camera_init");
+        });
+}
+
+struct TGphotoPortEntries {
+    decltype(&gp_port_info_list_new) InfoListNew;
+    decltype(&gp_port_info_list_free) InfoListFree;
+    decltype(&gp_port_info_list_load) InfoListLoad;
+    decltype(&gp_port_info_list_lookup_path) InfoListLookupPath;
+    decltype(&gp_port_info_list_get_info) InfoListGetInfo;
+};
+
+const TGphotoPortEntries& GphotoPort()
+{
+    return SystemLibraryEntries<TGphotoPortEntries>(
+        OB_LIBGPHOTO2_PORT_PATH, [](const TSystemLibrary& library, TGphotoPortEntries& entries) {
+            library.Bind(entries.InfoListNew, "gp_port_info_list_new");
+            library.Bind(entries.InfoListFree, "gp_port_info_list_free");
+            library.Bind(entries.InfoListLoad, "gp_port_info_list_load");
+            library.Bind(entries.InfoListLookupPath, "gp_port_info_list_lookup_path");
+            library.Bind(entries.InfoListGetInfo, "gp_port_info_list_get_info");
+        });
+}
+
+// A camera library that cannot be loaded is one that finds no camera.
+bool GphotoLoaded()
+{
+    try {
+        Gphoto();
+        GphotoPort();
+        return true;
+    } catch (const std::exception& e) {
+        LogGeneral(std::string("No cameras: ") + e.what(), llInfo);
+        return false;
+    }
+}
 
 constexpr const char* IdPrefix = "gphoto2:";
 constexpr size_t BandBytes = 64 * 1024;
@@ -41,14 +147,14 @@ std::string JoinPath(const std::string& Folder, const std::string& Name)
 
 // An open camera; ended when its last item goes.
 struct TGphotoCamera {
-    TGphotoCamera() : Context(gp_context_new()) {}
+    TGphotoCamera() : Context(Gphoto().ContextNew()) {}
     ~TGphotoCamera()
     {
         if (Handle) {
-            gp_camera_exit(Handle, Context);
-            gp_camera_unref(Handle);
+            Gphoto().CameraExit(Handle, Context);
+            Gphoto().CameraUnref(Handle);
         }
-        gp_context_unref(Context);
+        Gphoto().ContextUnref(Context);
     }
     TGphotoCamera(const TGphotoCamera&) = delete;
     TGphotoCamera& operator=(const TGphotoCamera&) = delete;
@@ -80,15 +186,15 @@ public:
         if (!isFolder_) return children;
         const std::string path = Path();
         CameraList* list = nullptr;
-        gp_list_new(&list);
-        if (gp_camera_folder_list_folders(camera_->Handle, path.c_str(), list, camera_->Context) >= GP_OK)
+        Gphoto().ListNew(&list);
+        if (Gphoto().CameraFolderListFolders(camera_->Handle, path.c_str(), list, camera_->Context) >= GP_OK)
             for (const std::string& name : GphotoNamesOfList(list))
                 children.push_back(std::make_shared<TGphotoItem>(camera_, path, name, true));
-        gp_list_reset(list);
-        if (gp_camera_folder_list_files(camera_->Handle, path.c_str(), list, camera_->Context) >= GP_OK)
+        Gphoto().ListReset(list);
+        if (Gphoto().CameraFolderListFiles(camera_->Handle, path.c_str(), list, camera_->Context) >= GP_OK)
             for (const std::string& name : GphotoNamesOfList(list))
                 children.push_back(std::make_shared<TGphotoItem>(camera_, path, name, false));
-        gp_list_free(list);
+        Gphoto().ListFree(list);
         return children;
     }
     HRESULT ReadDeviceProperties(std::string& Id, std::string& Name, int32_t& Type) override
@@ -127,15 +233,15 @@ public:
     {
         if (isFolder_) return E_INVALIDARG;
         CameraFile* file = nullptr;
-        gp_file_new(&file);
-        std::unique_ptr<CameraFile, decltype(&gp_file_unref)> owned(file, &gp_file_unref);
-        if (const int status = gp_camera_file_get(camera_->Handle, folder_.c_str(), name_.c_str(), GP_FILE_TYPE_NORMAL,
-                                                  file, camera_->Context);
+        Gphoto().FileNew(&file);
+        std::unique_ptr<CameraFile, decltype(Gphoto().FileUnref)> owned(file, Gphoto().FileUnref);
+        if (const int status = Gphoto().CameraFileGet(camera_->Handle, folder_.c_str(), name_.c_str(),
+                                                      GP_FILE_TYPE_NORMAL, file, camera_->Context);
             status < GP_OK)
             return ResultOf(status);
         const char* data = nullptr;
         unsigned long size = 0;
-        if (gp_file_get_data_and_size(file, &data, &size) < GP_OK || data == nullptr) return WIA_ERROR_GENERAL_ERROR;
+        if (Gphoto().FileGetDataAndSize(file, &data, &size) < GP_OK || data == nullptr) return WIA_ERROR_GENERAL_ERROR;
         if (static_cast<int64_t>(size) > std::min<int64_t>(PixelBufferLimit(), INT32_MAX)) return E_OUTOFMEMORY;
         TImageDataHeader header;
         header.Format = facts_.Format;
@@ -160,7 +266,7 @@ public:
         NewItem.reset();
         if (!folder_.empty()) return E_INVALIDARG;
         CameraFilePath path{};
-        if (const int status = gp_camera_capture(camera_->Handle, GP_CAPTURE_IMAGE, &path, camera_->Context);
+        if (const int status = Gphoto().CameraCapture(camera_->Handle, GP_CAPTURE_IMAGE, &path, camera_->Context);
             status < GP_OK)
             return ResultOf(status);
         NewItem = std::make_shared<TGphotoItem>(camera_, path.folder, path.name, false);
@@ -169,7 +275,7 @@ public:
     HRESULT DeleteItem() override
     {
         if (isFolder_) return E_INVALIDARG;
-        return ResultOf(gp_camera_file_delete(camera_->Handle, folder_.c_str(), name_.c_str(), camera_->Context));
+        return ResultOf(Gphoto().CameraFileDelete(camera_->Handle, folder_.c_str(), name_.c_str(), camera_->Context));
     }
 
 private:
@@ -179,7 +285,8 @@ private:
     void ReadInfo()
     {
         CameraFileInfo info{};
-        if (gp_camera_file_get_info(camera_->Handle, folder_.c_str(), name_.c_str(), &info, camera_->Context) >= GP_OK)
+        if (Gphoto().CameraFileGetInfo(camera_->Handle, folder_.c_str(), name_.c_str(), &info, camera_->Context) >=
+            GP_OK)
             facts_ = GphotoFileFactsOf(info);
     }
 
@@ -204,10 +311,11 @@ TImageFormat ImageFormatOfMimeType(const std::string& MimeType)
 std::vector<TImageDeviceDescription> GphotoCamerasOfList(CameraList* List)
 {
     std::vector<TImageDeviceDescription> devices;
-    for (int i = 0, n = gp_list_count(List); i < n; ++i) {
+    for (int i = 0, n = Gphoto().ListCount(List); i < n; ++i) {
         const char* model = nullptr;
         const char* port = nullptr;
-        if (gp_list_get_name(List, i, &model) < GP_OK || gp_list_get_value(List, i, &port) < GP_OK || !model || !port)
+        if (Gphoto().ListGetName(List, i, &model) < GP_OK || Gphoto().ListGetValue(List, i, &port) < GP_OK || !model ||
+            !port)
             continue;
         devices.push_back({std::string(IdPrefix) + model + "@" + port, model, StiDeviceTypeDigitalCamera});
     }
@@ -217,9 +325,9 @@ std::vector<TImageDeviceDescription> GphotoCamerasOfList(CameraList* List)
 std::vector<std::string> GphotoNamesOfList(CameraList* List)
 {
     std::vector<std::string> names;
-    for (int i = 0, n = gp_list_count(List); i < n; ++i) {
+    for (int i = 0, n = Gphoto().ListCount(List); i < n; ++i) {
         const char* name = nullptr;
-        if (gp_list_get_name(List, i, &name) >= GP_OK && name) names.emplace_back(name);
+        if (Gphoto().ListGetName(List, i, &name) >= GP_OK && name) names.emplace_back(name);
     }
     return names;
 }
@@ -251,12 +359,13 @@ std::optional<std::vector<uint16_t>> LocalTimeWords(std::time_t Time)
 std::vector<TImageDeviceDescription> TGphotoBackend::Devices(bool)
 {
     std::vector<TImageDeviceDescription> devices;
-    GPContext* context = gp_context_new();
+    if (!GphotoLoaded()) return devices;
+    GPContext* context = Gphoto().ContextNew();
     CameraList* list = nullptr;
-    gp_list_new(&list);
-    if (gp_camera_autodetect(list, context) >= GP_OK) devices = GphotoCamerasOfList(list);
-    gp_list_free(list);
-    gp_context_unref(context);
+    Gphoto().ListNew(&list);
+    if (Gphoto().CameraAutodetect(list, context) >= GP_OK) devices = GphotoCamerasOfList(list);
+    Gphoto().ListFree(list);
+    Gphoto().ContextUnref(context);
     return devices;
 }
 
@@ -266,37 +375,37 @@ HRESULT TGphotoBackend::CreateDevice(const std::string& Id, TImageDeviceItemPtr&
 {
     Root.reset();
     const size_t at = Id.find('@', std::strlen(IdPrefix));
-    if (!Owns(Id) || at == std::string::npos) return WIA_ERROR_OFFLINE;
+    if (!Owns(Id) || at == std::string::npos || !GphotoLoaded()) return WIA_ERROR_OFFLINE;
     const std::string model = Id.substr(std::strlen(IdPrefix), at - std::strlen(IdPrefix));
     const std::string port = Id.substr(at + 1);
     auto camera = std::make_shared<TGphotoCamera>();
     camera->Id = Id;
     camera->Model = model;
-    if (const int status = gp_camera_new(&camera->Handle); status < GP_OK) {
+    if (const int status = Gphoto().CameraNew(&camera->Handle); status < GP_OK) {
         camera->Handle = nullptr;
         return ResultOf(status);
     }
 
     CameraAbilitiesList* abilitiesList = nullptr;
-    gp_abilities_list_new(&abilitiesList);
-    std::unique_ptr<CameraAbilitiesList, decltype(&gp_abilities_list_free)> abilitiesOwner(abilitiesList,
-                                                                                           &gp_abilities_list_free);
+    Gphoto().AbilitiesListNew(&abilitiesList);
+    std::unique_ptr<CameraAbilitiesList, decltype(Gphoto().AbilitiesListFree)> abilitiesOwner(
+        abilitiesList, Gphoto().AbilitiesListFree);
     GPPortInfoList* ports = nullptr;
-    gp_port_info_list_new(&ports);
-    std::unique_ptr<GPPortInfoList, decltype(&gp_port_info_list_free)> portsOwner(ports, &gp_port_info_list_free);
+    GphotoPort().InfoListNew(&ports);
+    std::unique_ptr<GPPortInfoList, decltype(GphotoPort().InfoListFree)> portsOwner(ports, GphotoPort().InfoListFree);
     CameraAbilities abilities{};
     GPPortInfo portInfo{};
-    int status = gp_abilities_list_load(abilitiesList, camera->Context);
-    int index = status >= GP_OK ? gp_abilities_list_lookup_model(abilitiesList, model.c_str()) : status;
-    status = index >= GP_OK ? gp_abilities_list_get_abilities(abilitiesList, index, &abilities) : index;
-    if (status >= GP_OK) status = gp_camera_set_abilities(camera->Handle, abilities);
-    if (status >= GP_OK) status = gp_port_info_list_load(ports);
-    if (status >= GP_OK) status = index = gp_port_info_list_lookup_path(ports, port.c_str());
-    if (status >= GP_OK) status = gp_port_info_list_get_info(ports, index, &portInfo);
-    if (status >= GP_OK) status = gp_camera_set_port_info(camera->Handle, portInfo);
-    if (status >= GP_OK) status = gp_camera_init(camera->Handle, camera->Context);
+    int status = Gphoto().AbilitiesListLoad(abilitiesList, camera->Context);
+    int index = status >= GP_OK ? Gphoto().AbilitiesListLookupModel(abilitiesList, model.c_str()) : status;
+    status = index >= GP_OK ? Gphoto().AbilitiesListGetAbilities(abilitiesList, index, &abilities) : index;
+    if (status >= GP_OK) status = Gphoto().CameraSetAbilities(camera->Handle, abilities);
+    if (status >= GP_OK) status = GphotoPort().InfoListLoad(ports);
+    if (status >= GP_OK) status = index = GphotoPort().InfoListLookupPath(ports, port.c_str());
+    if (status >= GP_OK) status = GphotoPort().InfoListGetInfo(ports, index, &portInfo);
+    if (status >= GP_OK) status = Gphoto().CameraSetPortInfo(camera->Handle, portInfo);
+    if (status >= GP_OK) status = Gphoto().CameraInit(camera->Handle, camera->Context);
     if (status < GP_OK) {
-        gp_camera_unref(std::exchange(camera->Handle, nullptr));
+        Gphoto().CameraUnref(std::exchange(camera->Handle, nullptr));
         return ResultOf(status);
     }
     Root = std::make_shared<TGphotoItem>(camera, std::string(), "/", true);

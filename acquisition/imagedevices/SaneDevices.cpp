@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <mutex>
 
 #include "acquisition/imagedevices/DeviceLibraryReplies.h"
+#include "acquisition/imagedevices/SaneLibrary.h"
+#include "foundation/util/LogCategories.h"
 #include "imaging/dib/DibHelpers.h"
 #include "platform/rtl/PixelAllocGate.h"
 #include "platform/win/Dib.h"
@@ -55,11 +58,19 @@ uint8_t Sample(const uint8_t* Row, int32_t Index, int32_t Depth)
 
 }  // namespace
 
-TSaneSession::TSaneSession() { Ok = sane_init(nullptr, nullptr) == SANE_STATUS_GOOD; }
+// A SANE that cannot be loaded is one without scanners, as one that does not start.
+TSaneSession::TSaneSession()
+{
+    try {
+        Ok = Sane().Init(nullptr, nullptr) == SANE_STATUS_GOOD;
+    } catch (const std::exception& e) {
+        LogGeneral(std::string("No scanners: ") + e.what(), llInfo);
+    }
+}
 
 TSaneSession::~TSaneSession()
 {
-    if (Ok) sane_exit();
+    if (Ok) Sane().Exit();
 }
 
 std::shared_ptr<TSaneSession> TSaneSession::Get()
@@ -83,7 +94,7 @@ struct TSaneDevice {
         : Session(std::move(Session)), Handle(Handle), Id(std::move(Id)), Name(std::move(Name))
     {
     }
-    ~TSaneDevice() { sane_close(Handle); }
+    ~TSaneDevice() { Sane().Close(Handle); }
     TSaneDevice(const TSaneDevice&) = delete;
     TSaneDevice& operator=(const TSaneDevice&) = delete;
 
@@ -91,11 +102,11 @@ struct TSaneDevice {
     int32_t Resolution()
     {
         for (SANE_Int i = 1;; ++i) {
-            const SANE_Option_Descriptor* option = sane_get_option_descriptor(Handle, i);
+            const SANE_Option_Descriptor* option = Sane().GetOptionDescriptor(Handle, i);
             if (option == nullptr) return 0;
             if (!SaneResolutionOf(*option, 0)) continue;
             SANE_Word value = 0;
-            if (sane_control_option(Handle, i, SANE_ACTION_GET_VALUE, &value, nullptr) != SANE_STATUS_GOOD) return 0;
+            if (Sane().ControlOption(Handle, i, SANE_ACTION_GET_VALUE, &value, nullptr) != SANE_STATUS_GOOD) return 0;
             return SaneResolutionOf(*option, value).value_or(0);
         }
     }
@@ -141,17 +152,17 @@ public:
     {
         SANE_Handle handle = device_->Handle;
         const int32_t dpi = device_->Resolution();
-        if (const SANE_Status status = sane_start(handle); status != SANE_STATUS_GOOD) {
-            sane_cancel(handle);
+        if (const SANE_Status status = Sane().Start(handle); status != SANE_STATUS_GOOD) {
+            Sane().Cancel(handle);
             return ResultOf(status);
         }
         // The scan ends (with sane_cancel, as SANE asks after each frame) however this returns.
         struct TEnd {
             SANE_Handle Handle;
-            ~TEnd() { sane_cancel(Handle); }
+            ~TEnd() { Sane().Cancel(Handle); }
         } end{handle};
         SANE_Parameters parameters{};
-        if (const SANE_Status status = sane_get_parameters(handle, &parameters); status != SANE_STATUS_GOOD)
+        if (const SANE_Status status = Sane().GetParameters(handle, &parameters); status != SANE_STATUS_GOOD)
             return ResultOf(status);
         std::optional<TSaneFrameShape> announced = SaneFrameShapeOf(parameters, dpi);
         if (!announced) return E_NOTIMPL;  // colour in three passes
@@ -179,7 +190,7 @@ private:
         std::vector<uint8_t> chunk(ReadChunk);
         for (;;) {
             SANE_Int got = 0;
-            const SANE_Status status = sane_read(Handle, chunk.data(), static_cast<SANE_Int>(chunk.size()), &got);
+            const SANE_Status status = Sane().Read(Handle, chunk.data(), static_cast<SANE_Int>(chunk.size()), &got);
             if (status == SANE_STATUS_EOF) return S_OK;
             if (status != SANE_STATUS_GOOD) return ResultOf(status);
             if (got <= 0) continue;
@@ -273,7 +284,7 @@ std::optional<TSaneFrameShape> SaneFrameShapeOf(const SANE_Parameters& Parameter
 std::vector<TImageDeviceDescription> TSaneBackend::Devices(bool LocalOnly)
 {
     const SANE_Device** list = nullptr;
-    if (!session_->Ok || sane_get_devices(&list, LocalOnly ? SANE_TRUE : SANE_FALSE) != SANE_STATUS_GOOD) return {};
+    if (!session_->Ok || Sane().GetDevices(&list, LocalOnly ? SANE_TRUE : SANE_FALSE) != SANE_STATUS_GOOD) return {};
     return SaneDevicesOfList(list);
 }
 
@@ -288,7 +299,7 @@ HRESULT TSaneBackend::CreateDevice(const std::string& Id, TImageDeviceItemPtr& R
     for (const TImageDeviceDescription& device : Devices(true))
         if (device.Id == Id) name = device.Name;
     SANE_Handle handle = nullptr;
-    if (const SANE_Status status = sane_open(saneName.c_str(), &handle); status != SANE_STATUS_GOOD)
+    if (const SANE_Status status = Sane().Open(saneName.c_str(), &handle); status != SANE_STATUS_GOOD)
         return status == SANE_STATUS_INVAL ? WIA_ERROR_OFFLINE : ResultOf(status);
     Root = std::make_shared<TSaneRootItem>(std::make_shared<TSaneDevice>(session_, handle, Id, name));
     return S_OK;

@@ -14,6 +14,7 @@
 
 #include "acquisition/imagedevices/DeviceLibraryReplies.h"
 #include "acquisition/imagedevices/SaneDevices.h"
+#include "acquisition/imagedevices/SaneLibrary.h"
 #include "foundation/lang/HvxLang.h"
 #include "platform/rtl/PixelAllocGate.h"
 
@@ -83,7 +84,7 @@ public:
     ~TSaneSource()
     {
         EndFrame();
-        sane_close(handle_);
+        Sane().Close(handle_);
     }
     TSaneSource(const TSaneSource&) = delete;
     TSaneSource& operator=(const TSaneSource&) = delete;
@@ -99,7 +100,7 @@ public:
     uint16_t MemXfer(TW_IMAGEMEMXFER& Strip);
     void EndFrame()
     {
-        if (started_) sane_cancel(handle_);
+        if (started_) Sane().Cancel(handle_);
         started_ = false;
     }
 
@@ -146,7 +147,7 @@ private:
 std::optional<TSaneSource::TOption> TSaneSource::FindOption(const char* Name) const
 {
     for (SANE_Int i = 1;; ++i) {
-        const SANE_Option_Descriptor* option = sane_get_option_descriptor(handle_, i);
+        const SANE_Option_Descriptor* option = Sane().GetOptionDescriptor(handle_, i);
         if (option == nullptr) return {};
         if (option->name != nullptr && std::strcmp(option->name, Name) == 0 && SANE_OPTION_IS_ACTIVE(option->cap))
             return TOption{i, option};
@@ -159,7 +160,7 @@ std::optional<double> TSaneSource::NumberOf(const TOption& Option) const
     if ((type != SANE_TYPE_INT && type != SANE_TYPE_FIXED) || Option.Descriptor->size != static_cast<SANE_Int>(sizeof(SANE_Word)))
         return {};
     SANE_Word value = 0;
-    if (sane_control_option(handle_, Option.Index, SANE_ACTION_GET_VALUE, &value, nullptr) != SANE_STATUS_GOOD) return {};
+    if (Sane().ControlOption(handle_, Option.Index, SANE_ACTION_GET_VALUE, &value, nullptr) != SANE_STATUS_GOOD) return {};
     return type == SANE_TYPE_FIXED ? SANE_UNFIX(value) : static_cast<double>(value);
 }
 
@@ -206,7 +207,7 @@ uint16_t TSaneSource::SetNumber(const TOption& Option, double Value)
     if (!std::isfinite(wanted) || std::fabs(wanted) > 32000) return Fail(TWCC_BADVALUE);
     SANE_Word word = type == SANE_TYPE_FIXED ? SANE_FIX(wanted) : static_cast<SANE_Word>(std::lround(wanted));
     SANE_Int info = 0;
-    const SANE_Status status = sane_control_option(handle_, Option.Index, SANE_ACTION_SET_VALUE, &word, &info);
+    const SANE_Status status = Sane().ControlOption(handle_, Option.Index, SANE_ACTION_SET_VALUE, &word, &info);
     if (status != SANE_STATUS_GOOD) return Fail(ConditionOf(status));
     const std::optional<double> now = NumberOf(Option);
     return now && std::fabs(*now - Value) < 1e-3 ? TWRC_SUCCESS : TWRC_CHECKSTATUS;
@@ -216,7 +217,7 @@ std::optional<std::string> TSaneSource::TextOf(const TOption& Option) const
 {
     if (SaneEnumValue(Option.Descriptor->type) != SANE_TYPE_STRING || Option.Descriptor->size <= 0) return {};
     std::vector<char> value(static_cast<size_t>(Option.Descriptor->size) + 1, 0);
-    if (sane_control_option(handle_, Option.Index, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD)
+    if (Sane().ControlOption(handle_, Option.Index, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD)
         return {};
     return std::string(value.data());
 }
@@ -229,7 +230,8 @@ uint16_t TSaneSource::SetText(const TOption& Option, const std::string& Value)
         return Fail(TWCC_CAPUNSUPPORTED);
     std::vector<char> value(static_cast<size_t>(d.size), 0);
     std::memcpy(value.data(), Value.data(), Value.size());
-    const SANE_Status status = sane_control_option(handle_, Option.Index, SANE_ACTION_SET_VALUE, value.data(), nullptr);
+    const SANE_Status status =
+        Sane().ControlOption(handle_, Option.Index, SANE_ACTION_SET_VALUE, value.data(), nullptr);
     return status == SANE_STATUS_GOOD ? TWRC_SUCCESS : Fail(ConditionOf(status));
 }
 
@@ -419,15 +421,15 @@ uint16_t TSaneSource::Start()
     if (started_) return TWRC_SUCCESS;
     // A back end may refuse to read options while it scans: the frame's resolution is read first.
     frameDotsPerInch_ = DotsPerInch();
-    const SANE_Status status = sane_start(handle_);
+    const SANE_Status status = Sane().Start(handle_);
     if (status != SANE_STATUS_GOOD) {
-        sane_cancel(handle_);
+        Sane().Cancel(handle_);
         return Fail(ConditionOf(status));
     }
     started_ = true;
     linesRead_ = 0;
     ended_ = false;
-    if (sane_get_parameters(handle_, &parameters_) != SANE_STATUS_GOOD) {
+    if (Sane().GetParameters(handle_, &parameters_) != SANE_STATUS_GOOD) {
         EndFrame();
         return Fail(TWCC_BUMMER);
     }
@@ -517,8 +519,8 @@ uint16_t TSaneSource::MemXfer(TW_IMAGEMEMXFER& Strip)
     bool endOfFrame = false;
     while (got < wanted) {
         SANE_Int length = 0;
-        const SANE_Status status =
-            sane_read(handle_, target + got, static_cast<SANE_Int>(std::min<size_t>(wanted - got, INT32_MAX)), &length);
+        const SANE_Int asked = static_cast<SANE_Int>(std::min<size_t>(wanted - got, INT32_MAX));
+        const SANE_Status status = Sane().Read(handle_, target + got, asked, &length);
         if (status == SANE_STATUS_EOF) {
             endOfFrame = true;
             break;
@@ -594,7 +596,7 @@ private:
     {
         std::vector<TW_IDENTITY> sources;
         const SANE_Device** list = nullptr;
-        if (!session_ || !session_->Ok || sane_get_devices(&list, SANE_TRUE) != SANE_STATUS_GOOD) return sources;
+        if (!session_ || !session_->Ok || Sane().GetDevices(&list, SANE_TRUE) != SANE_STATUS_GOOD) return sources;
         for (uint32_t i = 0; list != nullptr && list[i] != nullptr; ++i) {
             TW_IDENTITY identity{};
             identity.Id = i + 1;
@@ -683,7 +685,7 @@ private:
             if (wanted.empty() ? &source == &sources.front() : NameOf(source.ProductName) == wanted) found = &source;
         if (found == nullptr) return Fail(TWCC_NODS);
         SANE_Handle handle = nullptr;
-        const SANE_Status status = sane_open(NameOf(found->ProductName).c_str(), &handle);
+        const SANE_Status status = Sane().Open(NameOf(found->ProductName).c_str(), &handle);
         if (status != SANE_STATUS_GOOD) return Fail(ConditionOf(status) == TWCC_BADVALUE ? TWCC_NODS : ConditionOf(status));
         Identity = *found;
         source_ = std::make_unique<TSaneSource>(handle, Identity);

@@ -6,15 +6,38 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <optional>
 
 #include "capture/video/DsUtils.h"
 #include "capture/video/V4l2Device.h"
 #include "platform/rtl/PixelAllocGate.h"
+#include "platform/win/DynamicLibrary.h"
 
 namespace orbenta {
 
 namespace {
+
+// libv4lconvert is loaded where the first frame format that needs converting is set: linked, it
+// would be mapped and linked at every start of the program.
+struct TV4lConvertEntries {
+    decltype(&v4lconvert_create_with_dev_ops) CreateWithDevOps;
+    decltype(&v4lconvert_convert) Convert;
+    decltype(&v4lconvert_destroy) Destroy;
+};
+
+const TV4lConvertEntries& V4lConvert()
+{
+    return SystemLibraryEntries<TV4lConvertEntries>(
+        OB_LIBV4LCONVERT_PATH, [](const TSystemLibrary& library, TV4lConvertEntries& entries) {
+            library.Bind(entries.CreateWithDevOps, "v4lconvert_create_with_dev_ops");
+            library.Bind(entries.Convert, "v4lconvert_convert");
+            library.Bind(entries.Destroy, "v4lconvert_destroy");
+        });
+}
+
+// Only a converter that was made is destroyed, so the library is loaded by then.
+void DestroyConverter(v4lconvert_data* Converter) { V4lConvert().Destroy(Converter); }
 
 // libv4lconvert reaches the device through these instead of the file descriptor.
 int DeviceIoctl(void* Device, int, unsigned long Request, void* Arg)
@@ -96,7 +119,7 @@ size_t MinimumFrameBytes(const v4l2_pix_format& Format)
 
 }  // namespace
 
-TFrameToDib::TFrameToDib(IV4l2Device& Device) : device_(Device), convert_(nullptr, v4lconvert_destroy) {}
+TFrameToDib::TFrameToDib(IV4l2Device& Device) : device_(Device), convert_(nullptr, DestroyConverter) {}
 
 TFrameToDib::~TFrameToDib() = default;
 
@@ -144,7 +167,14 @@ bool TFrameToDib::SetFormat(const v4l2_pix_format& Format, std::string& Error)
             return false;
         }
         minimumBytes_ = MinimumFrameBytes(format_);
-        if (!convert_) convert_.reset(v4lconvert_create_with_dev_ops(-1, &device_, DeviceOps()));
+        if (!convert_) {
+            try {
+                convert_.reset(V4lConvert().CreateWithDevOps(-1, &device_, DeviceOps()));
+            } catch (const std::exception& e) {
+                Error = e.what();
+                return false;
+            }
+        }
         if (!convert_) {
             Error = "No frame conversion for this device";
             return false;
@@ -175,9 +205,9 @@ const uint8_t* TFrameToDib::Convert(const uint8_t* Frame, size_t Used)
     target.fmt.pix.sizeimage = static_cast<uint32_t>(converted_.size());
     if (Used < minimumBytes_ || Used > static_cast<size_t>(INT32_MAX)) return nullptr;
     // libv4lconvert reads the source buffer as given; it is not changed.
-    const int written = v4lconvert_convert(convert_.get(), &source, &target, const_cast<uint8_t*>(Frame),
-                                           static_cast<int>(Used), converted_.data(),
-                                           static_cast<int>(converted_.size()));
+    const int written = V4lConvert().Convert(convert_.get(), &source, &target, const_cast<uint8_t*>(Frame),
+                                             static_cast<int>(Used), converted_.data(),
+                                             static_cast<int>(converted_.size()));
     if (written < 0 || static_cast<size_t>(written) < converted_.size()) return nullptr;
     FlipInto(converted_.data(), static_cast<size_t>(format_.width) * 3);
     return rows_.data();

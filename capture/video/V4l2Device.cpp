@@ -10,27 +10,53 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 #include <utility>
+
+#include "foundation/util/LogCategories.h"
+#include "platform/win/DynamicLibrary.h"
 
 namespace orbenta {
 
 namespace {
 
+// libv4l2 is loaded where a video device is first opened: linked, it and the format conversion
+// library beneath it would be mapped and linked at every start of the program.
+struct TV4l2Entries {
+    decltype(&v4l2_open) Open;
+    decltype(&v4l2_close) Close;
+    decltype(&v4l2_ioctl) Ioctl;
+    decltype(&v4l2_mmap) Mmap;
+    decltype(&v4l2_munmap) Munmap;
+};
+
+const TV4l2Entries& V4l2()
+{
+    return SystemLibraryEntries<TV4l2Entries>(
+        OB_LIBV4L2_PATH, [](const TSystemLibrary& library, TV4l2Entries& entries) {
+            library.Bind(entries.Open, "v4l2_open");
+            library.Bind(entries.Close, "v4l2_close");
+            library.Bind(entries.Ioctl, "v4l2_ioctl");
+            library.Bind(entries.Mmap, "v4l2_mmap");
+            library.Bind(entries.Munmap, "v4l2_munmap");
+        });
+}
+
 class TLibV4l2Device final : public IV4l2Device {
 public:
     explicit TLibV4l2Device(int Fd) : fd_(Fd) {}
-    ~TLibV4l2Device() override { v4l2_close(fd_); }
+    ~TLibV4l2Device() override { V4l2().Close(fd_); }
     TLibV4l2Device(const TLibV4l2Device&) = delete;
     TLibV4l2Device& operator=(const TLibV4l2Device&) = delete;
 
-    int Ioctl(unsigned long Request, void* Arg) override { return v4l2_ioctl(fd_, Request, Arg); }
+    int Ioctl(unsigned long Request, void* Arg) override { return V4l2().Ioctl(fd_, Request, Arg); }
     void* Mmap(size_t Length, int64_t Offset) override
     {
-        return v4l2_mmap(nullptr, Length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, Offset);
+        return V4l2().Mmap(nullptr, Length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, Offset);
     }
-    int Munmap(void* Start, size_t Length) override { return v4l2_munmap(Start, Length); }
+    int Munmap(void* Start, size_t Length) override { return V4l2().Munmap(Start, Length); }
     int WaitReadable(int TimeoutMs) override
     {
         pollfd entry{fd_, POLLIN, 0};
@@ -53,7 +79,15 @@ private:
 
 std::unique_ptr<IV4l2Device> OpenLibV4l2Device(const std::string& Path, int& Error)
 {
-    const int fd = v4l2_open(Path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    int fd = -1;
+    try {
+        fd = V4l2().Open(Path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    } catch (const std::exception& e) {
+        // Without libv4l2 no device opens: the callers tell of a device that cannot be reached.
+        LogVideo(std::string("No video devices: ") + e.what(), llInfo);
+        Error = ELIBACC;
+        return nullptr;
+    }
     if (fd < 0) {
         Error = errno;
         return nullptr;

@@ -6,20 +6,65 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
+#include <mutex>
 #include <vector>
+
+#include "foundation/util/LogCategories.h"
+#include "platform/win/DynamicLibrary.h"
 
 namespace orbenta {
 
 namespace {
 
+// libevdev is loaded where the joysticks are first looked for: linked, it would be mapped and
+// linked at every start of the program, which only a joystick pedal needs.
+struct TEvdevEntries {
+    decltype(&libevdev_new_from_fd) NewFromFd;
+    decltype(&libevdev_free) Free;
+    decltype(&libevdev_has_event_code) HasEventCode;
+    decltype(&libevdev_next_event) NextEvent;
+    decltype(&libevdev_get_event_value) GetEventValue;
+    decltype(&libevdev_get_id_vendor) GetIdVendor;
+    decltype(&libevdev_get_id_product) GetIdProduct;
+    decltype(&libevdev_get_name) GetName;
+};
+
+const TEvdevEntries& Evdev() {
+    return SystemLibraryEntries<TEvdevEntries>(
+        OB_LIBEVDEV_PATH, [](const TSystemLibrary& Library, TEvdevEntries& Entries) {
+            Library.Bind(Entries.NewFromFd, "libevdev_new_from_fd");
+            Library.Bind(Entries.Free, "libevdev_free");
+            Library.Bind(Entries.HasEventCode, "libevdev_has_event_code");
+            Library.Bind(Entries.NextEvent, "libevdev_next_event");
+            Library.Bind(Entries.GetEventValue, "libevdev_get_event_value");
+            Library.Bind(Entries.GetIdVendor, "libevdev_get_id_vendor");
+            Library.Bind(Entries.GetIdProduct, "libevdev_get_id_product");
+            Library.Bind(Entries.GetName, "libevdev_get_name");
+        });
+}
+
+// Without libevdev no joystick is found, as on a system without one. The pedal looks for its
+// joystick at every poll: the reason is logged once.
+bool EvdevLoaded() {
+    try {
+        Evdev();
+        return true;
+    } catch (const std::exception& E) {
+        static std::once_flag Logged;
+        std::call_once(Logged, [&] { LogVideo(std::string("No joysticks: ") + E.what(), llInfo); });
+        return false;
+    }
+}
+
 // Button codes a joystick may report, in the order their numbers count.
 std::vector<unsigned> ButtonCodes(const libevdev* Dev) {
     std::vector<unsigned> Codes;
     for (unsigned Code = BTN_JOYSTICK; Code < BTN_DIGI; ++Code)
-        if (libevdev_has_event_code(Dev, EV_KEY, Code)) Codes.push_back(Code);
+        if (Evdev().HasEventCode(Dev, EV_KEY, Code)) Codes.push_back(Code);
     for (unsigned Code = BTN_TRIGGER_HAPPY; Code <= BTN_TRIGGER_HAPPY40; ++Code)
-        if (libevdev_has_event_code(Dev, EV_KEY, Code)) Codes.push_back(Code);
+        if (Evdev().HasEventCode(Dev, EV_KEY, Code)) Codes.push_back(Code);
     return Codes;
 }
 
@@ -28,7 +73,7 @@ struct TJoystick {
     libevdev* Dev = nullptr;
     std::vector<unsigned> Buttons;
     ~TJoystick() {
-        if (Dev) libevdev_free(Dev);
+        if (Dev) Evdev().Free(Dev);
         if (Fd >= 0) close(Fd);
     }
 };
@@ -42,7 +87,7 @@ public:
         input_event Event;
         int Rc = 0;
         unsigned Flags = LIBEVDEV_READ_FLAG_NORMAL;
-        while ((Rc = libevdev_next_event(Joy->Dev, Flags, &Event)) >= 0 || Rc == -EINTR) {
+        while ((Rc = Evdev().NextEvent(Joy->Dev, Flags, &Event)) >= 0 || Rc == -EINTR) {
             Flags = Rc == LIBEVDEV_READ_STATUS_SYNC ? LIBEVDEV_READ_FLAG_SYNC : LIBEVDEV_READ_FLAG_NORMAL;
         }
         if (Rc != -EAGAIN) {
@@ -51,15 +96,15 @@ public:
         }
         uint32_t Bits = 0;
         for (size_t n = 0; n < Joy->Buttons.size() && n < 32; ++n)
-            if (libevdev_get_event_value(Joy->Dev, EV_KEY, Joy->Buttons[n]) != 0) Bits |= 1u << n;
+            if (Evdev().GetEventValue(Joy->Dev, EV_KEY, Joy->Buttons[n]) != 0) Bits |= 1u << n;
         return Bits;
     }
 
     int32_t FindByVidPid(uint16_t VendorId, uint16_t ProductId) override {
         Scan();
         for (size_t i = 0; i < joysticks_.size(); ++i)
-            if (libevdev_get_id_vendor(joysticks_[i]->Dev) == VendorId &&
-                libevdev_get_id_product(joysticks_[i]->Dev) == ProductId)
+            if (Evdev().GetIdVendor(joysticks_[i]->Dev) == VendorId &&
+                Evdev().GetIdProduct(joysticks_[i]->Dev) == ProductId)
                 return static_cast<int32_t>(i);
         return -1;
     }
@@ -67,7 +112,7 @@ public:
     std::string Name(int32_t Index) override {
         TJoystick* Joy = Joystick(Index);
         if (!Joy) return {};
-        const char* Text = libevdev_get_name(Joy->Dev);
+        const char* Text = Evdev().GetName(Joy->Dev);
         return std::string(Text ? Text : "").substr(0, 32);
     }
 
@@ -80,6 +125,7 @@ private:
 
     void Scan() {
         joysticks_.clear();
+        if (!EvdevLoaded()) return;
         std::vector<std::pair<int, std::string>> Nodes;
         std::error_code Ec;
         for (const auto& Entry : std::filesystem::directory_iterator("/dev/input", Ec)) {
@@ -94,7 +140,7 @@ private:
         for (const auto& [Number, Path] : Nodes) {
             auto Joy = std::make_unique<TJoystick>();
             Joy->Fd = open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            if (Joy->Fd < 0 || libevdev_new_from_fd(Joy->Fd, &Joy->Dev) < 0) continue;
+            if (Joy->Fd < 0 || Evdev().NewFromFd(Joy->Fd, &Joy->Dev) < 0) continue;
             Joy->Buttons = ButtonCodes(Joy->Dev);
             if (Joy->Buttons.empty()) continue;
             joysticks_.push_back(std::move(Joy));

@@ -579,9 +579,10 @@ TEST_F(SingleInstanceTest, AStartMovesTheSettingsFolderOfAnOlderVersionUnderOrbe
     EXPECT_FALSE(std::filesystem::exists(temp.PathOf("data") + "/Halvernix"));
 }
 
-// Mail, the web services, the directory and sound load their libraries where they are first used:
-// a start to the ready main window maps none of them (each brings libraries of its own).
-TEST_F(SingleInstanceTest, TheMainWindowIsReadyWithoutTheLibrariesOfMailWebServicesDirectoryAndSound)
+// Mail, the web services, the directory, sound, scanners, cameras, video devices and joysticks load
+// their libraries where they are first used: a start to the ready main window maps none of them
+// (each brings libraries of its own).
+TEST_F(SingleInstanceTest, TheMainWindowIsReadyWithoutTheLibrariesOfFeaturesUsedLater)
 {
     const std::unique_ptr<TChildProcess> program = StartProgram({});
     ASSERT_TRUE(program->Started());
@@ -589,7 +590,9 @@ TEST_F(SingleInstanceTest, TheMainWindowIsReadyWithoutTheLibrariesOfMailWebServi
     ASSERT_TRUE(ReadUntil(*program, "Main window ready", lines)) << (lines.empty() ? "" : lines.back());
     const std::string maps = ReadAll("/proc/" + std::to_string(program->Pid()) + "/maps");
     EXPECT_NE(std::string::npos, maps.find("/libQt6Widgets.so")) << "the process's mappings were not read";
-    for (const char* library : {"/libcurl.so", "/libldap", "/libgmime", "/libgnutls.so", "/libQt6Multimedia.so"})
+    for (const char* library : {"/libcurl.so", "/libldap", "/libgmime", "/libgnutls.so", "/libQt6Multimedia.so",
+                                "/libsane.so", "/libusb-1.0.so", "/libgphoto2.so", "/libgphoto2_port.so", "/libv4l2.so",
+                                "/libv4lconvert.so", "/libevdev.so"})
         EXPECT_EQ(std::string::npos, maps.find(library)) << library;
     ::kill(program->Pid(), SIGTERM);
     EXPECT_EQ(0, program->Wait());
