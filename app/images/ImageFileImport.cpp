@@ -45,6 +45,7 @@
 #include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/UniqueFd.h"
+#include "platform/win/DynamicLibrary.h"
 
 namespace orbenta {
 namespace {
@@ -53,9 +54,41 @@ namespace {
 // top-bottom, transpose, rotate 90, transverse, rotate 270), in JpegTransform's codes.
 constexpr std::array<int32_t, 9> ExifTransforms{0, 0, 1, 6, 2, 3, 5, 4, 7};
 
-struct TExifDataDeleter {
-    void operator()(ExifData* Data) const { exif_data_unref(Data); }
+// libexif is loaded where the first imported JPEG asks for its orientation, not at every start.
+struct TExifEntries {
+    decltype(&exif_data_new_from_data) DataNewFromData;
+    decltype(&exif_data_unref) DataUnref;
+    decltype(&exif_data_get_byte_order) DataGetByteOrder;
+    decltype(&exif_content_get_entry) ContentGetEntry;
+    decltype(&exif_get_short) GetShort;
 };
+
+const TExifEntries& Exif()
+{
+    return SystemLibraryEntries<TExifEntries>(
+        OB_LIBEXIF_PATH, [](const TSystemLibrary& library, TExifEntries& entries) {
+            library.Bind(entries.DataNewFromData, "exif_data_new_from_data");
+            library.Bind(entries.DataUnref, "exif_data_unref");
+            library.Bind(entries.DataGetByteOrder, "exif_data_get_byte_order");
+            library.Bind(entries.ContentGetEntry, "exif_content_get_entry");
+            library.Bind(entries.GetShort, "exif_get_short");
+        });
+}
+
+struct TExifDataDeleter {
+    void operator()(ExifData* Data) const { Exif().DataUnref(Data); }
+};
+
+int32_t ReadLoadedExifOrientation(const void* Data, size_t Size)
+{
+    std::unique_ptr<ExifData, TExifDataDeleter> exif(
+        Exif().DataNewFromData(static_cast<const unsigned char*>(Data), static_cast<unsigned int>(Size)));
+    if (!exif) return 0;
+    ExifEntry* entry = Exif().ContentGetEntry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+    if (entry == nullptr || entry->format != EXIF_FORMAT_SHORT || entry->components < 1 || entry->size < 2) return 0;
+    const int32_t orientation = Exif().GetShort(entry->data, Exif().DataGetByteOrder(exif.get()));
+    return orientation >= 1 && orientation <= 8 ? orientation : 0;
+}
 
 std::string LowerExtension(const std::string& FileName)
 {
@@ -241,13 +274,13 @@ std::string DetectImageFileType(int Fd)
 int32_t ReadJpegExifOrientation(const void* Data, size_t Size)
 {
     if (Data == nullptr || Size == 0 || Size > std::numeric_limits<unsigned int>::max()) return 0;
-    std::unique_ptr<ExifData, TExifDataDeleter> exif(
-        exif_data_new_from_data(static_cast<const unsigned char*>(Data), static_cast<unsigned int>(Size)));
-    if (!exif) return 0;
-    ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
-    if (entry == nullptr || entry->format != EXIF_FORMAT_SHORT || entry->components < 1 || entry->size < 2) return 0;
-    const int32_t orientation = exif_get_short(entry->data, exif_data_get_byte_order(exif.get()));
-    return orientation >= 1 && orientation <= 8 ? orientation : 0;
+    try {
+        return ReadLoadedExifOrientation(Data, Size);
+    } catch (const Exception& error) {
+        // Without libexif the file is taken as it lies, as one whose Exif block cannot be read.
+        LogImage("Exif: the orientation cannot be read: " + error.Message, llError);
+        return 0;
+    }
 }
 
 bool RotateJpegByExif(HGLOBAL Data, size_t Size, bool Silent, HGLOBAL& NewData, size_t& NewSize)
