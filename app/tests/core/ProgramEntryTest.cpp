@@ -592,7 +592,8 @@ TEST_F(SingleInstanceTest, TheMainWindowIsReadyWithoutTheLibrariesOfFeaturesUsed
     EXPECT_NE(std::string::npos, maps.find("/libQt6Widgets.so")) << "the process's mappings were not read";
     for (const char* library : {"/libcurl.so", "/libldap", "/libgmime", "/libgnutls.so", "/libQt6Multimedia.so",
                                 "/libsane.so", "/libusb-1.0.so", "/libgphoto2.so", "/libgphoto2_port.so", "/libv4l2.so",
-                                "/libv4lconvert.so", "/libevdev.so"})
+                                "/libv4lconvert.so", "/libevdev.so", "/libgio-2.0.so", "/libzip.so", "/libodbc.so",
+                                "/libexif.so", "/libQt6Network.so", "/libQt6WebSockets.so"})
         EXPECT_EQ(std::string::npos, maps.find(library)) << library;
     ::kill(program->Pid(), SIGTERM);
     EXPECT_EQ(0, program->Wait());
