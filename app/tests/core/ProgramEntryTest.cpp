@@ -579,9 +579,9 @@ TEST_F(SingleInstanceTest, AStartMovesTheSettingsFolderOfAnOlderVersionUnderOrbe
     EXPECT_FALSE(std::filesystem::exists(temp.PathOf("data") + "/Halvernix"));
 }
 
-// Mail, the web services, the directory, sound and the image codecs (JPEG 2000, HD Photo, lossless
-// JPEG transforms) load their libraries where they are first used: a start to the ready main window
-// maps none of them (each brings libraries of its own).
+// Mail, the web services, the directory, sound, TIFF files and the image codecs (JPEG 2000, HD Photo,
+// lossless JPEG transforms) load their libraries where they are first used: a start to the ready
+// main window maps none of them (each brings libraries of its own).
 TEST_F(SingleInstanceTest, TheMainWindowIsReadyWithoutTheLibrariesOfFeaturesReachedLater)
 {
     const std::unique_ptr<TChildProcess> program = StartProgram({});
@@ -591,7 +591,8 @@ TEST_F(SingleInstanceTest, TheMainWindowIsReadyWithoutTheLibrariesOfFeaturesReac
     const std::string maps = ReadAll("/proc/" + std::to_string(program->Pid()) + "/maps");
     EXPECT_NE(std::string::npos, maps.find("/libQt6Widgets.so")) << "the process's mappings were not read";
     for (const char* library : {"/libcurl.so", "/libldap", "/libgmime", "/libgnutls.so", "/libQt6Multimedia.so",
-                                "/libopenjp2.so", "/libjxrglue.so", "/libjpegxr.so", "/libturbojpeg.so"})
+                                "/libopenjp2.so", "/libjxrglue.so", "/libjpegxr.so", "/libturbojpeg.so", "/libtiff.so",
+                                "/libLerc.so", "/libjbig.so"})
         EXPECT_EQ(std::string::npos, maps.find(library)) << library;
     ::kill(program->Pid(), SIGTERM);
     EXPECT_EQ(0, program->Wait());
