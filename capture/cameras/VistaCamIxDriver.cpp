@@ -1,7 +1,6 @@
 #include "capture/cameras/VistaCamIxDriver.h"
 
 #include <sys/mman.h>
-#include <tiffio.h>
 #include <unistd.h>
 
 #include <QImage>
@@ -15,6 +14,7 @@
 #include "foundation/util/LogCategories.h"
 #include "foundation/base/HvxApp.h"
 #include "imaging/dib/DibHelpers.h"
+#include "imaging/tiff/TiffLib.h"
 #include "imaging/ui/DibDrawing.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
@@ -61,6 +61,8 @@ std::string NewBoundary()
 
 QImage DecodeProofFilterReply(const std::string& Reply)
 {
+    // Loaded before the reply goes into a file: a library that does not load fails here.
+    const TTiffEntries& lib = LibTiff();
     const int fd = memfd_create("ob-proof-filter", MFD_CLOEXEC);
     if (fd < 0) throw Exception("Unable to open stream");
     size_t written = 0;
@@ -74,15 +76,15 @@ QImage DecodeProofFilterReply(const std::string& Reply)
     }
     ::lseek(fd, 0, SEEK_SET);
     // libtiff reports through its handlers; the failure itself is what the caller shows.
-    const TIFFErrorHandler oldError = TIFFSetErrorHandler(nullptr);
-    const TIFFErrorHandler oldWarning = TIFFSetWarningHandler(nullptr);
-    TIFF* tiff = TIFFFdOpen(fd, "proof-filter", "rm");
+    const TIFFErrorHandler oldError = lib.SetErrorHandler(nullptr);
+    const TIFFErrorHandler oldWarning = lib.SetWarningHandler(nullptr);
+    TIFF* tiff = lib.FdOpen(fd, "proof-filter", "rm");
     QImage picture;
     bool read = false;
     if (tiff != nullptr) {
         uint32_t width = 0, height = 0;
-        TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
-        TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+        lib.GetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+        lib.GetField(tiff, TIFFTAG_IMAGELENGTH, &height);
         bool sized = false;
         try {
             CheckedPixelBufferSize(width, height, 4, "proof filter TIFF");
@@ -92,22 +94,22 @@ QImage DecodeProofFilterReply(const std::string& Reply)
         if (sized) {
             picture = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGBA8888);
             if (picture.isNull()) {
-                TIFFClose(tiff);
+                lib.Close(tiff);
                 ::close(fd);
-                TIFFSetErrorHandler(oldError);
-                TIFFSetWarningHandler(oldWarning);
+                lib.SetErrorHandler(oldError);
+                lib.SetWarningHandler(oldWarning);
                 throw Exception("Unable to create TBitmap buffer");
             }
             // Packed RGBA with red in the lowest byte: the byte order of Format_RGBA8888 on
             // this little-endian machine; rows of the QImage are unpadded at 32 bits.
-            read = TIFFReadRGBAImageOriented(tiff, width, height, reinterpret_cast<uint32_t*>(picture.bits()),
+            read = lib.ReadRGBAImageOriented(tiff, width, height, reinterpret_cast<uint32_t*>(picture.bits()),
                                              ORIENTATION_TOPLEFT, 0) == 1;
         }
-        TIFFClose(tiff);
+        lib.Close(tiff);
     }
     ::close(fd);
-    TIFFSetErrorHandler(oldError);
-    TIFFSetWarningHandler(oldWarning);
+    lib.SetErrorHandler(oldError);
+    lib.SetWarningHandler(oldWarning);
     if (tiff == nullptr || !read) throw Exception("Unable to open stream");
     return picture;
 }

@@ -24,10 +24,31 @@ using namespace hdphoto;
 // limit, so that only a decoder that blocks is cut off by the wait.
 constexpr std::chrono::milliseconds kDefaultDecoderTimeout{45000};
 
-// The factory is made when the image library starts and released at its end, so that a module
-// library carrying its own copy leaves nothing of the codec behind when it is unloaded.
+// The factory is made by the first operation that needs it, which loads libjxr there rather than at
+// the program's start, and released when the image library ends, so that a module library carrying
+// its own copy leaves nothing of the codec behind when it is unloaded.
+struct TFactoryState {
+    std::mutex lock;
+    bool released = false;  // by HdDoneImagingFactory, until HdInitImagingFactory
+};
+
+TFactoryState& FactoryState()
+{
+    static TFactoryState state;
+    return state;
+}
+
+// Whether the factory is there, made now when it was never made or released.
+bool FactoryReady()
+{
+    TFactoryState& state = FactoryState();
+    const std::lock_guard guard(state.lock);
+    return state.released ? HasCodecFactory() : CreateCodecFactory();
+}
+
 struct TFactoryLifetime {
-    TFactoryLifetime() { HdInitImagingFactory(); }
+    // The state is made first, so that it outlives the release at the end.
+    TFactoryLifetime() { FactoryState(); }
     ~TFactoryLifetime() { HdDoneImagingFactory(); }
     TFactoryLifetime(const TFactoryLifetime&) = delete;
     TFactoryLifetime& operator=(const TFactoryLifetime&) = delete;
@@ -169,9 +190,21 @@ void HdSetEncoderOptions(THdPropertyBag& Bag, bool Lossless, double Quality)
 
 // ---- factory and decoder -----------------------------------------------------------------------
 
-bool HdInitImagingFactory() { return CreateCodecFactory(); }
+bool HdInitImagingFactory()
+{
+    TFactoryState& state = FactoryState();
+    const std::lock_guard guard(state.lock);
+    state.released = false;
+    return CreateCodecFactory();
+}
 
-void HdDoneImagingFactory() { ReleaseCodecFactory(); }
+void HdDoneImagingFactory()
+{
+    TFactoryState& state = FactoryState();
+    const std::lock_guard guard(state.lock);
+    state.released = true;
+    ReleaseCodecFactory();
+}
 
 void HdSetDecoderProgram(const std::string& Path)
 {
@@ -204,7 +237,7 @@ HGLOBAL HdCompress(const void* Pixels, size_t ByteCount, int32_t Width, size_t& 
                    int32_t RowStep)
 {
     OutByteCount = 0;
-    if (!HasCodecFactory()) throw EHdPhotoError("HdCompress: WIC not installed.");
+    if (!FactoryReady()) throw EHdPhotoError("HdCompress: WIC not installed.");
     THdPropertyBag options;
     HdSetEncoderOptions(options, Lossless, Quality);
     TEncodeOptions encode;
@@ -227,7 +260,7 @@ HGLOBAL HdCompress(const void* Pixels, size_t ByteCount, int32_t Width, size_t& 
 void HdGetImageProps(const void* Buffer, size_t ByteCount, THdImageProps& Props)
 {
     Props = THdImageProps{};
-    if (!HasCodecFactory()) throw EHdPhotoError("HdGetImageProps: WIC not installed.");
+    if (!FactoryReady()) throw EHdPhotoError("HdGetImageProps: WIC not installed.");
     std::vector<uint8_t> output;
     const TDecoderAnswer answer = RunDecoder({DecoderCommandProps}, Buffer, ByteCount, 0, "HdGetImageProps",
                                              "HdGetImageProps failed: ", output);
@@ -279,7 +312,7 @@ void THdDecodedRows::CopyTo(void* Pixels, int32_t RowStep) const
 void HdDecompress(const void* Buffer, size_t ByteCount, int32_t RowStep, size_t OutputByteCount, void* OutputPixels)
 {
     constexpr const char* failedPrefix = "HdPhoto Decompress failed: ";
-    if (!HasCodecFactory()) throw EHdPhotoError("HdPhoto Decompress: WIC not installed.");
+    if (!FactoryReady()) throw EHdPhotoError("HdPhoto Decompress: WIC not installed.");
     if (OutputPixels == nullptr) throw EHdPhotoError(failedPrefix + HdErrorText(WINCODEC_ERR_INSUFFICIENTBUFFER));
     RunDecode(Buffer, ByteCount, RowStep, OutputByteCount, failedPrefix).CopyTo(OutputPixels, RowStep);
 }
@@ -287,7 +320,7 @@ void HdDecompress(const void* Buffer, size_t ByteCount, int32_t RowStep, size_t 
 THdDecodedRows HdDecompressRows(const void* Buffer, size_t ByteCount, const THdImageProps& Props)
 {
     constexpr const char* failedPrefix = "HdPhoto Decompress failed: ";
-    if (!HasCodecFactory()) throw EHdPhotoError("HdPhoto Decompress: WIC not installed.");
+    if (!FactoryReady()) throw EHdPhotoError("HdPhoto Decompress: WIC not installed.");
     const int32_t pixelBytes = BytesPerPixel(Props.PixelFormat);
     const int64_t rowBytes = CheckedPixelBufferSize(Props.Width, 1, pixelBytes, "HD Photo decoder");
     const int64_t total = CheckedPixelBufferSize(Props.Width, Props.Height, pixelBytes, "HD Photo decoder");

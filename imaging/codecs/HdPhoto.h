@@ -1,10 +1,11 @@
 // HD Photo (JPEG XR) images in memory: compression of an uncompressed buffer, its properties and
 // decompression, through the HD Photo codec of libjxr.
 //
-// The codec factory is created once for the process when the image library starts
-// (HdInitImagingFactory) and released at its end (HdDoneImagingFactory); without it every
-// operation fails with its "WIC not installed." message. Pixel-format codes: 0 8-bit gray,
-// 1 16-bit gray, 2 24-bit colour in blue-green-red order. Pixel sizes are micrometres (0: none).
+// The codec factory is created once for the process by the first operation, which loads libjxr
+// (or by HdInitImagingFactory), and released when the image library ends (HdDoneImagingFactory);
+// without it (libjxr does not load, or it was released) every operation fails with its
+// "WIC not installed." message. Pixel-format codes: 0 8-bit gray, 1 16-bit gray, 2 24-bit colour
+// in blue-green-red order. Pixel sizes are micrometres (0: none).
 // Every failure raises EHdPhotoError with the texts below; nothing is logged. Not thread-safe
 // beyond what the codec is: callers use one operation at a time.
 //
@@ -71,9 +72,9 @@ private:
     std::map<std::string, Entry> values_;
 };
 
-// Creates the process's codec factory (unit start-up); true when it is there.
+// Creates the process's codec factory now; true when it is there.
 bool HdInitImagingFactory();
-// Releases it (unit end); later operations fail with "WIC not installed.".
+// Releases it (unit end); later operations fail with "WIC not installed." until HdInitImagingFactory.
 void HdDoneImagingFactory();
 
 // The decoder helper used: the one set for tests, else "ObHdPhotoDecoder" in the program's library

@@ -8,6 +8,7 @@
 
 #include "platform/rtl/Format.h"
 #include "platform/rtl/PixelAllocGate.h"
+#include "platform/win/DynamicLibrary.h"
 
 // libjxr last: its headers define macros (min, max, Call, ...) that must reach no other header.
 #include <JXRGlue.h>
@@ -55,6 +56,31 @@ uint32_t StatusOf(ERR err)
     case WMP_errIndexNotFound: return WINCODEC_ERR_BADIMAGE;
     default: return E_FAIL;
     }
+}
+
+// libjxr is loaded where HD Photo is first coded: linked, it and its codec library would be
+// mapped and bound at every start of the program. Its identifiers are data of the library, bound
+// as pointers to them.
+struct TJxrEntries {
+    decltype(&PKCreateCodecFactory) CreateCodecFactory;
+    decltype(&IID_PKImageWmpEncode) ImageWmpEncode;
+    decltype(&IID_PKImageWmpDecode) ImageWmpDecode;
+    decltype(&GUID_PKPixelFormat8bppGray) PixelFormat8bppGray;
+    decltype(&GUID_PKPixelFormat16bppGray) PixelFormat16bppGray;
+    decltype(&GUID_PKPixelFormat24bppBGR) PixelFormat24bppBGR;
+};
+
+const TJxrEntries& Jxr()
+{
+    return SystemLibraryEntries<TJxrEntries>(
+        OB_LIBJXRGLUE_PATH, [](const TSystemLibrary& library, TJxrEntries& entries) {
+            library.Bind(entries.CreateCodecFactory, "PKCreateCodecFactory");
+            library.Bind(entries.ImageWmpEncode, "IID_PKImageWmpEncode");
+            library.Bind(entries.ImageWmpDecode, "IID_PKImageWmpDecode");
+            library.Bind(entries.PixelFormat8bppGray, "GUID_PKPixelFormat8bppGray");
+            library.Bind(entries.PixelFormat16bppGray, "GUID_PKPixelFormat16bppGray");
+            library.Bind(entries.PixelFormat24bppBGR, "GUID_PKPixelFormat24bppBGR");
+        });
 }
 
 PKCodecFactory*& Factory()
@@ -161,9 +187,9 @@ struct DecoderRelease {
 const PKPixelFormatGUID* FormatGuid(int32_t code)
 {
     switch (code) {
-    case HdPixelFormatGray8: return &GUID_PKPixelFormat8bppGray;
-    case HdPixelFormatGray16: return &GUID_PKPixelFormat16bppGray;
-    case HdPixelFormatBgr24: return &GUID_PKPixelFormat24bppBGR;
+    case HdPixelFormatGray8: return Jxr().PixelFormat8bppGray;
+    case HdPixelFormatGray16: return Jxr().PixelFormat16bppGray;
+    case HdPixelFormatBgr24: return Jxr().PixelFormat24bppBGR;
     default: return nullptr;
     }
 }
@@ -196,7 +222,7 @@ void OpenDecoder(OpenedDecoder& d, const void* Buffer, size_t ByteCount, const c
 {
     if (Factory() == nullptr) throw EHdPhotoError(Format("%s: WIC not installed.", prefix));
     PKImageDecode* decoder = nullptr;
-    if (Factory()->CreateCodec(&IID_PKImageWmpDecode, reinterpret_cast<void**>(&decoder)) < 0 || decoder == nullptr) {
+    if (Factory()->CreateCodec(Jxr().ImageWmpDecode, reinterpret_cast<void**>(&decoder)) < 0 || decoder == nullptr) {
         throw EHdPhotoError(Format("%s: HdPhoto not installed", prefix));
     }
     d.decoder.reset(decoder);
@@ -242,8 +268,12 @@ bool RowsFit(int32_t Width, int32_t Height, int32_t RowStep, int32_t PixelFormat
 bool CreateCodecFactory()
 {
     if (Factory() == nullptr) {
-        PKCodecFactory* factory = nullptr;
-        if (PKCreateCodecFactory(&factory, WMP_SDK_VERSION) >= 0) Factory() = factory;
+        try {
+            PKCodecFactory* factory = nullptr;
+            if (Jxr().CreateCodecFactory(&factory, WMP_SDK_VERSION) >= 0) Factory() = factory;
+        } catch (const Exception&) {
+            // A library that does not load leaves no factory, which every operation reports.
+        }
     }
     return Factory() != nullptr;
 }
@@ -268,7 +298,7 @@ std::vector<uint8_t> Encode(const void* Pixels, size_t ByteCount, int32_t Width,
     stream.out = &output;
     if (Factory() == nullptr) throw EHdPhotoError("HdCompress: WIC not installed.");
     PKImageEncode* raw = nullptr;
-    if (Factory()->CreateCodec(&IID_PKImageWmpEncode, reinterpret_cast<void**>(&raw)) < 0 || raw == nullptr) {
+    if (Factory()->CreateCodec(Jxr().ImageWmpEncode, reinterpret_cast<void**>(&raw)) < 0 || raw == nullptr) {
         throw EHdPhotoError("HdCompress: HdPhoto not installed");
     }
     // Releasing an encoder closes its stream, so it has one from the start.

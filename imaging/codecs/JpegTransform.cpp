@@ -10,6 +10,7 @@
 #include "imaging/codecs/MemoryPointerStream.h"
 #include "platform/rtl/PixelAllocGate.h"
 #include "platform/rtl/Streams.h"
+#include "platform/win/DynamicLibrary.h"
 
 namespace orbenta {
 
@@ -19,13 +20,35 @@ namespace {
 // held in memory twice).
 constexpr int64_t MaxJpegBytes = int64_t{1} << 30;
 
+// TurboJPEG is loaded where a JPEG is first transformed: linked, it would be mapped and bound at
+// every start of the program.
+struct TTurboJpegEntries {
+    decltype(&tjInitTransform) InitTransform;
+    decltype(&tjDecompressHeader3) DecompressHeader3;
+    decltype(&tjTransform) Transform;
+    decltype(&tjDestroy) Destroy;
+    decltype(&tjFree) Free;
+};
+
+const TTurboJpegEntries& TurboJpeg()
+{
+    return SystemLibraryEntries<TTurboJpegEntries>(
+        OB_LIBTURBOJPEG_PATH, [](const TSystemLibrary& library, TTurboJpegEntries& entries) {
+            library.Bind(entries.InitTransform, "tjInitTransform");
+            library.Bind(entries.DecompressHeader3, "tjDecompressHeader3");
+            library.Bind(entries.Transform, "tjTransform");
+            library.Bind(entries.Destroy, "tjDestroy");
+            library.Bind(entries.Free, "tjFree");
+        });
+}
+
 struct TjHandleFree {
-    void operator()(void* h) const { tjDestroy(h); }
+    void operator()(void* h) const { TurboJpeg().Destroy(h); }
 };
 using TjHandle = std::unique_ptr<void, TjHandleFree>;
 
 struct TjBufferFree {
-    void operator()(unsigned char* p) const { tjFree(p); }
+    void operator()(unsigned char* p) const { TurboJpeg().Free(p); }
 };
 using TjBuffer = std::unique_ptr<unsigned char, TjBufferFree>;
 
@@ -115,15 +138,17 @@ int32_t JpegTransform(TJpegTransStreamRec* Reader, TJpegTransStreamRec* Writer, 
         std::vector<unsigned char> input;
         if (!ReadAll(Reader, input) || input.empty()) return 1;
 
-        TjHandle handle(tjInitTransform());
+        // A library that does not load fails the transform like any other failure.
+        const TTurboJpegEntries& turbo = TurboJpeg();
+        TjHandle handle(turbo.InitTransform());
         if (!handle) return 1;
         // The transformer holds every coefficient of the image (2 bytes a sample, zero-filled for
         // progressive files): a few hundred bytes claiming a huge image would cost gigabytes and
         // minutes, so the size the header claims goes through the pixel buffer gate (raising
         // EImageTooLarge, which ends as a failure below).
         int width = 0, height = 0, subsampling = 0, colorspace = 0;
-        if (tjDecompressHeader3(handle.get(), input.data(), static_cast<unsigned long>(input.size()), &width, &height,
-                                &subsampling, &colorspace) != 0) {
+        if (turbo.DecompressHeader3(handle.get(), input.data(), static_cast<unsigned long>(input.size()), &width,
+                                    &height, &subsampling, &colorspace) != 0) {
             return 1;
         }
         const int components = colorspace == TJCS_GRAY ? 1 : (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK ? 4 : 3);
@@ -139,8 +164,8 @@ int32_t JpegTransform(TJpegTransStreamRec* Reader, TJpegTransStreamRec* Writer, 
         unsigned long outSize = 0;
         // A warning means damaged data (a premature end fills the rest of the image with gray),
         // so it stops the transform like an error.
-        const int status = tjTransform(handle.get(), input.data(), static_cast<unsigned long>(input.size()), 1, &out,
-                                       &outSize, &xform, TJFLAG_STOPONWARNING);
+        const int status = turbo.Transform(handle.get(), input.data(), static_cast<unsigned long>(input.size()), 1,
+                                           &out, &outSize, &xform, TJFLAG_STOPONWARNING);
         TjBuffer owned(out);
         if (status != 0 || out == nullptr || outSize == 0) return 1;
         return WriteAll(Writer, out, outSize) ? 0 : 1;

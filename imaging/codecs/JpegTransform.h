@@ -2,7 +2,8 @@
 //
 // The transform library is reached through one entry, JpegTransform, that takes a reader and a
 // writer record and eight integers and returns 1 on failure. It is built on TurboJPEG's lossless
-// transformer (the same operations as jpegtran) and bound once, on first use.
+// transformer (the same operations as jpegtran) and bound once, on first use; TurboJPEG itself is
+// loaded by the first transform, and a TurboJPEG that does not load fails every transform.
 //
 // Arguments as the program passes them: Transform 0 none, 1 mirror left to right, 2 mirror top
 // to bottom, 3 transpose, 4 transverse, 5 rotate 90 degrees clockwise, 6 rotate 180, 7 rotate 270

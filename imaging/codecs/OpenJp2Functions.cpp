@@ -8,37 +8,34 @@ TOpenJp2FunctionsDll::TOpenJp2FunctionsDll() = default;
 
 TOpenJp2FunctionsDll::~TOpenJp2FunctionsDll()
 {
-    if (loaded_) Unload();
+    if (IsLoaded()) Unload();
 }
 
-bool TOpenJp2FunctionsDll::IsLoaded() { return loaded_; }
+bool TOpenJp2FunctionsDll::IsLoaded() { return entries_ != nullptr; }
 
 void TOpenJp2FunctionsDll::Load()
 {
-    if (loaded_) return;
-    // The library is linked with the program, so binding cannot miss an entry.
-#define OB_OPENJP2_BIND(ret, name, params, args) entries_.name = &::name;
-    OB_OPENJP2_FUNCTIONS(OB_OPENJP2_BIND)
-#undef OB_OPENJP2_BIND
-    loaded_ = true;
+    if (IsLoaded()) return;
+    try {
+        entries_ = &OpenJp2Library();
+    } catch (const Exception& e) {
+        throw EOpenJp2Error(e.Message);
+    }
 }
 
-void TOpenJp2FunctionsDll::Unload()
-{
-    entries_ = Entries{};
-    loaded_ = false;
-}
+// The library itself stays loaded for the process (OpenJp2Library); the holder only lets go of it.
+void TOpenJp2FunctionsDll::Unload() { entries_ = nullptr; }
 
 void TOpenJp2FunctionsDll::RequireLoaded() const
 {
-    if (!loaded_) throw EOpenJp2Error(Format("%s is not loaded", OpenJp2LibraryName));
+    if (entries_ == nullptr) throw EOpenJp2Error(Format("%s is not loaded", OpenJp2LibraryName));
 }
 
 #define OB_OPENJP2_FORWARD(ret, name, params, args) \
     ret TOpenJp2FunctionsDll::name params           \
     {                                               \
         RequireLoaded();                            \
-        return entries_.name args;                  \
+        return entries_->name args;                 \
     }
 OB_OPENJP2_FUNCTIONS(OB_OPENJP2_FORWARD)
 #undef OB_OPENJP2_FORWARD

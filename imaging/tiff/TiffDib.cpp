@@ -69,7 +69,7 @@ struct TLoaded {
 int64_t Dimension(const TTiffFile& file, uint32_t tag)
 {
     uint32_t value = 0;
-    return TIFFGetField(file.Handle(), tag, &value) == 1 ? value : -1;
+    return LibTiff().GetField(file.Handle(), tag, &value) == 1 ? value : -1;
 }
 
 // Samples of more than 8 bits, one 16-bit value each, rows as in the file. The rows come in
@@ -142,7 +142,7 @@ void Load(const TTiffFile& file, const TLoadOptions& options, TLoaded& result)
     const int64_t width = Dimension(file, TIFFTAG_IMAGEWIDTH);
     const int64_t height = Dimension(file, TIFFTAG_IMAGELENGTH);
     char* description = nullptr;
-    if (TIFFGetField(file.Handle(), TIFFTAG_IMAGEDESCRIPTION, &description) == 1 && description != nullptr) {
+    if (LibTiff().GetField(file.Handle(), TIFFTAG_IMAGEDESCRIPTION, &description) == 1 && description != nullptr) {
         result.Description = description;
     }
     const uint16_t spp = file.Get16(TIFFTAG_SAMPLESPERPIXEL, 1);
@@ -245,9 +245,9 @@ void Invert(HGLOBAL dib)
 
 void SetResolutionPerCm(TIFF* tiff, int32_t xPelsPerMeter, int32_t yPelsPerMeter)
 {
-    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
-    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(xPelsPerMeter / 100.0));
-    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(yPelsPerMeter / 100.0));
+    LibTiff().SetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
+    LibTiff().SetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(xPelsPerMeter / 100.0));
+    LibTiff().SetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(yPelsPerMeter / 100.0));
 }
 
 bool SetFileDate(const std::string& fileName, TDateTime fileDate)
@@ -279,7 +279,10 @@ HGLOBAL LoadTiffToDibFrom(const std::function<std::unique_ptr<TTiffFile>(bool Lo
     Description.clear();
     // The library is left as it was found.
     const bool loadedHere = !IsTiffLibLoaded();
-    if (loadedHere && !LoadTiffLib()) return nullptr;
+    if (loadedHere && !LoadTiffLib()) {
+        ReportTiffLoadError(FileName, "unable to load tiff library", MessageMode);
+        return nullptr;
+    }
     struct TFreeLibrary {
         bool Free;
         ~TFreeLibrary()
@@ -384,18 +387,19 @@ bool SaveDibToTiffFile(const std::string& FileName, HGLOBAL Dib, bool Compress, 
         FileName,
         [&](TTiffFile& file) {
             TIFF* tiff = file.Handle();
+            const TTiffEntries& lib = LibTiff();
             SetTiffStripLayout(tiff, static_cast<uint32_t>(size.Width), static_cast<uint32_t>(size.Height), Compress,
                                bitCount == 8 || bitCount == 24);
             SetResolutionPerCm(tiff, info->biXPelsPerMeter, info->biYPelsPerMeter);
-            TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+            lib.SetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
             if (bitCount == 24) {
-                TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-                TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-                TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+                lib.SetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+                lib.SetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+                lib.SetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
             } else {
-                TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-                TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bitCount);
-                TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+                lib.SetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+                lib.SetField(tiff, TIFFTAG_BITSPERSAMPLE, bitCount);
+                lib.SetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
                 const size_t entries = size_t{1} << bitCount;
                 std::vector<uint16_t> red(entries, 0), green(entries, 0), blue(entries, 0);
                 const auto* table = static_cast<const TRGBQuad*>(DibGetPalette(info));
@@ -404,14 +408,14 @@ bool SaveDibToTiffFile(const std::string& FileName, HGLOBAL Dib, bool Compress, 
                     green[i] = static_cast<uint16_t>(table[i].rgbGreen * 257);
                     blue[i] = static_cast<uint16_t>(table[i].rgbBlue * 257);
                 }
-                TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+                lib.SetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
             }
             std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
             for (int32_t y = 0; y < size.Height; ++y) {
                 const int64_t stored = topDown ? y : size.Height - 1 - y;
                 std::memcpy(row.data(), bits + stored * rowBytes, row.size());
                 if (bitCount == 24) CopyRow24SwapRB(row.data(), 0, row.data(), 0, size.Width);
-                if (TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0) < 0) return false;
+                if (lib.WriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0) < 0) return false;
             }
             return true;
         },
@@ -434,18 +438,19 @@ bool SaveRawToTiffFile(const std::string& FileName, int32_t Width, int32_t RowSt
                                        [&](TTiffFile& file) {
                                            created = true;
                                            TIFF* tiff = file.Handle();
+                                           const TTiffEntries& lib = LibTiff();
                                            SetTiffStripLayout(tiff, static_cast<uint32_t>(Width),
                                                               static_cast<uint32_t>(Height), false, false);
                                            SetResolutionPerCm(tiff, XPelsPerMeter, YPelsPerMeter);
-                                           TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-                                           TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, BitsPerSample);
-                                           TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+                                           lib.SetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+                                           lib.SetField(tiff, TIFFTAG_BITSPERSAMPLE, BitsPerSample);
+                                           lib.SetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
                                            const auto* rows = static_cast<const uint8_t*>(Pixels);
                                            std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
                                            for (int32_t y = 0; y < Height; ++y) {
                                                const int64_t stored = RowsTopDown ? y : Height - 1 - y;
                                                std::memcpy(row.data(), rows + stored * RowStride, row.size());
-                                               if (TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0) < 0) {
+                                               if (lib.WriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0) < 0) {
                                                    return false;
                                                }
                                            }

@@ -34,10 +34,11 @@ void ReportTiffLoadError(const std::string& FileName, const std::string& Detail,
 // their upper 8 significant bits (those the image's largest sample uses). DefaultOrientation
 // stands in for a missing Orientation tag. Description receives the ImageDescription tag. The
 // pixel sizes are in micrometres (100 when the file gives no resolution; ResolutionKnown false
-// then). Size is the DIB's total size. Details: "unable to open tiff file", "unsupported image
-// Format:\r\nw,x=%d,%d, bpp=%d", "the file is compressed with JPEG; this is not supported.",
-// "unknown TIFFTAG_PHOTOMETRIC (%d).", "error reading image.", "unsupported image
-// orientation:\r\n\r\nOrientation=%d" (the DIB is then returned as read, except with mode 3).
+// then). Size is the DIB's total size. Details: "unable to load tiff library" (libtiff does not
+// load), "unable to open tiff file", "unsupported image Format:\r\nw,x=%d,%d, bpp=%d", "the file
+// is compressed with JPEG; this is not supported.", "unknown TIFFTAG_PHOTOMETRIC (%d).", "error
+// reading image.", "unsupported image orientation:\r\n\r\nOrientation=%d" (the DIB is then
+// returned as read, except with mode 3).
 HGLOBAL LoadTiffToDibEx(const std::string& FileName, size_t& Size, bool Reduce16Bit, bool FullRange,
                         uint16_t DefaultOrientation, double& PixelSizeX, double& PixelSizeY, bool& ResolutionKnown,
                         std::string& Description, bool UseGamma, double Gamma, uint8_t MessageMode);

@@ -261,8 +261,8 @@ void LoadTiffFile(TImageData& Image, const std::string& FileName, int32_t Page, 
     if (!file) Fail("TIFF: unable to open tiff file.\r\n\r\n%s", FileName);
     const TDateTime imageTime = FileModificationTime(FileName);
 
-    const auto pages = static_cast<int32_t>(std::min<tdir_t>(TIFFNumberOfDirectories(file.Handle()), INT32_MAX));
-    if (Page > 0 && Page <= pages && TIFFSetDirectory(file.Handle(), static_cast<tdir_t>(Page - 1)) != 1) {
+    const auto pages = static_cast<int32_t>(std::min<tdir_t>(LibTiff().NumberOfDirectories(file.Handle()), INT32_MAX));
+    if (Page > 0 && Page <= pages && LibTiff().SetDirectory(file.Handle(), static_cast<tdir_t>(Page - 1)) != 1) {
         Fail("TIFF: unable to open tiff file.\r\n\r\n%s", FileName);
     }
     const TSource source = ReadSource(file, FileName);
@@ -272,7 +272,7 @@ void LoadTiffFile(TImageData& Image, const std::string& FileName, int32_t Page, 
     // strips must be there before anything is allocated for them.
     const std::string stripFailure = Format("TIFF: error reading encoded strip.\r\n\r\n%s", FileName);
     const std::string tileFailure = Format("TIFF: error reading tile.\r\n\r\n%s", FileName);
-    CheckTiffDataPresent(file, source.Layout, TIFFIsTiled(file.Handle()) ? tileFailure : stripFailure);
+    CheckTiffDataPresent(file, source.Layout, LibTiff().IsTiled(file.Handle()) ? tileFailure : stripFailure);
     const auto width = static_cast<int32_t>(source.Layout.Width);
     const auto height = static_cast<int32_t>(source.Layout.Height);
     CheckedPixelBufferSize(width, height, IppBitsPerPixel(source.PixelFormat) / 8, "TIFF reader");
@@ -362,15 +362,16 @@ void SaveTiffFile(TImageData& Image, const std::string& FileName, bool Compress)
         FileName,
         [&](TTiffFile& file) {
             TIFF* tiff = file.Handle();
+            const TTiffEntries& lib = LibTiff();
             SetTiffStripLayout(tiff, static_cast<uint32_t>(size.X), static_cast<uint32_t>(size.Y), Compress, bits <= 8);
-            TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-            TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(MicronsToDpi(pixelSize.X)));
-            TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(MicronsToDpi(pixelSize.Y)));
-            TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-            TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
-            TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
-            TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
-            TIFFSetField(tiff, TIFFTAG_DATETIME, TiffDateTime(imageTime).c_str());
+            lib.SetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+            lib.SetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(MicronsToDpi(pixelSize.X)));
+            lib.SetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(MicronsToDpi(pixelSize.Y)));
+            lib.SetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+            lib.SetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+            lib.SetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
+            lib.SetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
+            lib.SetField(tiff, TIFFTAG_DATETIME, TiffDateTime(imageTime).c_str());
             // The top row first: the last row in memory. Colour goes from blue-green-red to RGB.
             auto* base = static_cast<uint8_t*>(buffer->GetData());
             if (!Compress) {
@@ -394,7 +395,7 @@ void SaveTiffFile(TImageData& Image, const std::string& FileName, bool Compress)
                         }
                     }
                     const auto bytes = static_cast<tmsize_t>(rowBytes * static_cast<size_t>(rows));
-                    if (TIFFWriteRawStrip(tiff, 0, band.get(), bytes) != bytes) {
+                    if (lib.WriteRawStrip(tiff, 0, band.get(), bytes) != bytes) {
                         scanlineFailed = true;
                         return false;
                     }
@@ -412,7 +413,7 @@ void SaveTiffFile(TImageData& Image, const std::string& FileName, bool Compress)
                 } else if (copyRows) {
                     source = static_cast<uint8_t*>(std::memcpy(row.data(), source, rowBytes));
                 }
-                if (TIFFWriteScanline(tiff, source, static_cast<uint32_t>(y), 0) < 0) {
+                if (lib.WriteScanline(tiff, source, static_cast<uint32_t>(y), 0) < 0) {
                     scanlineFailed = true;
                     return false;
                 }

@@ -15,6 +15,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/PixelAllocGate.h"
 #include "platform/rtl/SafeFileWrite.h"
+#include "platform/win/DynamicLibrary.h"
 
 namespace orbenta {
 
@@ -84,13 +85,13 @@ void InstallGlobalHandlers()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        TIFFSetErrorHandler(&GlobalError);
-        TIFFSetWarningHandler(&GlobalWarning);
+        LibTiff().SetErrorHandler(&GlobalError);
+        LibTiff().SetWarningHandler(&GlobalWarning);
     });
 }
 
 struct TOptionsFree {
-    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+    void operator()(TIFFOpenOptions* options) const { LibTiff().OpenOptionsFree(options); }
 };
 
 }  // namespace
@@ -115,8 +116,24 @@ std::string TiffLibFileName()
     }
 }
 
+const TTiffEntries& LibTiff()
+{
+    return SystemLibraryEntries<TTiffEntries>(
+        OB_LIBTIFF_PATH, [](const TSystemLibrary& library, TTiffEntries& entries) {
+#define OB_LIBTIFF_BIND(name) library.Bind(entries.name, "TIFF" #name);
+            OB_LIBTIFF_FUNCTIONS(OB_LIBTIFF_BIND)
+#undef OB_LIBTIFF_BIND
+        });
+}
+
 bool LoadTiffLib()
 {
+    try {
+        LibTiff();
+    } catch (const Exception& e) {
+        LogImage("TIFF: " + e.Message, llInfo);
+        return false;
+    }
     Loaded() = true;
     return true;
 }
@@ -135,24 +152,24 @@ const uint8_t* GrayRampTable(int32_t Bits)
 
 TTiffFile::TTiffFile(const std::string& FileName, const char* Mode, bool LogWarnings) : logWarnings_(LogWarnings)
 {
-    Open([&](TIFFOpenOptions* options) { return TIFFOpenExt(FileName.c_str(), Mode, options); });
+    Open([&](TIFFOpenOptions* options) { return LibTiff().OpenExt(FileName.c_str(), Mode, options); });
 }
 
 TTiffFile::TTiffFile(int Descriptor, const std::string& Name, const char* Mode, bool LogWarnings)
     : keepDescriptor_(true), logWarnings_(LogWarnings)
 {
-    Open([&](TIFFOpenOptions* options) { return TIFFFdOpenExt(Descriptor, Name.c_str(), Mode, options); });
+    Open([&](TIFFOpenOptions* options) { return LibTiff().FdOpenExt(Descriptor, Name.c_str(), Mode, options); });
 }
 
 void TTiffFile::Open(const std::function<TIFF*(TIFFOpenOptions*)>& OpenWith)
 {
     InstallGlobalHandlers();
-    const std::unique_ptr<TIFFOpenOptions, TOptionsFree> options(TIFFOpenOptionsAlloc());
+    const std::unique_ptr<TIFFOpenOptions, TOptionsFree> options(LibTiff().OpenOptionsAlloc());
     if (!options) return;
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), &TTiffFile::OnError, this);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), &TTiffFile::OnWarning, this);
+    LibTiff().OpenOptionsSetErrorHandlerExtR(options.get(), &TTiffFile::OnError, this);
+    LibTiff().OpenOptionsSetWarningHandlerExtR(options.get(), &TTiffFile::OnWarning, this);
     // libtiff's own buffers (strip offsets, directory entries) stay within the pixel limit too.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(PixelBufferLimit()));
+    LibTiff().OpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(PixelBufferLimit()));
     tiff_ = OpenWith(options.get());
 }
 
@@ -164,9 +181,9 @@ bool TTiffFile::Close()
         TIFF* tiff = tiff_;
         // Both write what is pending and may still report through the handlers.
         if (keepDescriptor_) {
-            TIFFCleanup(tiff);
+            LibTiff().Cleanup(tiff);
         } else {
-            TIFFClose(tiff);
+            LibTiff().Close(tiff);
         }
         tiff_ = nullptr;
     }
@@ -175,12 +192,12 @@ bool TTiffFile::Close()
 
 void SetTiffStripLayout(TIFF* Tiff, uint32_t Width, uint32_t Height, bool Compress, bool Predict)
 {
-    TIFFSetField(Tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(Tiff, TIFFTAG_COMPRESSION, Compress ? COMPRESSION_LZW : COMPRESSION_NONE);
-    if (Compress && Predict) TIFFSetField(Tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-    TIFFSetField(Tiff, TIFFTAG_IMAGELENGTH, Height);
-    TIFFSetField(Tiff, TIFFTAG_IMAGEWIDTH, Width);
-    TIFFSetField(Tiff, TIFFTAG_ROWSPERSTRIP, Height);
+    LibTiff().SetField(Tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    LibTiff().SetField(Tiff, TIFFTAG_COMPRESSION, Compress ? COMPRESSION_LZW : COMPRESSION_NONE);
+    if (Compress && Predict) LibTiff().SetField(Tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    LibTiff().SetField(Tiff, TIFFTAG_IMAGELENGTH, Height);
+    LibTiff().SetField(Tiff, TIFFTAG_IMAGEWIDTH, Width);
+    LibTiff().SetField(Tiff, TIFFTAG_ROWSPERSTRIP, Height);
 }
 
 bool WriteTiffFileSafely(const std::string& FileName, const std::function<bool(TTiffFile& File)>& Write,
@@ -242,20 +259,29 @@ T FieldOr(TFieldGetter getter, TIFF* tiff, uint32_t tag, T fallback)
 
 }  // namespace
 
-uint32_t TTiffFile::Get32(uint32_t Tag, uint32_t Default) const { return FieldOr(&TIFFGetField, tiff_, Tag, Default); }
+uint32_t TTiffFile::Get32(uint32_t Tag, uint32_t Default) const
+{
+    return FieldOr(LibTiff().GetField, tiff_, Tag, Default);
+}
 
-uint16_t TTiffFile::Get16(uint32_t Tag, uint16_t Default) const { return FieldOr(&TIFFGetField, tiff_, Tag, Default); }
+uint16_t TTiffFile::Get16(uint32_t Tag, uint16_t Default) const
+{
+    return FieldOr(LibTiff().GetField, tiff_, Tag, Default);
+}
 
-float TTiffFile::GetFloat(uint32_t Tag, float Default) const { return FieldOr(&TIFFGetField, tiff_, Tag, Default); }
+float TTiffFile::GetFloat(uint32_t Tag, float Default) const
+{
+    return FieldOr(LibTiff().GetField, tiff_, Tag, Default);
+}
 
 uint32_t TTiffFile::Defaulted32(uint32_t Tag, uint32_t Default) const
 {
-    return FieldOr(&TIFFGetFieldDefaulted, tiff_, Tag, Default);
+    return FieldOr(LibTiff().GetFieldDefaulted, tiff_, Tag, Default);
 }
 
 uint16_t TTiffFile::Defaulted16(uint32_t Tag, uint16_t Default) const
 {
-    return FieldOr(&TIFFGetFieldDefaulted, tiff_, Tag, Default);
+    return FieldOr(LibTiff().GetFieldDefaulted, tiff_, Tag, Default);
 }
 
 // ---- pixels ------------------------------------------------------------------------------------
@@ -298,7 +324,7 @@ uint64_t MaxTiffExpansion(uint16_t compression, uint64_t rowBytes)
 uint32_t RowsPerStrip(TIFF* tiff, const TTiffLayout& layout)
 {
     uint32_t rowsPerStrip = 0;
-    if (TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) != 1 || rowsPerStrip == 0 ||
+    if (LibTiff().GetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) != 1 || rowsPerStrip == 0 ||
         rowsPerStrip > layout.Height) {
         rowsPerStrip = layout.Height;
     }
@@ -309,14 +335,14 @@ void ReadStrips(TIFF* tiff, const TTiffLayout& layout, uint64_t rowBytes, const 
                 const std::function<void(uint32_t, const uint8_t*)>& sink)
 {
     const uint32_t rowsPerStrip = RowsPerStrip(tiff, layout);
-    const uint64_t stripBytes = TIFFStripSize64(tiff);
+    const uint64_t stripBytes = LibTiff().StripSize64(tiff);
     const std::unique_ptr<uint8_t[]> strip = CheckedBuffer(stripBytes, "TIFF strip");
-    const uint32_t strips = TIFFNumberOfStrips(tiff);
+    const uint32_t strips = LibTiff().NumberOfStrips(tiff);
     uint32_t row = 0;
     for (uint32_t s = 0; row < layout.Height; ++s) {
         const uint32_t rows = std::min(rowsPerStrip, layout.Height - row);
         if (s >= strips) throw Exception(failure);
-        const tmsize_t got = TIFFReadEncodedStrip(tiff, s, strip.get(), static_cast<tmsize_t>(stripBytes));
+        const tmsize_t got = LibTiff().ReadEncodedStrip(tiff, s, strip.get(), static_cast<tmsize_t>(stripBytes));
         if (got < 0 || static_cast<uint64_t>(got) < rows * rowBytes) throw Exception(failure);
         for (uint32_t r = 0; r < rows; ++r) sink(row + r, strip.get() + r * rowBytes);
         row += rows;
@@ -327,13 +353,13 @@ void ReadTiles(TIFF* tiff, const TTiffLayout& layout, uint64_t rowBytes, const s
                const std::function<void(uint32_t, const uint8_t*)>& sink)
 {
     uint32_t tileWidth = 0, tileLength = 0;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_TILELENGTH, &tileLength);
+    LibTiff().GetFieldDefaulted(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+    LibTiff().GetFieldDefaulted(tiff, TIFFTAG_TILELENGTH, &tileLength);
     const uint64_t bitsPerPixel = static_cast<uint64_t>(layout.BitsPerSample) * layout.SamplesPerPixel;
     // Tiles are placed at byte offsets: their width must fill whole bytes (TIFF asks multiples of 16).
     if (tileWidth == 0 || tileLength == 0 || tileWidth * bitsPerPixel % 8 != 0) throw Exception(failure);
-    const uint64_t tileRowBytes = TIFFTileRowSize64(tiff);
-    const uint64_t tileBytes = TIFFTileSize64(tiff);
+    const uint64_t tileRowBytes = LibTiff().TileRowSize64(tiff);
+    const uint64_t tileBytes = LibTiff().TileSize64(tiff);
     if (tileRowBytes == 0 || tileBytes < tileRowBytes * tileLength) throw Exception(failure);
     const std::unique_ptr<uint8_t[]> tile = CheckedBuffer(tileBytes, "TIFF tile");
     const uint32_t bandRows = std::min(tileLength, layout.Height);
@@ -341,8 +367,8 @@ void ReadTiles(TIFF* tiff, const TTiffLayout& layout, uint64_t rowBytes, const s
     for (uint32_t y = 0; y < layout.Height; y += tileLength) {
         const uint32_t rows = std::min(tileLength, layout.Height - y);
         for (uint32_t x = 0; x < layout.Width; x += tileWidth) {
-            const ttile_t index = TIFFComputeTile(tiff, x, y, 0, 0);
-            const tmsize_t got = TIFFReadEncodedTile(tiff, index, tile.get(), static_cast<tmsize_t>(tileBytes));
+            const ttile_t index = LibTiff().ComputeTile(tiff, x, y, 0, 0);
+            const tmsize_t got = LibTiff().ReadEncodedTile(tiff, index, tile.get(), static_cast<tmsize_t>(tileBytes));
             if (got < 0 || static_cast<uint64_t>(got) < tileRowBytes * rows) throw Exception(failure);
             const uint64_t columns = std::min<uint64_t>(tileWidth, layout.Width - x);
             const uint64_t offset = x * bitsPerPixel / 8;
@@ -361,21 +387,22 @@ void CheckTiffDataPresent(const TTiffFile& File, const TTiffLayout& Layout, cons
 {
     TIFF* tiff = File.Handle();
     const uint16_t compression = File.Defaulted16(TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    const TTiffEntries& lib = LibTiff();
     // A compression libtiff cannot decode fails anyway: before the image is allocated.
-    if (TIFFIsCODECConfigured(compression) == 0) throw Exception(Failure);
-    const uint64_t fileSize = TIFFGetSizeProc(tiff)(TIFFClientdata(tiff));
-    const uint64_t expansion = MaxTiffExpansion(compression, static_cast<uint64_t>(TIFFScanlineSize64(tiff)));
-    const bool tiled = TIFFIsTiled(tiff) != 0;
-    const uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    if (lib.IsCODECConfigured(compression) == 0) throw Exception(Failure);
+    const uint64_t fileSize = lib.GetSizeProc(tiff)(lib.Clientdata(tiff));
+    const uint64_t expansion = MaxTiffExpansion(compression, static_cast<uint64_t>(lib.ScanlineSize64(tiff)));
+    const bool tiled = lib.IsTiled(tiff) != 0;
+    const uint32_t count = tiled ? lib.NumberOfTiles(tiff) : lib.NumberOfStrips(tiff);
     const uint32_t rowsPerStrip = RowsPerStrip(tiff, Layout);
     const uint32_t stripsPerPlane = (Layout.Height - 1) / rowsPerStrip + 1;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t offset = TIFFGetStrileOffset(tiff, i);
-        const uint64_t present = offset < fileSize ? std::min(TIFFGetStrileByteCount(tiff, i), fileSize - offset) : 0;
+        const uint64_t offset = lib.GetStrileOffset(tiff, i);
+        const uint64_t present = offset < fileSize ? std::min(lib.GetStrileByteCount(tiff, i), fileSize - offset) : 0;
         const uint32_t first = i % stripsPerPlane * rowsPerStrip;
-        const uint64_t decoded = tiled ? static_cast<uint64_t>(TIFFTileSize64(tiff))
+        const uint64_t decoded = tiled ? static_cast<uint64_t>(lib.TileSize64(tiff))
                                        : static_cast<uint64_t>(
-                                             TIFFVStripSize64(tiff, std::min(rowsPerStrip, Layout.Height - first)));
+                                             lib.VStripSize64(tiff, std::min(rowsPerStrip, Layout.Height - first)));
         const bool fillable = present >= (decoded + expansion - 1) / expansion;
         if (!fillable) throw Exception(Failure);
     }
@@ -383,7 +410,8 @@ void CheckTiffDataPresent(const TTiffFile& File, const TTiffLayout& Layout, cons
 
 bool TiffReadsByScanline(const TTiffFile& File)
 {
-    if (TIFFIsTiled(File.Handle()) || File.Defaulted16(TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) != PLANARCONFIG_CONTIG)
+    if (LibTiff().IsTiled(File.Handle()) ||
+        File.Defaulted16(TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) != PLANARCONFIG_CONTIG)
         return false;
     switch (File.Defaulted16(TIFFTAG_COMPRESSION, COMPRESSION_NONE)) {
     case COMPRESSION_NONE:
@@ -400,10 +428,10 @@ void ReadTiffScanlines(const TTiffFile& File, const TTiffLayout& Layout, uint64_
                        const std::function<void(uint8_t* Row)>& Decoded)
 {
     TIFF* tiff = File.Handle();
-    if (static_cast<uint64_t>(TIFFScanlineSize64(tiff)) != RowBytes) throw Exception(Failure);
+    if (static_cast<uint64_t>(LibTiff().ScanlineSize64(tiff)) != RowBytes) throw Exception(Failure);
     for (uint32_t row = 0; row < Layout.Height; ++row) {
         uint8_t* target = Target(row);
-        if (TIFFReadScanline(tiff, target, row, 0) != 1) throw Exception(Failure);
+        if (LibTiff().ReadScanline(tiff, target, row, 0) != 1) throw Exception(Failure);
         Decoded(target);
     }
 }
@@ -412,35 +440,35 @@ bool ReadTiffRawRows(const TTiffFile& File, const TTiffLayout& Layout, uint64_t 
                      const std::function<void(uint32_t Row, const uint8_t* Samples)>& Sink)
 {
     TIFF* tiff = File.Handle();
-    if (TIFFIsTiled(tiff) || File.Defaulted16(TIFFTAG_COMPRESSION, COMPRESSION_NONE) != COMPRESSION_NONE ||
+    if (LibTiff().IsTiled(tiff) || File.Defaulted16(TIFFTAG_COMPRESSION, COMPRESSION_NONE) != COMPRESSION_NONE ||
         File.Defaulted16(TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) != PLANARCONFIG_CONTIG ||
         File.Defaulted16(TIFFTAG_FILLORDER, FILLORDER_MSB2LSB) != FILLORDER_MSB2LSB ||
-        (Layout.BitsPerSample > 8 && TIFFIsByteSwapped(tiff)) ||
-        static_cast<uint64_t>(TIFFScanlineSize64(tiff)) != RowBytes || RowBytes == 0) {
+        (Layout.BitsPerSample > 8 && LibTiff().IsByteSwapped(tiff)) ||
+        static_cast<uint64_t>(LibTiff().ScanlineSize64(tiff)) != RowBytes || RowBytes == 0) {
         return false;
     }
     const uint32_t rowsPerStrip = RowsPerStrip(tiff, Layout);
     const uint32_t strips = (Layout.Height - 1) / rowsPerStrip + 1;
-    if (TIFFNumberOfStrips(tiff) < strips) return false;
+    if (LibTiff().NumberOfStrips(tiff) < strips) return false;
     void* base = nullptr;
     toff_t size = 0;
-    if (TIFFGetMapFileProc(tiff)(TIFFClientdata(tiff), &base, &size) == 0 || base == nullptr) return false;
+    if (LibTiff().GetMapFileProc(tiff)(LibTiff().Clientdata(tiff), &base, &size) == 0 || base == nullptr) return false;
     const auto* bytes = static_cast<const uint8_t*>(base);
     struct TUnmap {
         TIFF* Tiff;
         void* Base;
         toff_t Size;
-        ~TUnmap() { TIFFGetUnmapFileProc(Tiff)(TIFFClientdata(Tiff), Base, Size); }
+        ~TUnmap() { LibTiff().GetUnmapFileProc(Tiff)(LibTiff().Clientdata(Tiff), Base, Size); }
     } const unmap{tiff, base, size};
     // Every strip must hold its rows before the first row is handed over.
     for (uint32_t s = 0; s < strips; ++s) {
         const uint64_t rows = std::min(rowsPerStrip, Layout.Height - s * rowsPerStrip);
-        const uint64_t offset = TIFFGetStrileOffset(tiff, s);
-        if (offset > size || TIFFGetStrileByteCount(tiff, s) < rows * RowBytes || size - offset < rows * RowBytes)
+        const uint64_t offset = LibTiff().GetStrileOffset(tiff, s);
+        if (offset > size || LibTiff().GetStrileByteCount(tiff, s) < rows * RowBytes || size - offset < rows * RowBytes)
             return false;
     }
     for (uint32_t s = 0; s < strips; ++s) {
-        const uint8_t* strip = bytes + TIFFGetStrileOffset(tiff, s);
+        const uint8_t* strip = bytes + LibTiff().GetStrileOffset(tiff, s);
         const uint32_t first = s * rowsPerStrip;
         const uint32_t rows = std::min(rowsPerStrip, Layout.Height - first);
         for (uint32_t r = 0; r < rows; ++r) Sink(first + r, strip + r * RowBytes);
@@ -455,10 +483,10 @@ void ReadTiffRows(const TTiffFile& File, const TTiffLayout& Layout, const std::s
     if (Layout.SamplesPerPixel > 1 && File.Defaulted16(TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) != PLANARCONFIG_CONTIG) {
         throw Exception("TIFF: separate colour planes are not supported");
     }
-    const uint64_t rowBytes = TIFFScanlineSize64(tiff);
+    const uint64_t rowBytes = LibTiff().ScanlineSize64(tiff);
     const uint64_t needed = (static_cast<uint64_t>(Layout.Width) * Layout.SamplesPerPixel * Layout.BitsPerSample + 7) / 8;
-    if (rowBytes < needed) throw Exception(TIFFIsTiled(tiff) ? TileFailure : StripFailure);
-    if (TIFFIsTiled(tiff)) {
+    if (rowBytes < needed) throw Exception(LibTiff().IsTiled(tiff) ? TileFailure : StripFailure);
+    if (LibTiff().IsTiled(tiff)) {
         ReadTiles(tiff, Layout, rowBytes, TileFailure, Sink);
     } else {
         ReadStrips(tiff, Layout, rowBytes, StripFailure, Sink);
@@ -472,14 +500,14 @@ void ReadTiffRgbRows(const TTiffFile& File, const TTiffLayout& Layout, uint16_t 
     CheckedPixelBufferSize(Layout.Width, Layout.Height, 4, "TIFF RGBA reader");
     char message[1024] = {};
     TIFFRGBAImage image;
-    if (TIFFRGBAImageOK(tiff, message) != 1 || TIFFRGBAImageBegin(&image, tiff, 1, message) != 1) {
+    if (LibTiff().RGBAImageOK(tiff, message) != 1 || LibTiff().RGBAImageBegin(&image, tiff, 1, message) != 1) {
         throw Exception(Failure);
     }
     // The file's own orientation as the one asked for: rows come in the file's order.
     image.req_orientation = Orientation >= 1 && Orientation <= 8 ? Orientation : ORIENTATION_TOPLEFT;
     const auto raster = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(Layout.Width) * Layout.Height);
-    const int ok = TIFFRGBAImageGet(&image, raster.get(), Layout.Width, Layout.Height);
-    TIFFRGBAImageEnd(&image);
+    const int ok = LibTiff().RGBAImageGet(&image, raster.get(), Layout.Width, Layout.Height);
+    LibTiff().RGBAImageEnd(&image);
     if (ok != 1) throw Exception(Failure);
     std::vector<uint8_t> row(static_cast<size_t>(Layout.Width) * 3);
     for (uint32_t y = 0; y < Layout.Height; ++y) {
@@ -520,7 +548,7 @@ void UnpackTiffSamples(const uint8_t* Row, int32_t Bits, uint32_t Count,
 bool ReadTiffPalette(const TTiffFile& File, uint16_t BitsPerSample, TTiffPalette& Palette)
 {
     uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-    if (TIFFGetField(File.Handle(), TIFFTAG_COLORMAP, &red, &green, &blue) != 1 || red == nullptr ||
+    if (LibTiff().GetField(File.Handle(), TIFFTAG_COLORMAP, &red, &green, &blue) != 1 || red == nullptr ||
         green == nullptr || blue == nullptr) {
         return false;
     }

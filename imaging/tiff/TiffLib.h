@@ -3,8 +3,10 @@
 // strip or tile by tile into whole rows, the colour map, the resolution, the orientation table and
 // the gray ramp tables.
 //
-// libtiff is linked, so one library serves all three of the original's library files (variant 1
-// decodes JPEG data as variant 0 does): the variant is kept as state only, and loading cannot fail.
+// One libtiff serves all three of the original's library files (variant 1 decodes JPEG data as
+// variant 0 does): the variant is kept as state only. libtiff is loaded where a TIFF file is first
+// read or written, not linked: it brings the libraries of its codecs (Lerc, deflate, JBIG, WebP
+// and others) into the process. Every call into it goes through LibTiff.
 //
 // Threads: every open file has its own message handlers (libtiff's per-handle handlers), so files
 // may be read on several threads at once; nothing of libtiff reaches the terminal or a message box.
@@ -24,14 +26,39 @@ namespace orbenta {
 
 // ---- binding state -----------------------------------------------------------------------------
 
+// X(name) for every libtiff function called here, without its prefix "TIFF".
+#define OB_LIBTIFF_FUNCTIONS(X)                                                                                      \
+    X(Cleanup) X(Clientdata) X(Close) X(ComputeTile) X(FdOpen) X(FdOpenExt) X(GetField) X(GetFieldDefaulted)       \
+    X(GetMapFileProc) X(GetSizeProc) X(GetStrileByteCount) X(GetStrileOffset) X(GetUnmapFileProc) X(IsByteSwapped) \
+    X(IsCODECConfigured) X(IsTiled) X(NumberOfDirectories) X(NumberOfStrips) X(NumberOfTiles) X(OpenExt)           \
+    X(OpenOptionsAlloc) X(OpenOptionsFree) X(OpenOptionsSetErrorHandlerExtR) X(OpenOptionsSetMaxSingleMemAlloc)    \
+    X(OpenOptionsSetWarningHandlerExtR) X(RGBAImageBegin) X(RGBAImageEnd) X(RGBAImageGet) X(RGBAImageOK)           \
+    X(ReadEncodedStrip) X(ReadEncodedTile) X(ReadRGBAImageOriented) X(ReadScanline) X(ScanlineSize64)             \
+    X(SetDirectory) X(SetErrorHandler) X(SetField) X(SetWarningHandler) X(StripSize64) X(TileRowSize64)            \
+    X(TileSize64) X(VStripSize64) X(WriteRawStrip) X(WriteScanline)
+
+// One pointer per function of the list, named as the function without its prefix.
+struct TTiffEntries {
+#define OB_LIBTIFF_ENTRY(name) decltype(&TIFF##name) name;
+    OB_LIBTIFF_FUNCTIONS(OB_LIBTIFF_ENTRY)
+#undef OB_LIBTIFF_ENTRY
+};
+
+// libtiff's entries, the library loaded and bound on the first call; raises Exception "<path> could
+// not be loaded: <reason>" or "<path> has no entry <name>".
+const TTiffEntries& LibTiff();
+
 // Records the variant (1 and 2 by their number, any other value 0) and its file name, and loads.
 void SelectTiffLibVariant(int32_t Variant);
 int32_t TiffLibVariant();
 // "TiffLib32LS8.dll", "TiffLib32LL8.dll" or "TiffLib32LL16.dll": the name the messages give.
 std::string TiffLibFileName();
-// True: the library is linked.
+// Loads libtiff (LibTiff) unless it is loaded; false, with the reason in the image log, when it
+// cannot be. The readers and writers then fail with their "unable to load tiff library" error.
 bool LoadTiffLib();
+// Marks the library as not loaded; it stays in the process.
 void FreeTiffLib();
+// Whether LoadTiffLib succeeded since the last FreeTiffLib.
 bool IsTiffLibLoaded();
 
 // ---- gray ramps --------------------------------------------------------------------------------

@@ -12,6 +12,17 @@ find_library(OB_GDCMJPEG12 gdcmjpeg12 REQUIRED)
 find_library(OB_GDCMJPEG16 gdcmjpeg16 REQUIRED)
 find_library(OB_GDCMJPEG8 gdcmjpeg8 REQUIRED)
 
+# The OpenJPEG library, loaded where JPEG 2000 is first coded or read (OpenJp2Library), for both this
+# library's entries and the image library's JPEG 2000 classes: a static library, so that a program
+# that links both gets one copy.
+add_library(ob_openjp2_library STATIC ${PROJECT_SOURCE_DIR}/imaging/codecs/OpenJp2Library.cpp)
+target_include_directories(ob_openjp2_library PRIVATE ${PROJECT_SOURCE_DIR})
+target_include_directories(ob_openjp2_library SYSTEM PUBLIC ${OB_OPENJP2_INCLUDE_DIRS})
+target_compile_options(ob_openjp2_library PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+target_link_libraries(ob_openjp2_library PUBLIC ob_platform)
+ob_system_library_path(ob_openjp2_library OB_LIBOPENJP2_PATH ${pkgcfg_lib_OB_OPENJP2_openjp2})
+ob_warnings(ob_openjp2_library)
+
 add_library(ob_imglib_codecs OBJECT
   src/CodecJpeg.cpp
   src/CodecJpeg8.cpp
@@ -26,5 +37,5 @@ target_include_directories(ob_imglib_codecs PRIVATE ${PROJECT_SOURCE_DIR})
 target_include_directories(ob_imglib_codecs SYSTEM PRIVATE ${OB_GDCM_INCLUDE_DIR})
 target_compile_options(ob_imglib_codecs PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
 target_link_libraries(ob_imglib_codecs PUBLIC
-  PkgConfig::OB_LIBJPEG PkgConfig::OB_OPENJP2 PkgConfig::OB_LIBPNG ${OB_GDCMJPEG12} ${OB_GDCMJPEG16} ${OB_GDCMJPEG8} ob_platform)
+  PkgConfig::OB_LIBJPEG ob_openjp2_library PkgConfig::OB_LIBPNG ${OB_GDCMJPEG12} ${OB_GDCMJPEG16} ${OB_GDCMJPEG8} ob_platform)
 ob_warnings(ob_imglib_codecs)

@@ -579,9 +579,10 @@ TEST_F(SingleInstanceTest, AStartMovesTheSettingsFolderOfAnOlderVersionUnderOrbe
     EXPECT_FALSE(std::filesystem::exists(temp.PathOf("data") + "/Halvernix"));
 }
 
-// Mail, the web services, the directory, sound, scanners, cameras, video devices and joysticks load
-// their libraries where they are first used: a start to the ready main window maps none of them
-// (each brings libraries of its own).
+// Mail, the web services, the directory, sound, the network cameras, scanners, cameras, video
+// devices, joysticks, device folders, letters, SQL Server, TIFF files and the image codecs (JPEG
+// 2000, HD Photo, lossless JPEG transforms, Exif) load their libraries where they are first used: a
+// start to the ready main window maps none of them (each brings libraries of its own).
 TEST_F(SingleInstanceTest, TheMainWindowIsReadyWithoutTheLibrariesOfFeaturesUsedLater)
 {
     const std::unique_ptr<TChildProcess> program = StartProgram({});
@@ -593,7 +594,9 @@ TEST_F(SingleInstanceTest, TheMainWindowIsReadyWithoutTheLibrariesOfFeaturesUsed
     for (const char* library : {"/libcurl.so", "/libldap", "/libgmime", "/libgnutls.so", "/libQt6Multimedia.so",
                                 "/libsane.so", "/libusb-1.0.so", "/libgphoto2.so", "/libgphoto2_port.so", "/libv4l2.so",
                                 "/libv4lconvert.so", "/libevdev.so", "/libgio-2.0.so", "/libzip.so", "/libodbc.so",
-                                "/libexif.so", "/libQt6Network.so", "/libQt6WebSockets.so"})
+                                "/libexif.so", "/libQt6Network.so", "/libQt6WebSockets.so", "/libopenjp2.so",
+                                "/libjxrglue.so", "/libjpegxr.so", "/libturbojpeg.so", "/libtiff.so", "/libLerc.so",
+                                "/libjbig.so"})
         EXPECT_EQ(std::string::npos, maps.find(library)) << library;
     ::kill(program->Pid(), SIGTERM);
     EXPECT_EQ(0, program->Wait());

@@ -1,9 +1,7 @@
-// The JPEG 2000 entries of the library, over OpenJPEG. The encoder writes JP2 files (with the
+// The JPEG 2000 entries of the library, over OpenJPEG (loaded by the first of them). The encoder writes JP2 files (with the
 // capture resolution when the caller gives one); the decoder reads JP2 files and J2K
 // codestreams, converts sYCC, e-sYCC and CMYK to RGB and brings subsampled components to the
 // full image size (each pixel takes the component sample whose cell covers it).
-#include <openjpeg.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/codecs/OpenJp2Library.h"
 #include "platform/imglib/src/CodecSupport.h"
 #include "platform/rtl/Format.h"
 
@@ -94,13 +93,13 @@ OPJ_BOOL SeekWriteFn(OPJ_OFF_T position, void* user)
 }
 
 struct StreamFree {
-    void operator()(opj_stream_t* s) const { opj_stream_destroy(s); }
+    void operator()(opj_stream_t* s) const { OpenJp2Library().opj_stream_destroy(s); }
 };
 struct CodecFree {
-    void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
+    void operator()(opj_codec_t* c) const { OpenJp2Library().opj_destroy_codec(c); }
 };
 struct ImageFree {
-    void operator()(opj_image_t* i) const { opj_image_destroy(i); }
+    void operator()(opj_image_t* i) const { OpenJp2Library().opj_image_destroy(i); }
 };
 using StreamPtr = std::unique_ptr<opj_stream_t, StreamFree>;
 using CodecPtr = std::unique_ptr<opj_codec_t, CodecFree>;
@@ -110,13 +109,14 @@ constexpr OPJ_SIZE_T StreamBuffer = 1 << 20;
 
 StreamPtr InputStream(MemoryReader& reader)
 {
-    StreamPtr s(opj_stream_create(StreamBuffer, OPJ_TRUE));
+    const TOpenJp2Entries& opj = OpenJp2Library();
+    StreamPtr s(opj.opj_stream_create(StreamBuffer, OPJ_TRUE));
     if (!s) Fail(kCodecTooLarge, "cannot create the JPEG 2000 stream");
-    opj_stream_set_user_data(s.get(), &reader, nullptr);
-    opj_stream_set_user_data_length(s.get(), reader.size);
-    opj_stream_set_read_function(s.get(), &ReadFn);
-    opj_stream_set_skip_function(s.get(), &SkipReadFn);
-    opj_stream_set_seek_function(s.get(), &SeekReadFn);
+    opj.opj_stream_set_user_data(s.get(), &reader, nullptr);
+    opj.opj_stream_set_user_data_length(s.get(), reader.size);
+    opj.opj_stream_set_read_function(s.get(), &ReadFn);
+    opj.opj_stream_set_skip_function(s.get(), &SkipReadFn);
+    opj.opj_stream_set_seek_function(s.get(), &SeekReadFn);
     return s;
 }
 
@@ -134,9 +134,10 @@ void Quiet(const char*, void*) {}
 
 void InstallHandlers(opj_codec_t* codec, std::string& errors)
 {
-    opj_set_info_handler(codec, &Quiet, nullptr);
-    opj_set_warning_handler(codec, &Quiet, nullptr);
-    opj_set_error_handler(codec, &CollectError, &errors);
+    const TOpenJp2Entries& opj = OpenJp2Library();
+    opj.opj_set_info_handler(codec, &Quiet, nullptr);
+    opj.opj_set_warning_handler(codec, &Quiet, nullptr);
+    opj.opj_set_error_handler(codec, &CollectError, &errors);
 }
 
 [[noreturn]] void CodecFailed(int status, const char* step, const std::string& errors)
@@ -266,20 +267,23 @@ struct Decoder {
 // Reads the header (and with full, the whole image) of a JP2 file or J2K codestream.
 void Open(Decoder& dec, MemoryReader& reader, bool full)
 {
+    const TOpenJp2Entries& opj = OpenJp2Library();
     const bool jp2 = IsJp2(reader.data, reader.size);
-    dec.codec.reset(opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+    dec.codec.reset(opj.opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
     if (!dec.codec) Fail(kCodecError, "cannot create the JPEG 2000 decoder");
     InstallHandlers(dec.codec.get(), dec.errors);
     opj_dparameters_t parameters;
-    opj_set_default_decoder_parameters(&parameters);
-    if (!opj_setup_decoder(dec.codec.get(), &parameters)) CodecFailed(kCodecError, "failed to setup the decoder", dec.errors);
+    opj.opj_set_default_decoder_parameters(&parameters);
+    if (!opj.opj_setup_decoder(dec.codec.get(), &parameters)) {
+        CodecFailed(kCodecError, "failed to setup the decoder", dec.errors);
+    }
     // Threads are set between the set-up and the header, or not at all. As many as the processors
     // the thread may run on (opj_get_num_cpus counts the machine's, ignoring the affinity mask),
     // within the caller's limit.
-    if (full) opj_codec_set_threads(dec.codec.get(), ImgLibCodecThreadCount());
+    if (full) opj.opj_codec_set_threads(dec.codec.get(), ImgLibCodecThreadCount());
     StreamPtr stream = InputStream(reader);
     opj_image_t* image = nullptr;
-    const bool header = opj_read_header(stream.get(), dec.codec.get(), &image);
+    const bool header = opj.opj_read_header(stream.get(), dec.codec.get(), &image);
     dec.image.reset(image);
     if (!header || image == nullptr || image->numcomps == 0) {
         CodecFailed(kCodecCorruptData, "failed to read the header", dec.errors);
@@ -292,7 +296,8 @@ void Open(Decoder& dec, MemoryReader& reader, bool full)
     if (!full) return;
     PixelBytes(image->x1 - image->x0, image->y1 - image->y0, 4 * static_cast<int64_t>(image->numcomps),
                "JPEG 2000 decoder");
-    if (!opj_decode(dec.codec.get(), stream.get(), image) || !opj_end_decompress(dec.codec.get(), stream.get())) {
+    if (!opj.opj_decode(dec.codec.get(), stream.get(), image) ||
+        !opj.opj_end_decompress(dec.codec.get(), stream.get())) {
         CodecFailed(kCodecCorruptData, "failed to decode image", dec.errors);
     }
 }
@@ -446,8 +451,9 @@ OB_IMGLIB_API int Jpeg2kCompress(const void* src, int srcStep, IppiSize size, in
             params[k].h = static_cast<OPJ_UINT32>(size.height);
             params[k].prec = static_cast<OPJ_UINT32>(precision);
         }
-        ImagePtr image(opj_image_create(static_cast<OPJ_UINT32>(channels), params,
-                                        channels == 1 ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB));
+        const TOpenJp2Entries& opj = OpenJp2Library();
+        ImagePtr image(opj.opj_image_create(static_cast<OPJ_UINT32>(channels), params,
+                                            channels == 1 ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB));
         if (!image) Fail(kCodecTooLarge, "cannot create the JPEG 2000 image");
         image->x1 = static_cast<OPJ_UINT32>(size.width);
         image->y1 = static_cast<OPJ_UINT32>(size.height);
@@ -472,7 +478,7 @@ OB_IMGLIB_API int Jpeg2kCompress(const void* src, int srcStep, IppiSize size, in
         }
 
         opj_cparameters_t p;
-        opj_set_default_encoder_parameters(&p);
+        opj.opj_set_default_encoder_parameters(&p);
         p.numresolution = 6;
         while (p.numresolution > 1 && (1 << (p.numresolution - 1)) > std::min(size.width, size.height)) --p.numresolution;
         p.tcp_numlayers = 1;
@@ -487,20 +493,22 @@ OB_IMGLIB_API int Jpeg2kCompress(const void* src, int srcStep, IppiSize size, in
         p.tcp_mct = channels >= 3 ? 1 : 0;
 
         std::string errors;
-        CodecPtr codec(opj_create_compress(OPJ_CODEC_JP2));
+        CodecPtr codec(opj.opj_create_compress(OPJ_CODEC_JP2));
         if (!codec) Fail(kCodecError, "cannot create the JPEG 2000 encoder");
         InstallHandlers(codec.get(), errors);
-        if (!opj_setup_encoder(codec.get(), &p, image.get())) CodecFailed(kCodecError, "failed to setup the encoder", errors);
-        opj_codec_set_threads(codec.get(), ImgLibCodecThreadCount());
+        if (!opj.opj_setup_encoder(codec.get(), &p, image.get())) {
+            CodecFailed(kCodecError, "failed to setup the encoder", errors);
+        }
+        opj.opj_codec_set_threads(codec.get(), ImgLibCodecThreadCount());
         MemoryWriter writer;
-        StreamPtr stream(opj_stream_create(StreamBuffer, OPJ_FALSE));
+        StreamPtr stream(opj.opj_stream_create(StreamBuffer, OPJ_FALSE));
         if (!stream) Fail(kCodecTooLarge, "cannot create the JPEG 2000 stream");
-        opj_stream_set_user_data(stream.get(), &writer, nullptr);
-        opj_stream_set_write_function(stream.get(), &WriteFn);
-        opj_stream_set_skip_function(stream.get(), &SkipWriteFn);
-        opj_stream_set_seek_function(stream.get(), &SeekWriteFn);
-        if (!opj_start_compress(codec.get(), image.get(), stream.get()) || !opj_encode(codec.get(), stream.get()) ||
-            !opj_end_compress(codec.get(), stream.get())) {
+        opj.opj_stream_set_user_data(stream.get(), &writer, nullptr);
+        opj.opj_stream_set_write_function(stream.get(), &WriteFn);
+        opj.opj_stream_set_skip_function(stream.get(), &SkipWriteFn);
+        opj.opj_stream_set_seek_function(stream.get(), &SeekWriteFn);
+        if (!opj.opj_start_compress(codec.get(), image.get(), stream.get()) ||
+            !opj.opj_encode(codec.get(), stream.get()) || !opj.opj_end_compress(codec.get(), stream.get())) {
             CodecFailed(kCodecError, "failed to encode image", errors);
         }
         stream.reset();
