@@ -8,7 +8,7 @@
 // belongs to one thread at a time.
 #pragma once
 
-#include "imaging/codecs/OpenJp2Library.h"
+#include "platform/imglib/src/OpenJp2Library.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Object.h"
 

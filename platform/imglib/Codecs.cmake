@@ -15,7 +15,7 @@ find_library(OB_GDCMJPEG8 gdcmjpeg8 REQUIRED)
 # The OpenJPEG library, loaded where JPEG 2000 is first coded or read (OpenJp2Library), for both this
 # library's entries and the image library's JPEG 2000 classes: a static library, so that a program
 # that links both gets one copy.
-add_library(ob_openjp2_library STATIC ${PROJECT_SOURCE_DIR}/imaging/codecs/OpenJp2Library.cpp)
+add_library(ob_openjp2_library STATIC ${CMAKE_CURRENT_SOURCE_DIR}/src/OpenJp2Library.cpp)
 target_include_directories(ob_openjp2_library PRIVATE ${PROJECT_SOURCE_DIR})
 target_include_directories(ob_openjp2_library SYSTEM PUBLIC ${OB_OPENJP2_INCLUDE_DIRS})
 target_compile_options(ob_openjp2_library PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/codecs/OpenJp2Library.h"
+#include "platform/imglib/src/OpenJp2Library.h"
 #include "platform/imglib/src/CodecSupport.h"
 #include "platform/rtl/Format.h"
 

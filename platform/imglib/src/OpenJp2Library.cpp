@@ -1,4 +1,4 @@
-#include "imaging/codecs/OpenJp2Library.h"
+#include "platform/imglib/src/OpenJp2Library.h"
 
 #include "platform/win/DynamicLibrary.h"
 
