@@ -34,10 +34,12 @@
 // ms, isql-fb 31-38 ms) against 2.99-3.26x (ours 85-115 ms) before the reads ran in read-only
 // transactions, the background attach prepared the first statements and the font database was
 // read on a thread of its own.
-// Measured 2026-12-30 on a new machine, load average 1-4, three runs each in turns: 2.47-2.64x
-// (ours 88-94 ms, isql-fb 34-36 ms) against 2.68-2.95x (ours 88-97 ms) before the about box read
-// its logo from the program's data folder, the buttons asked for icon names the theme carries
-// and GIO was loaded where first used.
+// Measured 2026-12-30 on a new machine, load average 1-4, three runs each in turns: 2.26-2.35x
+// (ours 89-91 ms, isql-fb 39-41 ms) against 2.57-2.83x (ours 98-111 ms) before the about box read
+// its logo from the program's data folder, the buttons asked for icon names the theme carries and
+// the libraries of features used later (device folders, letters, SQL Server, Exif, scanners,
+// cameras, video, joysticks, JPEG 2000, JPEG XR, TurboJPEG, TIFF, the network cameras) were loaded
+// where first used: 69 shared objects at the start instead of 107.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
