@@ -11,9 +11,12 @@ namespace orbenta {
 
 namespace {
 
-// GMime's entries. GMime is loaded when the program first reads a mail: it brings the GnuPG
-// libraries that the program's start does not need.
+// GMime's entries, with the two GObject calls made on its objects. GMime is loaded when the
+// program first reads a mail: it brings GObject and the GnuPG libraries that the program's start
+// does not need.
 struct TGMimeEntries {
+    decltype(&g_object_unref) ObjectUnref;
+    decltype(&g_type_check_instance_is_a) TypeCheckInstanceIsA;
     decltype(&g_mime_init) Init;
     decltype(&g_mime_stream_mem_new_with_buffer) StreamMemNewWithBuffer;
     decltype(&g_mime_stream_mem_new) StreamMemNew;
@@ -36,6 +39,8 @@ const TGMimeEntries& GMime()
 {
     return SystemLibraryEntries<TGMimeEntries>(
         OB_LIBGMIME_PATH, [](const TSystemLibrary& library, TGMimeEntries& entries) {
+            library.Bind(entries.ObjectUnref, "g_object_unref");
+            library.Bind(entries.TypeCheckInstanceIsA, "g_type_check_instance_is_a");
             library.Bind(entries.Init, "g_mime_init");
             library.Bind(entries.StreamMemNewWithBuffer, "g_mime_stream_mem_new_with_buffer");
             library.Bind(entries.StreamMemNew, "g_mime_stream_mem_new");
@@ -64,7 +69,7 @@ void InitGMimeOnce()
 struct TGObjectUnref {
     void operator()(gpointer Object) const
     {
-        if (Object != nullptr) g_object_unref(Object);
+        if (Object != nullptr) GMime().ObjectUnref(Object);
     }
 };
 template <class T>
@@ -104,7 +109,7 @@ struct TAttachmentWalk {
 void CollectAttachment(GMimeObject*, GMimeObject* Part, gpointer User)
 {
     auto* walk = static_cast<TAttachmentWalk*>(User);
-    if (!G_TYPE_CHECK_INSTANCE_TYPE(Part, GMime().PartGetType())) return;
+    if (!GMime().TypeCheckInstanceIsA(reinterpret_cast<GTypeInstance*>(Part), GMime().PartGetType())) return;
     auto* part = reinterpret_cast<GMimePart*>(Part);
     const char* fileName = GMime().PartGetFilename(part);
     if (!GMime().PartIsAttachment(part) && fileName == nullptr) return;
