@@ -39,7 +39,8 @@
 // its logo from the program's data folder, the buttons asked for icon names the theme carries and
 // the libraries of features used later (device folders, letters, SQL Server, Exif, scanners,
 // cameras, video, joysticks, JPEG 2000, JPEG XR, TurboJPEG, TIFF, the network cameras) were loaded
-// where first used: 69 shared objects at the start instead of 107.
+// where first used (69 shared objects at the start instead of 107; 67 since the mail reader's
+// GObject calls come from GMime's library).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
