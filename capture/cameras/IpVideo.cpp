@@ -2,14 +2,16 @@
 
 #include <QSaveFile>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include "capture/cameras/MjpegStream.h"
 #include "foundation/settings/SettingKeys.h"
 #include "foundation/system/SystemQueries.h"
 #include "foundation/util/LogCategories.h"
+#include "foundation/util/NumericHelpers.h"
+#include "foundation/values/HvxMemoryIntf.h"
+#include "imaging/core/ImageProcessor.h"
 #include "imaging/ui/DibDrawing.h"
 #include "platform/rtl/IniFiles.h"
 
@@ -23,6 +25,9 @@ bool StartsWithHttp(const std::string& Text)
 {
     return Text.size() >= 7 && QString::fromStdString(Text.substr(0, 7)).compare("http://", Qt::CaseInsensitive) == 0;
 }
+
+// The nearest byte value: simple enough for the per-sample loops to stay vectorised.
+uint8_t ToByte(float Value) { return static_cast<uint8_t>(std::clamp(Value, 0.0f, 255.0f) + 0.5f); }
 
 }  // namespace
 
@@ -67,22 +72,41 @@ QImage AdjustPicture(const QImage& Picture, const TPictureAdjustments& Adjustmen
 {
     if (Picture.isNull() || Adjustments == TPictureAdjustments{}) return Picture;
     QImage rgb = Picture.convertToFormat(QImage::Format_RGB888);
-    cv::Mat pixels(rgb.height(), rgb.width(), CV_8UC3, rgb.bits(), size_t(rgb.bytesPerLine()));
-    // Contrast scales about the middle grey, brightness moves every value.
+    // Contrast scales about the middle grey, brightness moves every value: one table for all.
     const double gain = Adjustments.Contrast / 128.0;
-    pixels.convertTo(pixels, -1, gain, 128.0 * (1.0 - gain) + 2.0 * (Adjustments.Brightness - 128));
-    if (Adjustments.Saturation != 128) {
-        cv::Mat grey;
-        cv::cvtColor(pixels, grey, cv::COLOR_RGB2GRAY);
-        cv::cvtColor(grey, grey, cv::COLOR_GRAY2RGB);
-        const double amount = Adjustments.Saturation / 128.0;
-        cv::addWeighted(pixels, amount, grey, 1.0 - amount, 0.0, pixels);
+    const double offset = 128.0 * (1.0 - gain) + 2.0 * (Adjustments.Brightness - 128);
+    uint8_t levels[256];
+    for (int32_t v = 0; v < 256; ++v) levels[v] = static_cast<uint8_t>(RoundClamp(0, 255, v * gain + offset));
+    const float saturation = static_cast<float>(Adjustments.Saturation) / 128.0f;
+    for (int32_t y = 0; y < rgb.height(); ++y) {
+        uint8_t* p = rgb.scanLine(y);
+        for (int32_t x = 0; x < rgb.width(); ++x, p += 3) {
+            for (int32_t c = 0; c < 3; ++c) p[c] = levels[p[c]];
+            if (Adjustments.Saturation == 128) continue;
+            // Towards or away from the pixel's luma (Rec. 601 weights).
+            const float luma = 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
+            for (int32_t c = 0; c < 3; ++c) p[c] = ToByte(p[c] * saturation + luma * (1.0f - saturation));
+        }
     }
     if (Adjustments.Sharpness > 0) {
-        cv::Mat blurred;
-        cv::GaussianBlur(pixels, blurred, cv::Size(0, 0), 1.5);
-        const double amount = 2.0 * Adjustments.Sharpness / 255.0;
-        cv::addWeighted(pixels, 1.0 + amount, blurred, -amount, 0.0, pixels);
+        // Unsharp masking: the difference from a blurred copy, scaled, is added back.
+        QImage blurred(rgb.size(), QImage::Format_RGB888);
+        try {
+            TImageProcessor::CreateForData(rgb.bits(), IppFormat8uC3, TPoint{rgb.width(), rgb.height()},
+                                           static_cast<int32_t>(rgb.bytesPerLine()))
+                ->BlurTo(blurred.bits(), static_cast<int32_t>(blurred.bytesPerLine()), 1.5);
+        } catch (const std::exception& e) {
+            LogVideo(std::string("The picture cannot be sharpened: ") + e.what(), llInfo);
+            return rgb;
+        }
+        const float amount = 2.0f * static_cast<float>(Adjustments.Sharpness) / 255.0f;
+        for (int32_t y = 0; y < rgb.height(); ++y) {
+            uint8_t* p = rgb.scanLine(y);
+            const uint8_t* b = blurred.constScanLine(y);
+            for (int32_t i = 0; i < 3 * rgb.width(); ++i) {
+                p[i] = ToByte(p[i] * (1.0f + amount) - b[i] * amount);
+            }
+        }
     }
     return rgb;
 }

@@ -596,7 +596,8 @@ TEST_F(SingleInstanceTest, TheMainWindowIsReadyWithoutTheLibrariesOfFeaturesUsed
                                 "/libv4lconvert.so", "/libevdev.so", "/libgio-2.0.so", "/libzip.so", "/libodbc.so",
                                 "/libexif.so", "/libQt6Network.so", "/libQt6WebSockets.so", "/libopenjp2.so",
                                 "/libjxrglue.so", "/libjpegxr.so", "/libturbojpeg.so", "/libtiff.so", "/libLerc.so",
-                                "/libjbig.so", "/libgobject-2.0.so"})
+                                "/libjbig.so", "/libgobject-2.0.so", "/libopencv_core.so",
+                                "/libopencv_imgproc.so", "/libtbb.so", "/liblapack.so"})
         EXPECT_EQ(std::string::npos, maps.find(library)) << library;
     ::kill(program->Pid(), SIGTERM);
     EXPECT_EQ(0, program->Wait());

@@ -87,6 +87,23 @@ TEST(IpVideoAdjustmentsTest, TheAdjustmentsChangeThePictureAsTheirValuesSay)
     }
 }
 
+TEST(IpVideoAdjustmentsTest, SharpeningSteepensAnEdgeAndLeavesWhatIsFarFromIt)
+{
+    // Dark left half, light right half.
+    QImage edge(16, 4, QImage::Format_RGB888);
+    edge.fill(QColor(80, 80, 80));
+    for (int x = 8; x < 16; ++x) {
+        for (int y = 0; y < 4; ++y) edge.setPixelColor(x, y, QColor(160, 160, 160));
+    }
+    const QImage sharper = AdjustPicture(edge, {128, 128, 128, 255});
+    EXPECT_EQ(QColor(80, 80, 80), sharper.pixelColor(0, 2));
+    EXPECT_EQ(QColor(160, 160, 160), sharper.pixelColor(15, 2));
+    EXPECT_LT(sharper.pixelColor(7, 2).red(), 60);
+    EXPECT_GT(sharper.pixelColor(8, 2).red(), 180);
+    // The picture passed in keeps its pixels.
+    EXPECT_EQ(QColor(80, 80, 80), edge.pixelColor(7, 2));
+}
+
 class IpVideoTest : public ::testing::Test {
 protected:
     void SetUp() override
