@@ -10,7 +10,6 @@
 #include <QUrl>
 
 #include "app/admin/RecentPatients.h"
-#include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/WindowCommands.h"
@@ -42,17 +41,12 @@ bool StartProgramDetached(const std::string& Program)
 }
 
 // A click whose storage call fails shows the failure, as the program's error handling does, and
-// the program goes on.
+// the program goes on. Named apart from RunGuarded, which runs its command at once: in a batch of
+// this library's sources compiled together, a second meaning of that name would take its calls.
 template <class F>
-auto RunGuarded(F Run)
+auto GuardedSlot(F Run)
 {
-    return [Run] {
-        try {
-            Run();
-        } catch (const std::exception& e) {
-            ShowAppErrorBox(e.what());
-        }
-    };
+    return [Run] { RunGuarded(Run); };
 }
 
 }  // namespace
@@ -75,7 +69,7 @@ void TObWindow::RefreshRecentPatientsMenu()
         auto* item = new QAction(QString::fromStdString(RecentPatientMenuCaption(format, date, numbered.Entry)), menu);
         item->setData(numbered.Number);
         const int32_t number = numbered.Number;
-        connect(item, &QAction::triggered, this, RunGuarded([this, number] { OpenRecentPatient(number); }));
+        connect(item, &QAction::triggered, this, GuardedSlot([this, number] { OpenRecentPatient(number); }));
         menu->insertAction(menu->actions().isEmpty() ? nullptr : menu->actions().front(), item);
     }
 }
@@ -134,7 +128,7 @@ void TObWindow::LoadWorkstations()
         button->setFixedHeight(22);
         workstationPanel_->layout()->addWidget(button);
         const auto index = static_cast<int32_t>(i);
-        connect(button, &QToolButton::clicked, this, RunGuarded([this, index] { WorkStationSelectBtnClick(index); }));
+        connect(button, &QToolButton::clicked, this, GuardedSlot([this, index] { WorkStationSelectBtnClick(index); }));
     }
 }
 
@@ -162,7 +156,7 @@ void TObWindow::FillWorkstationPatientsMenu(int32_t Index)
          WorkstationPatients(Controller(), MainSettings().WorkstationEnabled, workstation)) {
         QAction* item = wsPopup_->addAction(QString::fromStdString(entry.Caption));
         const TWsRecordDef record = entry.Record;
-        connect(item, &QAction::triggered, this, RunGuarded([this, record] { OpenWorkstationPatient(record); }));
+        connect(item, &QAction::triggered, this, GuardedSlot([this, record] { OpenWorkstationPatient(record); }));
     }
 }
 
