@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "app/mainwindow/NamedActions.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/log/LogFile.h"
 #include "foundation/util/LogCategories.h"
@@ -140,8 +141,9 @@ void ApplyCommandIcons(QMainWindow& Window)
     for (const QString& folder : folders)
         if (!paths.contains(folder)) paths.append(folder);
     if (paths != QIcon::themeSearchPaths()) QIcon::setThemeSearchPaths(paths);
+    const TNamedActions actions(Window);
     for (const TCommandIcon& entry : CommandIcons)
-        for (QAction* action : Window.findChildren<QAction*>(entry.Command)) action->setIcon(QIcon::fromTheme(entry.Icon));
+        for (QAction* action : actions.All(entry.Command)) action->setIcon(QIcon::fromTheme(entry.Icon));
 }
 
 void SetTextOnIcons(QMainWindow& Window, bool On)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mainwindow/NamedActions.h"
 #include "foundation/lang/HvxLang.h"
 #include "platform/rtl/Format.h"
 
@@ -442,38 +443,38 @@ void SetHint(QAction& Action, const QString& Hint)
     Action.setStatusTip(bar < 0 ? Hint : Hint.mid(bar + 1));
 }
 
-void SetText(QMainWindow& Window, const char* Name, const QString& Text)
+void SetText(const TNamedActions& Actions, const char* Name, const QString& Text)
 {
-    if (auto* action = Window.findChild<QAction*>(Name)) action->setText(Text);
+    if (auto* action = Actions.First(Name)) action->setText(Text);
 }
 
 // Texts made of several parts or of a format.
-void ApplyComposedTexts(QMainWindow& Window)
+void ApplyComposedTexts(const TNamedActions& Actions)
 {
     const QString dots = "...";
     const QString deleteKey = QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText);
     const QString enterKey = QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText);
-    SetText(Window, "ZoomToFullViewAreaItem", MenuText(412) + "\tZ");
-    SetText(Window, "ZoomToFullScreenItem", MenuText(413) + "\t" + MenuText(414).left(1));
-    SetText(Window, "InteractiveContrastItem", MenuText(415) + "\tC");
-    SetText(Window, "DeleteItem", MenuText(12) + dots + "\t" + deleteKey);
-    SetText(Window, "PhotoPropItem", MenuText(21) + dots + "\t" + enterKey);
-    SetText(Window, "WaitingRoomItem", MenuText(927) + dots + "\tW");
-    SetText(Window, "OpenMeasurementsItem", MenuText(416) + dots + "\tM");
-    SetText(Window, "OrbentaOnTheWebItem", QString::fromStdString(Format(GetLangStr(438) + "...", "Orbenta")));
-    SetText(Window, "AboutItem", QString::fromStdString(Format(GetLangStr(3) + "...", "Orbenta")));
-    if (auto* item = Window.findChild<QAction*>("ToothWhitenerItem")) item->setText(item->text() + dots);
-    if (auto* button = Window.findChild<QAction*>("SearchImagesBtn")) {
-        const auto* item = Window.findChild<QAction*>("SearchImagesItem");
+    SetText(Actions, "ZoomToFullViewAreaItem", MenuText(412) + "\tZ");
+    SetText(Actions, "ZoomToFullScreenItem", MenuText(413) + "\t" + MenuText(414).left(1));
+    SetText(Actions, "InteractiveContrastItem", MenuText(415) + "\tC");
+    SetText(Actions, "DeleteItem", MenuText(12) + dots + "\t" + deleteKey);
+    SetText(Actions, "PhotoPropItem", MenuText(21) + dots + "\t" + enterKey);
+    SetText(Actions, "WaitingRoomItem", MenuText(927) + dots + "\tW");
+    SetText(Actions, "OpenMeasurementsItem", MenuText(416) + dots + "\tM");
+    SetText(Actions, "OrbentaOnTheWebItem", QString::fromStdString(Format(GetLangStr(438) + "...", "Orbenta")));
+    SetText(Actions, "AboutItem", QString::fromStdString(Format(GetLangStr(3) + "...", "Orbenta")));
+    if (auto* item = Actions.First("ToothWhitenerItem")) item->setText(item->text() + dots);
+    if (auto* button = Actions.First("SearchImagesBtn")) {
+        const auto* item = Actions.First("SearchImagesItem");
         SetHint(*button, MenuText(320) + " (" + (item ? item->shortcut().toString(QKeySequence::NativeText) : "") + ")");
     }
-    if (auto* button = Window.findChild<QAction*>("PrintProfBtn"))
+    if (auto* button = Actions.First("PrintProfBtn"))
         SetHint(*button, MenuText(1025) + " (" + QKeySequence("Ctrl+I").toString(QKeySequence::NativeText) + ")");
     const char* const zoomItems[] = {"LoupeZoom125Item", "LoupeZoom15Item", "LoupeZoom2Item", "LoupeZoom3Item",
                                      "LoupeZoom4Item"};
     const char* const zoomFormats[] = {"%s 1.25x", "%s 1.5x", "%s 2x", "%s 3x", "%s 4x"};
     for (int i = 0; i < 5; ++i)
-        SetText(Window, zoomItems[i], QString::fromStdString(Format(zoomFormats[i], GetLangStr(255))));
+        SetText(Actions, zoomItems[i], QString::fromStdString(Format(zoomFormats[i], GetLangStr(255))));
 }
 
 }  // namespace
@@ -508,9 +509,10 @@ void CreateMainMenus(QMainWindow& Window)
 
 void ApplyMainWindowTexts(QMainWindow& Window)
 {
+    const TNamedActions actions(Window);
     for (const TComponentText& entry : ComponentTexts) {
         // A name may stand for a menu, whose action carries the same name.
-        for (QAction* action : Window.findChildren<QAction*>(entry.Name)) {
+        for (QAction* action : actions.All(entry.Name)) {
             const QString text = MenuText(entry.Text);
             switch (entry.Mark) {
             case tmPlain: action->setText(text); break;
@@ -521,7 +523,7 @@ void ApplyMainWindowTexts(QMainWindow& Window)
             }
         }
     }
-    ApplyComposedTexts(Window);
+    ApplyComposedTexts(actions);
 }
 
 }  // namespace orbenta

@@ -47,6 +47,7 @@
 #include "app/mainwindow/MainCaption.h"
 #include "app/mainwindow/MainWindowServices.h"
 #include "app/mainwindow/MainWindowTexts.h"
+#include "app/mainwindow/NamedActions.h"
 #include "app/mainwindow/SplitButtons.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindowDragDrop.h"
@@ -260,12 +261,15 @@ TObWindow::~TObWindow()
 void TObWindow::CreateMenus()
 {
     CreateMainMenus(*this);
-    for (const TShortCut& shortCut : ShortCuts) findChild<QAction*>(shortCut.Item)->setShortcut(shortCut.Keys);
-    int layout = 1;
-    for (const char* item : LayoutItems) findChild<QAction*>(item)->setData(layout++);
-    for (const char* name : HiddenAtStart)
-        for (QAction* action : findChildren<QAction*>(name)) action->setVisible(false);
-    findChild<QAction*>("EmbossFilterItem")->setEnabled(false);
+    {
+        const TNamedActions actions(*this);
+        for (const TShortCut& shortCut : ShortCuts) actions.First(shortCut.Item)->setShortcut(shortCut.Keys);
+        int layout = 1;
+        for (const char* item : LayoutItems) actions.First(item)->setData(layout++);
+        for (const char* name : HiddenAtStart)
+            for (QAction* action : actions.All(name)) action->setVisible(false);
+        actions.First("EmbossFilterItem")->setEnabled(false);
+    }
     ApplyMainWindowTexts(*this);
     ApplyCommandIcons(*this);
     // No X-ray input form is configured before the acquisition settings are read.
@@ -383,7 +387,11 @@ void TObWindow::CreateComparePage(QWidget* Page)
 void TObWindow::ConnectFlowCommands()
 {
     // A storage failure inside a command ends the command with its message, never the program.
-    auto on = [this](const char* Name, std::function<void()> Run) { ConnectCommand(*this, Name, std::move(Run)); };
+    // Nothing below makes, deletes or renames an action before the commands run.
+    const TNamedActions actions(*this);
+    auto on = [this, &actions](const char* Name, std::function<void()> Run) {
+        ConnectCommand(*this, actions.All(Name), std::move(Run));
+    };
     on("ClosePatientItem", [this] {
         if (core_.IsFunctionAllowed(2011, 1)) ClosePatient(true);
     });
@@ -411,7 +419,7 @@ void TObWindow::ConnectFlowCommands()
     };
     connect(photoList_, &QAbstractItemView::clicked, this, openClicked);
     connect(photoList_, &QAbstractItemView::activated, this, openClicked);
-    QAction* stations = findChild<QAction*>("ShowWsToolBarBtn");
+    QAction* stations = actions.First("ShowWsToolBarBtn");
     stations->setCheckable(true);
     connect(stations, &QAction::triggered, this, [this](bool Down) {
         UpdateWorkstationButton(Down);

@@ -25,6 +25,7 @@
 #include "app/mainwindow/InputDateTime.h"
 #include "exchange/logwindow/LogForm.h"
 #include "app/mainwindow/MainMessageBoxes.h"
+#include "app/mainwindow/NamedActions.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowComponents.h"
@@ -162,12 +163,16 @@ void TObWindowCommandHosts::AddSoundClipItems()
 void TObWindowCommandHosts::ConnectCommands()
 {
     // A failure inside a command ends the command with its message, never the program.
-    auto on = [this](const char* Name, std::function<void()> Run) { ConnectCommand(window_, Name, std::move(Run)); };
+    // Nothing below makes, deletes or renames an action before the commands run.
+    const TNamedActions actions(window_);
+    auto on = [this, &actions](const char* Name, std::function<void()> Run) {
+        ConnectCommand(window_, actions.All(Name), std::move(Run));
+    };
     // "What's this?" of the thumbnail list and of the file list: the item's own help as a pop-up.
     const std::pair<const char*, int32_t> whatsThisItems[] = {{"FlbWhatsThisItem", HelpContextThumbnails},
                                                               {"FdbLbWhatsThisItem", HelpContextFileDatabase}};
     for (const auto& [name, context] : whatsThisItems)
-        for (QAction* item : window_.findChildren<QAction*>(name)) {
+        for (QAction* item : actions.All(name)) {
             SetHelpContext(item, context);
             QObject::connect(item, &QAction::triggered, &window_, [this, item] { whatsThis_->ShowContextHelp(item); });
         }
@@ -204,7 +209,7 @@ void TObWindowCommandHosts::ConnectCommands()
     }
     for (const auto& [name, mode] : {std::pair{"ImportFilesManualItem", 0}, std::pair{"ImportFilesAutomaticItem", 1}}) {
         const int32_t importMode = mode;
-        window_.findChild<QAction*>(name)->setCheckable(true);
+        actions.First(name)->setCheckable(true);
         on(name, [this, importMode] {
             acquisition_.ImportFilesModeClick(importMode);
             // The checks show the mode in force, also when the role refused the change.
@@ -243,10 +248,10 @@ void TObWindowCommandHosts::ConnectCommands()
     on("EmailBtn", [this] { window_.LaterServices().ShowEPrepSelectionForm(); });
     on("MoveFromPatientItem", [this] { ShowMoveImagesFromPatientForm(window_); });
     on("PaintBtn", [this] { window_.LaterServices().ShowPaintPrepSelectionForm(); });
-    QAction* moveTo = window_.findChild<QAction*>("MoveToPatientItem");
+    QAction* moveTo = actions.First("MoveToPatientItem");
     moveTo->setCheckable(true);
     on("MoveToPatientItem", [this] { patientTools_.MoveToPatientClick(); });
-    QAction* profiles = window_.findChild<QAction*>("ViewImageAreaProfilesItem");
+    QAction* profiles = actions.First("ViewImageAreaProfilesItem");
     profiles->setCheckable(true);
     QObject::connect(profiles, &QAction::triggered, &window_,
                      [this](bool Checked) { patientTools_.ViewImageAreaProfilesClick(Checked); });

@@ -29,6 +29,7 @@
 #include "app/mainwindow/ImagePages.h"
 #include "app/mainwindow/MainMessageBoxes.h"
 #include "app/mainwindow/LaterServices.h"
+#include "app/mainwindow/NamedActions.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowViewerHost.h"
 #include "app/mainwindow/SavedViewRules.h"
@@ -193,7 +194,11 @@ void TObWindow::CreateComparePopupMenus()
 
 void TObWindow::ConnectCompareCommands()
 {
-    auto on = [this](const char* Name, std::function<void()> Run) { ConnectCommand(*this, Name, std::move(Run)); };
+    // Nothing below makes, deletes or renames an action before the commands run.
+    const TNamedActions actions(*this);
+    auto on = [this, &actions](const char* Name, std::function<void()> Run) {
+        ConnectCommand(*this, actions.All(Name), std::move(Run));
+    };
     connect(savedViewsCb_, &QComboBox::activated, this, [this](int Index) { SavedViewSelected(Index); });
     on("CompLeftTopSaveIVBtn", [this] { SaveSavedViewClick(); });
     on("CompLeftTopDelIVBtn", [this] { DeleteSavedViewClick(); });
@@ -242,7 +247,7 @@ void TObWindow::ConnectCompareCommands()
             photoList_->RefreshAll();
         });
     }
-    for (QAction* action : findChildren<QAction*>("AiAnnotationsItem")) action->setCheckable(true);
+    for (QAction* action : actions.All("AiAnnotationsItem")) action->setCheckable(true);
     on("AiAnnotationsItem", [this] { ToggleAnalysisOverlays(ShowInferenceFindings | ShowCloudFindings); });
     on("ViewSoAnnotationsItem", [this] { ToggleAnalysisOverlays(ShowCloudFindings); });
 }

@@ -18,6 +18,7 @@
 #include "app/mainwindow/ImageCommandRules.h"
 #include "app/mainwindow/ImagePages.h"
 #include "app/mainwindow/MainMessageBoxes.h"
+#include "app/mainwindow/NamedActions.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowTools.h"
@@ -390,9 +391,13 @@ void TObWindow::ImageWindowChanged(TO3BitmapWindow& Window)
 
 void TObWindow::ConnectImageCommands()
 {
-    auto on = [this](const char* Name, std::function<void()> Run) { ConnectCommand(*this, Name, std::move(Run)); };
+    // Nothing below makes, deletes or renames an action before the commands run.
+    const TNamedActions actions(*this);
+    auto on = [this, &actions](const char* Name, std::function<void()> Run) {
+        ConnectCommand(*this, actions.All(Name), std::move(Run));
+    };
     // The cursor buttons: the last one pressed decides; none pressed is the arrow.
-    for (const char* name : CursorButtons) findChild<QAction*>(name)->setCheckable(true);
+    for (const char* name : CursorButtons) actions.First(name)->setCheckable(true);
     for (const char* name : CursorButtons)
         on(name, [this, name] {
             QAction* pressed = findChild<QAction*>(name);
@@ -415,7 +420,7 @@ void TObWindow::ConnectImageCommands()
         if (GetActiveImageWindow() == nullptr || !core_.IsFunctionAllowed(3021, 1)) return;
         findChild<QAction*>("AdjustContrastBtn")->trigger();
     });
-    for (QAction* subtract : findChildren<QAction*>("SubtractModeItem")) {
+    for (QAction* subtract : actions.All("SubtractModeItem")) {
         subtract->setCheckable(true);
         connect(subtract, &QAction::triggered, this, [this](bool Checked) {
             SetCursorMode(0);
@@ -438,7 +443,7 @@ void TObWindow::ConnectImageCommands()
         on(name, [this] { SetImageFilterFlags(false, false, 0, FilterBits::Emboss, false); });
     for (const char* page : {"Comp", "Imp", "Ceph"})
         for (int32_t n = 1; n <= 4; ++n)
-            if (QAction* button = findChild<QAction*>(QString("%1Sf%2Btn").arg(page).arg(n))) {
+            if (QAction* button = actions.First(QString("%1Sf%2Btn").arg(page).arg(n))) {
                 button->setCheckable(true);
                 connect(button, &QAction::triggered, this, [this, page] { SuperFilterButtonClick(page); });
             }
@@ -476,7 +481,7 @@ void TObWindow::ConnectImageCommands()
         {"ImgStatCasusItem", 600}};
     auto* statusGroup = new QActionGroup(this);
     for (const auto& [name, status] : statuses)
-        for (QAction* action : findChildren<QAction*>(name)) {
+        for (QAction* action : actions.All(name)) {
             action->setCheckable(true);
             action->setData(status);
             statusGroup->addAction(action);

@@ -30,6 +30,7 @@
 #include "app/mainwindow/HelpCommands.h"
 #include "app/mainwindow/HelpFileNames.h"
 #include "app/mainwindow/MainMessageBoxes.h"
+#include "app/mainwindow/NamedActions.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowComponents.h"
@@ -246,7 +247,9 @@ void TObWindow::LoadPrintProfilesMenu()
     LogGeneral("Loading print profiles to view", llInfo);
     LoadPrintProfileItems();
 
-    auto item = [this](const char* Name) { return findChild<QAction*>(Name); };
+    // What follows only sets the items' states.
+    const TNamedActions actions(*this);
+    auto item = [&actions](const char* Name) { return actions.First(Name); };
     auto check = [&](const char* Name, bool Checked) {
         item(Name)->setCheckable(true);
         item(Name)->setChecked(Checked);
@@ -278,7 +281,7 @@ void TObWindow::LoadPrintProfilesMenu()
     default: break;
     }
     for (const char* name : PrintItems) {
-        QAction* twin = findChild<QAction*>(QString::fromStdString(MainTwin(name)));
+        QAction* twin = actions.First(QString::fromStdString(MainTwin(name)));
         if (twin == nullptr) continue;
         twin->setEnabled(item(name)->isEnabled());
         if (item(name)->isCheckable()) {

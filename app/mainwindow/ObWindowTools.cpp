@@ -14,6 +14,7 @@
 #include "app/images/NewImageStore.h"
 #include "app/mainwindow/CommandStates.h"
 #include "app/mainwindow/MainMessageBoxes.h"
+#include "app/mainwindow/NamedActions.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/ObWindowViewerHost.h"
@@ -71,8 +72,10 @@ TObWindowTools::~TObWindowTools()
 
 void TObWindowTools::ConnectCommands()
 {
-    auto on = [this](const char* Name, std::function<void(QAction&)> Run) {
-        for (QAction* action : window_.findChildren<QAction*>(Name))
+    // Nothing below makes, deletes or renames an action before the commands run.
+    const TNamedActions actions(window_);
+    auto on = [this, &actions](const char* Name, std::function<void(QAction&)> Run) {
+        for (QAction* action : actions.All(Name))
             connect(action, &QAction::triggered, this, [Run, action] {
                 try {
                     Run(*action);
@@ -115,12 +118,12 @@ void TObWindowTools::ConnectCommands()
     auto* zoomGroup = new QActionGroup(this);
     auto* sizeGroup = new QActionGroup(this);
     for (const char* name : LoupeZoomItems)
-        if (QAction* item = window_.findChild<QAction*>(name)) {
+        if (QAction* item = actions.First(name)) {
             item->setCheckable(true);
             zoomGroup->addAction(item);
         }
     for (const char* name : LoupeSizeItems)
-        if (QAction* item = window_.findChild<QAction*>(name)) {
+        if (QAction* item = actions.First(name)) {
             item->setCheckable(true);
             sizeGroup->addAction(item);
         }

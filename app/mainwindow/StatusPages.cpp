@@ -26,6 +26,7 @@
 #include "app/images/ImageStoreHost.h"
 #include "app/images/NewImageStore.h"
 #include "app/mainwindow/CommandStates.h"
+#include "app/mainwindow/NamedActions.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/mainwindow/StatusViewTexts.h"
@@ -355,15 +356,16 @@ void TStatusPages::PlaceToothSelector()
 
 void TStatusPages::ConnectModeCommands()
 {
+    const TNamedActions actions(window_);
     for (const TModeCommand& command : ModeCommands) {
         for (const char* name : {command.Item, command.Button}) {
             if (name == nullptr) continue;
             const bool focus = name == command.Item;
-            for (QAction* action : window_.findChildren<QAction*>(name))
+            for (QAction* action : actions.All(name))
                 connect(action, &QAction::triggered, this, [this, mode = command.Mode, focus] { ChooseMode(mode, focus); });
         }
     }
-    if (QAction* simple = window_.findChild<QAction*>("SimpleStatusModeItem")) {
+    if (QAction* simple = actions.First("SimpleStatusModeItem")) {
         simple->setCheckable(true);
         // The settings check the item when they are loaded: the panels follow every check, the
         // user's settings only the user's choice.

@@ -29,8 +29,12 @@ void RunGuarded(const std::function<void()>& Run)
 
 void ConnectCommand(QWidget& Window, const char* Name, std::function<void()> Run)
 {
-    for (QAction* action : Window.findChildren<QAction*>(Name))
-        QObject::connect(action, &QAction::triggered, &Window, [Run] { RunGuarded(Run); });
+    ConnectCommand(Window, Window.findChildren<QAction*>(Name), std::move(Run));
+}
+
+void ConnectCommand(QWidget& Window, const QList<QAction*>& Actions, std::function<void()> Run)
+{
+    for (QAction* action : Actions) QObject::connect(action, &QAction::triggered, &Window, [Run] { RunGuarded(Run); });
 }
 
 }  // namespace orbenta

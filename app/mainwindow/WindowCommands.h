@@ -2,11 +2,13 @@
 // globals exist), the open storage's interfaces, and commands whose failures end in a message.
 #pragma once
 
+#include <QList>
 #include <functional>
 
 #include "model/storage_api/ObDbController.h"
 #include "platform/rtl/Interface.h"
 
+class QAction;
 class QWidget;
 
 namespace orbenta {
@@ -21,6 +23,8 @@ void RunGuarded(const std::function<void()>& Run);
 
 // Runs Run, guarded, when any action named Name under Window is triggered.
 void ConnectCommand(QWidget& Window, const char* Name, std::function<void()> Run);
+// The same for the actions found already (Window stays the connections' context).
+void ConnectCommand(QWidget& Window, const QList<QAction*>& Actions, std::function<void()> Run);
 
 // The storage's interface I, or none before the database is open or when the storage lacks it.
 template <class I>
