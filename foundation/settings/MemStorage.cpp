@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
-#include <mutex>
 
 #include "foundation/util/NumberTexts.h"
 #include "platform/rtl/Convert.h"
@@ -15,6 +14,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/DynamicLibrary.h"
 
 namespace orbenta {
 
@@ -94,11 +94,36 @@ std::string ReadWideText(TStream& stream)
 
 // ---- XML form ----
 
+// libxml2 is loaded where an XML form is first read: the program's start reads none.
+struct TXmlEntries {
+    decltype(&xmlInitParser) InitParser;
+    decltype(&xmlNewParserCtxt) NewParserCtxt;
+    decltype(&xmlCtxtReadMemory) CtxtReadMemory;
+    decltype(&xmlCtxtGetLastError) CtxtGetLastError;
+    decltype(&xmlDocGetRootElement) DocGetRootElement;
+    decltype(&xmlFreeDoc) FreeDoc;
+    decltype(&xmlFreeParserCtxt) FreeParserCtxt;
+};
+
+const TXmlEntries& LibXml()
+{
+    return SystemLibraryEntries<TXmlEntries>(OB_LIBXML2_PATH, [](const TSystemLibrary& library, TXmlEntries& entries) {
+        library.Bind(entries.InitParser, "xmlInitParser");
+        library.Bind(entries.NewParserCtxt, "xmlNewParserCtxt");
+        library.Bind(entries.CtxtReadMemory, "xmlCtxtReadMemory");
+        library.Bind(entries.CtxtGetLastError, "xmlCtxtGetLastError");
+        library.Bind(entries.DocGetRootElement, "xmlDocGetRootElement");
+        library.Bind(entries.FreeDoc, "xmlFreeDoc");
+        library.Bind(entries.FreeParserCtxt, "xmlFreeParserCtxt");
+        entries.InitParser();
+    });
+}
+
 struct XmlDocFree {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+    void operator()(xmlDoc* doc) const { LibXml().FreeDoc(doc); }
 };
 struct XmlParserFree {
-    void operator()(xmlParserCtxt* parser) const { xmlFreeParserCtxt(parser); }
+    void operator()(xmlParserCtxt* parser) const { LibXml().FreeParserCtxt(parser); }
 };
 using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 
@@ -111,16 +136,15 @@ std::string NodeNameOf(const xmlNode* node) { return node->name ? reinterpret_ca
 // spends on entity declarations.
 XmlDocPtr ParseWellFormedXml(std::string_view text)
 {
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { xmlInitParser(); });
     if (text.size() > static_cast<size_t>(INT_MAX)) throw Exception("Invalid XML: the text is too large");
-    std::unique_ptr<xmlParserCtxt, XmlParserFree> parser(xmlNewParserCtxt());
+    const TXmlEntries& xml = LibXml();
+    std::unique_ptr<xmlParserCtxt, XmlParserFree> parser(xml.NewParserCtxt());
     if (!parser) throw EOutOfMemory();
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    XmlDocPtr doc(xmlCtxtReadMemory(parser.get(), text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
-                                    options));
+    XmlDocPtr doc(xml.CtxtReadMemory(parser.get(), text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
+                                     options));
     if (!doc || !parser->wellFormed) {
-        const xmlError* error = xmlCtxtGetLastError(parser.get());
+        const xmlError* error = xml.CtxtGetLastError(parser.get());
         std::string reason = error && error->message ? Trim(error->message) : std::string("not well-formed");
         throw Exception(Format("Invalid XML: %s at line %d", reason, error ? error->line : 0));
     }
@@ -426,7 +450,7 @@ void TMemStorage::LoadFromXml(const std::string& Text)
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
 
     const XmlDocPtr doc = ParseWellFormedXml(text);
-    const xmlNode* root = xmlDocGetRootElement(doc.get());
+    const xmlNode* root = LibXml().DocGetRootElement(doc.get());
     if (!IsElementNamed(root, "SettingsStorage")) throw Exception("Not a settings storage XML file");
 
     Clear();

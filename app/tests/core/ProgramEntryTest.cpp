@@ -580,8 +580,8 @@ TEST_F(SingleInstanceTest, AStartMovesTheSettingsFolderOfAnOlderVersionUnderOrbe
 }
 
 // Mail, the web services, the directory, sound, the network cameras, scanners, cameras, video
-// devices, joysticks, device folders, letters, SQL Server, TIFF files and the image codecs (JPEG
-// 2000, HD Photo, lossless JPEG transforms, Exif) load their libraries where they are first used: a
+// devices, joysticks, device folders, letters, SQL Server, TIFF files, the settings' XML form and
+// the image codecs (JPEG 2000, HD Photo, lossless JPEG transforms, Exif) load their libraries where they are first used: a
 // start to the ready main window maps none of them (each brings libraries of its own).
 TEST_F(SingleInstanceTest, TheMainWindowIsReadyWithoutTheLibrariesOfFeaturesUsedLater)
 {
@@ -597,7 +597,7 @@ TEST_F(SingleInstanceTest, TheMainWindowIsReadyWithoutTheLibrariesOfFeaturesUsed
                                 "/libexif.so", "/libQt6Network.so", "/libQt6WebSockets.so", "/libopenjp2.so",
                                 "/libjxrglue.so", "/libjpegxr.so", "/libturbojpeg.so", "/libtiff.so", "/libLerc.so",
                                 "/libjbig.so", "/libgobject-2.0.so", "/libopencv_core.so",
-                                "/libopencv_imgproc.so", "/libtbb.so", "/liblapack.so"})
+                                "/libopencv_imgproc.so", "/libtbb.so", "/liblapack.so", "/libxml2.so"})
         EXPECT_EQ(std::string::npos, maps.find(library)) << library;
     ::kill(program->Pid(), SIGTERM);
     EXPECT_EQ(0, program->Wait());
