@@ -5,9 +5,13 @@
 
 #include <cctype>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
@@ -113,11 +117,37 @@ void AddReadCommitted(TXpb& tpb, Firebird::CheckStatusWrapper& status, TFbAccess
     tpb->insertInt(&status, isc_tpb_lock_timeout, static_cast<int>(lockTimeout));
 }
 
-// Prepares and frees each of statements in a read-only transaction; failures are dropped.
-void WarmUp(Firebird::IAttachment& attachment, Firebird::CheckStatusWrapper& status, const TFbConnectParams& params,
-            const std::vector<std::string>& statements) {
+// A statement of an attachment: freed, or released where the free fails (a lost connection).
+void FreeStatement(Firebird::IStatement* statement) noexcept {
+    Firebird::CheckStatusWrapper status(Master()->getStatus());
+    statement->free(&status);
+    if (status.getState() & Firebird::IStatus::STATE_ERRORS) statement->release();
+    status.dispose();
+}
+
+// The statements the program keeps prepared: the selects, changes and procedure calls, which run
+// the same again; the rest (DDL above all) goes when its query is done.
+bool KeepsPrepared(unsigned type) {
+    switch (type) {
+    case isc_info_sql_stmt_select:
+    case isc_info_sql_stmt_select_for_upd:
+    case isc_info_sql_stmt_insert:
+    case isc_info_sql_stmt_update:
+    case isc_info_sql_stmt_delete:
+    case isc_info_sql_stmt_exec_procedure: return true;
+    default: return false;
+    }
+}
+
+// Prepares each of statements in a read-only transaction and answers the prepared ones by their
+// marked text; failures are dropped.
+std::vector<std::pair<std::string, Firebird::IStatement*>> WarmUp(Firebird::IAttachment& attachment,
+                                                                  Firebird::CheckStatusWrapper& status,
+                                                                  const TFbConnectParams& params,
+                                                                  const std::vector<std::string>& statements) {
     auto failed = [&status] { return (status.getState() & Firebird::IStatus::STATE_ERRORS) != 0; };
-    if (statements.empty()) return;
+    std::vector<std::pair<std::string, Firebird::IStatement*>> prepared;
+    if (statements.empty()) return prepared;
     Firebird::ITransaction* transaction = nullptr;
     {
         TXpb tpb(status, Firebird::IXpbBuilder::TPB);
@@ -127,7 +157,7 @@ void WarmUp(Firebird::IAttachment& attachment, Firebird::CheckStatusWrapper& sta
     }
     if (failed() || !transaction) {
         status.init();
-        return;
+        return prepared;
     }
     for (const std::string& sql : statements) {
         std::string marked;
@@ -140,13 +170,18 @@ void WarmUp(Firebird::IAttachment& attachment, Firebird::CheckStatusWrapper& sta
                                                              Firebird::IStatement::PREPARE_PREFETCH_METADATA);
         status.init();
         if (!statement) continue;
-        statement->free(&status);
-        if (failed()) statement->release();
+        const unsigned type = statement->getType(&status);
+        if (!failed() && KeepsPrepared(type)) {
+            prepared.emplace_back(std::move(marked), statement);
+        } else {
+            FreeStatement(statement);
+        }
         status.init();
     }
     transaction->commit(&status);
     if (failed()) transaction->release();
     status.init();
+    return prepared;
 }
 
 // The prepared attachment: written by its thread only, read after that thread was joined.
@@ -154,6 +189,7 @@ struct TPrepared {
     TFbConnectParams Params;
     std::vector<std::string> WarmUp;
     Firebird::IAttachment* Attachment = nullptr;
+    std::vector<std::pair<std::string, Firebird::IStatement*>> Statements;  // prepared on Attachment
     std::thread Worker;
 };
 
@@ -202,7 +238,7 @@ void PrepareAttachment(const TFbConnectParams& params, std::vector<std::string> 
             attachment->release();
             attachment = nullptr;
         }
-        if (attachment) WarmUp(*attachment, status, target->Params, target->WarmUp);
+        if (attachment) target->Statements = WarmUp(*attachment, status, target->Params, target->WarmUp);
         status.dispose();
         target->Attachment = attachment;
     });
@@ -211,7 +247,10 @@ void PrepareAttachment(const TFbConnectParams& params, std::vector<std::string> 
 }
 
 void DropPreparedAttachment() noexcept {
-    if (std::unique_ptr<TPrepared> taken = TakePrepared()) Detach(taken->Attachment);
+    if (std::unique_ptr<TPrepared> taken = TakePrepared()) {
+        for (const auto& [sql, statement] : taken->Statements) FreeStatement(statement);
+        Detach(taken->Attachment);
+    }
 }
 
 void TFbDatabase::Attach(bool create, unsigned pageSize, bool forcedWrites) {
@@ -219,11 +258,50 @@ void TFbDatabase::Attach(bool create, unsigned pageSize, bool forcedWrites) {
     if (!create) {
         if (std::unique_ptr<TPrepared> taken = TakePrepared(&Params); taken && taken->Attachment) {
             attachment_ = taken->Attachment;
+            ++attachmentSerial_;
+            for (auto& [sql, statement] : taken->Statements) kept_.push_back({std::move(sql), statement});
             return;
         }
     }
     attachment_ = OpenAttachment(Params, *status_, create, pageSize, forcedWrites);
     Check();
+    ++attachmentSerial_;
+}
+
+Firebird::IStatement* TFbDatabase::TakeStatement(const std::string& sql) {
+    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+        if (it->Sql != sql) continue;
+        Firebird::IStatement* statement = it->Statement;
+        kept_.erase(std::next(it).base());
+        return statement;
+    }
+    return nullptr;
+}
+
+void TFbDatabase::KeepStatement(const std::string& sql, Firebird::IStatement* statement, uint64_t serial) noexcept {
+    // Enough for the statements a program's work repeats; the one longest unused goes first.
+    constexpr size_t kMostKept = 64;
+    if (!attachment_ || serial != attachmentSerial_ || !KeepsPrepared(statement->getType(status_.get()))) {
+        status_->init();
+        FreeStatement(statement);
+        return;
+    }
+    status_->init();
+    try {
+        kept_.push_back({sql, statement});
+    } catch (const std::bad_alloc&) {
+        FreeStatement(statement);
+        return;
+    }
+    if (kept_.size() > kMostKept) {
+        FreeStatement(kept_.front().Statement);
+        kept_.erase(kept_.begin());
+    }
+}
+
+void TFbDatabase::DropStatements() noexcept {
+    for (const TKeptStatement& kept : kept_) FreeStatement(kept.Statement);
+    kept_.clear();
 }
 
 void TFbDatabase::Disconnect() noexcept {
@@ -239,6 +317,7 @@ void TFbDatabase::Disconnect() noexcept {
         transaction_ = nullptr;
         status_->init();
     }
+    DropStatements();
     if (attachment_) {
         attachment_->detach(status_.get());
         if (failed()) attachment_->release();
@@ -252,6 +331,7 @@ void TFbDatabase::DropDatabase() {
     for (TFbSnapshot* snapshot : snapshots_) snapshot->End();
     snapshots_.clear();
     if (transaction_) Rollback();
+    DropStatements();
     attachment_->dropDatabase(status_.get());
     // Dropped, the attachment is gone; refused, it stays usable.
     if ((status_->getState() & Firebird::IStatus::STATE_ERRORS) == 0) attachment_ = nullptr;
@@ -329,6 +409,7 @@ void TFbDatabase::ExecuteImmediate(const std::string& sql) {
 }
 
 void TFbDatabase::ExecuteScript(std::string_view script) {
+    DropStatements();
     for (const std::string& statement : SplitScript(script)) {
         const std::string upper = UpperTrimmed(statement);
         if (upper == "COMMIT" || upper == "COMMIT WORK") continue;

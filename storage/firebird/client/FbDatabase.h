@@ -15,6 +15,7 @@
 namespace Firebird {
 class IAttachment;
 class ITransaction;
+class IStatement;
 class CheckStatusWrapper;
 }  // namespace Firebird
 
@@ -50,9 +51,10 @@ enum class TFbAccess { ReadWrite, ReadOnly };
 // takes it over, waiting for it when it is still being opened. An attach that failed is
 // forgotten: that Connect attaches itself and reports the error as always. One at a time: a
 // second call drops the first. Attaches only, never creates.
-// Once attached, the thread prepares each of warmUp once and frees it again: the first statements
-// of an attachment make the engine read the metadata of what they name, and that reading then
-// happens here, beside the rest of the start. A statement that fails to prepare is no matter.
+// Once attached, the thread prepares each of warmUp: the first statements of an attachment make
+// the engine read the metadata of what they name, and that reading then happens here, beside the
+// rest of the start; the Connect that takes the attachment over keeps them prepared for its
+// queries. A statement that fails to prepare is no matter.
 void PrepareAttachment(const TFbConnectParams& params, std::vector<std::string> warmUp = {});
 // Ends a prepared attachment that no Connect took over (waiting for its thread). Never raises.
 void DropPreparedAttachment() noexcept;
@@ -101,8 +103,27 @@ public:
     Firebird::CheckStatusWrapper& Status() { return *status_; }
     void Check(const std::string& context = {});
 
+    // Statements of this attachment kept prepared for the next query of the same SQL text (as
+    // MapNamedParams gives it), since a prepare costs the engine a parse and a lookup of what the
+    // statement names each time. A query takes one for its own while it lasts, so two open queries
+    // of one text have one each, and hands it back when done. The kept ones are freed when the
+    // attachment ends and before a script or DDL runs: a prepared statement keeps what it names in
+    // use. TakeStatement answers nullptr when none is kept.
+    Firebird::IStatement* TakeStatement(const std::string& sql);
+    // Keeps statement, prepared on the attachment of serial; one of another attachment is freed.
+    void KeepStatement(const std::string& sql, Firebird::IStatement* statement, uint64_t serial) noexcept;
+    void DropStatements() noexcept;
+    // Counts the attachments this object made or took over: a statement belongs to the one whose
+    // serial it was prepared under.
+    uint64_t AttachmentSerial() const { return attachmentSerial_; }
+
 private:
     friend class TFbSnapshot;
+
+    struct TKeptStatement {
+        std::string Sql;
+        Firebird::IStatement* Statement = nullptr;
+    };
 
     void Attach(bool create, unsigned pageSize, bool forcedWrites);
     void ExecuteImmediate(const std::string& sql);
@@ -111,6 +132,8 @@ private:
     Firebird::IAttachment* attachment_ = nullptr;
     Firebird::ITransaction* transaction_ = nullptr;
     std::vector<TFbSnapshot*> snapshots_;  // open beside the current transaction; ended on Disconnect
+    std::vector<TKeptStatement> kept_;     // the most recently kept last
+    uint64_t attachmentSerial_ = 0;
 };
 
 // A read-only snapshot transaction of its own beside the database's current one: what is read in

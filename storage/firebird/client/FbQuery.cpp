@@ -163,14 +163,18 @@ TFbQuery::TFbQuery(TFbDatabase& database) : database_(database) {}
 TFbQuery::~TFbQuery() { ReleaseStatement(); }
 
 void TFbQuery::ReleaseStatement() noexcept {
+    bool closed = true;
     try {
         Close();
     } catch (const Exception&) {
         // Closing a cursor of a lost connection fails; the handles go all the same.
+        closed = false;
     }
     if (outputMetadata_) outputMetadata_->release();
     outputMetadata_ = nullptr;
-    if (statement_) {
+    if (statement_ && closed) {
+        database_.KeepStatement(sql_, statement_, statementSerial_);
+    } else if (statement_) {
         statement_->free(&database_.Status());
         if (database_.Status().getState() & IStatus::STATE_ERRORS) statement_->release();
         database_.Status().init();
@@ -201,9 +205,18 @@ Firebird::ITransaction* TFbQuery::Transaction() const {
 
 void TFbQuery::Prepare() {
     if (statement_) return;
-    statement_ = database_.Attachment()->prepare(&database_.Status(), Transaction(), 0, sql_.c_str(),
-                                                 kSqlDialect, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
-    database_.Check("Statement: " + sql_.substr(0, 200));
+    Firebird::IAttachment* attachment = database_.Attachment();
+    statementSerial_ = database_.AttachmentSerial();
+    statement_ = database_.TakeStatement(sql_);
+    if (!statement_) {
+        statement_ = attachment->prepare(&database_.Status(), Transaction(), 0, sql_.c_str(), kSqlDialect,
+                                         Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+        database_.Check("Statement: " + sql_.substr(0, 200));
+        const unsigned type = statement_->getType(&database_.Status());
+        database_.Check();
+        // What a kept statement names stays in use, which a change of the schema is refused for.
+        if (type == isc_info_sql_stmt_ddl) database_.DropStatements();
+    }
     DescribeOutput();
 }
 

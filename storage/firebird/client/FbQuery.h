@@ -37,7 +37,9 @@ public:
     // database's current transaction (null: back to that one). The snapshot outlives the query's
     // use of it.
     void SetSnapshot(TFbSnapshot* snapshot);
-    // Prepares in the current transaction (Execute and Open do it when needed).
+    // Prepares in the current transaction (Execute and Open do it when needed), or takes the
+    // statement of the same text that the database keeps prepared; it goes back there when the
+    // query is done with it (TFbDatabase::TakeStatement).
     void Prepare();
 
     // Parameters by name, case-insensitive; a name the statement does not hold raises. A value
@@ -115,6 +117,7 @@ private:
     std::vector<std::string> paramNames_;  // per marker, upper case
     std::map<std::string, std::unique_ptr<TParamValue>, std::less<>> params_;
     Firebird::IStatement* statement_ = nullptr;
+    uint64_t statementSerial_ = 0;  // the database's attachment the statement belongs to
     Firebird::IResultSet* cursor_ = nullptr;
     Firebird::IMessageMetadata* outputMetadata_ = nullptr;
     std::vector<TField> fields_;

@@ -219,6 +219,114 @@ TEST_F(FbQueryTest, InnerFailureKeepsTheTransactionUsableUntilRollback) {
     EXPECT_EQ(q.AsInteger(0), 0);
 }
 
+// How many statements of the marked text sql the attachment holds prepared, seen in a transaction
+// of its own (the engine's monitoring tables are a snapshot per transaction).
+int64_t PreparedOnAttachment(TFbDatabase& db, const std::string& sql) {
+    if (db.InTransaction()) db.Commit();
+    db.StartTransaction(TFbAccess::ReadOnly);
+    int64_t count = 0;
+    {
+        TFbQuery q(db);
+        q.SetSQL("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION "
+                 "AND MON$SQL_TEXT = :SqlText");
+        q.SetString("SqlText", sql);
+        q.Open();
+        count = q.AsInteger(0);
+    }
+    db.Commit();
+    db.StartTransaction();
+    return count;
+}
+
+// Queries of one text one after the other share one prepared statement; two open at once have one
+// each and read apart; both stay prepared for the next.
+TEST_F(FbQueryTest, QueriesOfOneTextSharePreparedStatementsWithoutSharingACursor) {
+    for (int i : {1, 2, 3}) Insert("I", [&](TFbQuery& q) { q.SetInteger("V", i); });
+    const std::string select = "SELECT I FROM T WHERE I >= :Low ORDER BY I";
+    const std::string marked = "SELECT I FROM T WHERE I >= ? ORDER BY I";
+    for (int turn = 0; turn < 4; ++turn) {
+        TFbQuery q(db_);
+        q.SetSQL(select);
+        q.SetInteger("Low", 2);
+        q.Open();
+        EXPECT_EQ(2, q.AsInteger(0));
+        q.Next();
+        EXPECT_EQ(3, q.AsInteger(0));
+        q.Next();
+        EXPECT_TRUE(q.Eof());
+    }
+    EXPECT_EQ(1, PreparedOnAttachment(db_, marked));
+    {
+        TFbQuery all(db_), last(db_);
+        all.SetSQL(select);
+        all.SetInteger("Low", 1);
+        all.Open();
+        last.SetSQL(select);
+        last.SetInteger("Low", 3);
+        last.Open();
+        EXPECT_EQ(1, all.AsInteger(0));
+        EXPECT_EQ(3, last.AsInteger(0));
+        all.Next();
+        last.Next();
+        EXPECT_EQ(2, all.AsInteger(0));
+        EXPECT_TRUE(last.Eof());
+    }
+    EXPECT_EQ(2, PreparedOnAttachment(db_, marked));
+}
+
+// A statement kept prepared keeps the table it names in use; dropping the table, by a statement or
+// a script, is not refused for it.
+TEST_F(FbQueryTest, KeptStatementsDoNotHoldBackAChangeOfTheSchema) {
+    db_.Commit();
+    db_.ExecuteScript("CREATE TABLE U (N INTEGER);");
+    auto rowsOf = [&](const std::string& table) {
+        db_.StartTransaction();
+        TFbQuery q(db_);
+        q.SetSQL("SELECT COUNT(*) FROM " + table);
+        q.Open();
+        const int64_t rows = q.AsInteger(0);
+        q.Close();
+        db_.Commit();
+        return rows;
+    };
+    EXPECT_EQ(0, rowsOf("T"));
+    EXPECT_EQ(0, rowsOf("U"));
+    db_.StartTransaction();
+    {
+        TFbQuery drop(db_);
+        drop.SetSQL("DROP TABLE T");
+        drop.Execute();
+    }
+    EXPECT_NO_THROW(db_.Commit());
+    EXPECT_EQ(0, rowsOf("U"));
+    EXPECT_NO_THROW(db_.ExecuteScript("DROP TABLE U;"));
+}
+
+// A query whose statement outlived its attachment does not hand it to the next attachment, where
+// it would be a stale handle; and what was kept ends with its attachment.
+TEST_F(FbQueryTest, StatementsOfAnEndedAttachmentAreNotKeptForTheNextOne) {
+    Insert("I", [](TFbQuery& q) { q.SetInteger("V", 7); });
+    db_.Commit();
+    const std::string select = "SELECT I FROM T";
+    db_.StartTransaction();
+    {
+        TFbQuery kept(db_);
+        kept.SetSQL(select);
+        kept.Open();
+    }
+    auto outliving = std::make_unique<TFbQuery>(db_);
+    outliving->SetSQL(select);
+    outliving->Prepare();
+    db_.Disconnect();
+    db_.Connect();
+    outliving.reset();
+    db_.StartTransaction();
+    TFbQuery q(db_);
+    q.SetSQL(select);
+    q.Open();
+    EXPECT_EQ(7, q.AsInteger(0));
+}
+
 TEST(FbConnectTest, AMissingDatabaseFileIsAClearError) {
     testing_support::TTempFolder folder("fbmissing");
     TFbDatabase db;
