@@ -41,6 +41,14 @@
 // cameras, video, joysticks, JPEG 2000, JPEG XR, TurboJPEG, TIFF, the network cameras) were loaded
 // where first used (69 shared objects at the start instead of 107; 67 since the mail reader's
 // GObject calls come from GMime's library).
+// Measured later that day, load average under 1, `taskset -c 10-14`, eight runs each in turns:
+// 1.84-2.16x, median of the runs 1.92 (ours 66-76 ms, isql-fb 34-37 ms) against 1.98-2.29x,
+// median 2.13 (ours 71-85 ms), since OpenCV and libxml2 are no longer loaded with the program (59
+// shared objects at the start instead of 67), the window looks its commands up from one walk of
+// its objects, a connection keeps its statements prepared and takes over those of the background
+// attach, and the program's relative relocations are packed. The window now waits for the attach,
+// most of which is the engine's search for its ICU library (522 library opens, 34-35 ms; isql-fb
+// makes the same ones in 24-29 ms).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
