@@ -579,10 +579,11 @@ TEST_F(SingleInstanceTest, AStartMovesTheSettingsFolderOfAnOlderVersionUnderOrbe
     EXPECT_FALSE(std::filesystem::exists(temp.PathOf("data") + "/Halvernix"));
 }
 
-// Mail, the web services, the directory, sound, the network cameras, scanners, cameras, video
-// devices, joysticks, device folders, letters, SQL Server, TIFF files, the settings' XML form and
-// the image codecs (JPEG 2000, HD Photo, lossless JPEG transforms, Exif) load their libraries where they are first used: a
-// start to the ready main window maps none of them (each brings libraries of its own).
+// Mail, the web services, the directory, sound, the network cameras' event channel and picture
+// adjustments, scanners, cameras, video devices, joysticks, device folders, letters, SQL Server,
+// TIFF files, the settings' XML form and the image codecs (JPEG 2000, HD Photo, lossless JPEG
+// transforms, Exif) load their libraries where they are first used: a start to the ready main
+// window maps none of them (each brings libraries of its own).
 TEST_F(SingleInstanceTest, TheMainWindowIsReadyWithoutTheLibrariesOfFeaturesUsedLater)
 {
     const std::unique_ptr<TChildProcess> program = StartProgram({});
