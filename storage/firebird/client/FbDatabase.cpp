@@ -72,6 +72,13 @@ void TFbDatabase::Connect() { Attach(false, 0, true); }
 
 void TFbDatabase::CreateDatabase(unsigned pageSize, bool forcedWrites) { Attach(true, pageSize, forcedWrites); }
 
+void FreeStatement(Firebird::IStatement* statement) noexcept {
+    Firebird::CheckStatusWrapper status(Master()->getStatus());
+    statement->free(&status);
+    if (status.getState() & Firebird::IStatus::STATE_ERRORS) statement->release();
+    status.dispose();
+}
+
 namespace {
 
 // Opens (or creates) the database of params through its client library: the attachment, or
@@ -115,14 +122,6 @@ void AddReadCommitted(TXpb& tpb, Firebird::CheckStatusWrapper& status, TFbAccess
     tpb->insertTag(&status, access == TFbAccess::ReadOnly ? isc_tpb_read : isc_tpb_write);
     tpb->insertTag(&status, isc_tpb_wait);
     tpb->insertInt(&status, isc_tpb_lock_timeout, static_cast<int>(lockTimeout));
-}
-
-// A statement of an attachment: freed, or released where the free fails (a lost connection).
-void FreeStatement(Firebird::IStatement* statement) noexcept {
-    Firebird::CheckStatusWrapper status(Master()->getStatus());
-    statement->free(&status);
-    if (status.getState() & Firebird::IStatus::STATE_ERRORS) statement->release();
-    status.dispose();
 }
 
 // The statements the program keeps prepared: the selects, changes and procedure calls, which run

@@ -58,6 +58,8 @@ enum class TFbAccess { ReadWrite, ReadOnly };
 void PrepareAttachment(const TFbConnectParams& params, std::vector<std::string> warmUp = {});
 // Ends a prepared attachment that no Connect took over (waiting for its thread). Never raises.
 void DropPreparedAttachment() noexcept;
+// Frees a statement of an attachment, or releases it where the free fails (a lost connection).
+void FreeStatement(Firebird::IStatement* statement) noexcept;
 
 class TFbDatabase {
 public:

@@ -175,9 +175,7 @@ void TFbQuery::ReleaseStatement() noexcept {
     if (statement_ && closed) {
         database_.KeepStatement(sql_, statement_, statementSerial_);
     } else if (statement_) {
-        statement_->free(&database_.Status());
-        if (database_.Status().getState() & IStatus::STATE_ERRORS) statement_->release();
-        database_.Status().init();
+        FreeStatement(statement_);
     }
     statement_ = nullptr;
     fields_.clear();
