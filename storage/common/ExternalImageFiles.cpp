@@ -1,6 +1,7 @@
 #include "storage/common/ExternalImageFiles.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +9,10 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <algorithm>
 #include <limits>
 #include <random>
+#include <set>
 
 #include "foundation/util/LogCategories.h"
 #include "model/storage_api/DbExceptions.h"
@@ -18,6 +21,7 @@
 #include "platform/rtl/UniqueFd.h"
 #include "platform/win/GlobalMemory.h"
 #include "foundation/util/BufferCrc.h"
+#include "storage/common/ImageFileJournal.h"
 
 namespace orbenta {
 
@@ -51,11 +55,34 @@ size_t ReadUpTo(int Fd, char* Target, size_t Count, const std::string& FileName)
     return got;
 }
 
-// A name beside FileName that no other writer picks.
-std::string PendingName(const std::string& FileName)
+std::mt19937_64& Random()
 {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    return FileName + Format(".pending-%x", static_cast<int64_t>(random() >> 1));
+    return random;
+}
+
+// A name beside FileName that no other writer picks, of a writer without journal.
+std::string PendingNameWithoutWriter(const std::string& FileName)
+{
+    return FileName + Format(".pending-%x", static_cast<int64_t>(Random()() >> 1));
+}
+
+// A pending file without writer may be a live writer's of an older release for as long as a
+// transaction can take; after this it is a dead one's.
+constexpr time_t kWriterlessPendingAge = 60 * 60;
+
+// A journal is a few names per file of one transaction: a larger one is no journal of ours.
+constexpr int64_t kMaxJournalBytes = 16 << 20;
+
+std::function<void(int32_t)>& StepHook()
+{
+    static std::function<void(int32_t)> hook;
+    return hook;
+}
+
+void CallStepHook(int32_t Step)
+{
+    if (StepHook()) StepHook()(Step);
 }
 
 // The seconds since 1970 (UTC) of a local time.
@@ -90,8 +117,10 @@ std::string DestinationExists(const std::string& To)
 }
 
 // Puts the finished pending file in place of Target. A sticky shared folder lets no user replace
-// another's file: then the content is written into the target the safe writer's way.
-void PutInPlace(const std::string& Pending, const std::string& Target)
+// another's file: then the content is written into the target the safe writer's way. A failure
+// raises; the pending file then goes too, unless KeepOnFailure (a dead writer's file that a row
+// needs stays for a later try).
+void PutInPlace(const std::string& Pending, const std::string& Target, bool KeepOnFailure = false)
 {
     if (::rename(Pending.c_str(), Target.c_str()) == 0) return;
     int error = errno;
@@ -107,8 +136,127 @@ void PutInPlace(const std::string& Pending, const std::string& Target)
             }
         }
     }
-    ::unlink(Pending.c_str());
+    if (!KeepOnFailure) ::unlink(Pending.c_str());
     throw EObDbException(Format("Failed saving image file %s", Target) + "\r\n\r\n" + SysErrorMessage(error));
+}
+
+void RemoveLeftFile(const std::string& FileName)
+{
+    if (::unlink(FileName.c_str()) == 0) {
+        LogDatabase("Removed the image file a dead writer left: " + FileName, llInfo);
+        return;
+    }
+    if (errno != ENOENT)
+        LogDatabase(Format("Cannot delete image file %s: %s", FileName, SysErrorMessage(errno)), llInfo);
+}
+
+// A dead writer's pending file that no journal accounts for: it is put in place when its target
+// is missing and a committed row names it, else removed. A file still being written goes.
+void FinishLeftPending(const std::string& Pending, const TPendingFileName& Name, const TImageFileRows& Rows)
+{
+    if (!Name.Partial && !Exists(Name.Target) && Rows.NamesFile(Name.Target)) {
+        PutInPlace(Pending, Name.Target, true);
+        LogDatabase("Put in place the image file a dead writer left pending: " + Name.Target, llInfo);
+        return;
+    }
+    RemoveLeftFile(Pending);
+}
+
+// Carries out one step of a dead writer's journal as far as the committed rows ask for it.
+void FinishJournalEntry(const TImageFileJournal::TEntry& Entry, const std::optional<std::string>& Token,
+                        const TImageFileRows& Rows)
+{
+    using TKind = TImageFileJournal::TKind;
+    if (!Exists(Entry.From)) return;
+    if (Entry.Kind == TKind::Put) {
+        // A new name is needed once a row names it; a file replaced under its own name only when
+        // the row is the one the writer's transaction left.
+        const bool needed = Exists(Entry.To) ? Token && Rows.LeftBy(*Token, Entry.Row) : Rows.NamesFile(Entry.To);
+        if (!needed) {
+            RemoveLeftFile(Entry.From);
+            return;
+        }
+        PutInPlace(Entry.From, Entry.To, true);
+        LogDatabase("Put in place the image file a dead writer left pending: " + Entry.To, llInfo);
+        return;
+    }
+    // The other steps were to follow the commit: carried out only when the rows say it happened.
+    if (!Token) return;
+    if (Entry.Kind == TKind::Remove) {
+        if (!Rows.NamesFile(Entry.From)) RemoveLeftFile(Entry.From);
+        return;
+    }
+    if (Exists(Entry.To) || !Rows.NamesFile(Entry.To) || Rows.NamesFile(Entry.From)) return;
+    int error = MakeFolders(fs::path(Entry.To).parent_path().string());
+    if (error == 0) error = RenameNoReplace(Entry.From, Entry.To);
+    if (error != 0)
+        LogDatabase(Format("Cannot move image file %s to %s: %s", Entry.From, Entry.To, SysErrorMessage(error)),
+                    llInfo);
+    else
+        LogDatabase(Format("Moved the image file %s a dead writer left to %s", Entry.From, Entry.To), llInfo);
+}
+
+// The pending files in Folder, with what their names say.
+std::vector<std::pair<std::string, TPendingFileName>> PendingFilesIn(const std::string& Folder)
+{
+    std::vector<std::pair<std::string, TPendingFileName>> found;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Folder, ec)) {
+        if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
+        const std::string path = entry.path().string();
+        if (std::optional<TPendingFileName> name = ParsePendingFileName(path)) found.emplace_back(path, *name);
+    }
+    return found;
+}
+
+enum class TJournalState { Alive, Finished, Failed };
+
+// Finishes the journal of WriterID when its writer is dead, and removes it then.
+TJournalState FinishJournal(const std::string& Root, const std::string& WriterID, const TImageFileRows& Rows)
+{
+    const std::string path = ImageJournalFile(Root, WriterID);
+    TUniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd.Valid()) return errno == ENOENT ? TJournalState::Finished : TJournalState::Failed;
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return TJournalState::Alive;
+    // Another writer may have finished and removed it between the open and the lock.
+    struct stat opened {}, named {};
+    if (::fstat(fd.Get(), &opened) != 0 || ::lstat(path.c_str(), &named) != 0 || opened.st_ino != named.st_ino ||
+        opened.st_dev != named.st_dev)
+        return TJournalState::Finished;
+    if (!S_ISREG(opened.st_mode)) return TJournalState::Failed;
+    std::string bytes;
+    if (const int error = ReadAllBytes(fd.Get(), kMaxJournalBytes, bytes); error != 0) {
+        LogDatabase(Format("Cannot read the image files' journal %s: %s", path, SysErrorMessage(error)), llInfo);
+        return TJournalState::Failed;
+    }
+    const TImageFileJournal journal = ParseImageFileJournal(bytes, Root, WriterID);
+    try {
+        std::set<std::string> folders;
+        for (const TImageFileJournal::TEntry& entry : journal.Entries) {
+            FinishJournalEntry(entry, journal.CommitToken, Rows);
+            if (entry.Kind == TImageFileJournal::TKind::Put) folders.insert(fs::path(entry.To).parent_path().string());
+        }
+        // What the writer had not journaled yet never was committed.
+        for (const std::string& folder : folders)
+            for (const auto& [pending, name] : PendingFilesIn(folder))
+                if (name.WriterID == WriterID) FinishLeftPending(pending, name, Rows);
+    } catch (const std::exception& e) {
+        LogDatabase(Format("The image files a dead writer left (journal %s) stay for a later try: %s", path,
+                           std::string(e.what())),
+                    llInfo);
+        return TJournalState::Failed;
+    }
+    // A sticky shared folder lets only its owner remove it: emptied it asks for nothing more.
+    if (::unlink(path.c_str()) != 0 && ::ftruncate(fd.Get(), 0) != 0)
+        LogDatabase(Format("Cannot delete the image files' journal %s: %s", path, SysErrorMessage(errno)), llInfo);
+    return TJournalState::Finished;
+}
+
+// True when the file's status last changed more than Seconds ago.
+bool UnchangedFor(const std::string& FileName, time_t Seconds)
+{
+    struct stat st {};
+    return ::lstat(FileName.c_str(), &st) == 0 && st.st_ctime + Seconds < ::time(nullptr);
 }
 
 }  // namespace
@@ -164,17 +312,143 @@ uint32_t ReplicationChecksumOfFile(const std::string& FileName)
     return ReplicationImageChecksum(head);
 }
 
-TImageFileChanges::~TImageFileChanges() { Discard(); }
+TImageFileChanges::~TImageFileChanges()
+{
+    Discard();
+    EndJournal();
+}
+
+void TImageFileChanges::SetStepHook(std::function<void(int32_t Step)> Hook) { StepHook() = std::move(Hook); }
+
+void TImageFileChanges::SetJournal(const std::string& Root, TImageFileRows Rows)
+{
+    if (Root != root_) EndJournal();
+    root_ = Root;
+    rows_ = std::move(Rows);
+}
+
+bool TImageFileChanges::Journaled() const { return !root_.empty() && rows_.NamesFile && rows_.LeftBy; }
+
+void TImageFileChanges::StartJournal()
+{
+    if (journalFd_ >= 0) return;
+    const std::string folder = ImageJournalFolder(root_);
+    if (const int error = MakeFolders(folder); error != 0)
+        throw EObDbException(Format("Cannot create images folder '%s'", folder) + "\r\n\r\n" + SysErrorMessage(error));
+    for (;;) {
+        char id[17];
+        std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(Random()()));
+        const std::string path = ImageJournalFile(root_, id);
+        TUniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666));
+        if (!fd.Valid() && errno == EEXIST) continue;
+        int error = fd.Valid() ? ShareNewFileWithFolderGroup(fd.Get(), path) : errno;
+        if (error == 0 && ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) error = errno;
+        if (error != 0) {
+            if (fd.Valid()) ::unlink(path.c_str());
+            throw EObDbException(Format("Cannot write the image files' journal %s: %s", path, SysErrorMessage(error)));
+        }
+        writerID_ = id;
+        journalFd_ = fd.Release();
+        return;
+    }
+}
+
+void TImageFileChanges::AppendJournal(const std::string& Record, bool Sync)
+{
+    int error = WriteAllBytes(journalFd_, Record.data(), Record.size());
+    if (error == 0 && Sync && ::fdatasync(journalFd_) != 0) error = errno;
+    if (error != 0)
+        throw EObDbException(Format("Cannot write the image files' journal %s: %s", ImageJournalFile(root_, writerID_),
+                                    SysErrorMessage(error)));
+}
+
+void TImageFileChanges::EndJournal() noexcept
+{
+    finishedFolders_.clear();
+    if (journalFd_ < 0) return;
+    // Removed while still locked: no other writer takes it for a dead one's meanwhile.
+    ::unlink(ImageJournalFile(root_, writerID_).c_str());
+    ::close(journalFd_);
+    journalFd_ = -1;
+    writerID_.clear();
+}
+
+std::string TImageFileChanges::NewPendingName(const std::string& Target)
+{
+    if (journalFd_ < 0) return PendingNameWithoutWriter(Target);
+    return PendingFileName(Target, writerID_, ++sequence_);
+}
+
+void TImageFileChanges::FinishDeadWriters() noexcept
+{
+    if (!Journaled()) return;
+    std::error_code ec;
+    std::vector<std::string> writers;
+    for (const fs::directory_entry& entry : fs::directory_iterator(ImageJournalFolder(root_), ec)) {
+        const fs::path name = entry.path().filename();
+        if (name.extension() != ".journal") continue;
+        const std::string id = name.stem().string();
+        if (id != writerID_) writers.push_back(id);
+    }
+    for (const std::string& id : writers) {
+        try {
+            FinishJournal(root_, id, rows_);
+        } catch (const std::exception& e) {
+            LogDatabase(e.what(), llInfo);
+        }
+    }
+}
+
+void TImageFileChanges::FinishDeadWritersIn(const std::string& Folder) noexcept
+{
+    try {
+        for (const auto& [pending, name] : PendingFilesIn(Folder)) {
+            if (!name.WriterID.empty()) {
+                if (name.WriterID == writerID_) continue;
+                if (FinishJournal(root_, name.WriterID, rows_) != TJournalState::Finished || !Exists(pending)) continue;
+            } else if (!UnchangedFor(pending, kWriterlessPendingAge)) {
+                continue;
+            }
+            FinishLeftPending(pending, name, rows_);
+        }
+    } catch (const std::exception& e) {
+        LogDatabase(Format("The image files dead writers left in %s stay for a later try: %s", Folder,
+                           std::string(e.what())),
+                    llInfo);
+    }
+}
 
 void TImageFileChanges::CommitLevel(const std::function<void()>& Commit, const std::function<int32_t()>& Depth)
 {
+    // The steps to follow the commit and the commit token are on disk before the commit: a writer
+    // that dies after it leaves a journal the next one finishes.
+    const bool journaled = journalFd_ >= 0 && !steps_.empty() && Depth() == 1;
+    if (journaled) {
+        std::string records;
+        for (const TStep& step : steps_) {
+            switch (step.Kind) {
+            case TStepKind::Remove: records += JournalEntryRecord({TImageFileJournal::TKind::Remove, step.From, {}, {}}); break;
+            case TStepKind::Rename:
+                records += JournalEntryRecord({TImageFileJournal::TKind::Rename, step.From, step.To, {}});
+                break;
+            case TStepKind::Move: records += JournalEntryRecord({TImageFileJournal::TKind::Move, step.From, step.To, {}}); break;
+            case TStepKind::PutInPlace:
+            case TStepKind::MoveFolderFiles:
+            case TStepKind::RemoveFolderTree: break;
+            }
+        }
+        AppendJournal(records + JournalCommitRecord(rows_.CommitToken ? rows_.CommitToken() : std::string()), true);
+        CallStepHook(-1);
+    }
     try {
         Commit();
     } catch (...) {
         if (Depth() == 0) ApplyKeepingOld();
         throw;
     }
-    if (Depth() == 0) Apply();
+    if (Depth() != 0) return;
+    if (journaled) CallStepHook(0);
+    Apply();
 }
 
 void TImageFileChanges::RollbackLevel(const std::function<void()>& Rollback, const std::function<int32_t()>& Depth)
@@ -193,6 +467,7 @@ void TImageFileChanges::Discard() noexcept
     for (const TStep& step : steps_)
         if (step.Kind == TStepKind::PutInPlace) ::unlink(step.From.c_str());
     steps_.clear();
+    EndJournal();
 }
 
 void TImageFileChanges::ApplyKeepingOld() noexcept
@@ -226,10 +501,11 @@ void TImageFileChanges::ApplyKeepingOld() noexcept
             LogDatabase(e.what(), llInfo);
         }
     }
+    EndJournal();
 }
 
 void TImageFileChanges::Write(const std::string& FileName, const TDbImageBlob& Blob,
-                              std::optional<TDateTime> FileTime, TImageWriteKind Kind)
+                              std::optional<TDateTime> FileTime, TImageWriteKind Kind, const std::string& Row)
 {
     if (!Blob.Handle || BlobByteCount(Blob) == 0) {
         Remove(FileName);
@@ -238,10 +514,17 @@ void TImageFileChanges::Write(const std::string& FileName, const TDbImageBlob& B
     const std::string folder = fs::path(FileName).parent_path().string();
     if (const int error = MakeFolders(folder); error != 0)
         throw EObDbException(Format("Cannot create images folder '%s'", folder) + "\r\n\r\n" + SysErrorMessage(error));
+    if (Journaled()) {
+        if (std::find(finishedFolders_.begin(), finishedFolders_.end(), folder) == finishedFolders_.end()) {
+            finishedFolders_.push_back(folder);
+            FinishDeadWritersIn(folder);
+        }
+        StartJournal();
+    }
     const size_t count = BlobByteCount(Blob);
     const void* bytes = GlobalLock(Blob.Handle);
     if (!bytes) throw EObDbException("Cannot get memory pointer of image");
-    const std::string pending = PendingName(FileName);
+    const std::string pending = NewPendingName(FileName);
     int error = 0;
     const bool written = TryWriteFileSafely(
         pending,
@@ -257,6 +540,14 @@ void TImageFileChanges::Write(const std::string& FileName, const TDbImageBlob& B
         if (Kind == TImageWriteKind::Insert)
             throw EObDbException(Format("Failed saving image file %s", FileName) + "\r\n\r\n" + SysErrorMessage(error));
         throw EObDbException("Unexpected: Error writing image to file: " + SysErrorMessage(error) + "\r\n\r\n" + FileName);
+    }
+    if (journalFd_ >= 0) {
+        try {
+            AppendJournal(JournalEntryRecord({TImageFileJournal::TKind::Put, pending, FileName, Row}), false);
+        } catch (...) {
+            ::unlink(pending.c_str());
+            throw;
+        }
     }
     steps_.push_back({TStepKind::PutInPlace, pending, FileName});
 }
@@ -346,7 +637,9 @@ void TImageFileChanges::Apply()
         } catch (const std::exception& e) {
             fail(e.what());
         }
+        CallStepHook(static_cast<int32_t>(i + 1));
     }
+    EndJournal();
     if (failure) throw EObDbException(*failure);
 }
 

@@ -1,5 +1,10 @@
 #include "storage/firebird/Ob3FirebirdExternalImagesConnection.h"
 
+#include <sys/stat.h>
+
+#include <charconv>
+#include <filesystem>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -20,6 +25,8 @@ namespace orbenta {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 // The large thumbnail first: a move that fails on the main image leaves the data where it was.
 constexpr TExternalImageKind kExternalKinds[] = {TExternalImageKind::LargeThumbnail, TExternalImageKind::Image};
 
@@ -36,6 +43,15 @@ public:
     explicit TPreUpdatePatientInfo(std::optional<std::string> Link) : Link(std::move(Link)) {}
     std::optional<std::string> Link;
 };
+
+// A whole decimal number; none for any other text.
+std::optional<int64_t> DecimalNumber(const std::string& Text)
+{
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(Text.data(), Text.data() + Text.size(), value);
+    if (error != std::errc() || end != Text.data() + Text.size() || Text.empty()) return std::nullopt;
+    return value;
+}
 
 int64_t ExternalImageKey(const std::string& ImageID) { return StrToInt64(IdKeyToStr(ImageID)); }
 
@@ -54,9 +70,90 @@ HRESULT TOb3FirebirdExternalImagesConnection::QueryInterface(const TGUID& iid, v
     return TOb3FirebirdBaseConnection::QueryInterface(iid, obj);
 }
 
+void TOb3FirebirdExternalImagesConnection::SetActive(bool Active)
+{
+    const bool opening = Active && !IsConnected();
+    TOb3FirebirdBaseConnection::SetActive(Active);
+    if (opening && !names_.Root().empty()) changes_.FinishDeadWriters();
+}
+
 void TOb3FirebirdExternalImagesConnection::SetImagesRoot(const std::string& Folder)
 {
-    if (Folder != names_.Root()) names_.SetRoot(Folder);
+    if (Folder == names_.Root()) return;
+    names_.SetRoot(Folder);
+    changes_.SetJournal(Folder, FileRows());
+    if (IsConnected() && !Folder.empty()) changes_.FinishDeadWriters();
+}
+
+TImageFileRows TOb3FirebirdExternalImagesConnection::FileRows()
+{
+    TImageFileRows rows;
+    rows.NamesFile = [this](const std::string& Target) { return StoredRowNamesFile(Target); };
+    rows.LeftBy = [this](const std::string& Transaction, const std::string& ImageID) {
+        return ImageRowLeftBy(Transaction, ImageID);
+    };
+    rows.CommitToken = [this] {
+        std::unique_ptr<fb::TFbQuery> query = NewQuery();
+        query->SetSQL("select CURRENT_TRANSACTION from RDB$DATABASE");
+        query->Open();
+        return IntToStr(query->AsInteger(0));
+    };
+    return rows;
+}
+
+bool TOb3FirebirdExternalImagesConnection::StoredRowNamesFile(const std::string& Target)
+{
+    // "v<number>_<GUID>.img" or "v<number>_<GUID>_lt.img"; a GUID may itself end in "_lt".
+    const std::string name = fs::path(Target).filename().string();
+    if (name.size() < 7 || name[0] != 'v' || name.substr(name.size() - 4) != ".img") return false;
+    const size_t underscore = name.find('_');
+    if (underscore == std::string::npos || underscore == 1) return false;
+    const std::optional<int64_t> parsed = DecimalNumber(name.substr(1, underscore - 1));
+    if (!parsed) return false;
+    const int64_t number = *parsed;
+    const std::string rest = name.substr(underscore + 1, name.size() - 4 - underscore - 1);
+    std::vector<std::string> guids{rest};
+    if (rest.size() > 3 && rest.substr(rest.size() - 3) == "_lt") guids.push_back(rest.substr(0, rest.size() - 3));
+    return InLevel(
+        "StoredRowNamesFile",
+        [&] {
+            for (const std::string& guid : guids) {
+                std::unique_ptr<fb::TFbQuery> query = NewQuery();
+                query->SetSQL("select P.\"CLINICID\",P.\"PATIENTLINK\" from \"IMAGE\" as I join \"PATIENT\" as P on "
+                              "P.\"PATIENTID\"=I.\"PATIENTID\" where I.\"VNUMBER\"=:VNumber and I.\"IMAGEGUID\"=:ImageGuid");
+                query->SetInteger("VNumber", number);
+                query->SetString("ImageGuid", guid);
+                for (query->Open(); !query->Eof(); query->Next()) {
+                    const TFbImageFileKeys keys{static_cast<int32_t>(query->AsInteger(0)),
+                                                query->IsNull(1) ? std::string() : query->AsString(1),
+                                                static_cast<int32_t>(number), guid};
+                    try {
+                        for (const TExternalImageKind kind : kExternalKinds)
+                            if (ImageFile(keys, kind) == Target) return true;
+                    } catch (const EUnsafeImageFileName&) {
+                        // names no file
+                    }
+                }
+            }
+            return false;
+        },
+        TDbAccess::ReadOnly);
+}
+
+bool TOb3FirebirdExternalImagesConnection::ImageRowLeftBy(const std::string& Transaction, const std::string& ImageID)
+{
+    const std::optional<int64_t> transaction = DecimalNumber(Transaction), image = DecimalNumber(ImageID);
+    if (!transaction || !image) return false;
+    return InLevel(
+        "ImageRowLeftBy",
+        [&] {
+            std::unique_ptr<fb::TFbQuery> query = NewQuery();
+            query->SetSQL("select RDB$RECORD_VERSION from \"IMAGE\" where \"IMAGEID\"=:ImageID");
+            query->SetInteger("ImageID", *image);
+            query->Open();
+            return !query->Eof() && query->AsInteger(0) == *transaction;
+        },
+        TDbAccess::ReadOnly);
 }
 
 std::string TOb3FirebirdExternalImagesConnection::ImageFile(const TFbImageFileKeys& Keys, TExternalImageKind Kind) const
@@ -159,11 +256,12 @@ void TOb3FirebirdExternalImagesConnection::AfterInsertImage2D(TDbImage2D& Image,
 void TOb3FirebirdExternalImagesConnection::WriteInsertedFiles(TDbImage2D& Image, const std::string& ImageID)
 {
     const TFbImageFileKeys keys = RequiredImageKeys(ImageID);
+    const std::string row = IdKeyToStr(ImageID);
     changes_.Write(ImageFile(keys, TExternalImageKind::Image), Image.GetImageBitmap(), std::nullopt,
-                   TImageWriteKind::Insert);
+                   TImageWriteKind::Insert, row);
     if (Image.HasLargeThumbnail())
         changes_.Write(ImageFile(keys, TExternalImageKind::LargeThumbnail), Image.GetLargeThumbnail(), std::nullopt,
-                       TImageWriteKind::Insert);
+                       TImageWriteKind::Insert, row);
 }
 
 void TOb3FirebirdExternalImagesConnection::UpdateImage2D(TDbImage2D& Image, bool RecordOnly, bool Touch,
@@ -185,11 +283,12 @@ void TOb3FirebirdExternalImagesConnection::AfterUpdateImage2D(TDbImage2D& Image,
     const std::optional<TFbImageFileKeys>& before = static_cast<TPreImageInfo*>(Info)->Keys;
     const TFbImageFileKeys now = RequiredImageKeys(Image.GetImageId());
     if (!RecordOnly) {
+        const std::string row = IdKeyToStr(Image.GetImageId());
         changes_.Write(ImageFile(now, TExternalImageKind::Image), Image.GetImageBitmap(), CreationFileTime(Image),
-                       TImageWriteKind::Update);
+                       TImageWriteKind::Update, row);
         if (Image.HasLargeThumbnail())
             changes_.Write(ImageFile(now, TExternalImageKind::LargeThumbnail), Image.GetLargeThumbnail(),
-                           CreationFileTime(Image), TImageWriteKind::Update);
+                           CreationFileTime(Image), TImageWriteKind::Update, row);
     }
     // The old files go only after the new ones are in place; with the record alone they are the
     // image's files under its new name.
@@ -350,6 +449,52 @@ void TOb3FirebirdExternalImagesConnection::DeleteOldDeletedImages(int32_t Days)
 {
     PurgeDeletedImages("DeleteOldDeletedImages", " and I.\"DELETEDTIME\"<:DeletedTime",
                        [&](fb::TFbQuery& Query) { Query.SetDateTime("DeletedTime", Now() - Days); });
+}
+
+// ---- health ----
+
+std::vector<TDbImageKeys> TOb3FirebirdExternalImagesConnection::FindImagesWithDamagedData()
+{
+    std::vector<TDbImageKeys> damaged = TOb3FirebirdBaseConnection::FindImagesWithDamagedData();
+    std::set<std::string> listed;
+    for (const TDbImageKeys& keys : damaged) listed.insert(keys.ImageID);
+    // A regular file with bytes: anything else reads as no image.
+    auto readable = [](const std::string& FileName) {
+        struct stat st {};
+        return ::lstat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    };
+    InLevel(
+        "FindImagesWithDamagedData",
+        [&] {
+            std::unique_ptr<fb::TFbQuery> query = NewQuery();
+            query->SetSQL("select I.\"IMAGEID\",I.\"PATIENTID\",P.\"CLINICID\",P.\"PATIENTLINK\",I.\"VNUMBER\","
+                          "I.\"IMAGEGUID\",I.\"IMAGEFMT\",I.\"LARGETHUMBFMT\" from \"IMAGE\" as I join \"PATIENT\" as P on "
+                          "P.\"PATIENTID\"=I.\"PATIENTID\" order by I.\"IMAGEID\"");
+            for (query->Open(); !query->Eof(); query->Next()) {
+                const TFbImageFileKeys keys{static_cast<int32_t>(query->AsInteger(2)),
+                                            query->IsNull(3) ? std::string() : query->AsString(3),
+                                            static_cast<int32_t>(query->AsInteger(4)),
+                                            query->IsNull(5) ? std::string() : query->AsString(5)};
+                // A format names a block the row has, so its file must be there.
+                std::vector<std::string> missing;
+                try {
+                    if (!query->IsNull(6) && !readable(ImageFile(keys, TExternalImageKind::Image)))
+                        missing.push_back(ImageFile(keys, TExternalImageKind::Image));
+                    if (!query->IsNull(7) && !readable(ImageFile(keys, TExternalImageKind::LargeThumbnail)))
+                        missing.push_back(ImageFile(keys, TExternalImageKind::LargeThumbnail));
+                } catch (const EUnsafeImageFileName& e) {
+                    missing.push_back(e.what());
+                }
+                if (missing.empty()) continue;
+                const std::string image = IntToStr(query->AsInteger(0));
+                for (const std::string& file : missing)
+                    LogDatabase(Format("The file of image %s is missing: %s", image, file), llInfo);
+                if (listed.insert(image).second)
+                    damaged.push_back({keys.ClinicID, IntToStr(query->AsInteger(1)), image, keys.ImageGuid});
+            }
+        },
+        TDbAccess::ReadOnly);
+    return damaged;
 }
 
 // ---- replication ----

@@ -6,7 +6,10 @@
 // is open, new contents already written to pending files (a failed write fails the operation and
 // rolls it back), and they are carried out only when the outermost level commits; a rollback
 // discards them, so the old files stay as they were. Name parts that come from the database and
-// are no plain file names are refused before anything changes.
+// are no plain file names are refused before anything changes. What a writer that died after its
+// commit left is finished at the next open and before the next write into the patient's folder
+// (TImageFileChanges::SetJournal): the rows tell which files they need, and the record version of
+// an image row tells whether the dead writer's transaction is the one that left it.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +49,11 @@ public:
 
     HRESULT QueryInterface(const TGUID& iid, void** obj) override;
 
+    // Once open, finishes what dead writers left below the images root.
+    void SetActive(bool Active) override;
+
     // ---- IO3DbExternalImages ----
+    // Open, finishes what dead writers left below the new root.
     void SetImagesRoot(const std::string& Folder) override;
     std::string GetImagesRoot() override { return names_.Root(); }
 
@@ -83,6 +90,9 @@ public:
     void DeleteAllDeletedImages() override;
     void DeleteOldDeletedImages(int32_t Days) override;
 
+    // Also the images whose data file or large thumbnail file the row has and the folder lacks.
+    std::vector<TDbImageKeys> FindImagesWithDamagedData() override;
+
 protected:
     uint32_t ReplicationDataChecksum(const fb::TFbQuery& Images, const TPatientData& Patient) override;
 
@@ -116,6 +126,11 @@ private:
 
     // Records the writes of the image's files, named by the stored row of ImageID.
     void WriteInsertedFiles(TDbImage2D& Image, const std::string& ImageID);
+
+    // The database's answers for finishing a dead writer's files (TImageFileRows).
+    TImageFileRows FileRows();
+    bool StoredRowNamesFile(const std::string& Target);
+    bool ImageRowLeftBy(const std::string& Transaction, const std::string& ImageID);
 
     TExternalImageNames names_;
     bool insertWroteFiles_ = false;  // AfterInsertImage2D ran in the insert under way
