@@ -5,6 +5,12 @@
 // nothing, and names from the database that would lead out of the images folder refused.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -28,6 +34,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/tests/FileSizeLimit.h"
 #include "platform/tests/TestSupport.h"
+#include "platform/tests/ToolRunner.h"
 #include "platform/win/GlobalMemory.h"
 #include "storage/firebird/FirebirdDbSettings.h"
 #include "storage/firebird/Ob3FirebirdExternalImagesConnection.h"
@@ -35,6 +42,8 @@
 #include "storage/firebird/testing/FbCuttingProxy.h"
 #include "storage/firebird/testing/FbTestServer.h"
 #include "storage/firebird/tests/FbTestSupport.h"
+
+extern char** environ;
 
 namespace orbenta::fbtest {
 namespace {
@@ -55,9 +64,11 @@ std::set<std::string> FilesBelow(const std::string& Folder)
     return files;
 }
 
-// Where the database runs: the embedded engine in this process, or a private server.
-class FirebirdExternalImagesTest : public ::testing::TestWithParam<bool> {
+// The backend over a database with two clinics and a patient in each.
+class ExternalImagesFixture : public ::testing::Test {
 protected:
+    // Where the database runs: the embedded engine in this process, or a private server.
+    virtual bool OnServer() const { return false; }
     void SetUp() override
     {
         testing_support::ActivateEnglishGlobTexts();
@@ -69,7 +80,7 @@ protected:
         Exec("insert into CLINIC (CLINICID, CLINICNAME) values (2, 'Other')");
         Exec("insert into PATIENT (PATIENTID, CLINICID, PATIENTLINK) values (5, 1, 'v12')");
         Exec("insert into PATIENT (PATIENTID, CLINICID, PATIENTLINK) values (6, 2, 'L/7  ')");
-        if (GetParam()) {
+        if (OnServer()) {
             if (const std::string why = TFbTestServer::Missing(); !why.empty()) GTEST_SKIP() << why;
             (server = std::make_unique<TFbTestServer>())->Start();
         }
@@ -92,7 +103,7 @@ protected:
     void OpenController(const std::string& Root, const std::string& Address = {})
     {
         auto configuration = MakeOwned<TMemStorage>();
-        configuration->WriteString("FirebirdDbExtImgs", "DbFilename", db.Path());
+        configuration->WriteString("FirebirdDbExtImgs", "DbFilename", databasePath.empty() ? db.Path() : databasePath);
         configuration->WriteString("FirebirdDbExtImgs", "User", "SYSDBA");
         if (server) {
             configuration->WriteString("FirebirdDbExtImgs", "Server", Address.empty() ? server->Server() : Address);
@@ -151,6 +162,8 @@ protected:
     }
     static std::string DataOf(const std::string& Guid) { return "image data of " + Guid + std::string(3000, 'd'); }
     static std::string LargeThumbOf(const std::string& Guid) { return "large thumbnail of " + Guid; }
+    static std::string UpdatedDataOf(const std::string& Guid) { return "updated " + DataOf(Guid); }
+    static std::string UpdatedLargeThumbOf(const std::string& Guid) { return "updated " + LargeThumbOf(Guid); }
     static void SetData(TDbImage2D& Image, const std::string& Bytes)
     {
         Image.SetBitmap(DbBlobImage, {0, DbBlobImage, BlockOf(Bytes), static_cast<int32_t>(Bytes.size()), 4});
@@ -175,6 +188,7 @@ protected:
 
     TCoreTestDouble core;
     TFbTestDatabase db;
+    std::string databasePath;  // another than db's
     testing_support::TTempFolder folder{"fbextimg"};
     const std::string images = folder.PathOf("Images");
     std::unique_ptr<TFbTestServer> server;
@@ -182,6 +196,11 @@ protected:
     std::unique_ptr<TObDbConnectionFactoryList> factories;
     std::unique_ptr<TObDbController> controller;
     TOb3FirebirdExternalImagesConnection* backend = nullptr;  // the controller's
+};
+
+class FirebirdExternalImagesTest : public ExternalImagesFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    bool OnServer() const override { return GetParam(); }
 };
 
 std::string PlaceName(const ::testing::TestParamInfo<bool>& Info) { return Info.param ? "Server" : "Embedded"; }
@@ -511,6 +530,217 @@ TEST_P(FirebirdExternalImagesTest, WithoutAnImagesRootNoImageIsStored)
         EXPECT_NE(std::string::npos, std::string(e.what()).find("External images root folder not assigned")) << e.what();
     }
     EXPECT_EQ((std::vector<std::string>{"0"}), Sql("select count(*) from IMAGE"));
+}
+
+TEST_P(FirebirdExternalImagesTest, TheHealthCheckReportsARowWhoseFileIsMissing)
+{
+    auto whole = NewImage("{W}");
+    Insert(*whole);
+    auto noData = NewImage("{D}");
+    Insert(*noData);
+    auto noThumb = NewImage("{T}");
+    Insert(*noThumb);
+    EXPECT_TRUE(controller->FindImagesWithDamagedData().empty());
+    fs::remove(File("1/v12/v2_{D}.img"));
+    fs::remove(File("1/v12/v3_{T}_lt.img"));
+    std::set<std::string> damaged;
+    for (const TDbImageKeys& keys : controller->FindImagesWithDamagedData()) {
+        EXPECT_EQ(1, keys.ClinicID);
+        damaged.insert(keys.ImageID + " " + keys.ImageGuid);
+    }
+    EXPECT_EQ((std::set<std::string>{noData->GetImageId() + " {D}", noThumb->GetImageId() + " {T}"}), damaged);
+}
+
+// A writer that died left pending files without a journal (it died before it wrote it, or an
+// older release wrote them): the next store into the folder puts in place what a committed row
+// names and removes the rest; a live writer's pending file stays.
+TEST_P(FirebirdExternalImagesTest, TheNextStoreIntoAFolderFinishesThePendingFilesOfDeadWriters)
+{
+    auto first = NewImage("{F}");
+    Insert(*first);
+    const std::string dead = "00000000000dead1";
+    fs::rename(File("1/v12/v1_{F}.img"), File("1/v12/v1_{F}.img.pending-" + dead + "-1"));
+    std::ofstream(File("1/v12/v7_{NONE}.img.pending-" + dead + "-2")) << "no row names it";
+    std::ofstream(File("1/v12/v1_{F}_lt.img.pending-" + dead + "-3.0a0b0c0d.tmp")) << "cut short";
+    std::ofstream(File("1/v12/v8_{OLD}.img.pending-7FA0B1C2D3E4F5A6")) << "an older release's, just written";
+    std::ofstream(File("1/v12/notes.txt")) << "not ours";
+    EXPECT_EQ("<none>", BlobBytes(Read(first->GetImageId())->GetImageBitmap()));
+
+    auto second = NewImage("{S}");
+    Insert(*second);
+    EXPECT_EQ((std::set<std::string>{"1/v12/v1_{F}.img", "1/v12/v1_{F}_lt.img", "1/v12/v2_{S}.img",
+                                     "1/v12/v2_{S}_lt.img", "1/v12/v8_{OLD}.img.pending-7FA0B1C2D3E4F5A6",
+                                     "1/v12/notes.txt"}),
+              FilesBelow(images));
+    EXPECT_EQ(DataOf("{F}"), BlobBytes(Read(first->GetImageId())->GetImageBitmap()));
+}
+
+// ---- a writer killed between its commit and its last file step ----
+
+enum class TCrashOperation { Insert, Update, UpdateWithNewGuid };
+
+struct TCrashCase {
+    const char* Name;
+    TCrashOperation Operation;
+    // Where the writer's process ends: -1 just before the commit, 0 right after it, N after the
+    // N-th file step (the image data, its large thumbnail, then for a new GUID the two old files).
+    int32_t Step;
+};
+
+const TCrashCase CrashCases[] = {
+    {"InsertBeforeTheCommit", TCrashOperation::Insert, -1},
+    {"InsertAfterTheCommit", TCrashOperation::Insert, 0},
+    {"InsertAfterTheData", TCrashOperation::Insert, 1},
+    {"InsertAfterTheThumbnail", TCrashOperation::Insert, 2},
+    {"UpdateBeforeTheCommit", TCrashOperation::Update, -1},
+    {"UpdateAfterTheCommit", TCrashOperation::Update, 0},
+    {"UpdateAfterTheData", TCrashOperation::Update, 1},
+    {"UpdateAfterTheThumbnail", TCrashOperation::Update, 2},
+    {"NewGuidBeforeTheCommit", TCrashOperation::UpdateWithNewGuid, -1},
+    {"NewGuidAfterTheCommit", TCrashOperation::UpdateWithNewGuid, 0},
+    {"NewGuidAfterTheData", TCrashOperation::UpdateWithNewGuid, 1},
+    {"NewGuidAfterTheThumbnail", TCrashOperation::UpdateWithNewGuid, 2},
+    {"NewGuidAfterTheOldThumbnailWent", TCrashOperation::UpdateWithNewGuid, 3},
+    {"NewGuidAfterTheOldDataWent", TCrashOperation::UpdateWithNewGuid, 4},
+};
+
+constexpr const char* CrashDbVar = "ORBENTA_EXTIMG_CRASH_DB";
+constexpr const char* CrashRootVar = "ORBENTA_EXTIMG_CRASH_ROOT";
+constexpr const char* CrashCaseVar = "ORBENTA_EXTIMG_CRASH_CASE";  // "<operation>:<step>:<image ID>"
+constexpr int kEndedAtStep = 77;
+
+// The killed writer is this test program started again (posix_spawn) with a filter that runs only
+// ExternalImagesCrashChild.WritesUntilItsProcessEnds; the embedded engine gives the database file
+// to one process at a time, so the parent's controller steps aside meanwhile.
+class FirebirdExternalImagesCrashTest : public ExternalImagesFixture, public ::testing::WithParamInterface<TCrashCase> {
+protected:
+    void SetUp() override
+    {
+        ExternalImagesFixture::SetUp();
+        // The program's databases write through at every commit; the scratch ones of the tests do
+        // not, and an ended process would lose what it committed last.
+        controller->SetActive(false);
+        const testing_support::TToolResult gfix =
+            testing_support::RunToolCapture({OB_GFIX, "-write", "sync", db.Path(), "-user", "SYSDBA"});
+        ASSERT_EQ(0, gfix.ExitCode) << gfix.Output;
+        controller->SetActive(true);
+    }
+    void RunChild(const TCrashCase& Case, const std::string& ImageID)
+    {
+        const std::string exe = fs::read_symlink("/proc/self/exe").string();
+        const std::string log = folder.PathOf("child.log");
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (!std::string_view(*e).starts_with("ORBENTA_EXTIMG_CRASH_")) env.emplace_back(*e);
+        env.push_back(std::string(CrashDbVar) + "=" + db.Path());
+        env.push_back(std::string(CrashRootVar) + "=" + images);
+        env.push_back(std::string(CrashCaseVar) + "=" + std::to_string(static_cast<int>(Case.Operation)) + ":" +
+                      std::to_string(Case.Step) + ":" + ImageID);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string filter = "--gtest_filter=ExternalImagesCrashChild.WritesUntilItsProcessEnds";
+        std::vector<char*> argv{const_cast<char*>(exe.c_str()), filter.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        pid_t child = 0;
+        controller->SetActive(false);
+        const int spawned = posix_spawn(&child, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(0, spawned);
+        int status = 0;
+        ASSERT_EQ(child, ::waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kEndedAtStep) << ReadWholeFile(log);
+    }
+};
+
+TEST_P(FirebirdExternalImagesCrashTest, AFreshOpenShowsTheCommittedVersionWholeAndNoPendingFile)
+{
+    const TCrashCase& crash = GetParam();
+    std::string imageID;
+    if (crash.Operation != TCrashOperation::Insert) {
+        auto image = NewImage("{OLD}");
+        Insert(*image);
+        imageID = image->GetImageId();
+    }
+    RunChild(crash, imageID);
+    SCOPED_TRACE("left by the writer:\n" + [&] {
+        std::string files;
+        for (const std::string& file : FilesBelow(images)) files += file + "\n";
+        return files;
+    }());
+
+    // The next open finishes what the writer left.
+    controller.reset();
+    OpenController(images);
+    const bool committed = crash.Step >= 0;
+    const bool newGuid = crash.Operation != TCrashOperation::Update;
+    const std::string guid = committed && newGuid ? "{NEW}" : "{OLD}";
+    if (crash.Operation == TCrashOperation::Insert && !committed) {
+        EXPECT_EQ((std::vector<std::string>{"0"}), Sql("select count(*) from IMAGE"));
+        EXPECT_EQ(std::set<std::string>{}, FilesBelow(images)) << "no pending file is left";
+        return;
+    }
+    const std::vector<std::string> rows = Sql("select IMAGEID, IMAGEGUID from IMAGE");
+    ASSERT_EQ(1u, rows.size());
+    ASSERT_EQ(guid, rows[0].substr(rows[0].find('|') + 1));
+    imageID = rows[0].substr(0, rows[0].find('|'));
+    const bool updated = committed && crash.Operation != TCrashOperation::Insert;
+    EXPECT_EQ((std::set<std::string>{"1/v12/v1_" + guid + ".img", "1/v12/v1_" + guid + "_lt.img"}), FilesBelow(images))
+        << "no pending file and no file of another version is left";
+    auto read = Read(imageID);
+    EXPECT_EQ(updated ? UpdatedDataOf(guid) : DataOf(guid), BlobBytes(read->GetImageBitmap()));
+    EXPECT_EQ(updated ? UpdatedLargeThumbOf(guid) : LargeThumbOf(guid), BlobBytes(read->GetLargeThumbnail()));
+    EXPECT_TRUE(controller->FindImagesWithDamagedData().empty());
+}
+
+std::string CrashCaseName(const ::testing::TestParamInfo<TCrashCase>& Info) { return Info.param.Name; }
+INSTANTIATE_TEST_SUITE_P(EndedAt, FirebirdExternalImagesCrashTest, ::testing::ValuesIn(CrashCases), CrashCaseName);
+
+// The writer of FirebirdExternalImagesCrashTest, ended at its step; does nothing when run otherwise.
+class ExternalImagesCrashChild : public ExternalImagesFixture {
+protected:
+    void SetUp() override
+    {
+        const char* database = std::getenv(CrashDbVar);
+        const char* root = std::getenv(CrashRootVar);
+        const char* crash = std::getenv(CrashCaseVar);
+        if (!database || !root || !crash) GTEST_SKIP() << "run by FirebirdExternalImagesCrashTest only";
+        ASSERT_EQ(3, std::sscanf(crash, "%d:%d:%63s", &operation, &step, imageID) + (imageID[0] ? 0 : 1));
+        databasePath = database;
+        testing_support::ActivateEnglishGlobTexts();
+        InstallFirebirdExternalImagesBackend();
+        InstallDbImageRecordHooks();
+        factories = std::make_unique<TObDbConnectionFactoryList>("Ob3DB factory list", GlobalLangManager.get());
+        RegisterDbConnectionFactories(*factories, dbbFirebirdExtImgs);
+        OpenController(root);
+    }
+    int operation = 0;
+    int step = 0;
+    char imageID[64] = "";
+};
+
+TEST_F(ExternalImagesCrashChild, WritesUntilItsProcessEnds)
+{
+    const int32_t endAt = step;
+    TImageFileChanges::SetStepHook([endAt](int32_t Step) {
+        if (Step == endAt) ::_exit(kEndedAtStep);
+    });
+    if (static_cast<TCrashOperation>(operation) == TCrashOperation::Insert) {
+        auto image = NewImage("{NEW}");
+        Insert(*image);
+    } else {
+        auto image = Read(imageID);
+        if (static_cast<TCrashOperation>(operation) == TCrashOperation::UpdateWithNewGuid) image->SetImageGuid("{NEW}");
+        SetData(*image, UpdatedDataOf(image->GetImageGuid()));
+        const std::string thumb = UpdatedLargeThumbOf(image->GetImageGuid());
+        image->SetBitmap(DbBlobLargeThumbnail,
+                         {0, DbBlobLargeThumbnail, BlockOf(thumb), static_cast<int32_t>(thumb.size()), 3});
+        controller->UpdateImage2D(*image, false, false, false);
+    }
+    FAIL() << "the writer never came to step " << endAt;
 }
 
 }  // namespace
