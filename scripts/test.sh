@@ -153,6 +153,7 @@ fuzzers=(
   fuzz_xray_server_db:xray_server_db:1000
   fuzz_db_version_text:db_version_text
   fuzz_external_image_names:external_image_names
+  fuzz_image_file_journal:image_file_journal
   fuzz_sql_batches:sql_batches
   fuzz_upgrade_protocol:upgrade_protocol
   fuzz_driver_setup_command_line:driver_setup_command_line

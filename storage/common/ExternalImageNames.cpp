@@ -1,5 +1,6 @@
 #include "storage/common/ExternalImageNames.h"
 
+#include <charconv>
 #include <filesystem>
 #include <string_view>
 
@@ -47,6 +48,25 @@ std::string PatientFolderName(const std::string& PatientValue)
     name.erase(name.find_last_not_of(' ') + 1);
     CheckPlainName("patient folder", name);
     return name;
+}
+
+std::optional<TImageFileNameParts> ParseImageFileName(const std::string& Name)
+{
+    constexpr std::string_view suffix = ".img", thumbnail = "_lt";
+    if (Name.size() < 3 + suffix.size() || Name[0] != 'v' || Name.compare(Name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return std::nullopt;
+    const size_t underscore = Name.find('_');
+    if (underscore == std::string::npos) return std::nullopt;
+    TImageFileNameParts parts;
+    const char* first = Name.data() + 1;
+    const char* last = Name.data() + underscore;
+    const auto [end, error] = std::from_chars(first, last, parts.VNumber);
+    if (first == last || error != std::errc() || end != last) return std::nullopt;
+    const std::string rest = Name.substr(underscore + 1, Name.size() - suffix.size() - underscore - 1);
+    parts.ImageGuids.push_back(rest);
+    if (rest.size() >= thumbnail.size() && rest.compare(rest.size() - thumbnail.size(), thumbnail.size(), thumbnail) == 0)
+        parts.ImageGuids.push_back(rest.substr(0, rest.size() - thumbnail.size()));
+    return parts;
 }
 
 std::string ImageFileName(int32_t VNumber, const std::string& ImageGuid, TExternalImageKind Kind)

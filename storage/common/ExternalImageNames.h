@@ -11,7 +11,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "model/storage_api/DbExceptions.h"
 
@@ -26,6 +28,15 @@ enum class TExternalImageKind { Image, LargeThumbnail };
 std::string PatientFolderName(const std::string& PatientValue);
 // "v<number>_<GUID>.img" or "v<number>_<GUID>_lt.img".
 std::string ImageFileName(int32_t VNumber, const std::string& ImageGuid, TExternalImageKind Kind);
+
+// What the name of an image file (no folder) says: its number and the GUIDs it may be of, since a
+// GUID may itself end in "_lt" ("v1_X_lt.img" is X's large thumbnail or the image of "X_lt").
+// None for a name ImageFileName never gives.
+struct TImageFileNameParts {
+    int32_t VNumber = 0;
+    std::vector<std::string> ImageGuids;
+};
+std::optional<TImageFileNameParts> ParseImageFileName(const std::string& Name);
 
 class TExternalImageNames {
 public:

@@ -103,30 +103,21 @@ TImageFileRows TOb3FirebirdExternalImagesConnection::FileRows()
 
 bool TOb3FirebirdExternalImagesConnection::StoredRowNamesFile(const std::string& Target)
 {
-    // "v<number>_<GUID>.img" or "v<number>_<GUID>_lt.img"; a GUID may itself end in "_lt".
-    const std::string name = fs::path(Target).filename().string();
-    if (name.size() < 7 || name[0] != 'v' || name.substr(name.size() - 4) != ".img") return false;
-    const size_t underscore = name.find('_');
-    if (underscore == std::string::npos || underscore == 1) return false;
-    const std::optional<int64_t> parsed = DecimalNumber(name.substr(1, underscore - 1));
-    if (!parsed) return false;
-    const int64_t number = *parsed;
-    const std::string rest = name.substr(underscore + 1, name.size() - 4 - underscore - 1);
-    std::vector<std::string> guids{rest};
-    if (rest.size() > 3 && rest.substr(rest.size() - 3) == "_lt") guids.push_back(rest.substr(0, rest.size() - 3));
+    const std::optional<TImageFileNameParts> parts = ParseImageFileName(fs::path(Target).filename().string());
+    if (!parts) return false;
     return InLevel(
         "StoredRowNamesFile",
         [&] {
-            for (const std::string& guid : guids) {
+            for (const std::string& guid : parts->ImageGuids) {
                 std::unique_ptr<fb::TFbQuery> query = NewQuery();
                 query->SetSQL("select P.\"CLINICID\",P.\"PATIENTLINK\" from \"IMAGE\" as I join \"PATIENT\" as P on "
                               "P.\"PATIENTID\"=I.\"PATIENTID\" where I.\"VNUMBER\"=:VNumber and I.\"IMAGEGUID\"=:ImageGuid");
-                query->SetInteger("VNumber", number);
+                query->SetInteger("VNumber", parts->VNumber);
                 query->SetString("ImageGuid", guid);
                 for (query->Open(); !query->Eof(); query->Next()) {
                     const TFbImageFileKeys keys{static_cast<int32_t>(query->AsInteger(0)),
                                                 query->IsNull(1) ? std::string() : query->AsString(1),
-                                                static_cast<int32_t>(number), guid};
+                                                parts->VNumber, guid};
                     try {
                         for (const TExternalImageKind kind : kExternalKinds)
                             if (ImageFile(keys, kind) == Target) return true;

@@ -1,5 +1,6 @@
 #include "storage/sqlserver/Ob3MsSqlDacExternalImagesConnection.h"
 
+#include <filesystem>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "model/records/DbImage2D.h"
 #include "model/storage_api/DbConnection.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/SysUtils.h"
 #include "storage/sqlserver/MsSqlBindings.h"
 #include "storage/sqlserver/SqlServerSettings.h"
 #include "storage/sqlserver/datasets/MsSqlExternalImagesDataSet.h"
@@ -19,6 +21,8 @@
 namespace orbenta {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // The large thumbnail first: a move that fails on the main image leaves the data where it was.
 constexpr TExternalImageKind kFileKinds[] = {TExternalImageKind::LargeThumbnail, TExternalImageKind::Image};
@@ -37,9 +41,55 @@ HRESULT TOb3MsSqlDacExternalImagesConnection::QueryInterface(const TGUID& iid, v
     return TOb3MsSqlDacBaseConnection::QueryInterface(iid, obj);
 }
 
+void TOb3MsSqlDacExternalImagesConnection::SetActive(bool Active)
+{
+    const bool opening = Active && !IsConnected();
+    TOb3MsSqlDacBaseConnection::SetActive(Active);
+    if (opening && !names_.Root().empty()) changes_.FinishDeadWriters();
+}
+
 void TOb3MsSqlDacExternalImagesConnection::SetImagesRoot(const std::string& Folder)
 {
-    if (Folder != names_.Root()) names_.SetRoot(Folder);
+    if (Folder == names_.Root()) return;
+    names_.SetRoot(Folder);
+    changes_.SetJournal(Folder, FileRows());
+    if (IsConnected() && !Folder.empty()) changes_.FinishDeadWriters();
+}
+
+TImageFileRows TOb3MsSqlDacExternalImagesConnection::FileRows()
+{
+    TImageFileRows rows;
+    rows.NamesFile = [this](const std::string& Target) { return StoredRowNamesFile(Target); };
+    rows.LeftBy = [](const std::string&, const std::string&) { return false; };
+    return rows;
+}
+
+bool TOb3MsSqlDacExternalImagesConnection::StoredRowNamesFile(const std::string& Target)
+{
+    const std::optional<TImageFileNameParts> parts = ParseImageFileName(fs::path(Target).filename().string());
+    if (!parts || parts->VNumber <= 0) return false;
+    return InLevel("StoredRowNamesFile", [&] {
+        for (const std::string& guid : parts->ImageGuids) {
+            const odbc::TOdbcRows rows =
+                Query("select ClinicID, PatientID from ImageBitmaps where ImageID=:ImageID and ImageGuid=:ImageGuid and "
+                      "BitmapType=:BitmapType",
+                      {{"ImageID", MsSqlImageKey(IntToIdKey(parts->VNumber))},
+                       {"ImageGuid", guid},
+                       {"BitmapType", MsSqlInteger(0)}});
+            const int clinic = rows.ColumnIndex("ClinicID"), patient = rows.ColumnIndex("PatientID");
+            for (size_t row = 0; row < rows.Rows.size(); ++row) {
+                int32_t clinicID = 0;
+                if (!TryStrToInt(rows.Text(row, clinic), clinicID)) continue;
+                try {
+                    for (const TExternalImageKind kind : kFileKinds)
+                        if (ImageFile(clinicID, rows.Text(row, patient), parts->VNumber, guid, kind) == Target) return true;
+                } catch (const EUnsafeImageFileName&) {
+                    // names no file
+                }
+            }
+        }
+        return false;
+    });
 }
 
 std::string TOb3MsSqlDacExternalImagesConnection::ImageFile(int32_t ClinicID, const std::string& PatientID,

@@ -27,7 +27,12 @@ public:
 
     HRESULT QueryInterface(const TGUID& iid, void** obj) override;
 
+    // Once open, finishes what dead writers left below the images root
+    // (TImageFileChanges::SetJournal).
+    void SetActive(bool Active) override;
+
     // ---- IO3DbExternalImages ----
+    // Open, finishes what dead writers left below the new root.
     void SetImagesRoot(const std::string& Folder) override;
     std::string GetImagesRoot() override { return names_.Root(); }
 
@@ -81,6 +86,11 @@ private:
     // The patient's folder; a stored ID that can be no folder name is logged and gives none (no
     // file was ever stored under it).
     std::optional<std::string> StoredPatientFolder(int32_t ClinicID, const std::string& PatientID) const;
+    // The database's answers for finishing a dead writer's files: whether a row names a file. The
+    // database keeps no version of a row, so a dead writer's file that was to replace one under
+    // the same name is never known to be needed: the file stays as it was, whole.
+    TImageFileRows FileRows();
+    bool StoredRowNamesFile(const std::string& Target);
     // The purge over the marked images Condition selects (with Params).
     void PurgeDeletedImages(const std::string& Condition, const TMsSqlParams& Params);
 

@@ -2,7 +2,10 @@
 // database values that would name another place refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "storage/common/ExternalImageNames.h"
 
@@ -71,6 +74,44 @@ TEST(ExternalImageNamesTest, ValuesThatWouldNameAnotherPlaceAreRefused)
     }
     EXPECT_EQ("/srv/Images/1/v12/v1_.img", names.ImageFile(1, "v12", 1, "", TExternalImageKind::Image))
         << "an image without a GUID still has a plain name";
+}
+
+TEST(ExternalImageNamesTest, AFileNameGivesBackItsNumberAndTheGuidsItMayBeOf)
+{
+    struct TCase {
+        std::string Name;
+        bool Parsed;
+        int32_t VNumber;
+        std::vector<std::string> Guids;
+    };
+    const TCase cases[] = {
+        {"v7_{G}.img", true, 7, {"{G}"}},
+        {"v7_{G}_lt.img", true, 7, {"{G}_lt", "{G}"}},
+        {"v12_.img", true, 12, {""}},
+        {"v12__lt.img", true, 12, {"_lt", ""}},
+        {"v-3_G.img", true, -3, {"G"}},
+        {"v_G.img", false, 0, {}},
+        {"vx_G.img", false, 0, {}},
+        {"v1G.img", false, 0, {}},
+        {"v1_G.jpg", false, 0, {}},
+        {"w1_G.img", false, 0, {}},
+        {"v99999999999_G.img", false, 0, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::optional<TImageFileNameParts> parts = ParseImageFileName(c.Name);
+        ASSERT_EQ(c.Parsed, parts.has_value());
+        if (!parts) continue;
+        EXPECT_EQ(c.VNumber, parts->VNumber);
+        EXPECT_EQ(c.Guids, parts->ImageGuids);
+    }
+    // Every name ImageFileName gives reads back.
+    for (const TExternalImageKind kind : {TExternalImageKind::Image, TExternalImageKind::LargeThumbnail}) {
+        const std::optional<TImageFileNameParts> parts = ParseImageFileName(ImageFileName(42, "{A_lt}", kind));
+        ASSERT_TRUE(parts);
+        EXPECT_EQ(42, parts->VNumber);
+        EXPECT_NE(parts->ImageGuids.end(), std::find(parts->ImageGuids.begin(), parts->ImageGuids.end(), "{A_lt}"));
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "model/records/ReplicationV1Records.h"
 #include "model/storage_api/DbExceptions.h"
 #include "platform/tests/TestSupport.h"
+#include "storage/sqlserver/MsSqlBindings.h"
 #include "storage/sqlserver/Ob3MsSqlDacExternalImagesConnection.h"
 #include "storage/sqlserver/tests/MsSqlBackendTestSupport.h"
 
@@ -51,6 +52,12 @@ protected:
             if (Starts(Call, "EXEC GetNextImageId")) return Result({"NextImageID"}, {{std::to_string(nextNumber)}});
             if (Starts(Call, "select ImageID from ImageInfo where")) return Result({"ImageID"}, {});
             if (Starts(Call, "select PatientID from Patients")) return Result({"PatientID"}, {{Call.Params.at(1)}});
+            if (Starts(Call, "select ClinicID, PatientID from ImageBitmaps")) {
+                for (const auto& [id, guid] : guids)
+                    if (MsSqlImageKey(id) == Call.Params.at(0).value_or("") && guid == Call.Params.at(1).value_or(""))
+                        return Result({"ClinicID", "PatientID"}, {{"1", PadIdKey30("v12")}});
+                return Result({"ClinicID", "PatientID"}, {});
+            }
             if (Starts(Call, "select ImageGuid from ImageBitmaps")) {
                 const auto guid = guids.find(Call.Params.at(2).value_or(""));
                 if (guid == guids.end()) return Result({"ImageGuid"}, {});
@@ -200,6 +207,24 @@ TEST_F(MsSqlExternalImagesTest, ANewGuidReplacesOrRenamesTheFiles)
     db.UpdateImage2D(image, true, false, false);
     EXPECT_EQ((std::set<std::string>{"1/v12/v7_{K}.img", "1/v12/v7_{K}_lt.img"}), FilesBelow());
     EXPECT_EQ("new main", ReadWholeFile(File("1/v12/v7_{K}.img")));
+}
+
+// A writer that died after its commit left an image's file pending, and another one that no row
+// names: the next store into the folder puts the first in place and removes the other.
+TEST_F(MsSqlExternalImagesTest, TheNextStoreIntoAFolderFinishesThePendingFilesOfDeadWriters)
+{
+    TOb3MsSqlDacExternalImagesConnection& db = OpenExternal();
+    TDbImage2D first(nullptr);
+    Insert(db, first, 7, "{G}", "first main");
+    const std::string dead = "00000000000dead2";
+    fs::rename(File("1/v12/v7_{G}.img"), File("1/v12/v7_{G}.img.pending-" + dead + "-1"));
+    std::ofstream(File("1/v12/v9_{X}.img.pending-" + dead + "-2")) << "no row names it";
+    TDbImage2D second(nullptr);
+    Insert(db, second, 8, "{S}");
+    EXPECT_EQ((std::set<std::string>{"1/v12/v7_{G}.img", "1/v12/v7_{G}_lt.img", "1/v12/v8_{S}.img",
+                                     "1/v12/v8_{S}_lt.img"}),
+              FilesBelow());
+    EXPECT_EQ("first main", ReadWholeFile(File("1/v12/v7_{G}.img")));
 }
 
 // A delete that only marks the image keeps its files; one for good removes them. The purge removes
