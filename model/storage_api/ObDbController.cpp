@@ -125,7 +125,10 @@ std::string TInsertImage2D::GetDescription()
 void TInsertImage2D::Execute()
 {
     if (!insert_) return;
-    if (ran_ && StoredByEarlierRun()) return;
+    if (ran_ && StoredByEarlierRun()) {
+        recovered_ = true;
+        return;
+    }
     ran_ = true;
     insert_->InsertImage2D(image_, keepNumber_, flags_, imageID_, imageGuid_, vNumber_);
 }
@@ -195,6 +198,7 @@ void TObDbController::SetActive(bool Active)
         InstallUserLog();
         open_ = true;
         lost_ = false;
+        CheckUnknownInserts();
     } catch (...) {
         SetActive(false);
         throw;
@@ -227,6 +231,49 @@ void TObDbController::Reconnect()
     }
     open_ = true;
     lost_ = false;
+    CheckUnknownInserts();
+}
+
+std::optional<bool> TObDbController::StoredAfterLostAnswer(TInsertImage2D& Call)
+{
+    constexpr int kReconnects = 3;
+    for (int attempt = 0; attempt < kReconnects; ++attempt) {
+        if (attempt > 0) Wait(std::chrono::seconds(1));
+        try {
+            if (lost_ || !IsConnected()) Reconnect();
+            return Call.StoredByEarlierRun();
+        } catch (const EObDbException& e) {
+            // A server that is gone refuses the connection as such, not as a lost one.
+            if (!lost_) DropLostConnection(e);
+        }
+    }
+    return std::nullopt;
+}
+
+void TObDbController::CheckUnknownInserts() noexcept
+{
+    if (unknownInserts_.empty()) return;
+    std::vector<TUnknownInsert> left;
+    for (const TUnknownInsert& insert : unknownInserts_) {
+        try {
+            std::string found;
+            const bool stored =
+                readAdvanced_ &&
+                readAdvanced_->PatientImageGuidExists(insert.Keys.ClinicID, insert.Keys.PatientID, insert.Keys.ImageGuid,
+                                                      found) &&
+                IdKeyToStr(found) == IdKeyToStr(insert.ImageID);
+            LogDatabase(Format(stored ? "The image %s (GUID %s) whose insert had no answer is stored"
+                                      : "The image %s (GUID %s) whose insert had no answer is not stored",
+                               IdKeyToStr(insert.ImageID), insert.Keys.ImageGuid),
+                        llInfo);
+        } catch (const std::exception& e) {
+            LogDatabase(Format("Whether the image %s (GUID %s) is stored cannot be checked yet: %s",
+                               IdKeyToStr(insert.ImageID), insert.Keys.ImageGuid, MessageOf(e)),
+                        llInfo);
+            left.push_back(insert);
+        }
+    }
+    unknownInserts_ = std::move(left);
 }
 
 template <class F>
@@ -611,12 +658,33 @@ void TObDbController::InsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t 
     ImageID.clear();
     ImageGuid.clear();
     VNumber = 0;
+    insertRecovered_ = false;
     if (!insert_) return;
     try {
         const TDbImageRecordHooks& hooks = DbImageRecordHooks();
         hooks.PrepareInsert(Image, (Flags & ifTouchPatient) != 0, (Flags & ifSetCreatedTime) != 0, true, true);
         auto call = MakeIntf<TInsertImage2D>(*connection_, Image, KeepNumber, Flags, ImageID, ImageGuid, VNumber);
-        RunWithRetry(*call, false);
+        try {
+            RunWithRetry(*call, false);
+        } catch (const EObDbException&) {
+            // Lost, and not reached again (or lost once more): the run that got its row may have
+            // been committed.
+            if (!lost_ || !call->MayBeStored()) throw;
+            const std::optional<bool> stored = StoredAfterLostAnswer(*call);
+            if (stored == false) throw;
+            if (!stored) {
+                unknownInserts_.push_back({hooks.Keys(Image), ImageID});
+                throw EDbConnectionError(
+                    "The database did not answer whether the image was stored, and it cannot be reached now. This "
+                    "is checked when it is reached again.");
+            }
+            call->SetRecovered();
+        }
+        insertRecovered_ = call->Recovered();
+        if (insertRecovered_)
+            LogDatabase(Format("The image %s (GUID %s) was stored, although the answer to its insert was lost",
+                               IdKeyToStr(ImageID), ImageGuid),
+                        llInfo);
         const TDbImageKeys keys = hooks.Keys(Image);
         LogCommittedWrite(
             [&] { LogImageInsert(keys.ClinicID, {keys.PatientID, UnpadIdKey(keys.PatientID)}, {ImageID, VNumber}); });

@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/base/HvxClasses.h"
 #include "foundation/log/UserDbLog.h"
@@ -93,13 +95,18 @@ public:
     // image ID the run got back (the backend hands the new ID out as soon as the database gives
     // it; a run that got none cannot have committed); its out arguments then stand.
     void Execute() override;
-
-private:
+    // Whether a run got a row from the database: its commit may have been lost with its answer.
+    bool MayBeStored() const { return !imageID_.empty(); }
+    // Whether the row of the run that got one is stored (asked of the database).
     bool StoredByEarlierRun();
+    // Whether the insert was done by finding the row of a run whose answer was lost.
+    bool Recovered() const { return recovered_; }
+    void SetRecovered() { recovered_ = true; }
 
     IntfPtr<IO3DbInsertConnection> insert_;
     IntfPtr<IO3DbReadAdvancedConnection> readAdvanced_;
     bool ran_ = false;
+    bool recovered_ = false;
     TDbImage2D& image_;
     bool keepNumber_;
     uint8_t flags_;
@@ -123,6 +130,10 @@ public:
     void CheckDbProperties(std::unique_ptr<TDbConnection> Connection);
     // The backend connection; none without one.
     TDbConnection* Connection() const { return connection_.get(); }
+
+    // Whether the last InsertImage2D succeeded only by finding the row a run whose answer was lost
+    // had stored.
+    bool InsertRecovered() const { return insertRecovered_; }
 
     // How the retry loop waits between lock errors; tests replace it (default: sleep).
     std::function<void(std::chrono::milliseconds)> Wait;
@@ -214,6 +225,11 @@ public:
     // ExecuteWithRetry but without asking (the caller asks its own question). Then the user-log
     // record of the new image. Any failure raises EDbImageException "Error inserting image.
     // \r\n\r\n" + the failure's message.
+    // A run that got its row but lost the connection before the answer to its commit is not
+    // reported failed before the database was asked: the controller reconnects (a few times, a
+    // second apart) and looks the row up. Stored, the insert succeeds (InsertRecovered tells);
+    // not stored, it fails; with no connection the failure says the outcome is not known, and the
+    // row is looked up (and the outcome logged) as soon as the database is reached again.
     void InsertImage2D(TDbImage2D& Image, bool KeepNumber, uint8_t Flags, std::string& ImageID,
                        std::string& ImageGuid, int32_t& VNumber) override;
 
@@ -404,6 +420,11 @@ private:
     void RunWithRetry(IDbMethodCall& Call, bool AskUser);
     // Logs the failure and asks "Failed to <description> ... Retry?"; true on Yes.
     bool AskRetry(IDbMethodCall& Call, const std::exception& Error);
+    // After an insert lost its connection: whether its row is stored, reconnecting a few times
+    // first; none when the database cannot be reached.
+    std::optional<bool> StoredAfterLostAnswer(TInsertImage2D& Call);
+    // Looks up the inserts whose outcome was not known, once connected again, and logs it.
+    void CheckUnknownInserts() noexcept;
     // Writes a user-log record of a write that has been committed: a failing log never turns the
     // write into a failure (a caller would repeat it); it goes to the database log.
     template <class F>
@@ -413,6 +434,13 @@ private:
     IntfPtr<IObDbProperties> properties_;
     bool open_ = false;  // interfaces cached and user log installed
     bool lost_ = false;  // closed because the connection broke, not by the program
+    bool insertRecovered_ = false;
+    // Inserts whose answer was lost while the database could not be reached.
+    struct TUnknownInsert {
+        TDbImageKeys Keys;
+        std::string ImageID;
+    };
+    std::vector<TUnknownInsert> unknownInserts_;
 
     // The backend's interfaces while open, asked for in this order.
     IntfPtr<IO3DbReadConnection> read_;

@@ -140,6 +140,7 @@ protected:
     struct TCuts {
         const char* Name;
         std::function<void(FbControllerOnServerTest&, const std::string& Committed)> Arm;
+        bool Unreachable = false;  // the database cannot be reached again while the insert asks
     };
     static std::vector<TCuts> CommitAnswerLostTwice()
     {
@@ -162,7 +163,8 @@ protected:
                      t.server->Stop();
                      return true;
                  });
-             }},
+             },
+             true},
         };
     }
 
@@ -235,6 +237,7 @@ TEST_F(FbControllerOnServerTest, AWriteWhoseCommitReplyIsLostIsStoredOnceAndRepo
                       controller->InsertImage2D(*image, false, 0, id, guid, number);
                   }));
         EXPECT_EQ(1, proxy->Cuts());
+        EXPECT_TRUE(controller->InsertRecovered()) << "the caller learns the answer was lost";
         EXPECT_EQ(1, Count(guidRows("{IMAGE-AFTER-COMMIT}"))) << "stored once";
         EXPECT_EQ(1, Count("select count(*) from IMAGE where IMAGEID=" + (id.empty() ? "0" : id) +
                            " and VNUMBER=" + std::to_string(number)))
@@ -248,6 +251,7 @@ TEST_F(FbControllerOnServerTest, AWriteWhoseCommitReplyIsLostIsStoredOnceAndRepo
         int32_t number = 0;
         proxy->CutReplyWhen([] { return true; });
         controller->InsertImage2D(*image, false, 0, id, guid, number);
+        EXPECT_FALSE(controller->InsertRecovered()) << "stored by the second run";
         EXPECT_EQ(2, proxy->Cuts());
         EXPECT_EQ(1, Count(guidRows("{IMAGE-BEFORE-COMMIT}")));
         EXPECT_EQ(1, Count("select count(*) from IMAGE where IMAGEGUID='{IMAGE-BEFORE-COMMIT}' and IMAGEID=" +
@@ -300,8 +304,11 @@ TEST_F(FbControllerOnServerTest, AWriteWhoseCommitReplyIsLostIsStoredOnceAndRepo
 }
 
 // An insert whose commit answer is lost, and whose rerun by the controller fails too (or cannot
-// reconnect), reaches the caller as a failure; the user's Retry hands the same record in again.
-// The image or patient is then stored exactly once, and the Retry reports the stored row.
+// reconnect at once): an image is looked up by its GUID once the database is reached again (a few
+// tries), and reported stored; while it cannot be reached the outcome is reported unknown, the
+// user's Retry hands the same record in again, and the image is looked up at the next connection.
+// A patient reaches the caller as a failure. Either is then stored exactly once, and the Retry
+// reports the stored row.
 TEST_F(FbControllerOnServerTest, TheUsersRetryOfAnInsertWhoseAnswersWereLostFindsTheStoredRow)
 {
     Exec("insert into PATIENT (PATIENTID, CLINICID, PATIENTLINK) values (5, 1, 'L5')");
@@ -309,15 +316,24 @@ TEST_F(FbControllerOnServerTest, TheUsersRetryOfAnInsertWhoseAnswersWereLostFind
     proxy = std::make_unique<TCuttingProxy>(server->Port());
     OpenController(proxy->Server());
     // The user answers Retry until the insert is done; the server killed is started again first.
-    auto retry = [&](const std::function<void()>& Insert) {
-        std::string error = testing_support::MessageOf(Insert);
-        EXPECT_NE("<no exception>", error) << "the first try is reported as failed";
+    auto retryAfter = [&](const std::string& FirstError, const std::function<void()>& Insert) {
+        std::string error = FirstError;
         for (int tries = 0; tries < 3 && error != "<no exception>"; ++tries) {
             if (!server->Running()) server->Start();
             error = testing_support::MessageOf(Insert);
         }
         EXPECT_EQ("<no exception>", error);
         EXPECT_FALSE(proxy->Armed()) << "every cut happened";
+    };
+    auto retry = [&](const std::function<void()>& Insert) {
+        const std::string error = testing_support::MessageOf(Insert);
+        EXPECT_NE("<no exception>", error) << "the first try is reported as failed";
+        retryAfter(error, Insert);
+    };
+    auto logged = [&](const std::string& Text) {
+        for (const auto& entry : core.Logs())
+            if (entry.Text == Text) return true;
+        return false;
     };
 
     int n = 0;
@@ -329,11 +345,23 @@ TEST_F(FbControllerOnServerTest, TheUsersRetryOfAnInsertWhoseAnswersWereLostFind
         std::string id, storedGuid;
         int32_t number = 0;
         cuts.Arm(*this, rows);
-        retry([&] { controller->InsertImage2D(*image, false, 0, id, storedGuid, number); });
+        auto insert = [&] { controller->InsertImage2D(*image, false, 0, id, storedGuid, number); };
+        const std::string first = testing_support::MessageOf(insert);
+        if (cuts.Unreachable) {
+            EXPECT_NE(std::string::npos, first.find("did not answer whether the image was stored")) << first;
+            EXPECT_FALSE(controller->InsertRecovered());
+            retryAfter(first, insert);
+            EXPECT_TRUE(logged("The image " + id + " (GUID " + guid + ") whose insert had no answer is stored"))
+                << "looked up at the next connection";
+        } else {
+            EXPECT_EQ("<no exception>", first) << "found stored once the database answered again";
+            EXPECT_TRUE(controller->InsertRecovered());
+            EXPECT_FALSE(proxy->Armed()) << "every cut happened";
+        }
         EXPECT_EQ(1, IsqlCount(rows)) << "stored once";
         EXPECT_EQ(1, IsqlCount(rows + " and IMAGEID=" + (id.empty() ? "0" : id) + " and VNUMBER=" +
                                std::to_string(number)))
-            << "the Retry reports the stored row";
+            << "the reported row";
         EXPECT_EQ(guid, storedGuid);
     }
     for (const char* link : {"K88", ""}) {
