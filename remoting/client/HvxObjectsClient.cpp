@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "foundation/base/HvxApp.h"
+#include "foundation/util/TextUtils.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
 #include "remoting/RemotingErrors.h"
@@ -198,7 +199,8 @@ THvxTcpObjectsClient::THvxTcpObjectsClient(std::string name, std::string expecte
                                            uint32_t waitForDataTimeOut, uint32_t readTimeOut, uint32_t writeTimeOut)
     : THvxObjectsClient(std::move(name), std::move(expectedServerName), expectedServerVersion, waitForDataTimeOut,
                         readTimeOut, writeTimeOut),
-      SocketBufferSize(socketBufferSize)
+      SocketBufferSize(socketBufferSize),
+      sessionID_(NewGuidStr(true, true))
 {
 }
 
@@ -244,6 +246,7 @@ void THvxTcpObjectsClient::Connect()
     auto protocol = std::make_unique<TConnectionProtocolClient>(host_, true, ExpectedServerVersion, ExpectedServerName,
                                                                 std::move(connection), Limits);
     protocol->UseMessageLoop = UseMessageLoop;
+    protocol->SessionID = sessionID_;
     SetProtocol(std::move(protocol));
     try {
         WaitUntilRegistered();

@@ -135,6 +135,10 @@ public:
     std::optional<TTlsSettings> Tls;
     bool UseMessageLoop = true;
     int32_t SocketBufferSize;
+
+private:
+    // The session every connection of this client registers with (random, made once).
+    std::string sessionID_;
 };
 
 }  // namespace orbenta

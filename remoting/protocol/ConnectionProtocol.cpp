@@ -443,9 +443,16 @@ TConnectionProtocolClient::TConnectionProtocolClient(IntfPtr<IHvxConnectionHost>
     if (!passive_) RegisterClient();
 }
 
+IntfPtr<IPersistentValues> TConnectionProtocolClient::IdentityValues() const
+{
+    IntfPtr<IPersistentValues> values = ClientIdentityValues();
+    if (!SessionID.empty()) values->SetString("SessionID", SessionID);
+    return values;
+}
+
 void TConnectionProtocolClient::RegisterClient()
 {
-    IntfPtr<IPersistentValues> parameters = ClientIdentityValues();
+    IntfPtr<IPersistentValues> parameters = IdentityValues();
     parameters->SetString("ServerName", expectedServerName_);
     parameters->SetInteger("ServerVersion", expectedServerVersion_);
     const TCommandHeader call = CallFunction("", "RegisterClient", 0, parameters.get());
@@ -468,7 +475,7 @@ void TConnectionProtocolClient::HandleRegisterClient(const TCommandHeader& heade
     if (expectedServerVersion_ != 0 && serverVersion_ != expectedServerVersion_)
         throw Exception(
             Format("Server version does not match (%d instead of %d)", serverVersion_, expectedServerVersion_));
-    IntfPtr<IPersistentValues> identity = ClientIdentityValues();
+    IntfPtr<IPersistentValues> identity = IdentityValues();
     SendFunctionResult(header.CommandId, identity.get(), "RegisterClient", "", 0);
     LogMessage(Format("Registered with server: servername=%s, serverversion=%d", serverName_, serverVersion_));
     registered_ = true;
@@ -491,6 +498,7 @@ void TConnectionProtocolServer::StoreClient(IPersistentValues* values)
     domain_ = values ? values->GetString("Domain", "") : std::string();
     userName_ = values ? values->GetString("UserName", "") : std::string();
     computerName_ = values ? values->GetString("ComputerName", "") : std::string();
+    sessionID_ = values ? values->GetString("SessionID", "").substr(0, 64) : std::string();
     registered_ = true;
     LogMessage(Format("Client registered: domain=%s, computername=%s, username=%s", domain_, computerName_, userName_));
 }

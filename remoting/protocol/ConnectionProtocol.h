@@ -201,10 +201,17 @@ public:
     const std::string& ServerName() const { return serverName_; }
     int32_t ServerVersion() const { return serverVersion_; }
 
+    // Sent with this side's names when it registers ("SessionID", none when empty): it lets a
+    // server tell a connection this client makes again after one was lost from another client's.
+    std::string SessionID;
+
 protected:
     void HandleRegisterClient(const TCommandHeader& header, IPersistentValues* parameters) override;
 
 private:
+    // This side's names and the session.
+    IntfPtr<IPersistentValues> IdentityValues() const;
+
     bool passive_;
     int32_t expectedServerVersion_;
     std::string expectedServerName_;
@@ -226,6 +233,9 @@ public:
     const std::string& ClientDomain() const { return domain_; }
     const std::string& ClientUserName() const { return userName_; }
     const std::string& ClientComputerName() const { return computerName_; }
+    // The client's session (TConnectionProtocolClient::SessionID, at most 64 characters); empty
+    // when it sent none.
+    const std::string& ClientSessionID() const { return sessionID_; }
 
 protected:
     void HandleRegisterClient(const TCommandHeader& header, IPersistentValues* parameters) override;
@@ -235,7 +245,7 @@ private:
 
     std::string serverName_;
     int32_t serverVersion_;
-    std::string domain_, userName_, computerName_;
+    std::string domain_, userName_, computerName_, sessionID_;
     bool registered_ = false;
 };
 

@@ -17,6 +17,31 @@ namespace orbenta {
 
 namespace {
 
+// While a request is read: the connection's waits for its next bytes are bounded by Frame; its
+// own time-outs come back afterwards.
+class TRequestTimeOuts {
+public:
+    TRequestTimeOuts(THvxConnection& Link, std::chrono::milliseconds Frame)
+        : link_(Link), waitForData_(Link.WaitForDataTimeOut), read_(Link.ReadTimeOut)
+    {
+        const auto frame = static_cast<uint32_t>(Frame.count());
+        link_.WaitForDataTimeOut = std::min(waitForData_, frame);
+        link_.ReadTimeOut = std::min(read_, frame);
+    }
+    ~TRequestTimeOuts()
+    {
+        link_.WaitForDataTimeOut = waitForData_;
+        link_.ReadTimeOut = read_;
+    }
+    TRequestTimeOuts(const TRequestTimeOuts&) = delete;
+    TRequestTimeOuts& operator=(const TRequestTimeOuts&) = delete;
+
+private:
+    THvxConnection& link_;
+    uint32_t waitForData_;
+    uint32_t read_;
+};
+
 std::string MessageOf(const std::exception& e)
 {
     if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message;
@@ -541,15 +566,21 @@ void THvxTcpObjectsServer::RequestLoop(TClient& client, TConnectionProtocol& pro
             if (stopping_) return;
             client.State = TClientState::Idle;
         }
-        if (!protocol.WaitForCommand(std::chrono::milliseconds(waitForDataTimeOut_))) {
-            protocol.Connection()->Close();
+        THvxConnection& link = *protocol.Connection();
+        if (!link.WaitForData(1, std::chrono::milliseconds(waitForDataTimeOut_))) {
+            link.Close();
             throw EHvxReadWriteTimeOut("Timeout waiting for data from socket");
+        }
+        if (!protocol.WaitForCommand(FrameTimeOut)) {
+            link.Close();
+            throw EHvxReadWriteTimeOut("Timeout waiting for the rest of a request");
         }
         {
             std::lock_guard lock(client.Mutex);
             if (stopping_) return;
             client.State = TClientState::Busy;
         }
+        TRequestTimeOuts limits(link, FrameTimeOut);
         try {
             protocol.ProcessData(protocol.ReadHeader());
         } catch (const EConnectionClosed&) {

@@ -225,6 +225,10 @@ public:
     // A client that vanished without closing its connection is noticed after about this time,
     // so that what its connection holds (a patient's lock) is let go.
     std::chrono::milliseconds DeadPeerTime{60000};
+    // Once a request has begun, the rest of its header must come within this time, and the rest
+    // of the request must never stall longer: part of a request holds no connection for the long
+    // wait between requests.
+    std::chrono::milliseconds FrameTimeOut{30000};
     std::chrono::milliseconds RetryPause{1000};
 
 private:

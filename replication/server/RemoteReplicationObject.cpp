@@ -172,7 +172,9 @@ void TRemoteReplicationObject::RememberPatientLink(const std::string& link, cons
 
 void TRemoteReplicationObject::CheckPatientLock(int32_t clinicId, const std::string& key, const std::string& callName)
 {
-    context_.Locks->CheckPatientLock(Protocol(), IntToStr(clinicId), key, callName);
+    const auto* server = dynamic_cast<const TConnectionProtocolServer*>(Protocol());
+    context_.Locks->CheckPatientLock(Protocol(), server ? server->ClientSessionID() : std::string(), IntToStr(clinicId),
+                                     key, callName);
 }
 
 std::unique_ptr<TDbImage2D> TRemoteReplicationObject::ImageValuesToDbImage(IPersistentValues& request,

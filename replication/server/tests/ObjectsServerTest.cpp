@@ -157,6 +157,37 @@ TEST(ObjectsServer, DropsAClientIdleForLongerThanTheWaitForData)
     EXPECT_THROW(client->Protocol()->Connection()->WaitForData(1, std::chrono::seconds(5)), EConnectionClosed);
 }
 
+// A site member that begins a request and sends no more is dropped after the frame time, not
+// after the long wait between requests: with part of a header, and with a whole header whose call
+// never follows.
+TEST(ObjectsServer, DropsAClientThatStopsInTheMiddleOfARequest)
+{
+    const TCommandHeader call{CommandVersion, CommandMethodCall, 7, CommandVersion, 3};
+    const struct {
+        const char* Name;
+        size_t Bytes;
+        const char* Error;
+    } cases[] = {
+        {"part of a header", 12, "Timeout waiting for the rest of a request"},
+        {"a header without its call", sizeof call, "Timeout waiting for data from socket"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TServerProgram server({"--wait-for-data", "60000", "--frame", "300"});
+        ASSERT_GT(server.Port, 0) << server.FirstLine;
+        auto client = NewClient(server.Port);
+        client->Connect();
+        ASSERT_TRUE(server.Next("ADDED"));
+        const auto start = std::chrono::steady_clock::now();
+        client->Protocol()->Connection()->WriteData(&call, static_cast<int64_t>(c.Bytes));
+        const std::optional<std::string> error = server.Next("CLIENTERROR", std::chrono::seconds(10));
+        ASSERT_TRUE(error);
+        EXPECT_NE(std::string::npos, error->find(c.Error)) << *error;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ("REMOVED 0", server.Next("REMOVED").value_or(""));
+    }
+}
+
 TEST(ObjectsServer, StoppingAnswersEveryPendingCallWithServerStopping)
 {
     TServerProgram server({});

@@ -30,20 +30,40 @@ const auto* const second = reinterpret_cast<const TConnectionProtocol*>(0x2000);
 TEST(PatientLockList, AConnectionHoldsTheLastPatientItTouchedUntilItMovesOnOrGoes)
 {
     TPatientLastCmdInfoList locks;
-    locks.CheckPatientLock(first, "1", "P1", "SyncGetImage");
+    locks.CheckPatientLock(first, "S1", "1", "P1", "SyncGetImage");
     // The same connection again, on the same patient: never refused.
-    EXPECT_NO_THROW(locks.CheckPatientLock(first, "1", "P1", "SyncDeleteImages"));
+    EXPECT_NO_THROW(locks.CheckPatientLock(first, "S1", "1", "P1", "SyncDeleteImages"));
     EXPECT_EQ("This patient (P1) is already being replicated by another user",
-              MessageOf([&] { locks.CheckPatientLock(second, "1", "P1", "SyncGetImage"); }));
+              MessageOf([&] { locks.CheckPatientLock(second, "S2", "1", "P1", "SyncGetImage"); }));
     // The same key in another clinic is another patient.
-    EXPECT_NO_THROW(locks.CheckPatientLock(second, "2", "P1", "SyncGetImage"));
+    EXPECT_NO_THROW(locks.CheckPatientLock(second, "S2", "2", "P1", "SyncGetImage"));
 
-    locks.CheckPatientLock(first, "1", "P2", "SyncGetImage");
-    EXPECT_NO_THROW(locks.CheckPatientLock(second, "1", "P1", "SyncGetImage"));
-    EXPECT_NE("", MessageOf([&] { locks.CheckPatientLock(first, "1", "P1", "SyncGetImage"); }));
+    locks.CheckPatientLock(first, "S1", "1", "P2", "SyncGetImage");
+    EXPECT_NO_THROW(locks.CheckPatientLock(second, "S2", "1", "P1", "SyncGetImage"));
+    EXPECT_NE("", MessageOf([&] { locks.CheckPatientLock(first, "S1", "1", "P1", "SyncGetImage"); }));
 
     locks.RemoveConnection(second);
-    EXPECT_NO_THROW(locks.CheckPatientLock(first, "1", "P1", "SyncGetImage"));
+    EXPECT_NO_THROW(locks.CheckPatientLock(first, "S1", "1", "P1", "SyncGetImage"));
+}
+
+// A client whose connection broke half-open comes back on a new connection with its session: it
+// takes its old connection's lock over, which another client, or one without a session, cannot.
+TEST(PatientLockList, ANewConnectionOfTheSameSessionTakesTheLockOver)
+{
+    const auto* const again = reinterpret_cast<const TConnectionProtocol*>(0x3000);
+    TPatientLastCmdInfoList locks;
+    locks.CheckPatientLock(first, "S1", "1", "P1", "SyncInsertImage");
+    EXPECT_NE("", MessageOf([&] { locks.CheckPatientLock(second, "", "1", "P1", "SyncGetImage"); }));
+    EXPECT_NO_THROW(locks.CheckPatientLock(again, "S1", "1", "P1", "SyncInsertImage"));
+    EXPECT_NE("", MessageOf([&] { locks.CheckPatientLock(first, "S1", "1", "P1", "SyncInsertImage"); }))
+        << "the old connection has lost the lock";
+    // The old connection's end does not free the new one's lock.
+    locks.RemoveConnection(first);
+    EXPECT_NE("", MessageOf([&] { locks.CheckPatientLock(second, "S2", "1", "P1", "SyncGetImage"); }));
+
+    // Without a session nothing is taken over.
+    locks.CheckPatientLock(second, "", "1", "P2", "SyncGetImage");
+    EXPECT_NE("", MessageOf([&] { locks.CheckPatientLock(first, "", "1", "P2", "SyncGetImage"); }));
 }
 
 TEST(ReplicationServerMaps, ClinicsCrossBothWaysAndAClinicIdThatIsNoNumberIsRefused)

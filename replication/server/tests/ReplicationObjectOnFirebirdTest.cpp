@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/lang/HvxLang.h"
+#include "foundation/tests/ChildProcess.h"
 #include "foundation/testing/EnglishTexts.h"
 #include "foundation/util/RecordKeys.h"
 #include "imaging/dib/DibHelpers.h"
@@ -98,9 +99,9 @@ protected:
     bool Printed(const std::string& text) const { return server.Printed(text); }
     void StopServer() { server.Stop(); }
     static TTlsSettings Tls() { return TReplicationServerProcess::Tls(); }
-    TReplicationTcpClient& NewClient()
+    TReplicationTcpClient& NewClient(uint32_t TimeOut = 30000)
     {
-        auto client = std::make_unique<TReplicationTcpClient>("test", 30000, 30000, 30000, 0, 0);
+        auto client = std::make_unique<TReplicationTcpClient>("test", TimeOut, TimeOut, TimeOut, 0, 0);
         client->SetHost("127.0.0.1");
         client->SetPort(port);
         client->TcpClient().UseMessageLoop = false;
@@ -142,7 +143,8 @@ protected:
     }
     // An image of the patient as a replication client sends it: an 8-bit grey DIB with a pattern
     // of its own as the image data (stored as it is), and a thumbnail.
-    static std::unique_ptr<TObImageData> Image(const std::string& link, const std::string& guid, int seed)
+    static std::unique_ptr<TObImageData> Image(const std::string& link, const std::string& guid, int seed,
+                                               int width = 37)
     {
         TDbImage2D image(GlobalLangManager.get());
         image.SetClinicId(1);
@@ -153,7 +155,7 @@ protected:
         size_t size = 0;
         HGLOBAL thumb = DibCreateGrayHandle(8, 8, 8, size);
         image.SetBitmap(DbBlobThumbnail, {0, DbBlobThumbnail, thumb, static_cast<int32_t>(size), 0});
-        HGLOBAL dib = DibCreateGrayHandle(37, 23, 8, size);
+        HGLOBAL dib = DibCreateGrayHandle(width, 23, 8, size);
         void* header = GlobalLock(dib);
         auto* bits = static_cast<uint8_t*>(DibGetBits(header));
         for (int64_t i = 0; i < DibRowBytes(header) * 23; ++i) bits[i] = static_cast<uint8_t>(i * 7 + seed);
@@ -210,6 +212,36 @@ TEST_P(ReplicationObjectOnFirebird, APatientIsLockedByTheLastConnectionThatTouch
 
     EXPECT_EQ((std::vector<std::string>{"1|P100|Anna|Replicated", "1|P200|Bert|Replicated"}),
               Rows("select CLINICID, PATIENTLINK, FIRST_NAME, LAST_NAME from PATIENT order by PATIENTLINK;"));
+}
+
+// A client's connection breaks half-open in the middle of an image insert: the server still holds
+// the patient for the old connection and waits for the rest of the request. The client comes back
+// on a new connection, and its retry is served, not refused as another user's.
+TEST_P(ReplicationObjectOnFirebird, AClientBackAfterAHalfOpenCutHasItsRetryServed)
+{
+    ASSERT_GT(StartServer(), 0) << testing::PrintToString(server.Output);
+    testing_support::TChildProcess proxy(OB_CHAOS_PROXY, {std::to_string(port), "stall-requests-over", "8000"});
+    const std::string listening = proxy.ReadLine(std::chrono::seconds(30)).value_or("");
+    ASSERT_EQ(0u, listening.rfind("PORT ", 0)) << listening;
+    TReplicationTcpClient& client = NewClient(1500);
+    client.SetPort(std::stoi(listening.substr(5)));
+    client.InsertPatientForReplication(*Patient("1", "P100", "Anna"));
+    std::unique_ptr<TObImageData> image = Image("P100", "{G-HALF}", 1, 1000);
+    uint32_t number = 0;
+    EXPECT_NE("no error", RemoteError([&] { client.InsertImageForReplication(*image, number); }));
+    EXPECT_EQ("STALLED", proxy.ReadLine(std::chrono::seconds(10)).value_or(""));
+
+    client.Disconnect();
+    client.SetPort(port);
+    EXPECT_EQ("no error", RemoteError([&] { client.InsertImageForReplication(*image, number); }));
+    EXPECT_GT(number, 0u);
+    // Another client is still refused the patient.
+    const std::string other = RemoteError([&] { NewClient().GetReplicatePatientInfo("1", "P100"); });
+    EXPECT_NE(std::string::npos, other.find("This patient (P100) is already being replicated by another user"))
+        << other << testing::PrintToString(server.Output);
+    EXPECT_EQ((std::vector<std::string>{"{G-HALF}|" + std::to_string(number) + "|P100"}),
+              Rows("select i.IMAGEGUID, i.VNUMBER, p.PATIENTLINK from IMAGE i join PATIENT p on p.PATIENTID = "
+                   "i.PATIENTID;"));
 }
 
 TEST_P(ReplicationObjectOnFirebird, ImagesComeBackWithTheStoredPixelsAndAreDeletedByTheirPatientLink)

@@ -138,6 +138,7 @@ int main(int argc, char** argv)
         if (option == "--handshake") server.HandshakeTimeOut = static_cast<uint32_t>(std::stoul(value));
         if (option == "--max-handshakes") server.MaxHandshakes = std::stoi(value);
         if (option == "--dead-peer") server.DeadPeerTime = std::chrono::milliseconds(std::stoi(value));
+        if (option == "--frame") server.FrameTimeOut = std::chrono::milliseconds(std::stoi(value));
         if (option == "--retry-pause") server.RetryPause = std::chrono::milliseconds(std::stoi(value));
         if (option == "--secret-file") {
             std::ifstream secret(value, std::ios::binary);
