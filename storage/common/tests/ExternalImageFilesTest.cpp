@@ -1,6 +1,7 @@
 // The files of externally stored images: written complete before the commit, put in place only by
-// Apply, left as they were otherwise; moves that never replace; reads that follow no link; and the
-// replication checksum of a file.
+// Apply, left as they were otherwise; moves that never replace; reads that follow no link; the
+// replication checksum of a file; and how the next writer finishes what a dead one left (as the
+// rows say) while a live writer's files stay untouched.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -9,8 +10,12 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "foundation/util/BufferCrc.h"
 #include "model/storage_api/DbExceptions.h"
@@ -19,6 +24,7 @@
 #include "platform/tests/TestSupport.h"
 #include "platform/win/GlobalMemory.h"
 #include "storage/common/ExternalImageFiles.h"
+#include "storage/common/ImageFileJournal.h"
 #include "foundation/util/BufferCrc.h"
 
 namespace orbenta {
@@ -27,6 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::MessageOf;
 using testing_support::ReadWholeFile;
+using TKind = TImageFileJournal::TKind;
 
 // A blob over a new block holding Bytes.
 TDbImageBlob BlobOf(const std::string& Bytes)
@@ -269,6 +276,207 @@ TEST_F(ExternalImageFilesTest, TheReplicationChecksumOfAFileIsThatOfItsFirstByte
     EXPECT_EQ(0xD98DE068u, ReplicationChecksumOfFile(File("long.img"))) << "only the first 2001 bytes count";
     EXPECT_EQ(0u, ReplicationChecksumOfFile(File("empty.img")));
     EXPECT_EQ(0u, ReplicationChecksumOfFile(File("missing.img")));
+}
+
+// The database as a test sets it: the files its rows name, the rows the dead writer's transaction
+// left as they are.
+struct TFakeRows {
+    std::set<std::string> Named;
+    std::set<std::string> LeftBy;  // "<token>/<row>"
+    int Questions = 0;
+
+    TImageFileRows Rows()
+    {
+        TImageFileRows rows;
+        rows.NamesFile = [this](const std::string& Target) {
+            ++Questions;
+            return Named.count(Target) != 0;
+        };
+        rows.LeftBy = [this](const std::string& Token, const std::string& Row) {
+            ++Questions;
+            return LeftBy.count(Token + "/" + Row) != 0;
+        };
+        rows.CommitToken = [] { return std::string("900"); };
+        return rows;
+    }
+};
+
+class ImageFileJournalTest : public ::testing::Test {
+protected:
+    void SetUp() override { fs::create_directories(Folder()); }
+    void TearDown() override
+    {
+        for (TDbImageBlob& blob : blobs) GlobalFree(blob.Handle);
+    }
+    const TDbImageBlob& Blob(const std::string& Bytes) { return blobs.emplace_back(BlobOf(Bytes)); }
+    std::string Root() const { return temp.PathOf("Images"); }
+    std::string Folder() const { return Root() + "/1/v12"; }
+    std::string File(const std::string& Name) const { return Folder() + "/" + Name; }
+    static void Put(const std::string& FileName, const std::string& Bytes) { std::ofstream(FileName) << Bytes; }
+    // A journal a dead writer left (no process holds it), with its records.
+    void LeaveJournal(const std::string& Writer, const std::vector<TImageFileJournal::TEntry>& Entries,
+                      std::optional<std::string> Token)
+    {
+        fs::create_directories(ImageJournalFolder(Root()));
+        std::string bytes;
+        for (const TImageFileJournal::TEntry& entry : Entries) bytes += JournalEntryRecord(entry);
+        if (Token) bytes += JournalCommitRecord(*Token);
+        std::ofstream(ImageJournalFile(Root(), Writer), std::ios::binary) << bytes;
+    }
+    std::string Pending(const std::string& Name, const std::string& Writer, int Sequence = 1) const
+    {
+        return PendingFileName(File(Name), Writer, Sequence);
+    }
+    // A commit as the connection runs it: outermost level 1 before, 0 after.
+    static void Commit(TImageFileChanges& Changes, const std::function<void()>& Body = [] {})
+    {
+        int32_t depth = 1;
+        Changes.CommitLevel(
+            [&] {
+                Body();
+                depth = 0;
+            },
+            [&] { return depth; });
+    }
+
+    testing_support::TTempFolder temp{"imgjournal"};
+    std::vector<TDbImageBlob> blobs;
+    TFakeRows database;
+};
+
+TEST_F(ImageFileJournalTest, ADeadWritersCommittedStepsAreFinishedAndWhatNoRowNeedsGoes)
+{
+    const std::string writer = "0000dead";
+    database.Named = {File("v1_A.img"), File("v3_C.img"), File("v4_D.img"), File("v6_F.img"), File("v7_H.img")};
+    database.LeftBy = {"55/3"};
+    Put(Pending("v1_A.img", writer, 1), "new A");  // an insert the row names
+    Put(Pending("v2_B.img", writer, 2), "new B");  // an insert no row names
+    Put(File("v3_C.img"), "old C");
+    Put(Pending("v3_C.img", writer, 3), "new C");  // replaced in place, the row is the writer's
+    Put(File("v4_D.img"), "old D");
+    Put(Pending("v4_D.img", writer, 4), "new D");  // replaced in place, the row is not the writer's
+    Put(File("v5_E.img"), "old GUID");             // to go: no row names it
+    Put(File("v6_F.img"), "still named");          // to go, but a row names it
+    Put(File("v7_G.img"), "renamed");              // a record-only rename the row made
+    Put(Pending("v8_X.img", writer, 8), "not journaled yet");
+    Put(Pending("v9_Y.img", writer, 9) + ".0a0b0c0d.tmp", "partial");
+    Put(Pending("v1_A.img", "0000a11e", 1), "a live writer's?");  // no journal: a dead one's too
+    LeaveJournal(writer,
+                 {{TKind::Put, Pending("v1_A.img", writer, 1), File("v1_A.img"), "1"},
+                  {TKind::Put, Pending("v2_B.img", writer, 2), File("v2_B.img"), "2"},
+                  {TKind::Put, Pending("v3_C.img", writer, 3), File("v3_C.img"), "3"},
+                  {TKind::Put, Pending("v4_D.img", writer, 4), File("v4_D.img"), "4"},
+                  {TKind::Remove, File("v5_E.img"), "", ""},
+                  {TKind::Remove, File("v6_F.img"), "", ""},
+                  {TKind::Rename, File("v7_G.img"), File("v7_H.img"), ""}},
+                 "55");
+
+    TImageFileChanges next;
+    next.SetJournal(Root(), database.Rows());
+    next.FinishDeadWriters();
+    EXPECT_EQ("new A", ReadWholeFile(File("v1_A.img")));
+    EXPECT_EQ("new C", ReadWholeFile(File("v3_C.img")));
+    EXPECT_EQ("old D", ReadWholeFile(File("v4_D.img")));
+    EXPECT_EQ("still named", ReadWholeFile(File("v6_F.img")));
+    EXPECT_EQ("renamed", ReadWholeFile(File("v7_H.img")));
+    EXPECT_EQ((std::set<std::string>{"v1_A.img", "v3_C.img", "v4_D.img", "v6_F.img", "v7_H.img",
+                                     fs::path(Pending("v1_A.img", "0000a11e", 1)).filename()}),
+              Entries(Folder()))
+        << "the writer's other pending files go with its journal";
+    EXPECT_TRUE(Entries(ImageJournalFolder(Root())).empty());
+
+    // The next write into the folder takes the pending file whose writer left no journal: its
+    // target is there, so it is no row's.
+    next.Write(File("v10_N.img"), Blob("mine"), std::nullopt, TImageWriteKind::Insert, "10");
+    Commit(next);
+    EXPECT_EQ((std::set<std::string>{"v1_A.img", "v3_C.img", "v4_D.img", "v6_F.img", "v7_H.img", "v10_N.img"}),
+              Entries(Folder()));
+    EXPECT_EQ("new A", ReadWholeFile(File("v1_A.img")));
+    EXPECT_TRUE(Entries(ImageJournalFolder(Root())).empty()) << "a finished transaction leaves no journal";
+}
+
+TEST_F(ImageFileJournalTest, AWriterThatDiedBeforeItsCommitLeavesTheOldFiles)
+{
+    const std::string writer = "0000beef";
+    database.Named = {File("v3_C.img")};
+    database.LeftBy = {"55/3"};  // would say so, but no commit token was written
+    Put(File("v3_C.img"), "old C");
+    Put(Pending("v3_C.img", writer), "new C");
+    Put(File("v5_E.img"), "old GUID");
+    LeaveJournal(writer,
+                 {{TKind::Put, Pending("v3_C.img", writer), File("v3_C.img"), "3"}, {TKind::Remove, File("v5_E.img"), "", ""}},
+                 std::nullopt);
+    TImageFileChanges next;
+    next.SetJournal(Root(), database.Rows());
+    next.FinishDeadWriters();
+    EXPECT_EQ((std::set<std::string>{"v3_C.img", "v5_E.img"}), Entries(Folder()));
+    EXPECT_EQ("old C", ReadWholeFile(File("v3_C.img")));
+}
+
+TEST_F(ImageFileJournalTest, ALiveWritersJournalAndPendingFilesAreLeftAlone)
+{
+    TFakeRows otherDatabase;
+    TImageFileChanges live;
+    live.SetJournal(Root(), otherDatabase.Rows());
+    live.Write(File("v1_A.img"), Blob("live A"), std::nullopt, TImageWriteKind::Insert, "1");
+    const std::set<std::string> written = Entries(Folder());
+    ASSERT_EQ(1u, written.size());
+    ASSERT_EQ(1u, Entries(ImageJournalFolder(Root())).size());
+
+    // Another writer of this process or another: the live one's journal is locked.
+    TImageFileChanges other;
+    other.SetJournal(Root(), database.Rows());
+    other.FinishDeadWriters();
+    other.Write(File("v2_B.img"), Blob("other B"), std::nullopt, TImageWriteKind::Insert, "2");
+    Commit(other);
+    EXPECT_EQ(1u, Entries(ImageJournalFolder(Root())).size());
+    std::set<std::string> expected = written;
+    expected.insert("v2_B.img");
+    EXPECT_EQ(expected, Entries(Folder()));
+
+    Commit(live);
+    EXPECT_EQ((std::set<std::string>{"v1_A.img", "v2_B.img"}), Entries(Folder()));
+    EXPECT_EQ("live A", ReadWholeFile(File("v1_A.img")));
+    EXPECT_TRUE(Entries(ImageJournalFolder(Root())).empty());
+}
+
+TEST_F(ImageFileJournalTest, TheJournalIsOnDiskWithTheCommitTokenBeforeTheCommit)
+{
+    Put(File("v1_A.img"), "old A");
+    Put(File("v2_B.img"), "old B");
+    TImageFileChanges changes;
+    changes.SetJournal(Root(), database.Rows());
+    changes.Write(File("v1_A.img"), Blob("new A"), std::nullopt, TImageWriteKind::Update, "1");
+    changes.Remove(File("v2_B.img"));
+    changes.Rename(File("v3_C.img"), File("v3_D.img"));
+    std::vector<int32_t> steps;
+    TImageFileChanges::SetStepHook([&](int32_t Step) { steps.push_back(Step); });
+    std::optional<TImageFileJournal> atCommit;
+    Commit(changes, [&] {
+        const std::set<std::string> journals = Entries(ImageJournalFolder(Root()));
+        ASSERT_EQ(1u, journals.size());
+        const std::string name = *journals.begin();
+        atCommit = ParseImageFileJournal(ReadWholeFile(ImageJournalFolder(Root()) + "/" + name), Root(),
+                                         name.substr(0, name.size() - std::string(".journal").size()));
+    });
+    TImageFileChanges::SetStepHook({});
+    ASSERT_TRUE(atCommit);
+    EXPECT_EQ("900", atCommit->CommitToken.value_or("none"));
+    ASSERT_EQ(3u, atCommit->Entries.size());
+    EXPECT_EQ(TKind::Put, atCommit->Entries[0].Kind);
+    EXPECT_EQ(File("v1_A.img"), atCommit->Entries[0].To);
+    EXPECT_EQ("1", atCommit->Entries[0].Row);
+    EXPECT_EQ(TKind::Remove, atCommit->Entries[1].Kind);
+    EXPECT_EQ(TKind::Rename, atCommit->Entries[2].Kind);
+    EXPECT_EQ((std::vector<int32_t>{-1, 0, 1, 2, 3}), steps);
+    EXPECT_EQ("new A", ReadWholeFile(File("v1_A.img")));
+    EXPECT_TRUE(Entries(ImageJournalFolder(Root())).empty());
+
+    // A rollback leaves no journal either.
+    changes.Write(File("v1_A.img"), Blob("never"), std::nullopt, TImageWriteKind::Update, "1");
+    changes.Discard();
+    EXPECT_TRUE(Entries(ImageJournalFolder(Root())).empty());
+    EXPECT_EQ((std::set<std::string>{"v1_A.img"}), Entries(Folder()));
 }
 
 }  // namespace

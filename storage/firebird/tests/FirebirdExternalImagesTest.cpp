@@ -5,9 +5,6 @@
 // nothing, and names from the database that would lead out of the images folder refused.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -42,8 +39,6 @@
 #include "storage/firebird/testing/FbCuttingProxy.h"
 #include "storage/firebird/testing/FbTestServer.h"
 #include "storage/firebird/tests/FbTestSupport.h"
-
-extern char** environ;
 
 namespace orbenta::fbtest {
 namespace {
@@ -609,7 +604,7 @@ constexpr const char* CrashRootVar = "ORBENTA_EXTIMG_CRASH_ROOT";
 constexpr const char* CrashCaseVar = "ORBENTA_EXTIMG_CRASH_CASE";  // "<operation>:<step>:<image ID>"
 constexpr int kEndedAtStep = 77;
 
-// The killed writer is this test program started again (posix_spawn) with a filter that runs only
+// The ended writer is this test program started again (posix_spawn) with a filter that runs only
 // ExternalImagesCrashChild.WritesUntilItsProcessEnds; the embedded engine gives the database file
 // to one process at a time, so the parent's controller steps aside meanwhile.
 class FirebirdExternalImagesCrashTest : public ExternalImagesFixture, public ::testing::WithParamInterface<TCrashCase> {
@@ -627,32 +622,14 @@ protected:
     }
     void RunChild(const TCrashCase& Case, const std::string& ImageID)
     {
-        const std::string exe = fs::read_symlink("/proc/self/exe").string();
-        const std::string log = folder.PathOf("child.log");
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (!std::string_view(*e).starts_with("ORBENTA_EXTIMG_CRASH_")) env.emplace_back(*e);
-        env.push_back(std::string(CrashDbVar) + "=" + db.Path());
-        env.push_back(std::string(CrashRootVar) + "=" + images);
-        env.push_back(std::string(CrashCaseVar) + "=" + std::to_string(static_cast<int>(Case.Operation)) + ":" +
-                      std::to_string(Case.Step) + ":" + ImageID);
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string filter = "--gtest_filter=ExternalImagesCrashChild.WritesUntilItsProcessEnds";
-        std::vector<char*> argv{const_cast<char*>(exe.c_str()), filter.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        pid_t child = 0;
         controller->SetActive(false);
-        const int spawned = posix_spawn(&child, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(0, spawned);
-        int status = 0;
-        ASSERT_EQ(child, ::waitpid(child, &status, 0));
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kEndedAtStep) << ReadWholeFile(log);
+        const testing_support::TToolResult child = testing_support::RunToolCapture(
+            {"/usr/bin/env", std::string(CrashDbVar) + "=" + db.Path(), std::string(CrashRootVar) + "=" + images,
+             std::string(CrashCaseVar) + "=" + std::to_string(static_cast<int>(Case.Operation)) + ":" +
+                 std::to_string(Case.Step) + ":" + ImageID,
+             fs::read_symlink("/proc/self/exe").string(),
+             "--gtest_filter=ExternalImagesCrashChild.WritesUntilItsProcessEnds"});
+        ASSERT_EQ(kEndedAtStep, child.ExitCode) << child.Output;
     }
 };
 
