@@ -257,11 +257,11 @@ void TObDbController::CheckUnknownInserts() noexcept
     for (const TUnknownInsert& insert : unknownInserts_) {
         try {
             std::string found;
-            const bool stored =
-                readAdvanced_ &&
-                readAdvanced_->PatientImageGuidExists(insert.Keys.ClinicID, insert.Keys.PatientID, insert.Keys.ImageGuid,
-                                                      found) &&
-                IdKeyToStr(found) == IdKeyToStr(insert.ImageID);
+            const TDbImageKeys& keys = insert.Keys;
+            const bool stored = readAdvanced_ &&
+                                readAdvanced_->PatientImageGuidExists(keys.ClinicID, keys.PatientID, keys.ImageGuid,
+                                                                      found) &&
+                                IdKeyToStr(found) == IdKeyToStr(insert.ImageID);
             LogDatabase(Format(stored ? "The image %s (GUID %s) whose insert had no answer is stored"
                                       : "The image %s (GUID %s) whose insert had no answer is not stored",
                                IdKeyToStr(insert.ImageID), insert.Keys.ImageGuid),

@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <algorithm>
 #include <limits>
 #include <random>
 #include <set>
@@ -425,13 +425,12 @@ void TImageFileChanges::CommitLevel(const std::function<void()>& Commit, const s
     const bool journaled = journalFd_ >= 0 && !steps_.empty() && Depth() == 1;
     if (journaled) {
         std::string records;
+        using TKind = TImageFileJournal::TKind;
         for (const TStep& step : steps_) {
             switch (step.Kind) {
-            case TStepKind::Remove: records += JournalEntryRecord({TImageFileJournal::TKind::Remove, step.From, {}, {}}); break;
-            case TStepKind::Rename:
-                records += JournalEntryRecord({TImageFileJournal::TKind::Rename, step.From, step.To, {}});
-                break;
-            case TStepKind::Move: records += JournalEntryRecord({TImageFileJournal::TKind::Move, step.From, step.To, {}}); break;
+            case TStepKind::Remove: records += JournalEntryRecord({TKind::Remove, step.From, {}, {}}); break;
+            case TStepKind::Rename: records += JournalEntryRecord({TKind::Rename, step.From, step.To, {}}); break;
+            case TStepKind::Move: records += JournalEntryRecord({TKind::Move, step.From, step.To, {}}); break;
             case TStepKind::PutInPlace:
             case TStepKind::MoveFolderFiles:
             case TStepKind::RemoveFolderTree: break;

@@ -53,8 +53,10 @@ std::string PatientFolderName(const std::string& PatientValue)
 std::optional<TImageFileNameParts> ParseImageFileName(const std::string& Name)
 {
     constexpr std::string_view suffix = ".img", thumbnail = "_lt";
-    if (Name.size() < 3 + suffix.size() || Name[0] != 'v' || Name.compare(Name.size() - suffix.size(), suffix.size(), suffix) != 0)
-        return std::nullopt;
+    auto endsWith = [](const std::string& Text, std::string_view End) {
+        return Text.size() >= End.size() && Text.compare(Text.size() - End.size(), End.size(), End) == 0;
+    };
+    if (Name.size() < 3 + suffix.size() || Name[0] != 'v' || !endsWith(Name, suffix)) return std::nullopt;
     const size_t underscore = Name.find('_');
     if (underscore == std::string::npos) return std::nullopt;
     TImageFileNameParts parts;
@@ -64,8 +66,7 @@ std::optional<TImageFileNameParts> ParseImageFileName(const std::string& Name)
     if (first == last || error != std::errc() || end != last) return std::nullopt;
     const std::string rest = Name.substr(underscore + 1, Name.size() - suffix.size() - underscore - 1);
     parts.ImageGuids.push_back(rest);
-    if (rest.size() >= thumbnail.size() && rest.compare(rest.size() - thumbnail.size(), thumbnail.size(), thumbnail) == 0)
-        parts.ImageGuids.push_back(rest.substr(0, rest.size() - thumbnail.size()));
+    if (endsWith(rest, thumbnail)) parts.ImageGuids.push_back(rest.substr(0, rest.size() - thumbnail.size()));
     return parts;
 }
 

@@ -14,8 +14,9 @@ constexpr std::string_view kImageSuffix = ".img";
 
 bool IsHex(std::string_view Text)
 {
-    return !Text.empty() &&
-           std::all_of(Text.begin(), Text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); });
+    return !Text.empty() && std::all_of(Text.begin(), Text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
 }
 
 bool IsDecimal(std::string_view Text)

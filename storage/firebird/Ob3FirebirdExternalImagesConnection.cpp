@@ -111,7 +111,8 @@ bool TOb3FirebirdExternalImagesConnection::StoredRowNamesFile(const std::string&
             for (const std::string& guid : parts->ImageGuids) {
                 std::unique_ptr<fb::TFbQuery> query = NewQuery();
                 query->SetSQL("select P.\"CLINICID\",P.\"PATIENTLINK\" from \"IMAGE\" as I join \"PATIENT\" as P on "
-                              "P.\"PATIENTID\"=I.\"PATIENTID\" where I.\"VNUMBER\"=:VNumber and I.\"IMAGEGUID\"=:ImageGuid");
+                              "P.\"PATIENTID\"=I.\"PATIENTID\" where I.\"VNUMBER\"=:VNumber and "
+                              "I.\"IMAGEGUID\"=:ImageGuid");
                 query->SetInteger("VNumber", parts->VNumber);
                 query->SetString("ImageGuid", guid);
                 for (query->Open(); !query->Eof(); query->Next()) {
@@ -459,8 +460,8 @@ std::vector<TDbImageKeys> TOb3FirebirdExternalImagesConnection::FindImagesWithDa
         [&] {
             std::unique_ptr<fb::TFbQuery> query = NewQuery();
             query->SetSQL("select I.\"IMAGEID\",I.\"PATIENTID\",P.\"CLINICID\",P.\"PATIENTLINK\",I.\"VNUMBER\","
-                          "I.\"IMAGEGUID\",I.\"IMAGEFMT\",I.\"LARGETHUMBFMT\" from \"IMAGE\" as I join \"PATIENT\" as P on "
-                          "P.\"PATIENTID\"=I.\"PATIENTID\" order by I.\"IMAGEID\"");
+                          "I.\"IMAGEGUID\",I.\"IMAGEFMT\",I.\"LARGETHUMBFMT\" from \"IMAGE\" as I join \"PATIENT\" "
+                          "as P on P.\"PATIENTID\"=I.\"PATIENTID\" order by I.\"IMAGEID\"");
             for (query->Open(); !query->Eof(); query->Next()) {
                 const TFbImageFileKeys keys{static_cast<int32_t>(query->AsInteger(2)),
                                             query->IsNull(3) ? std::string() : query->AsString(3),

@@ -71,8 +71,8 @@ bool TOb3MsSqlDacExternalImagesConnection::StoredRowNamesFile(const std::string&
     return InLevel("StoredRowNamesFile", [&] {
         for (const std::string& guid : parts->ImageGuids) {
             const odbc::TOdbcRows rows =
-                Query("select ClinicID, PatientID from ImageBitmaps where ImageID=:ImageID and ImageGuid=:ImageGuid and "
-                      "BitmapType=:BitmapType",
+                Query("select ClinicID, PatientID from ImageBitmaps where ImageID=:ImageID and "
+                      "ImageGuid=:ImageGuid and BitmapType=:BitmapType",
                       {{"ImageID", MsSqlImageKey(IntToIdKey(parts->VNumber))},
                        {"ImageGuid", guid},
                        {"BitmapType", MsSqlInteger(0)}});
@@ -82,7 +82,8 @@ bool TOb3MsSqlDacExternalImagesConnection::StoredRowNamesFile(const std::string&
                 if (!TryStrToInt(rows.Text(row, clinic), clinicID)) continue;
                 try {
                     for (const TExternalImageKind kind : kFileKinds)
-                        if (ImageFile(clinicID, rows.Text(row, patient), parts->VNumber, guid, kind) == Target) return true;
+                        if (ImageFile(clinicID, rows.Text(row, patient), parts->VNumber, guid, kind) == Target)
+                            return true;
                 } catch (const EUnsafeImageFileName&) {
                     // names no file
                 }

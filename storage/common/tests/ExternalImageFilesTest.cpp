@@ -404,7 +404,8 @@ TEST_F(ImageFileJournalTest, AWriterThatDiedBeforeItsCommitLeavesTheOldFiles)
     Put(Pending("v3_C.img", writer), "new C");
     Put(File("v5_E.img"), "old GUID");
     LeaveJournal(writer,
-                 {{TKind::Put, Pending("v3_C.img", writer), File("v3_C.img"), "3"}, {TKind::Remove, File("v5_E.img"), "", ""}},
+                 {{TKind::Put, Pending("v3_C.img", writer), File("v3_C.img"), "3"},
+                  {TKind::Remove, File("v5_E.img"), "", ""}},
                  std::nullopt);
     TImageFileChanges next;
     next.SetJournal(Root(), database.Rows());
