@@ -168,16 +168,17 @@ TEST_F(ImageStoreOnServerTest, WhileTheServerIsDownTheQuestionWaitsAndYesStoresO
     EXPECT_EQ(1, StoredImages());
 }
 
-// The server stores the image but its answer is lost, and the program's own run again cannot
-// reconnect (or the server was killed): the store asks, and the user's Retry finds the image stored
-// instead of storing it a second time.
+// The server stores the image but its answer is lost. When the first reconnect is cut too, the
+// store's later reconnect finds the image stored and nobody is asked; when the server was killed,
+// the store asks, and the user's Retry finds the image stored instead of storing it a second time.
 TEST_F(ImageStoreOnServerTest, TheUsersRetryAfterALostCommitAnswerFindsTheImageStored)
 {
     struct TCase {
         const char* Name;
         bool KillServer;
+        int Questions;
     };
-    for (const TCase& c : {TCase{"the reconnect fails", false}, TCase{"the server is killed", true}}) {
+    for (const TCase& c : {TCase{"the first reconnect fails", false, 0}, TCase{"the server is killed", true, 1}}) {
         SCOPED_TRACE(c.Name);
         const std::vector<std::string> before = IsqlRows("select count(*) from IMAGE;");
         std::function<bool()> committed = fbtest::CountReaches(
@@ -201,7 +202,7 @@ TEST_F(ImageStoreOnServerTest, TheUsersRetryAfterALostCommitAnswerFindsTheImageS
         const bool stored = Store();
         SetMessageDialogProvider(std::move(previous));
         EXPECT_TRUE(stored);
-        EXPECT_EQ(1, questions) << "one failure reached the user";
+        EXPECT_EQ(c.Questions, questions) << "failures that reached the user";
         const std::string id = IdKeyToStr(patient.Photos.GetPhotoData(patient.Photos.Count() - 1)->ImageId);
         EXPECT_EQ(std::vector<std::string>{std::to_string(std::stoi(before.at(0)) + 1)},
                   IsqlRows("select count(*) from IMAGE;"))
