@@ -1,9 +1,8 @@
 // The program as an installation gives it (cmake --install into a temporary prefix), started
 // offscreen by users who are not root on empty homes: it runs, writes only into the users'
 // folders (the installation stays as it was) and ends on SIGTERM; the program of the build tree
-// finds the same X-ray modules beside it. Two users of a practice share
-// the machine-wide folder; a user outside the practice group still starts, on a folder of their
-// own.
+// finds the same X-ray modules beside it. Two users of a practice share the machine-wide folder;
+// a user outside the practice group still starts, on a folder of their own.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
