@@ -98,3 +98,86 @@ function(ob_system_library_path target macro library)
   get_filename_component(folder ${folder} DIRECTORY)
   target_compile_definitions(${target} PRIVATE ${macro}="${folder}/${CMAKE_MATCH_1}")
 endfunction()
+
+# The build tree's program lies in a folder of its own, which holds what an installation keeps in
+# its library folder (lib/orbenta): the program started from the build tree finds its helper
+# programs, X-ray modules, driver packages and plug-ins where the installed one finds them, and
+# the test programs, which lie elsewhere, find none of them by chance.
+set(OB_PROGRAM_FOLDER ${PROJECT_BINARY_DIR}/program)
+
+# ob_ship(<target>... DESTINATION <folder> [COMPONENT <component>]): programs and libraries that an
+# installation carries, in <folder> below its prefix. They are what the target ob_shipped builds
+# (ob_shipped_targets), and nothing a test alone needs. What goes into the library folder or below
+# it (lib/orbenta/Drivers, ...) also goes into the same place below the build tree's program folder.
+function(ob_ship)
+  cmake_parse_arguments(ARG "" "DESTINATION;COMPONENT" "" ${ARGN})
+  set(component)
+  if(ARG_COMPONENT)
+    set(component COMPONENT ${ARG_COMPONENT})
+  endif()
+  install(TARGETS ${ARG_UNPARSED_ARGUMENTS} DESTINATION ${ARG_DESTINATION} ${component})
+  set_property(GLOBAL APPEND PROPERTY OB_SHIPPED_TARGETS ${ARG_UNPARSED_ARGUMENTS})
+  if(ARG_DESTINATION MATCHES "^lib/orbenta(/.*)?$")
+    foreach(target IN LISTS ARG_UNPARSED_ARGUMENTS)
+      set_property(GLOBAL APPEND PROPERTY OB_PROGRAM_FOLDER_ENTRIES "${target}>${OB_PROGRAM_FOLDER}${CMAKE_MATCH_1}")
+    endforeach()
+  endif()
+endfunction()
+
+# The file name of the program or library <target> builds (an output may name no target).
+function(ob_target_file_name target result)
+  get_target_property(type ${target} TYPE)
+  get_target_property(name ${target} OUTPUT_NAME)
+  if(NOT name)
+    set(name ${target})
+  endif()
+  set(kind)
+  if(type STREQUAL "SHARED_LIBRARY")
+    set(kind SHARED_LIBRARY)
+  elseif(type STREQUAL "MODULE_LIBRARY")
+    set(kind SHARED_MODULE)
+  endif()
+  if(kind)
+    get_target_property(prefix ${target} PREFIX)
+    if(prefix STREQUAL "prefix-NOTFOUND")
+      set(prefix ${CMAKE_${kind}_PREFIX})
+    endif()
+    get_target_property(suffix ${target} SUFFIX)
+    if(suffix STREQUAL "suffix-NOTFOUND")
+      set(suffix ${CMAKE_${kind}_SUFFIX})
+    endif()
+    set(name ${prefix}${name}${suffix})
+  endif()
+  set(${result} ${name} PARENT_SCOPE)
+endfunction()
+
+# Called once every folder is read: the target ob_shipped, and the copies of the library folder's
+# files in the program folder, which the program target depends on (one step for all of them, so
+# that a parallel build writes no file twice at once). Each copy is written under another name and
+# renamed, so that a program started from the build tree keeps the pages of the file it loaded.
+function(ob_shipped_targets)
+  get_property(targets GLOBAL PROPERTY OB_SHIPPED_TARGETS)
+  add_custom_target(ob_shipped)
+  add_dependencies(ob_shipped ${targets})
+  get_property(entries GLOBAL PROPERTY OB_PROGRAM_FOLDER_ENTRIES)
+  set(outputs)
+  set(commands)
+  set(depends)
+  foreach(entry IN LISTS entries)
+    string(REPLACE ">" ";" entry "${entry}")
+    list(GET entry 0 target)
+    list(GET entry 1 folder)
+    ob_target_file_name(${target} name)
+    set(copy ${folder}/${name})
+    list(APPEND outputs ${copy})
+    list(APPEND commands
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+      COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${copy}.new
+      COMMAND ${CMAKE_COMMAND} -E rename ${copy}.new ${copy})
+    list(APPEND depends ${target} $<TARGET_FILE:${target}>)
+  endforeach()
+  add_custom_command(OUTPUT ${outputs} ${commands} DEPENDS ${depends}
+    COMMENT "Copying the library folder's files into the program folder" VERBATIM)
+  add_custom_target(ob_program_folder DEPENDS ${outputs})
+  add_dependencies(Orbenta ob_program_folder)
+endfunction()

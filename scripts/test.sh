@@ -1,8 +1,34 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tree and runs the whole test suite.
-# Usage: scripts/test.sh [preset ...]   (default: default asan)
+# Usage: scripts/test.sh [preset ...]   (default: the run CI makes, in the mode below)
+#
+# Without presets the mode follows the processors this run may use (nproc counts those of the
+# affinity mask, so taskset narrows it): with 4 or more, the default (GCC) and the sanitizer
+# trees each build everything and run the suite; with fewer, where that takes longer than CI
+# allows, the default tree builds only what an installation carries (ob_shipped: it still proves
+# that the shipped code builds warning-free with GCC) and the suite runs once, in the sanitizer
+# tree. The thread-sanitizer programs and the fuzz runs follow in both modes.
+# ORBENTA_CI_MODE=full or ORBENTA_CI_MODE=small forces a mode.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# OMP_NUM_THREADS and OMP_THREAD_LIMIT would change what nproc prints.
+processors=$(env -u OMP_NUM_THREADS -u OMP_THREAD_LIMIT nproc)
+mode=${ORBENTA_CI_MODE:-}
+if [ -z "${mode}" ]; then
+  if [ "${processors}" -lt 4 ]; then mode=small; else mode=full; fi
+fi
+case "${mode}" in
+  full | small) ;;
+  *) echo "ORBENTA_CI_MODE must be full or small, not '${mode}'" >&2; exit 2 ;;
+esac
+if [ $# -gt 0 ]; then
+  echo "presets named: $* (${processors} processors)"
+elif [ "${mode}" = small ]; then
+  echo "small machine: suite under the sanitizers only (${processors} processors)"
+else
+  echo "full run: the suite in the default and the sanitizer trees (${processors} processors)"
+fi
 
 bash scripts/install-deps.sh
 
@@ -12,7 +38,7 @@ presets=("$@")
 # Two test processes more than the machine has processors: a fixed count either idles a big
 # machine or overloads a small one, and most tests spend part of their time waiting on a database
 # engine, a mail server or a helper program, during which a two-processor machine would idle.
-CTEST_PARALLEL_LEVEL=$(($(nproc) + 2))
+CTEST_PARALLEL_LEVEL=$((processors + 2))
 export CTEST_PARALLEL_LEVEL
 
 # The tests run under eatmydata (one of the test packages), which makes the disk syncs of the
@@ -23,9 +49,16 @@ export CTEST_PARALLEL_LEVEL
 
 # A failed test's output, as that run wrote it, is printed once more at the very end, where a log
 # cut to its tail keeps it (ctest records every test's output in LastTest.log).
+# The tests' scratch folders (databases, mail spools, installations) lie in a temporary folder of
+# the phase's own, removed when it ends, so that what a killed test left does not fill the disk
+# for the next phase. Sticky and open to all as /tmp is (tests act as other users too), and with
+# a short name: the sockets that tests make below it must fit in a socket address.
 run_ctest() {
-  local preset=$1 status=0
-  QT_QPA_PLATFORM=offscreen eatmydata ctest --preset "${preset}" || status=$?
+  local preset=$1 status=0 scratch
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/ci.XXXXXX")
+  chmod 1777 "${scratch}"
+  TMPDIR="${scratch}" QT_QPA_PLATFORM=offscreen eatmydata ctest --preset "${preset}" || status=$?
+  rm -rf "${scratch}"
   if [ "${status}" -ne 0 ]; then
     echo "== ${preset}: output of the failed tests"
     awk '/^[0-9]+\/[0-9]+ Testing: /{block=""; keep=0}
@@ -40,11 +73,29 @@ run_ctest() {
 # Each step's start time, so that a log shows where a run spends its time.
 phase() { echo "== $* ($(date -u +%H:%M:%S))"; }
 
+# A build that stops for want of disk space or memory says so only in the middle of its log.
+build() { cmake --build --preset "$@" || { df -h . /tmp; free -m; exit 1; }; }
+
+# The default tree of a small machine: what an installation carries, which installs as it stands
+# into a scratch prefix (the install line's needs, without the test programs).
+build_shipped() {
+  phase "preset default: the shipped targets"
+  cmake --preset default
+  build default --target ob_shipped
+  local prefix
+  prefix=$(mktemp -d)
+  cmake --install build/default --prefix "${prefix}" >/dev/null
+  rm -rf "${prefix}"
+}
+
+if [ $# -eq 0 ] && [ "${mode}" = small ]; then
+  build_shipped
+  presets=(asan)
+fi
 for preset in "${presets[@]}"; do
   phase "preset ${preset}"
   cmake --preset "${preset}"
-  # A build that stops for want of disk space or memory says so only in the middle of its log.
-  cmake --build --preset "${preset}" || { df -h . /tmp; free -m; exit 1; }
+  build "${preset}"
   phase "tests ${preset}"
   run_ctest "${preset}"
 done

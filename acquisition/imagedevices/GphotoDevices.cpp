@@ -18,73 +18,37 @@ namespace {
 
 // libgphoto2 and its port library are loaded where a camera is first asked for: linked, they would
 // be mapped and linked at every start of the program.
-struct TGphotoEntries {
-    decltype(&gp_context_new) ContextNew;
-    decltype(&gp_camera_exit) CameraExit;
-    decltype(&gp_camera_unref) CameraUnref;
-    decltype(&gp_context_unref) ContextUnref;
-    decltype(&gp_list_new) ListNew;
-    decltype(&gp_camera_folder_list_folders) CameraFolderListFolders;
-    decltype(&gp_list_reset) ListReset;
-    decltype(&gp_camera_folder_list_files) CameraFolderListFiles;
-    decltype(&gp_list_free) ListFree;
-    decltype(&gp_file_new) FileNew;
-    decltype(&gp_file_unref) FileUnref;
-    decltype(&gp_camera_file_get) CameraFileGet;
-    decltype(&gp_file_get_data_and_size) FileGetDataAndSize;
-    decltype(&gp_camera_capture) CameraCapture;
-    decltype(&gp_camera_file_delete) CameraFileDelete;
-    decltype(&gp_camera_file_get_info) CameraFileGetInfo;
-    decltype(&gp_list_count) ListCount;
-    decltype(&gp_list_get_name) ListGetName;
-    decltype(&gp_list_get_value) ListGetValue;
-    decltype(&gp_camera_autodetect) CameraAutodetect;
-    decltype(&gp_camera_new) CameraNew;
-    decltype(&gp_abilities_list_new) AbilitiesListNew;
-    decltype(&gp_abilities_list_free) AbilitiesListFree;
-    decltype(&gp_abilities_list_load) AbilitiesListLoad;
-    decltype(&gp_abilities_list_lookup_model) AbilitiesListLookupModel;
-    decltype(&gp_abilities_list_get_abilities) AbilitiesListGetAbilities;
-    decltype(&gp_camera_set_abilities) CameraSetAbilities;
-    decltype(&gp_camera_set_port_info) CameraSetPortInfo;
-    decltype(&gp_camera_init) CameraInit;
-};
-
-const TGphotoEntries& Gphoto()
-{
-    return SystemLibraryEntries<TGphotoEntries>(
-        OB_LIBGPHOTO2_PATH, [](const TSystemLibrary& library, TGphotoEntries& entries) {
-            library.Bind(entries.ContextNew, "gp_context_new");
-            library.Bind(entries.CameraExit, "gp_camera_exit");
-            library.Bind(entries.CameraUnref, "gp_camera_unref");
-            library.Bind(entries.ContextUnref, "gp_context_unref");
-            library.Bind(entries.ListNew, "gp_list_new");
-            library.Bind(entries.CameraFolderListFolders, "gp_camera_folder_list_folders");
-            library.Bind(entries.ListReset, "gp_list_reset");
-            library.Bind(entries.CameraFolderListFiles, "gp_camera_folder_list_files");
-            library.Bind(entries.ListFree, "gp_list_free");
-            library.Bind(entries.FileNew, "gp_file_new");
-            library.Bind(entries.FileUnref, "gp_file_unref");
-            library.Bind(entries.CameraFileGet, "gp_camera_file_get");
-            library.Bind(entries.FileGetDataAndSize, "gp_file_get_data_and_size");
-            library.Bind(entries.CameraCapture, "gp_camera_capture");
-            library.Bind(entries.CameraFileDelete, "gp_camera_file_delete");
-            library.Bind(entries.CameraFileGetInfo, "gp_camera_file_get_info");
-            library.Bind(entries.ListCount, "gp_list_count");
-            library.Bind(entries.ListGetName, "gp_list_get_name");
-            library.Bind(entries.ListGetValue, "gp_list_get_value");
-            library.Bind(entries.CameraAutodetect, "gp_camera_autodetect");
-            library.Bind(entries.CameraNew, "gp_camera_new");
-            library.Bind(entries.AbilitiesListNew, "gp_abilities_list_new");
-            library.Bind(entries.AbilitiesListFree, "gp_abilities_list_free");
-            library.Bind(entries.AbilitiesListLoad, "gp_abilities_list_load");
-            library.Bind(entries.AbilitiesListLookupModel, "gp_abilities_list_lookup_model");
-            library.Bind(entries.AbilitiesListGetAbilities, "gp_abilities_list_get_abilities");
-            library.Bind(entries.CameraSetAbilities, "gp_camera_set_abilities");
-            library.Bind(entries.CameraSetPortInfo, "gp_camera_set_port_info");
-            library.Bind(entries.CameraInit, "gp_camera_init");
-        });
-}
+#define OB_GPHOTO_ENTRIES(X)                                      \
+    X(ContextNew, gp_context_new)                                 \
+    X(CameraExit, gp_camera_exit)                                 \
+    X(CameraUnref, gp_camera_unref)                               \
+    X(ContextUnref, gp_context_unref)                             \
+    X(ListNew, gp_list_new)                                       \
+    X(CameraFolderListFolders, gp_camera_folder_list_folders)     \
+    X(ListReset, gp_list_reset)                                   \
+    X(CameraFolderListFiles, gp_camera_folder_list_files)         \
+    X(ListFree, gp_list_free)                                     \
+    X(FileNew, gp_file_new)                                       \
+    X(FileUnref, gp_file_unref)                                   \
+    X(CameraFileGet, gp_camera_file_get)                          \
+    X(FileGetDataAndSize, gp_file_get_data_and_size)              \
+    X(CameraCapture, gp_camera_capture)                           \
+    X(CameraFileDelete, gp_camera_file_delete)                    \
+    X(CameraFileGetInfo, gp_camera_file_get_info)                 \
+    X(ListCount, gp_list_count)                                   \
+    X(ListGetName, gp_list_get_name)                              \
+    X(ListGetValue, gp_list_get_value)                            \
+    X(CameraAutodetect, gp_camera_autodetect)                     \
+    X(CameraNew, gp_camera_new)                                   \
+    X(AbilitiesListNew, gp_abilities_list_new)                    \
+    X(AbilitiesListFree, gp_abilities_list_free)                  \
+    X(AbilitiesListLoad, gp_abilities_list_load)                  \
+    X(AbilitiesListLookupModel, gp_abilities_list_lookup_model)   \
+    X(AbilitiesListGetAbilities, gp_abilities_list_get_abilities) \
+    X(CameraSetAbilities, gp_camera_set_abilities)                \
+    X(CameraSetPortInfo, gp_camera_set_port_info)                 \
+    X(CameraInit, gp_camera_init)
+OB_SYSTEM_LIBRARY(TGphotoEntries, Gphoto, OB_LIBGPHOTO2_PATH, OB_GPHOTO_ENTRIES)
 
 struct TGphotoPortEntries {
     decltype(&gp_port_info_list_new) InfoListNew;

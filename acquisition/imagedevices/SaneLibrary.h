@@ -5,21 +5,23 @@
 
 #include <sane/sane.h>
 
+#include "platform/win/DynamicLibrary.h"
+
 namespace orbenta {
 
-struct TSaneEntries {
-    decltype(&sane_init) Init;
-    decltype(&sane_exit) Exit;
-    decltype(&sane_get_devices) GetDevices;
-    decltype(&sane_open) Open;
-    decltype(&sane_close) Close;
-    decltype(&sane_get_option_descriptor) GetOptionDescriptor;
-    decltype(&sane_control_option) ControlOption;
-    decltype(&sane_start) Start;
-    decltype(&sane_get_parameters) GetParameters;
-    decltype(&sane_read) Read;
-    decltype(&sane_cancel) Cancel;
-};
+#define OB_SANE_ENTRIES(X)                             \
+    X(Init, sane_init)                                 \
+    X(Exit, sane_exit)                                 \
+    X(GetDevices, sane_get_devices)                    \
+    X(Open, sane_open)                                 \
+    X(Close, sane_close)                               \
+    X(GetOptionDescriptor, sane_get_option_descriptor) \
+    X(ControlOption, sane_control_option)              \
+    X(Start, sane_start)                               \
+    X(GetParameters, sane_get_parameters)              \
+    X(Read, sane_read)                                 \
+    X(Cancel, sane_cancel)
+OB_SYSTEM_LIBRARY_ENTRIES(TSaneEntries, OB_SANE_ENTRIES)
 
 // Loaded and bound on the first call; raises Exception when SANE cannot be loaded.
 const TSaneEntries& Sane();

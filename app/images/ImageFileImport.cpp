@@ -55,25 +55,13 @@ namespace {
 constexpr std::array<int32_t, 9> ExifTransforms{0, 0, 1, 6, 2, 3, 5, 4, 7};
 
 // libexif is loaded where the first imported JPEG asks for its orientation, not at every start.
-struct TExifEntries {
-    decltype(&exif_data_new_from_data) DataNewFromData;
-    decltype(&exif_data_unref) DataUnref;
-    decltype(&exif_data_get_byte_order) DataGetByteOrder;
-    decltype(&exif_content_get_entry) ContentGetEntry;
-    decltype(&exif_get_short) GetShort;
-};
-
-const TExifEntries& Exif()
-{
-    return SystemLibraryEntries<TExifEntries>(
-        OB_LIBEXIF_PATH, [](const TSystemLibrary& library, TExifEntries& entries) {
-            library.Bind(entries.DataNewFromData, "exif_data_new_from_data");
-            library.Bind(entries.DataUnref, "exif_data_unref");
-            library.Bind(entries.DataGetByteOrder, "exif_data_get_byte_order");
-            library.Bind(entries.ContentGetEntry, "exif_content_get_entry");
-            library.Bind(entries.GetShort, "exif_get_short");
-        });
-}
+#define OB_EXIF_ENTRIES(X)                        \
+    X(DataNewFromData, exif_data_new_from_data)   \
+    X(DataUnref, exif_data_unref)                 \
+    X(DataGetByteOrder, exif_data_get_byte_order) \
+    X(ContentGetEntry, exif_content_get_entry)    \
+    X(GetShort, exif_get_short)
+OB_SYSTEM_LIBRARY(TExifEntries, Exif, OB_LIBEXIF_PATH, OB_EXIF_ENTRIES)
 
 struct TExifDataDeleter {
     void operator()(ExifData* Data) const { Exif().DataUnref(Data); }

@@ -20,21 +20,11 @@ namespace {
 
 // libv4lconvert is loaded where the first frame format that needs converting is set: linked, it
 // would be mapped and linked at every start of the program.
-struct TV4lConvertEntries {
-    decltype(&v4lconvert_create_with_dev_ops) CreateWithDevOps;
-    decltype(&v4lconvert_convert) Convert;
-    decltype(&v4lconvert_destroy) Destroy;
-};
-
-const TV4lConvertEntries& V4lConvert()
-{
-    return SystemLibraryEntries<TV4lConvertEntries>(
-        OB_LIBV4LCONVERT_PATH, [](const TSystemLibrary& library, TV4lConvertEntries& entries) {
-            library.Bind(entries.CreateWithDevOps, "v4lconvert_create_with_dev_ops");
-            library.Bind(entries.Convert, "v4lconvert_convert");
-            library.Bind(entries.Destroy, "v4lconvert_destroy");
-        });
-}
+#define OB_V4LCONVERT_ENTRIES(X)                        \
+    X(CreateWithDevOps, v4lconvert_create_with_dev_ops) \
+    X(Convert, v4lconvert_convert)                      \
+    X(Destroy, v4lconvert_destroy)
+OB_SYSTEM_LIBRARY(TV4lConvertEntries, V4lConvert, OB_LIBV4LCONVERT_PATH, OB_V4LCONVERT_ENTRIES)
 
 // Only a converter that was made is destroyed, so the library is loaded by then.
 void DestroyConverter(v4lconvert_data* Converter) { V4lConvert().Destroy(Converter); }

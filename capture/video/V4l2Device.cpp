@@ -24,25 +24,13 @@ namespace {
 
 // libv4l2 is loaded where a video device is first opened: linked, it and the format conversion
 // library beneath it would be mapped and linked at every start of the program.
-struct TV4l2Entries {
-    decltype(&v4l2_open) Open;
-    decltype(&v4l2_close) Close;
-    decltype(&v4l2_ioctl) Ioctl;
-    decltype(&v4l2_mmap) Mmap;
-    decltype(&v4l2_munmap) Munmap;
-};
-
-const TV4l2Entries& V4l2()
-{
-    return SystemLibraryEntries<TV4l2Entries>(
-        OB_LIBV4L2_PATH, [](const TSystemLibrary& library, TV4l2Entries& entries) {
-            library.Bind(entries.Open, "v4l2_open");
-            library.Bind(entries.Close, "v4l2_close");
-            library.Bind(entries.Ioctl, "v4l2_ioctl");
-            library.Bind(entries.Mmap, "v4l2_mmap");
-            library.Bind(entries.Munmap, "v4l2_munmap");
-        });
-}
+#define OB_V4L2_ENTRIES(X) \
+    X(Open, v4l2_open)     \
+    X(Close, v4l2_close)   \
+    X(Ioctl, v4l2_ioctl)   \
+    X(Mmap, v4l2_mmap)     \
+    X(Munmap, v4l2_munmap)
+OB_SYSTEM_LIBRARY(TV4l2Entries, V4l2, OB_LIBV4L2_PATH, OB_V4L2_ENTRIES)
 
 class TLibV4l2Device final : public IV4l2Device {
 public:

@@ -14,56 +14,29 @@ namespace {
 
 // GIO is loaded where a device folder is first asked for: linked, it and the libraries beneath it
 // (mount, blkid, SELinux) would be mapped and linked at every start of the program.
-struct TGioEntries {
-    decltype(&g_object_unref) ObjectUnref;
-    decltype(&g_file_new_for_uri) FileNewForUri;
-    decltype(&g_file_get_path) FileGetPath;
-    decltype(&g_file_get_uri) FileGetUri;
-    decltype(&g_file_get_child) FileGetChild;
-    decltype(&g_file_query_file_type) FileQueryFileType;
-    decltype(&g_file_enumerate_children) FileEnumerateChildren;
-    decltype(&g_file_enumerator_next_file) FileEnumeratorNextFile;
-    decltype(&g_file_info_get_file_type) FileInfoGetFileType;
-    decltype(&g_file_info_get_name) FileInfoGetName;
-    decltype(&g_file_info_get_display_name) FileInfoGetDisplayName;
-    decltype(&g_file_info_has_attribute) FileInfoHasAttribute;
-    decltype(&g_file_info_get_size) FileInfoGetSize;
-    decltype(&g_file_info_get_attribute_uint64) FileInfoGetAttributeUint64;
-    decltype(&g_file_read) FileRead;
-    decltype(&g_input_stream_read) InputStreamRead;
-    decltype(&g_file_delete) FileDelete;
-    decltype(&g_volume_monitor_get) VolumeMonitorGet;
-    decltype(&g_volume_monitor_get_mounts) VolumeMonitorGetMounts;
-    decltype(&g_mount_get_root) MountGetRoot;
-    decltype(&g_mount_get_name) MountGetName;
-};
-
-const TGioEntries& Gio()
-{
-    return SystemLibraryEntries<TGioEntries>(OB_LIBGIO_PATH, [](const TSystemLibrary& library, TGioEntries& entries) {
-        library.Bind(entries.ObjectUnref, "g_object_unref");
-        library.Bind(entries.FileNewForUri, "g_file_new_for_uri");
-        library.Bind(entries.FileGetPath, "g_file_get_path");
-        library.Bind(entries.FileGetUri, "g_file_get_uri");
-        library.Bind(entries.FileGetChild, "g_file_get_child");
-        library.Bind(entries.FileQueryFileType, "g_file_query_file_type");
-        library.Bind(entries.FileEnumerateChildren, "g_file_enumerate_children");
-        library.Bind(entries.FileEnumeratorNextFile, "g_file_enumerator_next_file");
-        library.Bind(entries.FileInfoGetFileType, "g_file_info_get_file_type");
-        library.Bind(entries.FileInfoGetName, "g_file_info_get_name");
-        library.Bind(entries.FileInfoGetDisplayName, "g_file_info_get_display_name");
-        library.Bind(entries.FileInfoHasAttribute, "g_file_info_has_attribute");
-        library.Bind(entries.FileInfoGetSize, "g_file_info_get_size");
-        library.Bind(entries.FileInfoGetAttributeUint64, "g_file_info_get_attribute_uint64");
-        library.Bind(entries.FileRead, "g_file_read");
-        library.Bind(entries.InputStreamRead, "g_input_stream_read");
-        library.Bind(entries.FileDelete, "g_file_delete");
-        library.Bind(entries.VolumeMonitorGet, "g_volume_monitor_get");
-        library.Bind(entries.VolumeMonitorGetMounts, "g_volume_monitor_get_mounts");
-        library.Bind(entries.MountGetRoot, "g_mount_get_root");
-        library.Bind(entries.MountGetName, "g_mount_get_name");
-    });
-}
+#define OB_GIO_ENTRIES(X)                                           \
+    X(ObjectUnref, g_object_unref)                                  \
+    X(FileNewForUri, g_file_new_for_uri)                            \
+    X(FileGetPath, g_file_get_path)                                 \
+    X(FileGetUri, g_file_get_uri)                                   \
+    X(FileGetChild, g_file_get_child)                               \
+    X(FileQueryFileType, g_file_query_file_type)                    \
+    X(FileEnumerateChildren, g_file_enumerate_children)             \
+    X(FileEnumeratorNextFile, g_file_enumerator_next_file)          \
+    X(FileInfoGetFileType, g_file_info_get_file_type)               \
+    X(FileInfoGetName, g_file_info_get_name)                        \
+    X(FileInfoGetDisplayName, g_file_info_get_display_name)         \
+    X(FileInfoHasAttribute, g_file_info_has_attribute)              \
+    X(FileInfoGetSize, g_file_info_get_size)                        \
+    X(FileInfoGetAttributeUint64, g_file_info_get_attribute_uint64) \
+    X(FileRead, g_file_read)                                        \
+    X(InputStreamRead, g_input_stream_read)                         \
+    X(FileDelete, g_file_delete)                                    \
+    X(VolumeMonitorGet, g_volume_monitor_get)                       \
+    X(VolumeMonitorGetMounts, g_volume_monitor_get_mounts)          \
+    X(MountGetRoot, g_mount_get_root)                               \
+    X(MountGetName, g_mount_get_name)
+OB_SYSTEM_LIBRARY(TGioEntries, Gio, OB_LIBGIO_PATH, OB_GIO_ENTRIES)
 
 // Releases a GObject reference, a GError or a GLib string when it goes out of scope.
 struct TGObjectUnref {

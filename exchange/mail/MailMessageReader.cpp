@@ -14,51 +14,26 @@ namespace {
 // GMime's entries, with the two GObject calls made on its objects. GMime is loaded when the
 // program first reads a mail: it brings GObject and the GnuPG libraries that the program's start
 // does not need.
-struct TGMimeEntries {
-    decltype(&g_object_unref) ObjectUnref;
-    decltype(&g_type_check_instance_is_a) TypeCheckInstanceIsA;
-    decltype(&g_mime_init) Init;
-    decltype(&g_mime_stream_mem_new_with_buffer) StreamMemNewWithBuffer;
-    decltype(&g_mime_stream_mem_new) StreamMemNew;
-    decltype(&g_mime_stream_mem_get_byte_array) StreamMemGetByteArray;
-    decltype(&g_mime_parser_new_with_stream) ParserNewWithStream;
-    decltype(&g_mime_parser_set_format) ParserSetFormat;
-    decltype(&g_mime_parser_construct_message) ParserConstructMessage;
-    decltype(&g_mime_message_get_from) MessageGetFrom;
-    decltype(&g_mime_message_get_subject) MessageGetSubject;
-    decltype(&g_mime_message_foreach) MessageForeach;
-    decltype(&internet_address_list_to_string) InternetAddressListToString;
-    decltype(&g_mime_part_get_type) PartGetType;
-    decltype(&g_mime_part_get_filename) PartGetFilename;
-    decltype(&g_mime_part_is_attachment) PartIsAttachment;
-    decltype(&g_mime_part_get_content) PartGetContent;
-    decltype(&g_mime_data_wrapper_write_to_stream) DataWrapperWriteToStream;
-};
-
-const TGMimeEntries& GMime()
-{
-    return SystemLibraryEntries<TGMimeEntries>(
-        OB_LIBGMIME_PATH, [](const TSystemLibrary& library, TGMimeEntries& entries) {
-            library.Bind(entries.ObjectUnref, "g_object_unref");
-            library.Bind(entries.TypeCheckInstanceIsA, "g_type_check_instance_is_a");
-            library.Bind(entries.Init, "g_mime_init");
-            library.Bind(entries.StreamMemNewWithBuffer, "g_mime_stream_mem_new_with_buffer");
-            library.Bind(entries.StreamMemNew, "g_mime_stream_mem_new");
-            library.Bind(entries.StreamMemGetByteArray, "g_mime_stream_mem_get_byte_array");
-            library.Bind(entries.ParserNewWithStream, "g_mime_parser_new_with_stream");
-            library.Bind(entries.ParserSetFormat, "g_mime_parser_set_format");
-            library.Bind(entries.ParserConstructMessage, "g_mime_parser_construct_message");
-            library.Bind(entries.MessageGetFrom, "g_mime_message_get_from");
-            library.Bind(entries.MessageGetSubject, "g_mime_message_get_subject");
-            library.Bind(entries.MessageForeach, "g_mime_message_foreach");
-            library.Bind(entries.InternetAddressListToString, "internet_address_list_to_string");
-            library.Bind(entries.PartGetType, "g_mime_part_get_type");
-            library.Bind(entries.PartGetFilename, "g_mime_part_get_filename");
-            library.Bind(entries.PartIsAttachment, "g_mime_part_is_attachment");
-            library.Bind(entries.PartGetContent, "g_mime_part_get_content");
-            library.Bind(entries.DataWrapperWriteToStream, "g_mime_data_wrapper_write_to_stream");
-        });
-}
+#define OB_GMIME_ENTRIES(X)                                          \
+    X(ObjectUnref, g_object_unref)                                   \
+    X(TypeCheckInstanceIsA, g_type_check_instance_is_a)              \
+    X(Init, g_mime_init)                                             \
+    X(StreamMemNewWithBuffer, g_mime_stream_mem_new_with_buffer)     \
+    X(StreamMemNew, g_mime_stream_mem_new)                           \
+    X(StreamMemGetByteArray, g_mime_stream_mem_get_byte_array)       \
+    X(ParserNewWithStream, g_mime_parser_new_with_stream)            \
+    X(ParserSetFormat, g_mime_parser_set_format)                     \
+    X(ParserConstructMessage, g_mime_parser_construct_message)       \
+    X(MessageGetFrom, g_mime_message_get_from)                       \
+    X(MessageGetSubject, g_mime_message_get_subject)                 \
+    X(MessageForeach, g_mime_message_foreach)                        \
+    X(InternetAddressListToString, internet_address_list_to_string)  \
+    X(PartGetType, g_mime_part_get_type)                             \
+    X(PartGetFilename, g_mime_part_get_filename)                     \
+    X(PartIsAttachment, g_mime_part_is_attachment)                   \
+    X(PartGetContent, g_mime_part_get_content)                       \
+    X(DataWrapperWriteToStream, g_mime_data_wrapper_write_to_stream)
+OB_SYSTEM_LIBRARY(TGMimeEntries, GMime, OB_LIBGMIME_PATH, OB_GMIME_ENTRIES)
 
 void InitGMimeOnce()
 {

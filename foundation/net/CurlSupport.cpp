@@ -7,36 +7,7 @@
 
 namespace orbenta {
 
-const TCurlEntries& Curl()
-{
-    return SystemLibraryEntries<TCurlEntries>(
-        OB_LIBCURL_PATH, [](const TSystemLibrary& library, TCurlEntries& entries) {
-            library.Bind(entries.GlobalInit, "curl_global_init");
-            library.Bind(entries.EasyInit, "curl_easy_init");
-            library.Bind(entries.EasyCleanup, "curl_easy_cleanup");
-            library.Bind(entries.EasyReset, "curl_easy_reset");
-            library.Bind(entries.EasySetopt, "curl_easy_setopt");
-            library.Bind(entries.EasyGetinfo, "curl_easy_getinfo");
-            library.Bind(entries.EasyPerform, "curl_easy_perform");
-            library.Bind(entries.EasyStrerror, "curl_easy_strerror");
-            library.Bind(entries.EasyEscape, "curl_easy_escape");
-            library.Bind(entries.Free, "curl_free");
-            library.Bind(entries.SlistAppend, "curl_slist_append");
-            library.Bind(entries.SlistFreeAll, "curl_slist_free_all");
-            library.Bind(entries.MimeInit, "curl_mime_init");
-            library.Bind(entries.MimeFree, "curl_mime_free");
-            library.Bind(entries.MimeAddpart, "curl_mime_addpart");
-            library.Bind(entries.MimeData, "curl_mime_data");
-            library.Bind(entries.MimeFiledata, "curl_mime_filedata");
-            library.Bind(entries.MimeFilename, "curl_mime_filename");
-            library.Bind(entries.MimeType, "curl_mime_type");
-            library.Bind(entries.MimeEncoder, "curl_mime_encoder");
-            library.Bind(entries.Url, "curl_url");
-            library.Bind(entries.UrlCleanup, "curl_url_cleanup");
-            library.Bind(entries.UrlGet, "curl_url_get");
-            library.Bind(entries.UrlSet, "curl_url_set");
-        });
-}
+OB_SYSTEM_LIBRARY_LOADER(TCurlEntries, Curl, OB_LIBCURL_PATH, OB_CURL_ENTRIES)
 
 void InitCurlOnce()
 {

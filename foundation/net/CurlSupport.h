@@ -4,6 +4,8 @@
 
 #include <curl/curl.h>
 
+#include "platform/win/DynamicLibrary.h"
+
 #include <memory>
 #include <string>
 
@@ -11,32 +13,32 @@ namespace orbenta {
 
 // The libcurl entries the program calls. libcurl is loaded where it is first used: it brings some
 // twenty libraries (TLS, LDAP, SSH, HTTP/2) that the program's start does not need.
-struct TCurlEntries {
-    decltype(&curl_global_init) GlobalInit;
-    decltype(&curl_easy_init) EasyInit;
-    decltype(&curl_easy_cleanup) EasyCleanup;
-    decltype(&curl_easy_reset) EasyReset;
-    decltype(&curl_easy_setopt) EasySetopt;
-    decltype(&curl_easy_getinfo) EasyGetinfo;
-    decltype(&curl_easy_perform) EasyPerform;
-    decltype(&curl_easy_strerror) EasyStrerror;
-    decltype(&curl_easy_escape) EasyEscape;
-    decltype(&curl_free) Free;
-    decltype(&curl_slist_append) SlistAppend;
-    decltype(&curl_slist_free_all) SlistFreeAll;
-    decltype(&curl_mime_init) MimeInit;
-    decltype(&curl_mime_free) MimeFree;
-    decltype(&curl_mime_addpart) MimeAddpart;
-    decltype(&curl_mime_data) MimeData;
-    decltype(&curl_mime_filedata) MimeFiledata;
-    decltype(&curl_mime_filename) MimeFilename;
-    decltype(&curl_mime_type) MimeType;
-    decltype(&curl_mime_encoder) MimeEncoder;
-    decltype(&curl_url) Url;
-    decltype(&curl_url_cleanup) UrlCleanup;
-    decltype(&curl_url_get) UrlGet;
-    decltype(&curl_url_set) UrlSet;
-};
+#define OB_CURL_ENTRIES(X)               \
+    X(GlobalInit, curl_global_init)      \
+    X(EasyInit, curl_easy_init)          \
+    X(EasyCleanup, curl_easy_cleanup)    \
+    X(EasyReset, curl_easy_reset)        \
+    X(EasySetopt, curl_easy_setopt)      \
+    X(EasyGetinfo, curl_easy_getinfo)    \
+    X(EasyPerform, curl_easy_perform)    \
+    X(EasyStrerror, curl_easy_strerror)  \
+    X(EasyEscape, curl_easy_escape)      \
+    X(Free, curl_free)                   \
+    X(SlistAppend, curl_slist_append)    \
+    X(SlistFreeAll, curl_slist_free_all) \
+    X(MimeInit, curl_mime_init)          \
+    X(MimeFree, curl_mime_free)          \
+    X(MimeAddpart, curl_mime_addpart)    \
+    X(MimeData, curl_mime_data)          \
+    X(MimeFiledata, curl_mime_filedata)  \
+    X(MimeFilename, curl_mime_filename)  \
+    X(MimeType, curl_mime_type)          \
+    X(MimeEncoder, curl_mime_encoder)    \
+    X(Url, curl_url)                     \
+    X(UrlCleanup, curl_url_cleanup)      \
+    X(UrlGet, curl_url_get)              \
+    X(UrlSet, curl_url_set)
+OB_SYSTEM_LIBRARY_ENTRIES(TCurlEntries, OB_CURL_ENTRIES)
 
 // libcurl's entries, loaded on the first call; raises Exception when libcurl cannot be loaded.
 const TCurlEntries& Curl();

@@ -95,28 +95,22 @@ std::string ReadWideText(TStream& stream)
 // ---- XML form ----
 
 // libxml2 is loaded where an XML form is first read: the program's start reads none.
-struct TXmlEntries {
-    decltype(&xmlInitParser) InitParser;
-    decltype(&xmlNewParserCtxt) NewParserCtxt;
-    decltype(&xmlCtxtReadMemory) CtxtReadMemory;
-    decltype(&xmlCtxtGetLastError) CtxtGetLastError;
-    decltype(&xmlDocGetRootElement) DocGetRootElement;
-    decltype(&xmlFreeDoc) FreeDoc;
-    decltype(&xmlFreeParserCtxt) FreeParserCtxt;
-};
+#define OB_LIBXML_ENTRIES(X)                   \
+    X(InitParser, xmlInitParser)               \
+    X(NewParserCtxt, xmlNewParserCtxt)         \
+    X(CtxtReadMemory, xmlCtxtReadMemory)       \
+    X(CtxtGetLastError, xmlCtxtGetLastError)   \
+    X(DocGetRootElement, xmlDocGetRootElement) \
+    X(FreeDoc, xmlFreeDoc)                     \
+    X(FreeParserCtxt, xmlFreeParserCtxt)
+OB_SYSTEM_LIBRARY(TXmlEntries, LibXmlEntries, OB_LIBXML2_PATH, OB_LIBXML_ENTRIES)
 
+// The parser is set up once, after the first load (again on the next call when that failed).
 const TXmlEntries& LibXml()
 {
-    return SystemLibraryEntries<TXmlEntries>(OB_LIBXML2_PATH, [](const TSystemLibrary& library, TXmlEntries& entries) {
-        library.Bind(entries.InitParser, "xmlInitParser");
-        library.Bind(entries.NewParserCtxt, "xmlNewParserCtxt");
-        library.Bind(entries.CtxtReadMemory, "xmlCtxtReadMemory");
-        library.Bind(entries.CtxtGetLastError, "xmlCtxtGetLastError");
-        library.Bind(entries.DocGetRootElement, "xmlDocGetRootElement");
-        library.Bind(entries.FreeDoc, "xmlFreeDoc");
-        library.Bind(entries.FreeParserCtxt, "xmlFreeParserCtxt");
-        entries.InitParser();
-    });
+    static const bool initialised = (LibXmlEntries().InitParser(), true);
+    (void)initialised;
+    return LibXmlEntries();
 }
 
 struct XmlDocFree {

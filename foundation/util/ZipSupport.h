@@ -4,41 +4,43 @@
 
 #include <zip.h>
 
+#include "platform/win/DynamicLibrary.h"
+
 namespace orbenta {
 
 // The libzip entries the program calls. libzip is loaded where an archive is first opened: it and
 // bzip2 beneath it are not needed by the program's start.
-struct TZipEntries {
-    decltype(&zip_open) Open;
-    decltype(&zip_open_from_source) OpenFromSource;
-    decltype(&zip_close) Close;
-    decltype(&zip_discard) Discard;
-    decltype(&zip_get_num_entries) GetNumEntries;
-    decltype(&zip_name_locate) NameLocate;
-    decltype(&zip_stat_init) StatInit;
-    decltype(&zip_stat_index) StatIndex;
-    decltype(&zip_file_get_external_attributes) FileGetExternalAttributes;
-    decltype(&zip_file_replace) FileReplace;
-    decltype(&zip_fopen_index) FopenIndex;
-    decltype(&zip_fopen_index_encrypted) FopenIndexEncrypted;
-    decltype(&zip_fread) Fread;
-    decltype(&zip_fclose) Fclose;
-    decltype(&zip_file_get_error) FileGetError;
-    decltype(&zip_get_error) GetError;
-    decltype(&zip_error_init) ErrorInit;
-    decltype(&zip_error_fini) ErrorFini;
-    decltype(&zip_error_clear) ErrorClear;
-    decltype(&zip_error_code_zip) ErrorCodeZip;
-    decltype(&zip_error_strerror) ErrorStrerror;
-    decltype(&zip_source_buffer) SourceBuffer;
-    decltype(&zip_source_buffer_create) SourceBufferCreate;
-    decltype(&zip_source_keep) SourceKeep;
-    decltype(&zip_source_free) SourceFree;
-    decltype(&zip_source_stat) SourceStat;
-    decltype(&zip_source_open) SourceOpen;
-    decltype(&zip_source_read) SourceRead;
-    decltype(&zip_source_close) SourceClose;
-};
+#define OB_ZIP_ENTRIES(X)                                          \
+    X(Open, zip_open)                                              \
+    X(OpenFromSource, zip_open_from_source)                        \
+    X(Close, zip_close)                                            \
+    X(Discard, zip_discard)                                        \
+    X(GetNumEntries, zip_get_num_entries)                          \
+    X(NameLocate, zip_name_locate)                                 \
+    X(StatInit, zip_stat_init)                                     \
+    X(StatIndex, zip_stat_index)                                   \
+    X(FileGetExternalAttributes, zip_file_get_external_attributes) \
+    X(FileReplace, zip_file_replace)                               \
+    X(FopenIndex, zip_fopen_index)                                 \
+    X(FopenIndexEncrypted, zip_fopen_index_encrypted)              \
+    X(Fread, zip_fread)                                            \
+    X(Fclose, zip_fclose)                                          \
+    X(FileGetError, zip_file_get_error)                            \
+    X(GetError, zip_get_error)                                     \
+    X(ErrorInit, zip_error_init)                                   \
+    X(ErrorFini, zip_error_fini)                                   \
+    X(ErrorClear, zip_error_clear)                                 \
+    X(ErrorCodeZip, zip_error_code_zip)                            \
+    X(ErrorStrerror, zip_error_strerror)                           \
+    X(SourceBuffer, zip_source_buffer)                             \
+    X(SourceBufferCreate, zip_source_buffer_create)                \
+    X(SourceKeep, zip_source_keep)                                 \
+    X(SourceFree, zip_source_free)                                 \
+    X(SourceStat, zip_source_stat)                                 \
+    X(SourceOpen, zip_source_open)                                 \
+    X(SourceRead, zip_source_read)                                 \
+    X(SourceClose, zip_source_close)
+OB_SYSTEM_LIBRARY_ENTRIES(TZipEntries, OB_ZIP_ENTRIES)
 
 // libzip's entries, loaded on the first call; raises Exception when libzip cannot be loaded.
 const TZipEntries& LibZip();

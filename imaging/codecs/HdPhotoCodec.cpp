@@ -61,27 +61,14 @@ uint32_t StatusOf(ERR err)
 // libjxr is loaded where HD Photo is first coded: linked, it and its codec library would be
 // mapped and bound at every start of the program. Its identifiers are data of the library, bound
 // as pointers to them.
-struct TJxrEntries {
-    decltype(&PKCreateCodecFactory) CreateCodecFactory;
-    decltype(&IID_PKImageWmpEncode) ImageWmpEncode;
-    decltype(&IID_PKImageWmpDecode) ImageWmpDecode;
-    decltype(&GUID_PKPixelFormat8bppGray) PixelFormat8bppGray;
-    decltype(&GUID_PKPixelFormat16bppGray) PixelFormat16bppGray;
-    decltype(&GUID_PKPixelFormat24bppBGR) PixelFormat24bppBGR;
-};
-
-const TJxrEntries& Jxr()
-{
-    return SystemLibraryEntries<TJxrEntries>(
-        OB_LIBJXRGLUE_PATH, [](const TSystemLibrary& library, TJxrEntries& entries) {
-            library.Bind(entries.CreateCodecFactory, "PKCreateCodecFactory");
-            library.Bind(entries.ImageWmpEncode, "IID_PKImageWmpEncode");
-            library.Bind(entries.ImageWmpDecode, "IID_PKImageWmpDecode");
-            library.Bind(entries.PixelFormat8bppGray, "GUID_PKPixelFormat8bppGray");
-            library.Bind(entries.PixelFormat16bppGray, "GUID_PKPixelFormat16bppGray");
-            library.Bind(entries.PixelFormat24bppBGR, "GUID_PKPixelFormat24bppBGR");
-        });
-}
+#define OB_JXR_ENTRIES(X)                                \
+    X(CreateCodecFactory, PKCreateCodecFactory)          \
+    X(ImageWmpEncode, IID_PKImageWmpEncode)              \
+    X(ImageWmpDecode, IID_PKImageWmpDecode)              \
+    X(PixelFormat8bppGray, GUID_PKPixelFormat8bppGray)   \
+    X(PixelFormat16bppGray, GUID_PKPixelFormat16bppGray) \
+    X(PixelFormat24bppBGR, GUID_PKPixelFormat24bppBGR)
+OB_SYSTEM_LIBRARY(TJxrEntries, Jxr, OB_LIBJXRGLUE_PATH, OB_JXR_ENTRIES)
 
 PKCodecFactory*& Factory()
 {

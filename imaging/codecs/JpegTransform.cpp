@@ -22,25 +22,13 @@ constexpr int64_t MaxJpegBytes = int64_t{1} << 30;
 
 // TurboJPEG is loaded where a JPEG is first transformed: linked, it would be mapped and bound at
 // every start of the program.
-struct TTurboJpegEntries {
-    decltype(&tjInitTransform) InitTransform;
-    decltype(&tjDecompressHeader3) DecompressHeader3;
-    decltype(&tjTransform) Transform;
-    decltype(&tjDestroy) Destroy;
-    decltype(&tjFree) Free;
-};
-
-const TTurboJpegEntries& TurboJpeg()
-{
-    return SystemLibraryEntries<TTurboJpegEntries>(
-        OB_LIBTURBOJPEG_PATH, [](const TSystemLibrary& library, TTurboJpegEntries& entries) {
-            library.Bind(entries.InitTransform, "tjInitTransform");
-            library.Bind(entries.DecompressHeader3, "tjDecompressHeader3");
-            library.Bind(entries.Transform, "tjTransform");
-            library.Bind(entries.Destroy, "tjDestroy");
-            library.Bind(entries.Free, "tjFree");
-        });
-}
+#define OB_TURBOJPEG_ENTRIES(X)               \
+    X(InitTransform, tjInitTransform)         \
+    X(DecompressHeader3, tjDecompressHeader3) \
+    X(Transform, tjTransform)                 \
+    X(Destroy, tjDestroy)                     \
+    X(Free, tjFree)
+OB_SYSTEM_LIBRARY(TTurboJpegEntries, TurboJpeg, OB_LIBTURBOJPEG_PATH, OB_TURBOJPEG_ENTRIES)
 
 struct TjHandleFree {
     void operator()(void* h) const { TurboJpeg().Destroy(h); }

@@ -302,7 +302,6 @@ int32_t TLinkCommandDispatcher::RunCommand(const TLinkCommand& Command, std::str
     if (name == "getxrayinfo") return HandleGetXrayInfo(Answer);
     if (name == "setadminlinkdllpath") return HandleSetAdminLinkDllPath(fields, Answer);
     if (name == "mergepat") return HandleMergePat(fields, Answer);
-    // Commands of the table that this version does not run: the caller learns that nothing was done.
     if (name == "getimage") return HandleGetImage(fields, Answer);
     if (name == "selectimages") return HandleSelectImages(fields);
     if (name == "wordlink") return HandleWordLink(fields);

@@ -60,3 +60,25 @@ const TEntries& SystemLibraryEntries(const char* Path, void (*BindAll)(const TSy
 }
 
 }  // namespace orbenta
+
+// A system library's entries, each written once: LIST(X) names them as X(Member, entry), the
+// member and the library's entry of that name, with the type the library's header declares.
+// OB_SYSTEM_LIBRARY_ENTRIES(TEntries, LIST) declares the struct TEntries of the members;
+// OB_SYSTEM_LIBRARY_LOADER(TEntries, Accessor, Path, LIST) defines `const TEntries& Accessor()`,
+// which loads the library at Path and binds every entry on its first call (SystemLibraryEntries);
+// OB_SYSTEM_LIBRARY(TEntries, Accessor, Path, LIST) does both, for a library used in one file.
+#define OB_SYSTEM_LIBRARY_MEMBER(Member, Entry) decltype(&Entry) Member;
+#define OB_SYSTEM_LIBRARY_BIND(Member, Entry) library.Bind(entries.Member, #Entry);
+#define OB_SYSTEM_LIBRARY_ENTRIES(TEntries, LIST) \
+    struct TEntries {                             \
+        LIST(OB_SYSTEM_LIBRARY_MEMBER)            \
+    };
+#define OB_SYSTEM_LIBRARY_LOADER(TEntries, Accessor, Path, LIST)                                        \
+    const TEntries& Accessor()                                                                          \
+    {                                                                                                   \
+        return ::orbenta::SystemLibraryEntries<TEntries>(                                               \
+            Path, [](const ::orbenta::TSystemLibrary& library, TEntries& entries) { LIST(OB_SYSTEM_LIBRARY_BIND) }); \
+    }
+#define OB_SYSTEM_LIBRARY(TEntries, Accessor, Path, LIST) \
+    OB_SYSTEM_LIBRARY_ENTRIES(TEntries, LIST)              \
+    OB_SYSTEM_LIBRARY_LOADER(TEntries, Accessor, Path, LIST)

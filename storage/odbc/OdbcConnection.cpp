@@ -40,45 +40,23 @@ namespace {
 
 // unixODBC's driver manager is loaded where the first connection is made: only a SQL Server
 // database needs it.
-struct TOdbcEntries {
-    decltype(&SQLAllocHandle) AllocHandle;
-    decltype(&SQLFreeHandle) FreeHandle;
-    decltype(&SQLSetEnvAttr) SetEnvAttr;
-    decltype(&SQLSetConnectAttr) SetConnectAttr;
-    decltype(&SQLDriverConnect) DriverConnect;
-    decltype(&SQLDisconnect) Disconnect;
-    decltype(&SQLEndTran) EndTran;
-    decltype(&SQLGetDiagRec) GetDiagRec;
-    decltype(&SQLBindParameter) BindParameter;
-    decltype(&SQLExecDirect) ExecDirect;
-    decltype(&SQLNumResultCols) NumResultCols;
-    decltype(&SQLDescribeCol) DescribeCol;
-    decltype(&SQLFetch) Fetch;
-    decltype(&SQLGetData) GetData;
-    decltype(&SQLMoreResults) MoreResults;
-};
-
-const TOdbcEntries& Odbc()
-{
-    return SystemLibraryEntries<TOdbcEntries>(
-        OB_LIBODBC_PATH, [](const TSystemLibrary& library, TOdbcEntries& entries) {
-            library.Bind(entries.AllocHandle, "SQLAllocHandle");
-            library.Bind(entries.FreeHandle, "SQLFreeHandle");
-            library.Bind(entries.SetEnvAttr, "SQLSetEnvAttr");
-            library.Bind(entries.SetConnectAttr, "SQLSetConnectAttr");
-            library.Bind(entries.DriverConnect, "SQLDriverConnect");
-            library.Bind(entries.Disconnect, "SQLDisconnect");
-            library.Bind(entries.EndTran, "SQLEndTran");
-            library.Bind(entries.GetDiagRec, "SQLGetDiagRec");
-            library.Bind(entries.BindParameter, "SQLBindParameter");
-            library.Bind(entries.ExecDirect, "SQLExecDirect");
-            library.Bind(entries.NumResultCols, "SQLNumResultCols");
-            library.Bind(entries.DescribeCol, "SQLDescribeCol");
-            library.Bind(entries.Fetch, "SQLFetch");
-            library.Bind(entries.GetData, "SQLGetData");
-            library.Bind(entries.MoreResults, "SQLMoreResults");
-        });
-}
+#define OB_ODBC_ENTRIES(X)               \
+    X(AllocHandle, SQLAllocHandle)       \
+    X(FreeHandle, SQLFreeHandle)         \
+    X(SetEnvAttr, SQLSetEnvAttr)         \
+    X(SetConnectAttr, SQLSetConnectAttr) \
+    X(DriverConnect, SQLDriverConnect)   \
+    X(Disconnect, SQLDisconnect)         \
+    X(EndTran, SQLEndTran)               \
+    X(GetDiagRec, SQLGetDiagRec)         \
+    X(BindParameter, SQLBindParameter)   \
+    X(ExecDirect, SQLExecDirect)         \
+    X(NumResultCols, SQLNumResultCols)   \
+    X(DescribeCol, SQLDescribeCol)       \
+    X(Fetch, SQLFetch)                   \
+    X(GetData, SQLGetData)               \
+    X(MoreResults, SQLMoreResults)
+OB_SYSTEM_LIBRARY(TOdbcEntries, Odbc, OB_LIBODBC_PATH, OB_ODBC_ENTRIES)
 
 // The driver manager's entries for a new connection: one that cannot be loaded fails the
 // connection as a driver manager that cannot start does.

@@ -20,30 +20,16 @@ namespace {
 
 // libevdev is loaded where the joysticks are first looked for: linked, it would be mapped and
 // linked at every start of the program, which only a joystick pedal needs.
-struct TEvdevEntries {
-    decltype(&libevdev_new_from_fd) NewFromFd;
-    decltype(&libevdev_free) Free;
-    decltype(&libevdev_has_event_code) HasEventCode;
-    decltype(&libevdev_next_event) NextEvent;
-    decltype(&libevdev_get_event_value) GetEventValue;
-    decltype(&libevdev_get_id_vendor) GetIdVendor;
-    decltype(&libevdev_get_id_product) GetIdProduct;
-    decltype(&libevdev_get_name) GetName;
-};
-
-const TEvdevEntries& Evdev() {
-    return SystemLibraryEntries<TEvdevEntries>(
-        OB_LIBEVDEV_PATH, [](const TSystemLibrary& Library, TEvdevEntries& Entries) {
-            Library.Bind(Entries.NewFromFd, "libevdev_new_from_fd");
-            Library.Bind(Entries.Free, "libevdev_free");
-            Library.Bind(Entries.HasEventCode, "libevdev_has_event_code");
-            Library.Bind(Entries.NextEvent, "libevdev_next_event");
-            Library.Bind(Entries.GetEventValue, "libevdev_get_event_value");
-            Library.Bind(Entries.GetIdVendor, "libevdev_get_id_vendor");
-            Library.Bind(Entries.GetIdProduct, "libevdev_get_id_product");
-            Library.Bind(Entries.GetName, "libevdev_get_name");
-        });
-}
+#define OB_EVDEV_ENTRIES(X)                    \
+    X(NewFromFd, libevdev_new_from_fd)         \
+    X(Free, libevdev_free)                     \
+    X(HasEventCode, libevdev_has_event_code)   \
+    X(NextEvent, libevdev_next_event)          \
+    X(GetEventValue, libevdev_get_event_value) \
+    X(GetIdVendor, libevdev_get_id_vendor)     \
+    X(GetIdProduct, libevdev_get_id_product)   \
+    X(GetName, libevdev_get_name)
+OB_SYSTEM_LIBRARY(TEvdevEntries, Evdev, OB_LIBEVDEV_PATH, OB_EVDEV_ENTRIES)
 
 // Without libevdev no joystick is found, as on a system without one. The pedal looks for its
 // joystick at every poll: the reason is logged once.

@@ -12,12 +12,14 @@
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
+#include "platform/rtl/Format.h"
 
 namespace orbenta {
 
 namespace {
 
 constexpr int kDriverRole = Qt::UserRole;
+constexpr int32_t TextNoXrayModulesIn = 2170;
 
 const TMxDriverInfo* DriverOf(const QTreeWidgetItem* Node)
 {
@@ -38,6 +40,12 @@ TAddDeviceConnectionForm::TAddDeviceConnectionForm(const TMxModulesCache& Cache,
     Tree = new QTreeWidget(this);
     Tree->setObjectName("Tree");
     Tree->setHeaderHidden(true);
+    NoModulesLabel = new QLabel(this);
+    NoModulesLabel->setObjectName("NoModulesLabel");
+    NoModulesLabel->setTextFormat(Qt::PlainText);
+    NoModulesLabel->setWordWrap(true);
+    NoModulesLabel->setText(QString::fromStdString(Format(GetLangStr(TextNoXrayModulesIn), Cache.ModuleFolder())));
+    NoModulesLabel->setVisible(Cache.GetCount() == 0);
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(QString::fromStdString(GetLangStr(118)), QDialogButtonBox::AcceptRole)->setObjectName("OKBtn");
     buttons->addButton(QString::fromStdString(GetLangStr(119)), QDialogButtonBox::RejectRole)->setObjectName("CancelBtn");
@@ -46,6 +54,7 @@ TAddDeviceConnectionForm::TAddDeviceConnectionForm(const TMxModulesCache& Cache,
     filterRow->addWidget(FilterEdit, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filterRow);
+    layout->addWidget(NoModulesLabel);
     layout->addWidget(Tree, 1);
     layout->addWidget(buttons);
     connect(FilterEdit, &QLineEdit::textChanged, this, &TAddDeviceConnectionForm::Fill);

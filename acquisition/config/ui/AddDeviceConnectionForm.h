@@ -1,9 +1,10 @@
 // The choice of a new device connection's type: the installed X-ray modules with their
-// connection types, narrowed by a filter text.
+// connection types, narrowed by a filter text. Without any module it names the folder it looked in.
 #pragma once
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -23,6 +24,7 @@ public:
 
     QLineEdit* FilterEdit;
     QTreeWidget* Tree;
+    QLabel* NoModulesLabel;
 
 private:
     void Fill();

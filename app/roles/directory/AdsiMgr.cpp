@@ -16,53 +16,27 @@ namespace {
 
 // The LDAP library's entries. It is loaded when the program first connects to a directory: it
 // brings TLS and SASL libraries that the program's start does not need.
-struct TLdapEntries {
-    decltype(&ber_memfree) BerMemfree;
-    decltype(&ldap_bv2escaped_filter_value) Bv2escapedFilterValue;
-    decltype(&ldap_dnfree) Dnfree;
-    decltype(&ldap_err2string) Err2string;
-    decltype(&ldap_first_entry) FirstEntry;
-    decltype(&ldap_get_dn) GetDn;
-    decltype(&ldap_get_values_len) GetValuesLen;
-    decltype(&ldap_initialize) Initialize;
-    decltype(&ldap_memfree) Memfree;
-    decltype(&ldap_msgfree) Msgfree;
-    decltype(&ldap_next_entry) NextEntry;
-    decltype(&ldap_sasl_bind_s) SaslBindS;
-    decltype(&ldap_sasl_interactive_bind_s) SaslInteractiveBindS;
-    decltype(&ldap_search_ext_s) SearchExtS;
-    decltype(&ldap_set_option) SetOption;
-    decltype(&ldap_start_tls_s) StartTlsS;
-    decltype(&ldap_str2dn) Str2dn;
-    decltype(&ldap_unbind_ext_s) UnbindExtS;
-    decltype(&ldap_value_free_len) ValueFreeLen;
-};
-
-const TLdapEntries& Ldap()
-{
-    return SystemLibraryEntries<TLdapEntries>(
-        OB_LIBLDAP_PATH, [](const TSystemLibrary& library, TLdapEntries& entries) {
-            library.Bind(entries.BerMemfree, "ber_memfree");
-            library.Bind(entries.Bv2escapedFilterValue, "ldap_bv2escaped_filter_value");
-            library.Bind(entries.Dnfree, "ldap_dnfree");
-            library.Bind(entries.Err2string, "ldap_err2string");
-            library.Bind(entries.FirstEntry, "ldap_first_entry");
-            library.Bind(entries.GetDn, "ldap_get_dn");
-            library.Bind(entries.GetValuesLen, "ldap_get_values_len");
-            library.Bind(entries.Initialize, "ldap_initialize");
-            library.Bind(entries.Memfree, "ldap_memfree");
-            library.Bind(entries.Msgfree, "ldap_msgfree");
-            library.Bind(entries.NextEntry, "ldap_next_entry");
-            library.Bind(entries.SaslBindS, "ldap_sasl_bind_s");
-            library.Bind(entries.SaslInteractiveBindS, "ldap_sasl_interactive_bind_s");
-            library.Bind(entries.SearchExtS, "ldap_search_ext_s");
-            library.Bind(entries.SetOption, "ldap_set_option");
-            library.Bind(entries.StartTlsS, "ldap_start_tls_s");
-            library.Bind(entries.Str2dn, "ldap_str2dn");
-            library.Bind(entries.UnbindExtS, "ldap_unbind_ext_s");
-            library.Bind(entries.ValueFreeLen, "ldap_value_free_len");
-        });
-}
+#define OB_LDAP_ENTRIES(X)                                 \
+    X(BerMemfree, ber_memfree)                             \
+    X(Bv2escapedFilterValue, ldap_bv2escaped_filter_value) \
+    X(Dnfree, ldap_dnfree)                                 \
+    X(Err2string, ldap_err2string)                         \
+    X(FirstEntry, ldap_first_entry)                        \
+    X(GetDn, ldap_get_dn)                                  \
+    X(GetValuesLen, ldap_get_values_len)                   \
+    X(Initialize, ldap_initialize)                         \
+    X(Memfree, ldap_memfree)                               \
+    X(Msgfree, ldap_msgfree)                               \
+    X(NextEntry, ldap_next_entry)                          \
+    X(SaslBindS, ldap_sasl_bind_s)                         \
+    X(SaslInteractiveBindS, ldap_sasl_interactive_bind_s)  \
+    X(SearchExtS, ldap_search_ext_s)                       \
+    X(SetOption, ldap_set_option)                          \
+    X(StartTlsS, ldap_start_tls_s)                         \
+    X(Str2dn, ldap_str2dn)                                 \
+    X(UnbindExtS, ldap_unbind_ext_s)                       \
+    X(ValueFreeLen, ldap_value_free_len)
+OB_SYSTEM_LIBRARY(TLdapEntries, Ldap, OB_LIBLDAP_PATH, OB_LDAP_ENTRIES)
 
 std::string Lower(std::string Text)
 {

@@ -1,8 +1,8 @@
 // The program as an installation gives it (cmake --install into a temporary prefix), started
 // offscreen by users who are not root on empty homes: it runs, writes only into the users'
-// folders (the installation stays as it was) and ends on SIGTERM. Two users of a practice share
-// the machine-wide folder; a user outside the practice group still starts, on a folder of their
-// own.
+// folders (the installation stays as it was) and ends on SIGTERM; the program of the build tree
+// finds the same X-ray modules beside it. Two users of a practice share the machine-wide folder;
+// a user outside the practice group still starts, on a folder of their own.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -39,6 +39,7 @@ constexpr uid_t FirstUser = 61201;
 constexpr uid_t SecondUser = 61202;
 constexpr uid_t OutsideUser = 61203;
 constexpr uid_t SingleUser = 61204;
+constexpr uid_t BuildTreeUser = 61205;
 constexpr gid_t PracticeGroup = 61200;
 
 struct TEntry {
@@ -95,9 +96,10 @@ protected:
     // A user's empty home with its own XDG folders below it.
     std::string Home(uid_t User) const { return root_->PathOf("home-" + std::to_string(User)); }
 
-    // Starts the installed program as User (as this process's user when not root) on an empty
-    // home, without XDG_RUNTIME_DIR, on the machine-wide folder Common.
-    std::unique_ptr<TChildProcess> Start(uid_t User, bool InPractice, const std::string& Common)
+    // Starts the installed program (or Program) as User (as this process's user when not root) on
+    // an empty home, without XDG_RUNTIME_DIR, on the machine-wide folder Common.
+    std::unique_ptr<TChildProcess> Start(uid_t User, bool InPractice, const std::string& Common,
+                                         const std::string& Program = {})
     {
         const std::string home = Home(User);
         fs::create_directories(home);
@@ -119,7 +121,7 @@ protected:
               "ORBENTA_COMMON_DATA=" + Common, "ORBENTA_ADMIN_CONFIG=" + root_->PathOf("etc"),
               std::string("QT_QPA_PLATFORM=offscreen")})
             args.push_back(a);
-        args.push_back(Prefix() + "/bin/Orbenta");
+        args.push_back(Program.empty() ? Prefix() + "/bin/Orbenta" : Program);
         auto follower = std::make_unique<testing_support::TProgramLogFollower>(
             testing_support::TProgramLogFollower::LogFileIn(home + "/data"));
         auto program_ = std::make_unique<TChildProcess>(program, args);
@@ -136,6 +138,55 @@ protected:
                 logs_.at(&Program)->ReadLine(std::chrono::seconds(60), Program.Pid());
             if (!line) return false;
             if (*line == "Main window ready") return true;
+        }
+    }
+
+    // Started as User on an empty home until its main window is ready, then ended: the X-ray
+    // modules of ModuleFolder that its start described in the user's module cache (one folder of
+    // descriptions per module folder, which its info.txt names), each with the count of its
+    // connection types, which the hardware dialog offers a first device of each from.
+    std::map<std::string, int> ModulesDescribedAtStart(uid_t User, const std::string& Common,
+                                                       const std::string& ModuleFolder, const std::string& Program = {})
+    {
+        auto program = Start(User, false, Common, Program);
+        if (!ReachesMainWindow(*program)) {
+            ADD_FAILURE() << "the program ended or stalled before its main window was ready";
+            return {};
+        }
+        ::kill(program->Pid(), SIGTERM);
+        EXPECT_EQ(0, program->Wait());
+        const std::string caches = Home(User) + "/cache/Orbenta/MxModulesCache";
+        std::map<std::string, int> connectionTypes;
+        std::error_code ec;
+        for (const fs::directory_entry& folder : fs::directory_iterator(caches, ec)) {
+            if (!folder.is_directory()) continue;
+            std::ifstream info(folder.path() / "info.txt");
+            std::string described;
+            std::getline(info, described);
+            if (described != "Folder: " + ModuleFolder + "\r") continue;
+            for (const fs::directory_entry& file : fs::directory_iterator(folder.path())) {
+                if (file.path().extension() != ".ini") continue;
+                std::ifstream in(file.path());
+                std::string name;
+                int count = 0;
+                for (std::string line; std::getline(in, line);) {
+                    if (!line.empty() && line.back() == '\r') line.pop_back();
+                    if (line.starts_with("ModuleName=") && name.empty()) name = line.substr(11);
+                    if (line.starts_with("DriverCount=")) count = std::stoi(line.substr(12));
+                }
+                if (!name.empty()) connectionTypes[name] = count;
+            }
+        }
+        return connectionTypes;
+    }
+
+    static void ExpectTheFourModules(const std::map<std::string, int>& ConnectionTypes)
+    {
+        EXPECT_EQ(4u, ConnectionTypes.size());
+        for (const char* module : {"Remote Xray", "Digora", "Cygnus MPS", "Progeny Mps4"}) {
+            const auto found = ConnectionTypes.find(module);
+            ASSERT_NE(ConnectionTypes.end(), found) << module;
+            EXPECT_LT(0, found->second) << module;
         }
     }
 
@@ -208,34 +259,16 @@ TEST_F(InstalledProgramTest, AUserWhoIsNotRootStartsTheInstalledProgramOnAnEmpty
 TEST_F(InstalledProgramTest, TheInstalledProgramDescribesTheFourModulesWithTheirConnectionTypes)
 {
     const uid_t user = AsRoot() ? SingleUser : ::geteuid();
-    auto program = Start(user, false, root_->PathOf("modules-common/orbenta"));
-    ASSERT_TRUE(ReachesMainWindow(*program)) << "the program ended or stalled before its main window was ready";
-    ::kill(program->Pid(), SIGTERM);
-    EXPECT_EQ(0, program->Wait());
+    ExpectTheFourModules(ModulesDescribedAtStart(user, root_->PathOf("modules-common/orbenta"), Prefix() + "/lib/orbenta"));
+}
 
-    const std::string caches = Home(user) + "/cache/Orbenta/MxModulesCache";
-    ASSERT_TRUE(fs::is_directory(caches));
-    std::map<std::string, int> connectionTypes;  // module name: connection types described
-    for (const fs::directory_entry& folder : fs::directory_iterator(caches)) {
-        if (!folder.is_directory()) continue;
-        for (const fs::directory_entry& file : fs::directory_iterator(folder.path())) {
-            if (file.path().extension() != ".ini") continue;
-            std::ifstream in(file.path());
-            std::string name;
-            int count = 0;
-            for (std::string line; std::getline(in, line);) {
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                if (line.starts_with("ModuleName=") && name.empty()) name = line.substr(11);
-                if (line.starts_with("DriverCount=")) count = std::stoi(line.substr(12));
-            }
-            if (!name.empty()) connectionTypes[name] = count;
-        }
-    }
-    ASSERT_EQ(4u, connectionTypes.size());
-    for (const char* module : {"Remote Xray", "Digora", "Cygnus MPS", "Progeny Mps4"}) {
-        ASSERT_TRUE(connectionTypes.contains(module)) << module;
-        EXPECT_LT(0, connectionTypes[module]) << module;
-    }
+// The program started where the build made it finds the same modules, in its own folder, as the
+// installed one finds in its library folder.
+TEST_F(InstalledProgramTest, TheProgramOfTheBuildTreeDescribesTheSameFourModules)
+{
+    const uid_t user = AsRoot() ? BuildTreeUser : ::geteuid();
+    ExpectTheFourModules(ModulesDescribedAtStart(user, root_->PathOf("build-tree-common/orbenta"),
+                                                 fs::path(OB_ORBENTA_EXE).parent_path().string(), OB_ORBENTA_EXE));
 }
 
 TEST_F(InstalledProgramTest, TwoUsersOfAPracticeShareTheMachineWideFolderAtOnce)

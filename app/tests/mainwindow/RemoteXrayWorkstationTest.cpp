@@ -109,6 +109,7 @@ TEST_F(RemoteXrayWorkstationTest, AFirstRemoteDeviceIsSetUpInTheHardwareDialogAn
         Dialog.Pages->setCurrentIndex(0);
         OnNextModal<TAddDeviceConnectionForm>([](TAddDeviceConnectionForm& Form) {
             ASSERT_EQ(1, Form.Tree->topLevelItemCount());
+            EXPECT_FALSE(Form.NoModulesLabel->isVisible()) << "the note of a folder without modules";
             ASSERT_LT(0, Form.Tree->topLevelItem(0)->childCount()) << "the module offers no connection type";
             Form.Tree->setCurrentItem(Form.Tree->topLevelItem(0)->child(0));
             Form.findChild<QPushButton*>("OKBtn")->click();
@@ -158,6 +159,34 @@ TEST_F(RemoteXrayWorkstationTest, AFirstRemoteDeviceIsSetUpInTheHardwareDialogAn
     ASSERT_EQ(1u, connections.size());
     EXPECT_EQ("Remote Xray", Trim(connections[0]));
     EXPECT_TRUE(Rows("select IMAGEID from IMAGE where PATIENTID = " + UnpadIdKey(patient) + ";").empty());
+}
+
+// A workstation whose module folder holds no module: the hardware dialog's choice of a new
+// connection lists nothing and says which folder it looked in.
+TEST_F(RemoteXrayWorkstationTest, TheNewConnectionChoiceNamesTheFolderThatHoldsNoModule)
+{
+    StartWindow();
+    const std::string empty = temp.PathOf("no-modules");
+    fs::create_directories(empty);
+    orbenta::testing::UseXrayModuleFolder(empty, false);
+    RestartProgram();
+
+    bool shown = false;
+    OnNextModal<TXrayConfigSqlDlg>([&](TXrayConfigSqlDlg& Dialog) {
+        Dialog.Pages->setCurrentIndex(0);
+        OnNextModal<TAddDeviceConnectionForm>([&](TAddDeviceConnectionForm& Form) {
+            shown = true;
+            EXPECT_EQ(0, Form.Tree->topLevelItemCount());
+            EXPECT_TRUE(Form.NoModulesLabel->isVisible());
+            EXPECT_EQ("No X-ray modules were found in " + empty, Form.NoModulesLabel->text().toStdString());
+            Form.findChild<QPushButton*>("CancelBtn")->click();
+        });
+        Dialog.Connections->NewBtn->click();
+        EXPECT_TRUE(Dialog.Connections->AllConnections().empty());
+        Dialog.CloseBtn->click();
+    });
+    Item("CfgXraySettingsItem")->trigger();
+    EXPECT_TRUE(shown) << FirstBox();
 }
 
 }  // namespace
