@@ -252,6 +252,7 @@ public:
     {
         if (!window_.IsPatientOpen()) return;
         TExportPatForm form(&window_, host_);
+        window_.HoldOpenPatient(form, "Patient export");
         form.exec();
     }
     void ShowPaintPrepSelectionForm() override
@@ -262,6 +263,7 @@ public:
             hooks.PhotoOfDrag = [this](const QMimeData& Data) { return host_.PhotoOfDrag(Data); };
             hooks.Closed = [this] { paint_ = nullptr; };
             paint_ = new TPaintPrepSelectionForm(&window_, host_, MainSettings().XrayThumbWidth, std::move(hooks));
+            window_.HoldOpenPatient(*paint_, "Paint program");
         }
         paint_->show();
         paint_->raise();
@@ -279,6 +281,7 @@ public:
             hooks.PhotoOfDrag = [this](const QMimeData& Data) { return host_.PhotoOfDrag(Data); };
             hooks.Closed = [this] { send_ = nullptr; };
             send_ = new TEPrepSelectionForm(&window_, host_, host_, MainSettings().XrayThumbWidth, std::move(hooks));
+            window_.HoldOpenPatient(*send_, "Send images");
         }
         send_->show();
         send_->raise();

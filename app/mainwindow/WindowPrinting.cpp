@@ -325,6 +325,7 @@ private:
             CheckPrintWindowItems(false);
         };
         selection_ = new TPrintPrepSelectionForm(&window_, MainSettings().XrayThumbWidth, std::move(hooks));
+        window_.HoldOpenPatient(*selection_, "Print images");
         selection_->show();
         CheckPrintWindowItems(true);
     }
