@@ -205,11 +205,12 @@ public:
         const TProgramSettings& settings = MainSettings();
         return {settings.PaintTempPath, settings.PaintAppFilePath, settings.PaintAppSwitches, settings.PaintAppLinkMode};
     }
-    void ImportImageFile(const std::string& Folder, const std::string& DefaultExtension) override
+    void ImportImageFile(const std::string& Folder, const std::string& DefaultExtension,
+                         const std::function<bool(const std::string&)>& Accept) override
     {
         if (!window_.IsPatientOpen()) return;
         std::string folder = Folder;
-        ImportXrayImageFile(window_.ImageHost(), folder, DefaultExtension);
+        ImportXrayImageFile(window_.ImageHost(), folder, DefaultExtension, Accept);
     }
     TPhotoData* PhotoOfDrag(const QMimeData& Data) override
     {
