@@ -78,7 +78,7 @@ public:
             scanning_.acquisitionTime_ = AcquisitionTime;
             // The profile dialog's test scans or the input form may have taken the images since.
             scanning_.BindScanImages();
-            // The scanner's window works on the open patient until the source is disabled again.
+            // The scan works on the open patient until its transfer ends or the source goes.
             TObWindow& window = scanning_.window_;
             scanning_.hold_ = window.PatientHolds().Take("Scanner", window.OpenHeldPatient().value_or(THeldPatient{}));
             TOb3TwainManager& manager = TOb3TwainManager::Instance();
@@ -157,8 +157,10 @@ void TWindowScanning::BindScanImages()
 {
     TOb3TwainManager& manager = TOb3TwainManager::Instance();
     manager.OnImage = [this](THvxTwainManager&, HGLOBAL Dib) { StoreScannedImage(Dib); };
-    manager.OnStateChange = [this](THvxTwainManager&, TTwainState, TTwainState New) {
-        if (New < TTwainState::tsSourceEnabled) hold_.reset();
+    manager.OnStateChange = [this](THvxTwainManager&, TTwainState Old, TTwainState New) {
+        // A source kept open waits for the next scan: the hold ends with each transfer.
+        if (New < TTwainState::tsSourceEnabled || (Old > TTwainState::tsSourceEnabled && New == TTwainState::tsSourceEnabled))
+            hold_.reset();
     };
 }
 

@@ -72,7 +72,7 @@ private:
     TObWindow& window_;
     TAcquisitionCommands& commands_;
     TDateTime acquisitionTime_ = 0;
-    // The open patient's hold while a scan of this window's runs.
+    // The open patient's hold while a scan of this window's runs, until its transfer ends.
     std::shared_ptr<TPatientHold> hold_;
 };
 

@@ -258,6 +258,12 @@ TEST_F(TransportImportTest, APackageMailedByAnotherPracticeIsImportedThroughTheR
         "",
         [&](TImportObdWizardForm& wizard) {
             EXPECT_EQ("Praxis Nord", wizard.ViewImagesFrame->FromEdit->text().toStdString());
+            // The receive and its wizard hold the patient: a practice program's patient command waits.
+            int32_t result = 0;
+            std::string answer;
+            EXPECT_FALSE(window->ExecuteLinkCommand("%OBCMD%=newpat|100~M1|101~Otto|102~Zeller", true, result, answer));
+            EXPECT_NE(std::string::npos, window->PatientHolds().Holders().find("Receive mail"))
+                << window->PatientHolds().Holders();
             wizard.NextBtn->click();
             wizard.NextBtn->click();
             ASSERT_EQ(3, wizard.Page()) << FirstBox();
