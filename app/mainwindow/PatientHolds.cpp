@@ -10,8 +10,8 @@ namespace orbenta {
 
 namespace {
 
-// Holds the patient for the window it belongs to (as its child) while that window is shown: a
-// window hidden to be shown again later holds the patient open then.
+// Holds the patient for the window it belongs to (as its child) while that window is shown; a
+// window hidden and shown again holds the patient open when it shows again.
 class THoldKeeper final : public QObject {
 public:
     THoldKeeper(QObject& Owner, TPatientHolds& Holds, std::string Window, std::function<THeldPatient()> Patient)
