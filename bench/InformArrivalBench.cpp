@@ -92,6 +92,7 @@ public:
     TDbConnection& Storage() override { std::abort(); }
     int32_t CurrentClinicID() override { return 1; }
     TPatientData* CurrentPatient() override { return nullptr; }
+    std::string StoreRefusal() override { return {}; }
     const TSharedImageSettings& ImageSettings() override { return shared_; }
     void PlaySoundFile(const std::string&) override {}
     std::optional<TImportFileChoice> SelectOpenFile(const std::string&, const std::string&, int32_t,

@@ -37,6 +37,7 @@ public:
     bool IsMainWindowBlocked() const override { return false; }
     bool IsSending() const override { return false; }
     bool IsPatientInUse() const override { return false; }
+    void ReportPatientInUse(const std::string&) override {}
     bool IsLinkTraceOn() const override { return false; }
     void AddLinkTrace(const std::string&) override {}
     void IndentLinkTrace(int32_t) override {}

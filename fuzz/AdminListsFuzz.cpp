@@ -27,8 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 4) {
     case 0:
-        if (const auto command = LinkParamFileToCommand(fuzzing::WriteNamedInputFile("input.txt", data + 1, size - 1)))
+        if (const auto command = LinkParamFileToCommand(fuzzing::WriteNamedInputFile("input.txt", data + 1, size - 1))) {
             if (!ParseLinkText(*command)) __builtin_trap();
+            // A parameter file is one command: no line break may start a second one.
+            if (command->find_first_of("\r\n") != std::string::npos) __builtin_trap();
+        }
         break;
     case 1:
         if (const auto command = ParseLinkText(text)) (void)GetLinkPatientId(command->Fields);

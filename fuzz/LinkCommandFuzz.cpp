@@ -50,6 +50,7 @@ public:
     void ReconnectDatabase() override {}
     bool IsMainWindowBlocked() const override { return false; }
     bool IsPatientInUse() const override { return false; }
+    void ReportPatientInUse(const std::string&) override {}
     bool IsSending() const override { return false; }
     // The trace runs too: its lines are made from every field.
     bool IsLinkTraceOn() const override { return true; }

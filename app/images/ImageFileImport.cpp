@@ -502,10 +502,15 @@ bool SelectXrayImportFile(IImageStoreHost& Host, std::string& Folder, const std:
     return true;
 }
 
-void ImportXrayImageFile(IImageStoreHost& Host, std::string& Folder, const std::string& DefaultExtension)
+void ImportXrayImageFile(IImageStoreHost& Host, std::string& Folder, const std::string& DefaultExtension,
+                         const std::function<bool(const std::string&)>& Accept)
 {
     TImportedImageFile file;
     if (!SelectXrayImportFile(Host, Folder, DefaultExtension, false, true, file)) return;
+    if (Accept && !Accept(file.FileName)) {
+        if (file.Data != nullptr) GlobalFree(file.Data);
+        return;
+    }
     InsertPhotoFromDib(Host, file.Data, file.Kind, PocketIndexNotComputed, file.CreatedTime, {}, {}, file.FileName);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/rtl/DateTime.h"
@@ -21,8 +22,10 @@ inline constexpr int64_t MaxImportFileBytes = int64_t{1} << 30;
 
 // The import command: asks for a file (JPEG and JPEG 2000 files stay compressed, JPEG files are
 // turned by their Exif orientation) and stores it as a new image of the current patient. Folder:
-// where the dialog starts; receives the chosen file's folder.
-void ImportXrayImageFile(IImageStoreHost& Host, std::string& Folder, const std::string& DefaultExtension);
+// where the dialog starts; receives the chosen file's folder. Accept, when given, may refuse the
+// chosen file (its full path) before it is stored.
+void ImportXrayImageFile(IImageStoreHost& Host, std::string& Folder, const std::string& DefaultExtension,
+                         const std::function<bool(const std::string&)>& Accept = {});
 
 struct TImportedImageFile {
     std::string FileName;

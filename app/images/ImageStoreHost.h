@@ -38,6 +38,9 @@ public:
     virtual int32_t CurrentClinicID() = 0;
     // The open patient; none when no patient is open.
     virtual TPatientData* CurrentPatient() = 0;
+    // Why no image may be stored to the open patient now (a window holds another patient, see
+    // PatientHolds.h); empty when it may.
+    virtual std::string StoreRefusal() = 0;
     virtual const TProgramSettings& Settings() = 0;
     virtual const TSharedImageSettings& ImageSettings() = 0;
 

@@ -212,6 +212,14 @@ bool InsertNewPhoto(IImageStoreHost& Host, std::unique_ptr<TPhotoData>& Photo, H
     }
     TPatientData* patient = Host.CurrentPatient();
     if (patient == nullptr || !Photo || Data == nullptr) return false;
+    // A window that works on one patient stores to that one alone.
+    if (const std::string refusal = Host.StoreRefusal(); !refusal.empty()) {
+        if (Silent)
+            LogDatabase(refusal, 0);
+        else
+            ErrorBox(refusal);
+        return false;
+    }
     TPhotoData& photo = *Photo;
     if (Size == 0) Size = GlobalSize(Data);
 

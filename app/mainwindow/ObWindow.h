@@ -16,6 +16,7 @@
 #include "app/admin/WorkstationRecords.h"
 #include "app/mainwindow/LaterServices.h"
 #include "app/mainwindow/PatientCheckClock.h"
+#include "app/mainwindow/PatientHolds.h"
 #include "remoting/replication/ReplicationHost.h"
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"
@@ -146,6 +147,18 @@ public:
     // Inserts the patient the caller built (its PatientSrcID is the linked ID).
     bool AddPatient(TPatientData& Data, bool OpenAfterwards, bool AllowEmptyId, bool Quiet, TDateTime CreatedTime);
     bool SavePatientRecord(bool ShowErrors);
+
+    // ---- the patient hold (ObWindowPatientHold.cpp) ----
+    TPatientHolds& PatientHolds() { return patientHolds_; }
+    // The open patient as a hold keeps it; none while no patient is open.
+    std::optional<THeldPatient> OpenHeldPatient() const;
+    // Window, a window that works on the open patient, holds it (or none, while none is open)
+    // while it is shown. Name is the window's for the user's refusal lines.
+    void HoldOpenPatient(QObject& Window, const std::string& Name);
+    // A holding window opened the patient now open itself: its holds keep that one.
+    void HoldsFollowOpenPatient();
+    // Empty when an image or file may be stored to the open patient; else why not.
+    std::string HeldPatientStoreRefusal() const;
 
     // ---- the image import dialog (ObWindowImportForm.cpp) ----
     // The import dialog for the open patient, modal; nothing without a patient or while one is
@@ -486,6 +499,7 @@ private:
 
     std::unique_ptr<TDentistData> curDentist_;
     TPatientData curPatient_;
+    TPatientHolds patientHolds_;
     std::string filesFolder_;
     // The compare page's list and image area.
     TO3PhotoListBox* photoList_ = nullptr;

@@ -45,6 +45,7 @@ public:
     }
     int32_t CurrentClinicID() override { return window_.CurrentClinic().ClinicID; }
     TPatientData* CurrentPatient() override { return window_.IsPatientOpen() ? &window_.CurrentPatient() : nullptr; }
+    std::string StoreRefusal() override { return window_.HeldPatientStoreRefusal(); }
     const TProgramSettings& Settings() override
     {
         static const TProgramSettings defaults;

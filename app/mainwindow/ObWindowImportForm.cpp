@@ -72,6 +72,10 @@ public:
     }
     bool CopyToFileDatabase(const std::string& Source) override
     {
+        if (const std::string refusal = window_.HeldPatientStoreRefusal(); !refusal.empty()) {
+            ShowError(refusal);
+            return false;
+        }
         TStatusPages* pages = window_.StatusPages();
         const std::string folder = pages != nullptr ? pages->PatientFolder() : std::string();
         std::error_code error;
@@ -111,6 +115,7 @@ void TObWindow::RunImportForm(const std::string& Folder, const std::string& File
     if (importForm_ != nullptr || !IsPatientOpen()) return;
     TImportFormWindowHost host(*this, core_);
     TImportForm form(host, this);
+    HoldOpenPatient(form, "Image import");
     importForm_ = &form;
     if (!Folder.empty()) {
         const std::string folder = ExcludeTrailingPathDelimiter(Folder);

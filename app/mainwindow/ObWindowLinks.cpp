@@ -65,11 +65,14 @@ TObWindowLinks::~TObWindowLinks()
 
 void TObWindowLinks::WakeUpForVdds(bool BringToFront) { window_.WakeUp(0, ViewMode(), BringToFront, false); }
 
-void TObWindowLinks::RunVddsLinkCommand(const std::string& Text, bool CheckFields)
+std::string TObWindowLinks::RunVddsLinkCommand(const std::string& Text, bool CheckFields)
 {
     int32_t result = 0;
     std::string answer;
-    ExecuteLinkCommand(Text, CheckFields, result, answer);
+    if (!ExecuteLinkCommand(Text, CheckFields, result, answer))
+        return answer.empty() ? "The patient command was not run" : answer;
+    if (result != 0) return answer.empty() ? "The patient could not be opened" : answer;
+    return {};
 }
 
 TObDbController* TObWindowLinks::VddsStorage() const { return window_.Controller(); }
@@ -157,7 +160,15 @@ bool TObWindowLinks::IsMainWindowBlocked() const
     return !form->isEnabled() || (modal != nullptr && modal != static_cast<const QWidget*>(form));
 }
 
-bool TObWindowLinks::IsPatientInUse() const { return InputForm() != nullptr; }
+bool TObWindowLinks::IsPatientInUse() const { return InputForm() != nullptr || window_.PatientHolds().Any(); }
+
+void TObWindowLinks::ReportPatientInUse(const std::string& Command)
+{
+    const std::string holders = window_.PatientHolds().Holders();
+    window_.StatusBarManager().SetStatusText("The link command \"" + Command +
+                                             "\" was refused: the open patient is in use" +
+                                             (holders.empty() ? std::string() : " (" + holders + ")"));
+}
 
 bool TObWindowLinks::IsSending() const { return window_.LaterServices().IsSending(); }
 

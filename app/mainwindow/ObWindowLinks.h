@@ -41,6 +41,7 @@ public:
     void ReconnectDatabase() override;
     bool IsMainWindowBlocked() const override;
     bool IsPatientInUse() const override;
+    void ReportPatientInUse(const std::string& Command) override;
     bool IsSending() const override;
     bool IsLinkTraceOn() const override;
     void AddLinkTrace(const std::string& Text) override;
@@ -104,7 +105,7 @@ public:
     // IVddsLinkHost: the VDDS-media link's commands on this window (the link learns of the window
     // while it exists).
     void WakeUpForVdds(bool BringToFront) override;
-    void RunVddsLinkCommand(const std::string& Text, bool CheckFields) override;
+    std::string RunVddsLinkCommand(const std::string& Text, bool CheckFields) override;
     TLinkDateForms VddsLinkDateForms() const override { return LinkSettings().DateForms; }
     TObDbController* VddsStorage() const override;
     const TPatientData* VddsOpenPatient() const override { return OpenPatientRecord(); }

@@ -37,9 +37,12 @@ public:
     {
         return window_.GotoDentist(ClinicId, Force, true, false, false);
     }
+    // The wizard's own choice of patient: its hold keeps that one from here on.
     bool OpenPatient(const std::string& PatientId) override
     {
-        return window_.OpenPatient(PatientId, false, true, true, false, true, true);
+        const bool opened = window_.OpenPatient(PatientId, false, true, true, false, true, true);
+        window_.HoldsFollowOpenPatient();
+        return opened;
     }
     bool SavePatientRecord() override { return window_.SavePatientRecord(true); }
     bool InsertTransportedPhoto(std::unique_ptr<TPhotoData>& Photo, HGLOBAL& Data, size_t Size, int32_t Kind) override
@@ -104,6 +107,7 @@ bool TObWindow::ImportTransportPackages(TPhotoTransport& Transport)
     TObdImportWindowHost host(*this);
     for (const auto& package : Transport.PatientPackages()) {
         TImportObdWizardForm wizard(this, host);
+        HoldOpenPatient(wizard, "Transport package import");
         const bool imported = wizard.SetTransport(Transport, *package);
         if (IsPatientOpen()) RefreshPatientView(false, true);
         if (!imported) return false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "acquisition/packages/FileDbItem.h"
+#include "foundation/util/PatientFolders.h"
 #include "platform/rtl/DateTime.h"
 
 namespace orbenta {
@@ -20,12 +21,6 @@ namespace orbenta {
 // The most a companion file may hold; a bigger one is not read.
 inline constexpr int64_t MaxNotesFileBytes = 256 * 1024;
 
-// The folder of a patient: DataFolder/<clinic>/<patient folder name>; empty when the data folder
-// or the name is empty or the name is not a plain file name.
-std::string PatientFolderOf(const std::string& DataFolder, int32_t ClinicId, const std::string& PatientFolderName);
-
-// A name without a folder part that names a file in the folder: not empty, no '/', not "." or "..".
-bool IsPlainFileName(std::string_view Name);
 
 
 // Whether the desktop's opener may be handed this file of a patient's folder: pictures, sound,

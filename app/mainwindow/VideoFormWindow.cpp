@@ -91,6 +91,7 @@ void ShowVideoForm(TObWindow& Window, TObAppCoreLinked& Core, QWidget* Owner, TV
     {
         TObVideoFormHost host(Window, Core);
         TVideoForm form(Owner, host, std::move(Callback));
+        Window.HoldOpenPatient(form, "Video");
         // The foot pedal acts on the window while it is open.
         TObWindowXray& pedalOwner = Window.Components().Xray();
         TFootPedalHandler previous =

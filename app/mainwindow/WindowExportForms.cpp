@@ -205,11 +205,12 @@ public:
         const TProgramSettings& settings = MainSettings();
         return {settings.PaintTempPath, settings.PaintAppFilePath, settings.PaintAppSwitches, settings.PaintAppLinkMode};
     }
-    void ImportImageFile(const std::string& Folder, const std::string& DefaultExtension) override
+    void ImportImageFile(const std::string& Folder, const std::string& DefaultExtension,
+                         const std::function<bool(const std::string&)>& Accept) override
     {
         if (!window_.IsPatientOpen()) return;
         std::string folder = Folder;
-        ImportXrayImageFile(window_.ImageHost(), folder, DefaultExtension);
+        ImportXrayImageFile(window_.ImageHost(), folder, DefaultExtension, Accept);
     }
     TPhotoData* PhotoOfDrag(const QMimeData& Data) override
     {
@@ -252,6 +253,7 @@ public:
     {
         if (!window_.IsPatientOpen()) return;
         TExportPatForm form(&window_, host_);
+        window_.HoldOpenPatient(form, "Patient export");
         form.exec();
     }
     void ShowPaintPrepSelectionForm() override
@@ -262,6 +264,7 @@ public:
             hooks.PhotoOfDrag = [this](const QMimeData& Data) { return host_.PhotoOfDrag(Data); };
             hooks.Closed = [this] { paint_ = nullptr; };
             paint_ = new TPaintPrepSelectionForm(&window_, host_, MainSettings().XrayThumbWidth, std::move(hooks));
+            window_.HoldOpenPatient(*paint_, "Paint program");
         }
         paint_->show();
         paint_->raise();
@@ -279,6 +282,7 @@ public:
             hooks.PhotoOfDrag = [this](const QMimeData& Data) { return host_.PhotoOfDrag(Data); };
             hooks.Closed = [this] { send_ = nullptr; };
             send_ = new TEPrepSelectionForm(&window_, host_, host_, MainSettings().XrayThumbWidth, std::move(hooks));
+            window_.HoldOpenPatient(*send_, "Send images");
         }
         send_->show();
         send_->raise();

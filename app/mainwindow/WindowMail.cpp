@@ -1,5 +1,6 @@
 #include "app/mainwindow/WindowMail.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -47,6 +48,10 @@ public:
         options->LoadFromStorage(found);
         switch (options->EmailModeR) {
         case emDirect: {
+            // The packages it receives go to patients its wizards choose: no link changes the
+            // patient under them while the mail is read.
+            const std::shared_ptr<TPatientHold> hold = window_.PatientHolds().Take(
+                "Receive mail", window_.OpenHeldPatient().value_or(THeldPatient{}));
             TWindowMailHost host(window_);
             ReceivePop3Mail(&window_, *options, host);
             break;

@@ -89,7 +89,7 @@ public:
         facts.LogPatient = {patient.PatientID, patient.PatientSrcID};
         facts.ClinicName = clinic.ClinicName;
         facts.ClinicDescription = clinic.Description;
-        FormatPatientCaptionByRights(patient.GetPatientIDText(), patient.FirstName, patient.LastName,
+        FormatPatientCaptionByRights(patient.GetPatientNumber(), patient.FirstName, patient.LastName,
                                      facts.PatientCaption, 0);
         facts.Ssn = patient.Ssn;
         if (patient.BirthDate != 0) facts.BirthDate = PrintDateText(patient.BirthDate);
@@ -325,6 +325,7 @@ private:
             CheckPrintWindowItems(false);
         };
         selection_ = new TPrintPrepSelectionForm(&window_, MainSettings().XrayThumbWidth, std::move(hooks));
+        window_.HoldOpenPatient(*selection_, "Print images");
         selection_->show();
         CheckPrintWindowItems(true);
     }

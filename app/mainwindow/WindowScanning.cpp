@@ -78,7 +78,12 @@ public:
             scanning_.acquisitionTime_ = AcquisitionTime;
             // The profile dialog's test scans or the input form may have taken the images since.
             scanning_.BindScanImages();
-            StartScanWithDef(TOb3TwainManager::Instance(), *def, &scanning_.window_);
+            // The scan works on the open patient until its transfer ends or the source goes.
+            TObWindow& window = scanning_.window_;
+            scanning_.hold_ = window.PatientHolds().Take("Scanner", window.OpenHeldPatient().value_or(THeldPatient{}));
+            TOb3TwainManager& manager = TOb3TwainManager::Instance();
+            StartScanWithDef(manager, *def, &window);
+            if (manager.State() < TTwainState::tsSourceEnabled) scanning_.hold_.reset();
             return;
         }
     }
@@ -106,7 +111,10 @@ TWindowScanning::TWindowScanning(TObWindow& Window, TAcquisitionCommands& Comman
 
 TWindowScanning::~TWindowScanning()
 {
-    if (TOb3TwainManager* manager = TOb3TwainManager::FindInstance()) manager->OnImage = nullptr;
+    if (TOb3TwainManager* manager = TOb3TwainManager::FindInstance()) {
+        manager->OnImage = nullptr;
+        manager->OnStateChange = nullptr;
+    }
 }
 
 void TWindowScanning::LoadScannerDefs()
@@ -147,7 +155,13 @@ std::unique_ptr<IScanManager> TWindowScanning::CreateScanManager() { return std:
 
 void TWindowScanning::BindScanImages()
 {
-    TOb3TwainManager::Instance().OnImage = [this](THvxTwainManager&, HGLOBAL Dib) { StoreScannedImage(Dib); };
+    TOb3TwainManager& manager = TOb3TwainManager::Instance();
+    manager.OnImage = [this](THvxTwainManager&, HGLOBAL Dib) { StoreScannedImage(Dib); };
+    manager.OnStateChange = [this](THvxTwainManager&, TTwainState Old, TTwainState New) {
+        // A source kept open waits for the next scan: the hold ends with each transfer.
+        if (New < TTwainState::tsSourceEnabled || (Old > TTwainState::tsSourceEnabled && New == TTwainState::tsSourceEnabled))
+            hold_.reset();
+    };
 }
 
 void TWindowScanning::Close()

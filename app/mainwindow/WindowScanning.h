@@ -20,6 +20,7 @@ namespace orbenta {
 
 class TObWindow;
 class TAcquisitionCommands;
+class TPatientHold;
 
 class TWindowScanning {
 public:
@@ -71,6 +72,8 @@ private:
     TObWindow& window_;
     TAcquisitionCommands& commands_;
     TDateTime acquisitionTime_ = 0;
+    // The open patient's hold while a scan of this window's runs, until its transfer ends.
+    std::shared_ptr<TPatientHold> hold_;
 };
 
 // The tooth-position code of a scanned image by the view mode it was scanned in: 0 X-ray (1),

@@ -23,8 +23,9 @@ QString DelTempText(int32_t Id) { return QString::fromStdString(GetLangStr(Id));
 }  // namespace
 
 Tdeltempfilesdlg::Tdeltempfilesdlg(QWidget* Parent, const std::string& Folder,
-                                   std::function<void(const std::string&)> Import)
-    : QDialog(Parent), folder_(Folder), import_(std::move(Import))
+                                   std::function<void(const std::string&)> Import,
+                                   std::function<bool(const std::string&)> Offered)
+    : QDialog(Parent), folder_(Folder), import_(std::move(Import)), offered_(std::move(Offered))
 {
     setObjectName("deltempfilesdlg");
     setWindowTitle(DelTempText(599));
@@ -86,6 +87,7 @@ void Tdeltempfilesdlg::FillList()
         // Files only: subfolders, and what links point at, are not the hand-over's.
         std::error_code kindError;
         if (it->symlink_status(kindError).type() != std::filesystem::file_type::regular) continue;
+        if (offered_ && !offered_(it->path().string())) continue;
         tempfileslb_->addItem(QString::fromStdString(it->path().string()));
     }
     for (int i = 0; i < tempfileslb_->count(); ++i) {

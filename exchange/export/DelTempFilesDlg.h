@@ -1,6 +1,6 @@
 // "Delete temporary files:": the files lying in the paint folder after a hand-over to a paint
-// program. The user deletes the selected ones ("Erase"), or imports an edited file back into the
-// open patient first. "&Close" leaves every file in place, so an edited picture not imported yet
+// program, but for those handed over for another patient. The user deletes the selected ones
+// ("Erase"), or imports an edited file back into the open patient first. "&Close" leaves every file in place, so an edited picture not imported yet
 // is never lost. Modal.
 #pragma once
 
@@ -17,8 +17,10 @@ namespace orbenta {
 
 class Tdeltempfilesdlg : public QDialog {
 public:
-    // Folder ends in "/". Import runs the image import started in the folder.
-    Tdeltempfilesdlg(QWidget* Parent, const std::string& Folder, std::function<void(const std::string&)> Import);
+    // Folder ends in "/". Import runs the image import started in the folder. Offered tells
+    // whether a file (full path) is listed: one handed over for another patient is not.
+    Tdeltempfilesdlg(QWidget* Parent, const std::string& Folder, std::function<void(const std::string&)> Import,
+                     std::function<bool(const std::string&)> Offered);
     ~Tdeltempfilesdlg() override;
 
     // Full paths to select when the dialog shows (those listed).
@@ -37,6 +39,7 @@ private:
 
     std::string folder_;
     std::function<void(const std::string&)> import_;
+    std::function<bool(const std::string&)> offered_;
     std::vector<std::string> preselected_;
     QListWidget* tempfileslb_ = nullptr;
 };

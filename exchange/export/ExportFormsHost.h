@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,10 @@ public:
     // The configured root folder of Name, expanded; empty when none is set.
     virtual std::string RootFolder(const std::string& Name) = 0;
     virtual TPaintProgramSettings PaintSettings() = 0;
-    // The image import into the open patient, its file dialog started in Folder.
-    virtual void ImportImageFile(const std::string& Folder, const std::string& DefaultExtension) = 0;
+    // The image import into the open patient, its file dialog started in Folder; Accept is asked
+    // about the chosen file (its full path) before it is stored.
+    virtual void ImportImageFile(const std::string& Folder, const std::string& DefaultExtension,
+                                 const std::function<bool(const std::string&)>& Accept) = 0;
     // The image of an in-program drag; none for other drags.
     virtual TPhotoData* PhotoOfDrag(const QMimeData& Data) = 0;
     virtual void ShowHelp(const std::string& Topic) = 0;

@@ -23,6 +23,45 @@ bool IsDrivePath(const std::string& Path)
 
 }  // namespace
 
+namespace {
+
+constexpr const char* PaintMarksSection = "Files";
+
+std::string PaintMarksFile() { return SystemFolderPath(TSystemFolder::Temp) + "/PaintHandOver.ini"; }
+
+}  // namespace
+
+bool TPaintFilePatient::IsPatient(const TPatientData& Patient) const
+{
+    return ClinicId == Patient.DentistID && PatientId == Patient.PatientID;
+}
+
+void MarkPaintFiles(const std::vector<std::string>& Files, const TPaintFilePatient& Patient)
+{
+    TMemIniFile marks(PaintMarksFile());
+    const std::string value = std::to_string(Patient.ClinicId) + "|" + Patient.PatientId + "|" + Patient.Caption;
+    for (const std::string& file : Files) marks.WriteString(PaintMarksSection, file, value);
+    marks.UpdateFile();
+}
+
+std::optional<TPaintFilePatient> PaintFilePatient(const std::string& File)
+{
+    const TIniFile marks(PaintMarksFile());
+    const std::string value = marks.ReadString(PaintMarksSection, File, "");
+    const size_t first = value.find('|');
+    const size_t second = first == std::string::npos ? std::string::npos : value.find('|', first + 1);
+    if (second == std::string::npos) return std::nullopt;
+    TPaintFilePatient patient;
+    try {
+        patient.ClinicId = std::stoi(value.substr(0, first));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    patient.PatientId = value.substr(first + 1, second - first - 1);
+    patient.Caption = value.substr(second + 1);
+    return patient;
+}
+
 std::string PaintFolderOf(const std::string& Setting)
 {
     std::string folder = Setting;

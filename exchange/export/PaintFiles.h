@@ -2,7 +2,10 @@
 // and an ini file of the same name, in the paint folder.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace orbenta {
 
@@ -23,5 +26,20 @@ void WriteImageInfoIni(const std::string& Path, const TPhotoData& Photo);
 
 // The name of an image's files in the paint folder without extension: its ID without padding.
 std::string PaintFileStem(const TPhotoData& Photo);
+
+// The patient files were handed over for: its clinic, its database key and its caption.
+struct TPaintFilePatient {
+    int32_t ClinicId = 0;
+    std::string PatientId;
+    std::string Caption;
+    bool IsPatient(const TPatientData& Patient) const;
+};
+// Marks the files (full paths) as handed over for Patient. The marks lie in the user's private
+// temporary folder ("PaintHandOver.ini"), not in the paint folder, which stays the paint
+// program's. Raises on a write failure.
+void MarkPaintFiles(const std::vector<std::string>& Files, const TPaintFilePatient& Patient);
+// The patient the file was handed over for; none for a file never handed over (one the paint
+// program made, say).
+std::optional<TPaintFilePatient> PaintFilePatient(const std::string& File);
 
 }  // namespace orbenta

@@ -16,7 +16,9 @@
 #include "foundation/util/CursorStack.h"
 #include "imaging/dib/ImageFileHelpers.h"
 #include "model/records/PhotoData.h"
+#include "model/records/PatientData.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/StringList.h"
 #include "platform/win/MessageDialog.h"
@@ -97,6 +99,9 @@ bool TPaintPrepSelectionForm::WriteHandOverFiles(const std::string& Folder, std:
             written_.push_back(stem + ".ini");
             Bitmaps.push_back(bitmap);
         }
+        // Which patient each file is for: a later window of another patient does not offer them.
+        const TPatientData& patient = host_.OpenPatient();
+        MarkPaintFiles(written_, {patient.DentistID, patient.PatientID, host_.PatientCaption()});
     } catch (const std::exception& error) {
         ShowPaintError(error.what());
         return false;
@@ -113,8 +118,25 @@ void TPaintPrepSelectionForm::CloseWithoutAsking()
 bool TPaintPrepSelectionForm::CanClose()
 {
     if (!ask_ || written_.empty()) return true;
-    Tdeltempfilesdlg dialog(this, PaintFolderOf(host_.PaintSettings().TempPath),
-                            [this](const std::string& Folder) { host_.ImportImageFile(Folder, "bmp"); });
+    const auto otherPatient = [this](const std::string& File) {
+        const std::optional<TPaintFilePatient> handedOver = PaintFilePatient(File);
+        return handedOver && !handedOver->IsPatient(host_.OpenPatient()) ? handedOver : std::nullopt;
+    };
+    // A file handed over for another patient is imported into the open one only when the user
+    // says so, its patient named.
+    const auto accept = [this, otherPatient](const std::string& File) {
+        const std::optional<TPaintFilePatient> other = otherPatient(File);
+        if (!other) return true;
+        const std::string question =
+            Format("The file was handed over to the paint program for the patient %s, not for the open patient %s:\r\n%s"
+                   "\r\n\r\nImport it into the open patient all the same?",
+                   other->Caption, host_.PatientCaption(), File);
+        return AppMessageDlgEx(question, TMsgDlgType::mtWarning, mbYesNo, 0, TMsgDlgBtn::mbNo) == mrYes;
+    };
+    Tdeltempfilesdlg dialog(
+        this, PaintFolderOf(host_.PaintSettings().TempPath),
+        [this, accept](const std::string& Folder) { host_.ImportImageFile(Folder, "bmp", accept); },
+        [otherPatient](const std::string& File) { return !otherPatient(File); });
     dialog.SetPreselectedFiles(written_);
     const int result = dialog.exec();
     return result == Tdeltempfilesdlg::ResultErase || result == Tdeltempfilesdlg::ResultClose;

@@ -105,6 +105,25 @@ bool ReadSearchDate(const std::string& Text, TDateTime& Date)
 }
 
 // A box naming what would be created; true when the user agrees.
+// A name as people compare it: case and accents do not count ("Müller" is "MULLER").
+QString FoldedName(const std::string& Name)
+{
+    const QString decomposed = QString::fromStdString(Trim(Name)).normalized(QString::NormalizationForm_KD);
+    QString folded;
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing) folded += c;
+    return folded.toCaseFolded();
+}
+
+// Whether the stored patient the package's number found is the package's person: two practices
+// number their patients independently, so the number alone names nobody.
+bool IsSamePerson(const TPatientData& Stored, const TPatientData& Sent)
+{
+    return FoldedName(Stored.LastName) == FoldedName(Sent.LastName) &&
+           FoldedName(Stored.FirstName) == FoldedName(Sent.FirstName) &&
+           static_cast<int64_t>(Stored.BirthDate) == static_cast<int64_t>(Sent.BirthDate);
+}
+
 bool ConfirmCreation(const std::string& Text)
 {
     return AppMessageDlg(Text, TMsgDlgType::mtConfirmation, mbYesNo, 0) == mrYes;
@@ -559,9 +578,14 @@ void TImportObdWizardForm::NextBtnClick()
                 page_ = 2;
             } else if (InsertOptionsFrame->CurrentPatientPatBtn->isChecked()) {
                 if (ImportIntoCurrentPatient()) page_ = 3;
-            } else if (FindOrCreateClinic() && FindOrCreatePatient(package_->PatientData()) &&
-                       ImportIntoCurrentPatient()) {
-                page_ = 3;
+            } else if (FindOrCreateClinic()) {
+                const TFoundPatient found = FindOrCreatePatient(package_->PatientData());
+                if (found == TFoundPatient::Opened && ImportIntoCurrentPatient()) {
+                    page_ = 3;
+                } else if (found == TFoundPatient::Choose) {
+                    InsertOptionsFrame->SelectExistingPatBtn->setChecked(true);
+                    page_ = 2;
+                }
             }
             break;
         case 2: {
@@ -631,40 +655,58 @@ bool TImportObdWizardForm::FindOrCreateClinic()
     return host_.GotoDentist(clinicId, false);
 }
 
-bool TImportObdWizardForm::FindOrCreatePatient(const TPatientData& Patient)
+TImportObdWizardForm::TFoundPatient TImportObdWizardForm::FindOrCreatePatient(const TPatientData& Patient)
 {
     TDbConnection* storage = host_.Storage();
-    if (storage == nullptr) return false;
+    if (storage == nullptr) return TFoundPatient::None;
     const int32_t clinicId = host_.CurrentClinic().ClinicID;
-    bool opened = false;
+    std::string patientId;
     auto properties = storage->GetInterface<IObDbProperties>();
+    auto read = storage->GetInterface<IO3DbReadConnection>();
     if (properties && properties->HasExtPatID()) {
         auto links = storage->GetInterface<IO3DbPatientLinkConnection>();
         if (!links) throw Exception("Database does not support loading patient by link ID");
-        std::string patientId;
-        if (!Patient.PatientSrcID.empty() && links->GetPatientIDByLink(clinicId, Patient.PatientSrcID, patientId))
-            opened = host_.OpenPatient(patientId);
-    } else if (auto read = storage->GetInterface<IO3DbReadConnection>()) {
-        if (!Patient.SrcPatientID.empty() && read->PatientExists(clinicId, Patient.SrcPatientID)) {
-            package_->PatientData().PatientID = Patient.SrcPatientID;
-            opened = host_.OpenPatient(Patient.SrcPatientID);
+        if (Patient.PatientSrcID.empty() || !links->GetPatientIDByLink(clinicId, Patient.PatientSrcID, patientId))
+            patientId.clear();
+    } else if (read && !Patient.SrcPatientID.empty() && read->PatientExists(clinicId, Patient.SrcPatientID)) {
+        patientId = Patient.SrcPatientID;
+    }
+    bool sameNumberOtherPerson = false;
+    if (!patientId.empty()) {
+        TDbPatient stored;
+        if (read && read->SelectPatient(clinicId, patientId, stored, false) && IsSamePerson(stored.Data(), Patient)) {
+            if (!properties || !properties->HasExtPatID()) package_->PatientData().PatientID = patientId;
+            return host_.OpenPatient(patientId) ? TFoundPatient::Opened : TFoundPatient::None;
+        }
+        sameNumberOtherPerson = true;
+        const std::string question =
+            Format("The patient \"%s\" of the package is not the patient \"%s\" stored under the same number.\r\n\r\n"
+                   "Yes: store the images under a new patient.\r\nNo: choose the patient.\r\nCancel: import nothing.",
+                   CaptionOf(Patient.PatientSrcID, Patient.FirstName, Patient.LastName),
+                   CaptionOf(stored.Data().PatientSrcID, stored.Data().FirstName, stored.Data().LastName));
+        switch (AppMessageDlg(question, TMsgDlgType::mtConfirmation, mbYesNoCancel, 0)) {
+        case mrYes: break;
+        case mrNo: return TFoundPatient::Choose;
+        default: return TFoundPatient::None;
         }
     }
-    if (opened) return true;
     auto insert = storage->GetInterface<IO3DbInsertConnection>();
-    if (!insert) return false;
-    if (!ConfirmCreation(Format("The patient \"%s\" of the package is not in this clinic.\r\n\r\nCreate it?",
+    if (!insert) return TFoundPatient::None;
+    if (!sameNumberOtherPerson &&
+        !ConfirmCreation(Format("The patient \"%s\" of the package is not in this clinic.\r\n\r\nCreate it?",
                                 CaptionOf(Patient.PatientSrcID, Patient.FirstName, Patient.LastName))))
-        return false;
+        return TFoundPatient::None;
     TDbPatient created;
     created.Data().Assign(Patient);
     created.Data().DentistID = clinicId;
     // The sender's number means nothing here: the database gives the patient its own.
     created.Data().PatientID.clear();
-    std::string patientId;
+    // The number is another patient's here: the new one gets a number of its own.
+    if (sameNumberOtherPerson) created.Data().PatientSrcID.clear();
+    std::string createdId;
     int32_t photoDb = 0;
-    insert->InsertPatient(created, ipoBackendSuppliesID, patientId, photoDb);
-    return host_.OpenPatient(patientId);
+    insert->InsertPatient(created, ipoBackendSuppliesID, createdId, photoDb);
+    return host_.OpenPatient(createdId) ? TFoundPatient::Opened : TFoundPatient::None;
 }
 
 bool TImportObdWizardForm::ImportIntoCurrentPatient()

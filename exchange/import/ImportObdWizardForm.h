@@ -157,7 +157,10 @@ public:
 
     // The steps of an import (public for the main window's own checks in tests).
     bool FindOrCreateClinic();
-    bool FindOrCreatePatient(const TPatientData& Patient);
+    // The package's patient opened: the stored one when its number, names and birth date agree
+    // (case and accents apart), else, after asking, a new one; or the user chooses one, or none.
+    enum class TFoundPatient { Opened, Choose, None };
+    TFoundPatient FindOrCreatePatient(const TPatientData& Patient);
     bool ImportIntoCurrentPatient();
 
     QPushButton* NextBtn;

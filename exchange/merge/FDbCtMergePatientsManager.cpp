@@ -42,12 +42,12 @@ void TFDbCtMergePatientsManager::JournalChanged()
 }
 
 void TFDbCtMergePatientsManager::Merge(int32_t Clinic, const std::string& DestinationID,
-                                       const std::vector<std::string>& Sources)
+                                       const std::string& DestinationFolder, const std::vector<std::string>& Sources)
 {
     if (!journal_.empty())
         throw Exception("Cannot merge CT recordings from patients in FDB, because the previous merge operation is not finished");
     ClinicID = Clinic;
-    const std::string destination = MergePatientFolder(fdbPath_, ClinicID, DestinationID);
+    const std::string destination = MergePatientFolder(fdbPath_, ClinicID, DestinationFolder);
     for (const std::string& name : Sources) {
         CheckMergeAbort(aborted_);
         const std::string source = MergePatientFolder(fdbPath_, ClinicID, name);

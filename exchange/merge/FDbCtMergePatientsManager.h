@@ -27,7 +27,9 @@ public:
     std::vector<std::string> GetFolders() const;
     // Raises "Cannot merge CT recordings from patients in FDB, because the previous merge
     // operation is not finished" while the journal holds entries.
-    void Merge(int32_t ClinicID, const std::string& DestinationID, const std::vector<std::string>& Sources);
+    // DestinationFolder is the destination's folder name, DestinationID its practice ID.
+    void Merge(int32_t ClinicID, const std::string& DestinationID, const std::string& DestinationFolder,
+               const std::vector<std::string>& Sources);
     // Moves back every journaled recording, last first; failures are logged and the undo goes on.
     void Undo();
 

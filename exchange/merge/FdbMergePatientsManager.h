@@ -28,6 +28,7 @@ public:
 
     // Raises "Cannot merge patients in DB, because the previous merge operation is not completed"
     // while the journal holds items.
+    // The destination and the sources by their folder names.
     void Merge(int32_t ClinicID, const std::string& DestinationID, const std::vector<std::string>& Sources);
     // Before anything is moved: a destination folder that does not exist yet is removed again by
     // the undo when it is left empty.

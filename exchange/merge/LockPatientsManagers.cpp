@@ -166,6 +166,14 @@ std::vector<std::string> TDbLockPatientsManager::EntryIds() const
     return ids;
 }
 
+std::vector<std::string> TDbLockPatientsManager::FolderNames() const
+{
+    std::vector<std::string> names;
+    for (const std::string& entry : Entries)
+        names.push_back(UnpadIdKey(ExternalIdMode() ? SplitMergeLockEntry(entry).first : entry));
+    return names;
+}
+
 // ---- TFdbLockPatientsManager ----
 
 TFdbLockPatientsManager::TFdbLockPatientsManager(const std::string& FdbPath, const bool& Aborted)

@@ -41,6 +41,9 @@ public:
     std::vector<std::string> SourceKeys() const;
     // The practice program's IDs of the entries.
     std::vector<std::string> EntryIds() const;
+    // The names of the locked patients' folders: their own database keys as text, as every part
+    // of the program names a patient's folder (PatientFolderOf).
+    std::vector<std::string> FolderNames() const;
 
     int32_t ClinicID = 1;
     // Patient-ID mode: database keys; external-ID mode: the patient key, "=" and the external ID.
@@ -68,6 +71,7 @@ public:
 
     // Raises "Cannot lock patients in FDB, because there are still locked patients" while IDs
     // are held; "Could not lock Fdb folder: " + folder (-1006) when a folder does not move.
+    // Sources are the patients' folder names (TDbLockPatientsManager::FolderNames).
     void Lock(int32_t ClinicID, const std::vector<std::string>& Sources);
     // Moves every locked folder back, last first; an ID whose folder cannot go back stays.
     void UnlockAll();

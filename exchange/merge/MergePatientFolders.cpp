@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/util/PatientFolders.h"
 #include "foundation/util/TextUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
@@ -33,12 +34,14 @@ void CheckMergePatientId(const std::string& Id)
     if (!IsValidMergePatientId(Id)) throw Exception(Format("Invalid patient ID for a merge: '%s'", Id));
 }
 
-std::string MergePatientFolder(const std::string& FdbPath, int32_t ClinicID, const std::string& Id)
+std::string MergePatientFolder(const std::string& FdbPath, int32_t ClinicID, const std::string& FolderName)
 {
     namespace fs = std::filesystem;
-    CheckMergePatientId(Id);
-    const fs::path clinic = fs::path(FdbPath) / std::to_string(ClinicID);
-    const fs::path folder = clinic / MakeFileNameSafe(Id);
+    CheckMergePatientId(FolderName);
+    const std::string named = PatientFolderOf(FdbPath, ClinicID, FolderName);
+    if (named.empty()) throw Exception(Format("Invalid patient ID for a merge: '%s'", FolderName));
+    const fs::path folder(named);
+    const fs::path clinic = folder.parent_path();
     std::error_code error;
     const fs::path canonicalClinic = fs::weakly_canonical(clinic, error);
     const fs::path canonicalFolder = error ? fs::path() : fs::weakly_canonical(folder, error);

@@ -1,5 +1,5 @@
-// The folders a merge works on: a patient's folder in the file database is named after the ID a
-// practice program sends, so every ID is checked before it becomes a path.
+// The folders a merge works on: a patient's folder in the file database is named after its
+// database key, as everywhere in the program; every name is checked before it becomes a path.
 #pragma once
 
 #include <cstdint>
@@ -17,11 +17,12 @@ bool IsValidMergePatientId(const std::string& Id);
 // Raises "Invalid patient ID for a merge: '%s'" for an ID IsValidMergePatientId refuses.
 void CheckMergePatientId(const std::string& Id);
 
-// The patient folder of the ID: FdbPath/<clinic>/<MakeFileNameSafe(ID)>, without a trailing
-// delimiter. Raises as CheckMergePatientId, and "Patient folder is not below the clinic folder:
-// %s" when the canonical form of the folder (links of existing parts resolved) is not a direct
-// child of the canonical clinic folder.
-std::string MergePatientFolder(const std::string& FdbPath, int32_t ClinicID, const std::string& Id);
+// The patient folder of the folder name (a patient's database key as text, or its locked name)
+// as PatientFolderOf names it: FdbPath/<clinic>/<name>, without a trailing delimiter. Raises as
+// CheckMergePatientId, and "Patient folder is not below the clinic folder: %s" when the canonical
+// form of the folder (links of existing parts resolved) is not a direct child of the canonical
+// clinic folder.
+std::string MergePatientFolder(const std::string& FdbPath, int32_t ClinicID, const std::string& FolderName);
 
 // The ID whose folder is a locked one: ID + "_merge".
 inline std::string MergeLockedFolderName(const std::string& Id) { return Id + MergeLockedFolderSuffix; }

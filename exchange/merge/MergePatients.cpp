@@ -8,6 +8,7 @@
 #include "exchange/merge/LockPatientsManagers.h"
 #include "exchange/merge/MergeErrors.h"
 #include "exchange/merge/MergePatientFolders.h"
+#include "foundation/util/RecordKeys.h"
 #include "foundation/util/LogCategories.h"
 #include "model/storage_api/DbConnection.h"
 #include "platform/rtl/Format.h"
@@ -93,7 +94,8 @@ void TMergePatients::LockPhase(int32_t ClinicID, const std::vector<std::string>&
     try {
         dbLocks_->Lock(ClinicID, SourceIDs);
         SetState(msLockingFdb);
-        fdbLocks_->Lock(ClinicID, SourceIDs);
+        // The folders are the ones of the patients the database locked, named by their keys.
+        fdbLocks_->Lock(ClinicID, dbLocks_->FolderNames());
         storage_.Commit();
         SetState(msLocked);
     } catch (...) {
@@ -118,11 +120,12 @@ void TMergePatients::ExecutionPhase(const std::string& DestinationID)
         JournalChanged();
         dbMerge_->Merge(clinic, DestinationID, destinationKey_, dbLocks_->SourceKeys());
         JournalChanged();
-        folderMerge_->NoteDestination(clinic, DestinationID);
+        const std::string destinationFolder = UnpadIdKey(destinationKey_);
+        folderMerge_->NoteDestination(clinic, destinationFolder);
         SetState(msMovingCt);
-        ctMerge_->Merge(clinic, DestinationID, fdbLocks_->SourceNames());
+        ctMerge_->Merge(clinic, DestinationID, destinationFolder, fdbLocks_->SourceNames());
         SetState(msMergingFolders);
-        folderMerge_->Merge(clinic, DestinationID, fdbLocks_->SourceNames());
+        folderMerge_->Merge(clinic, destinationFolder, fdbLocks_->SourceNames());
         // From here on the merge is done: a crash completes the deletes instead of undoing.
         deleting_ = true;
         JournalChanged();

@@ -60,10 +60,10 @@ std::string PatientDataSlotText(const TPrintProfSlot& Slot, const TPatientData& 
     std::string text = SlotLine(Slot.Caption);
     std::string caption;
     if (id && name) {
-        FormatPatientCaptionByRights(Patient.GetPatientIDText(), Patient.FirstName, Patient.LastName, caption, 0);
+        FormatPatientCaptionByRights(Patient.GetPatientNumber(), Patient.FirstName, Patient.LastName, caption, 0);
         text += SlotLine(caption);
     } else if (id) {
-        text += SlotLine(Patient.GetPatientIDText());
+        text += SlotLine(Patient.GetPatientNumber());
     } else if (name) {
         FormatPatientCaptionByRights(Patient.GetDisplaySrcID(), Patient.FirstName, Patient.LastName, caption, 1);
         text += SlotLine(caption);

@@ -223,7 +223,17 @@ int32_t GetLinkFieldInt(const TLinkFields& Fields, int32_t Code)
     return TryStrToInt(GetLinkField(Fields, Code), value) ? value : 0;
 }
 
-std::string GetLinkPatientId(const TLinkFields& Fields) { return GetLinkField(Fields, 100, 32); }
+std::string LinkPatientIdFault(std::string_view Id)
+{
+    if (Id.size() > MaxLinkPatientIdBytes)
+        return "The patient ID is longer than " + std::to_string(MaxLinkPatientIdBytes) + " characters";
+    if (Id.find('|') != std::string_view::npos) return "The patient ID holds the character \"|\"";
+    if (std::any_of(Id.begin(), Id.end(), [](char c) { return static_cast<unsigned char>(c) < ' ' || c == '\x7f'; }))
+        return "The patient ID holds a control character";
+    return {};
+}
+
+std::string GetLinkPatientId(const TLinkFields& Fields) { return GetLinkField(Fields, 100, MaxLinkPatientIdBytes); }
 
 bool StripStampSuffix(std::string& Value)
 {
@@ -344,21 +354,33 @@ std::optional<std::string> LinkParamTextToCommand(std::string_view Text)
     std::string command = "%OBCMD%=newpat";
     std::string fields;
     while (!Text.empty()) {
-        const size_t end = Text.find('\n');
+        // A line ends at CR, LF or CR LF, as every reader of the link's texts splits them.
+        const size_t end = Text.find_first_of("\r\n");
         const std::string_view line = TrimView(Text.substr(0, end));
-        Text = end == std::string_view::npos ? std::string_view{} : Text.substr(end + 1);
+        const size_t next = end == std::string_view::npos ? Text.size()
+                                                         : end + (Text.substr(end, 2) == "\r\n" ? 2 : 1);
+        Text.remove_prefix(next);
         if (line.empty()) continue;
         if (line.size() < 3 || line[2] != '=') return std::nullopt;
         std::string tag;
         for (const char c : line.substr(0, 2)) tag += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         const std::string_view value = line.substr(3);
+        const std::optional<int32_t> code = LinkParamTagCode(tag);
+        if (tag != "XX" && !code) continue;
+        // A field's value that holds what ends a value would name other fields or commands.
+        const auto endsValue = [&tag](char c) {
+            return static_cast<unsigned char>(c) < ' ' || c == '\x7f' || (tag != "XX" && (c == '|' || c == '~'));
+        };
+        if (std::any_of(value.begin(), value.end(), endsValue)) {
+            LogLink("Link parameter line refused: a value may not hold \"|\", \"~\" or a control character: " + tag,
+                    llInfo);
+            return std::nullopt;
+        }
         if (tag == "XX") {
             command = "%OBCMD%=" + std::string(value);
             fields.clear();
             continue;
         }
-        const std::optional<int32_t> code = LinkParamTagCode(tag);
-        if (!code) continue;
         fields += "|" + std::to_string(*code) + "~" + std::string(value);
     }
     return command + fields;

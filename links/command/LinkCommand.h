@@ -61,7 +61,13 @@ std::string GetLinkField(const TLinkFields& Fields, int32_t Code, size_t MaxLen 
 bool FindLinkField(const TLinkFields& Fields, int32_t Code, std::string& Value, size_t MaxLen = 0);
 // The value as a signed decimal number; 0 when missing or no whole number.
 int32_t GetLinkFieldInt(const TLinkFields& Fields, int32_t Code);
-// Code 100, the patient's ID in the practice program, at most 32 characters.
+// The longest patient ID of a practice program, in bytes: a longer one is refused, never cut (a
+// cut ID names another patient).
+inline constexpr size_t MaxLinkPatientIdBytes = 32;
+// Why Id cannot name a patient of a practice program: longer than MaxLinkPatientIdBytes, or
+// holding "|" (which ends a link's field) or a control character; empty when it can.
+std::string LinkPatientIdFault(std::string_view Id);
+// Code 100, the patient's ID in the practice program (the commands refuse a longer one first).
 std::string GetLinkPatientId(const TLinkFields& Fields);
 // Removes the stamp suffix "\b" (a backslash and the letter b, any case) of an image ID, which
 // asks for the stamped image; true when it was there.
@@ -105,8 +111,9 @@ std::string AdminLinkCfgFileOf(const std::string& DllPath);
 // none for a tag that names no field ("XX", which names the command, among them).
 std::optional<int32_t> LinkParamTagCode(std::string_view Tag);
 
-// The link text of a parameter file: lines "<tag>=<value>" (tags of two letters, any case); "XX"
-// names the command and drops the fields before it; without it the command is newpat. None when
+// The link text of a parameter file: lines "<tag>=<value>" (tags of two letters, any case) ending
+// at CR, LF or CR LF; "XX" names the command and drops the fields before it; without it the
+// command is newpat. A value may hold no control character and, but for XX, no "|" or "~". None when
 // the file cannot be opened, is a link, no regular file (a FIFO is never waited for) or larger
 // than a parameter file can be (64 KiB), belongs to a user other than this one or root, or holds
 // a line that is not of that form.

@@ -118,7 +118,7 @@ std::vector<std::string> MergePatSourceIds(const std::string& Text)
     size_t begin = 0;
     while (begin <= Text.size()) {
         const size_t end = std::min(Text.find_first_of(",;", begin), Text.size());
-        const std::string id = Trimmed(Text.substr(begin, end - begin)).substr(0, 32);
+        const std::string id = Trimmed(Text.substr(begin, end - begin));
         if (!id.empty()) ids.push_back(id);
         begin = end + 1;
     }
@@ -208,6 +208,10 @@ bool TLinkCommandDispatcher::ExecuteLinkCommand(const std::string& Text, int32_t
     }
     if (Refused(command->Name, Answer)) return false;
     Log("Link command: " + shown());
+    if (RefusedPatientId(command->Fields, Answer)) {
+        Result = 1;
+        return true;
+    }
     const bool tracing = host_.IsLinkTraceOn();
     if (tracing) {
         host_.AddLinkTrace("begin link Command: '" + command->Name + command->FieldsText + "'");
@@ -260,8 +264,8 @@ std::optional<std::string> TLinkCommandDispatcher::ExecuteLinkLines(const std::s
     return answers;
 }
 
-// While the X-ray input form is open its patient must stay: only the commands that touch no
-// patient and no window run then.
+// While a window that works on the open patient is open that patient must stay: only the
+// commands that touch no patient and no window run then.
 bool TLinkCommandDispatcher::Refused(const std::string& Name, std::string& Answer) const
 {
     if (!host_.IsPatientInUse() || Name == "getxrayinfo" || Name == "setreturnwnd" ||
@@ -269,7 +273,29 @@ bool TLinkCommandDispatcher::Refused(const std::string& Name, std::string& Answe
         return false;
     Answer = "The open patient is in use";
     Log("Link command refused while the open patient is in use: " + Name);
+    host_.ReportPatientInUse(Name);
     return true;
+}
+
+// The patient IDs a command names (its patient, updatepat's old one, mergepat's sources): one the
+// storage could not hold as it stands is refused, never cut to another patient's.
+bool TLinkCommandDispatcher::RefusedPatientId(const TLinkFields& Fields, std::string& Answer)
+{
+    std::vector<std::string> ids;
+    for (const int32_t code : {100, 300})
+        if (const auto found = Fields.find(std::to_string(code)); found != Fields.end()) ids.push_back(found->second);
+    if (const auto sources = Fields.find("301"); sources != Fields.end())
+        for (const std::string& id : MergePatSourceIds(sources->second)) ids.push_back(id);
+    for (const std::string& id : ids) {
+        const std::string fault = LinkPatientIdFault(id);
+        if (fault.empty()) continue;
+        Answer = fault + ": " + id;
+        Log("Link command refused: " + Answer);
+        host_.WakeUp(host_.ViewMode(), true, false);
+        host_.ShowError("Link-Error: " + Answer);
+        return true;
+    }
+    return false;
 }
 
 void TLinkCommandDispatcher::Trace(const std::string& Text)

@@ -75,9 +75,12 @@ public:
     // selection is sending.
     virtual bool IsMainWindowBlocked() const = 0;
     virtual bool IsSending() const = 0;
-    // Whether a window that works for the open patient is open (the X-ray input form, which files
-    // its images under the patient it was opened for): the patient must not change meanwhile.
+    // Whether a window that works for the open patient is open (the X-ray input form, an import
+    // dialog, a preparation window, ...: each stores under the patient it was opened for): the
+    // patient must not change meanwhile.
     virtual bool IsPatientInUse() const = 0;
+    // Tells the user (a line the user sees) that the named command was refused for that.
+    virtual void ReportPatientInUse(const std::string& Command) = 0;
 
     // The trace in the log window: whether it is on (the window exists and "LogLink" is on), a
     // line, and the nesting depth of the lines that follow.
@@ -245,6 +248,7 @@ public:
 
 private:
     bool Refused(const std::string& Name, std::string& Answer) const;
+    bool RefusedPatientId(const TLinkFields& Fields, std::string& Answer);
     void Trace(const std::string& Text);
     int32_t RunCommand(const TLinkCommand& Command, std::string& Answer, bool CheckFields);
     int32_t HandleQuit();
@@ -292,8 +296,8 @@ std::unique_ptr<TPatientData> BuildLinkPatientData(const TLinkFields& Fields, in
                                                    const TLinkSettings& Settings,
                                                    const std::function<void(const std::string&)>& ShowError);
 
-// The source IDs of mergepat's code 301: split at "," and ";", blanks around each dropped, each
-// cut to 32 characters; empty parts are left out.
+// The source IDs of mergepat's code 301: split at "," and ";", blanks around each dropped (a
+// command naming a longer one than a patient ID can be is refused); empty parts are left out.
 std::vector<std::string> MergePatSourceIds(const std::string& Text);
 
 // Whether an image's tooth codes match a search text, both compared in lower case: a text of two

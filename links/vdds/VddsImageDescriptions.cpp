@@ -216,6 +216,9 @@ void TVddsTransferImageDescriptions::WriteImages(TCustomIniFile& Target, bool Fr
     if (FromOpenPatient) {
         const TPatientData* patient = host_ != nullptr ? host_->VddsOpenPatient() : nullptr;
         if (patient != nullptr) {
+            // Never the images of another patient under the ID asked for.
+            if (patient->PatientSrcID != request_.PATID)
+                throw Exception("The patient '" + request_.PATID + "' is not the open patient");
             patientId = patient->PatientSrcID;
             for (int32_t i = 0; i < patient->Photos.Count(); ++i) {
                 const TPhotoData* photo = patient->Photos.GetPhotoData(i);

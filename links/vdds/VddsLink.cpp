@@ -217,7 +217,7 @@ void TVddsLinkImpl::ExecutePatDatImport(const std::string& TransferFn)
         if (request.INFO)
             StorePatient(request);
         else
-            host.RunVddsLinkCommand(BuildNewPatCommand(request, host.VddsLinkDateForms()), true);
+            OpenAskedPatient(host, request, true);
         TVddsImageDescriptionsRequestParams list;
         list.AssignFromTransferParams(request);
         TVddsTransferImageDescriptions descriptions(list, langManager_, controller_, host_);
@@ -326,6 +326,13 @@ void TVddsLinkImpl::ExecuteMmoExport(const std::string& TransferFn)
         TVddsImageRequestParams request;
         request.ReadFromIni(*ini);
         request.Validate();
+        for (const std::string& mmoId : request.MmoIds) {
+            int32_t clinic = 0, version = 0;
+            std::string patientPart;
+            if (ParseVddsMmoId(mmoId, clinic, patientPart, version))
+                if (const std::string fault = LinkPatientIdFault(patientPart); !fault.empty())
+                    throw Exception(Format("MMOID '%s': %s", mmoId, fault));
+        }
         TObDbController* storage = Host().VddsStorage();
         const IntfPtr<IO3DbReadConnection> read = storage ? storage->GetInterface<IO3DbReadConnection>() : nullptr;
         if (!read) throw Exception("No database is open");
@@ -407,13 +414,27 @@ void TVddsLinkImpl::ExecuteMmoView(const std::string& ImageId)
     std::string patientPart;
     if (!ParseVddsMmoId(ImageId, clinic, patientPart, version))
         throw Exception(Format("Error parsing VDDS image ID '%s'", ImageId));
+    if (const std::string fault = LinkPatientIdFault(patientPart); !fault.empty())
+        throw Exception(Format("VDDS image ID '%s': %s", ImageId, fault));
     IVddsLinkHost& host = Host();
     host.WakeUpForVdds(true);
     TVddsTransferPatientDataParams request;
     request.PRXNR = IntToStr(clinic);
     request.PATID = patientPart;
-    host.RunVddsLinkCommand(BuildNewPatCommand(request, host.VddsLinkDateForms()), false);
+    OpenAskedPatient(host, request, false);
     host.OpenVddsImage(version);
+}
+
+// The patient command's result is the VDDS command's: what follows (a list, a view) is made only
+// from the patient asked for.
+void TVddsLinkImpl::OpenAskedPatient(IVddsLinkHost& Host, const TVddsTransferPatientDataParams& Request,
+                                     bool CheckFields)
+{
+    const std::string refusal = Host.RunVddsLinkCommand(BuildNewPatCommand(Request, Host.VddsLinkDateForms()), CheckFields);
+    if (!refusal.empty()) throw Exception(Format("The patient '%s' was not opened: %s", Request.PATID, refusal));
+    const TPatientData* open = Host.VddsOpenPatient();
+    if (open == nullptr || open->PatientSrcID != Request.PATID)
+        throw Exception(Format("The patient '%s' is not the open patient", Request.PATID));
 }
 
 }  // namespace orbenta

@@ -79,6 +79,9 @@ private:
     std::unique_ptr<TCustomIniFile> OpenTransferFile(const std::string& TransferFn) const;
     // Stores the patient without opening it; the patient's key.
     std::string StorePatient(const TVddsTransferPatientDataParams& Request);
+    // Opens (or stores and opens) the patient of Request through the patient command; raises
+    // why when it is not the open patient afterwards.
+    static void OpenAskedPatient(IVddsLinkHost& Host, const TVddsTransferPatientDataParams& Request, bool CheckFields);
     void WriteImageFile(const std::string& FileName, TDbImage2D& Image);
 
     THvxLangImpl& langManager_;

@@ -17,8 +17,9 @@ public:
     virtual ~IVddsLinkHost() = default;
     // The main window in its normal mode, in front unless the command only informs.
     virtual void WakeUpForVdds(bool BringToFront) = 0;
-    // Runs a link text through the dispatcher; its result is not the link's concern.
-    virtual void RunVddsLinkCommand(const std::string& Text, bool CheckFields) = 0;
+    // Runs a patient command's link text through the dispatcher; empty when it ran and succeeded,
+    // else why not (refused, as while a window holds the open patient, or failed).
+    virtual std::string RunVddsLinkCommand(const std::string& Text, bool CheckFields) = 0;
     // The forms in which the dispatcher reads a link's dates.
     virtual TLinkDateForms VddsLinkDateForms() const = 0;
     // The open storage; none while no database is open.

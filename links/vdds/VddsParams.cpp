@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/util/LogCategories.h"
+#include "links/command/LinkCommand.h"
 #include "links/vdds/VddsRegisterInfo.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
@@ -177,6 +178,7 @@ void TVddsTransferPatientDataParams::Validate()
 {
     if (!VddsIntegerOrEmpty(PRXNR)) throw Exception("PATDATIMPORT: PRXNR must be an integer or empty");
     if (PATID.empty()) throw Exception("PATDATIMPORT: PATID is not set");
+    if (const std::string fault = LinkPatientIdFault(PATID); !fault.empty()) throw Exception("PATDATIMPORT: " + fault);
     if (PVS.empty()) throw Exception("PATDATIMPORT: PVS is not set");
     if (BVS.empty()) throw Exception("PATDATIMPORT: BVS is not set");
 }
@@ -236,6 +238,7 @@ void TVddsImageDescriptionsRequestParams::Validate()
 {
     if (!VddsIntegerOrEmpty(PRXNR)) throw Exception("MMOINFEXPORT: VDDS PRXNR must be an integer or empty");
     if (PATID.empty()) throw Exception("MMOINFEXPORT: VDDS PATID is not set");
+    if (const std::string fault = LinkPatientIdFault(PATID); !fault.empty()) throw Exception("MMOINFEXPORT: " + fault);
     if (PVS.empty()) throw Exception("MMOINFEXPORT: VDDS PVS is not set");
     if (BVS.empty()) throw Exception("MMOINFEXPORT: VDDS BVS is not set");
     if (!VddsIntegerOrEmpty(THUMBNAILSX)) throw Exception("MMOINFEXPORT: VDDS THUMBNAILSX must be an integer or empty");

@@ -183,6 +183,8 @@ std::string TPatientData::GetPatientIDText() const
     return UnpadIdKey(PatientID);
 }
 
+std::string TPatientData::GetPatientNumber() const { return PatientSrcID.empty() ? GetPatientIDText() : PatientSrcID; }
+
 bool TPatientData::IsPatientOpen()
 {
     return CurrentPatientRecord && !CurrentPatientRecord->PatientID.empty();

@@ -92,6 +92,9 @@ public:
     std::string GetDisplaySrcID() const;
     // PatientID without its key padding.
     std::string GetPatientIDText() const;
+    // The number the practice knows the patient by, as prints and exported files name the
+    // patient: PatientSrcID, the database key (GetPatientIDText) only when there is none.
+    std::string GetPatientNumber() const;
     // True when the application's current patient record has a PatientID; looks only at the
     // current patient (SetCurrentPatientRecord), not at any other record.
     static bool IsPatientOpen();

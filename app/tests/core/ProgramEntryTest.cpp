@@ -56,6 +56,7 @@
 #include "platform/tests/ToolRunner.h"
 #include "foundation/system/SessionData.h"
 #include "foundation/util/Base64.h"
+#include "foundation/util/PatientFolders.h"
 #include "installers/db_setup/DbFirebirdParams.h"
 #include "foundation/tests/ChildProcess.h"
 #include "foundation/tests/TestSupport.h"
@@ -1527,11 +1528,18 @@ TEST_F(StartedProgramTest, AMergeKilledWithTheProgramIsUndoneByTheNextStart)
     const std::string guids = "select IMAGEGUID, count(*) from IMAGE where IMAGEDELETED is not true group by 1 order by 1;";
     const std::vector<std::string> guidsBefore = rows(guids);
     ASSERT_EQ(3u, guidsBefore.size());
-    // Enough files that moving them lasts while the program is looked at.
+    // Enough files that moving them lasts while the program is looked at, in the patients' folders
+    // as the program names them: by their database keys.
     const std::filesystem::path clinic = std::filesystem::path(server) / "Files" / "1";
+    const auto key = [&](const char* Link) {
+        const std::vector<std::string> found = rows(std::string("select PATIENTID from PATIENT where PATIENTLINK = '") + Link + "';");
+        return found.size() == 1 ? found[0] : std::string("?");
+    };
+    const std::string k12 = key("K12"), k13 = key("K13");
+    ASSERT_EQ(PatientFolderOf(clinic.parent_path().string(), 1, k12), (clinic / k12).string());
     std::set<std::string> filesBefore;
     for (int i = 0; i < 300; ++i) {
-        for (const std::string& name : {"K12/f" + std::to_string(i) + ".txt", "K13/sub/g" + std::to_string(i) + ".txt"}) {
+        for (const std::string& name : {k12 + "/f" + std::to_string(i) + ".txt", k13 + "/sub/g" + std::to_string(i) + ".txt"}) {
             std::filesystem::create_directories((clinic / name).parent_path());
             std::ofstream(clinic / name) << name;
             filesBefore.insert(name);
@@ -1566,7 +1574,7 @@ TEST_F(StartedProgramTest, AMergeKilledWithTheProgramIsUndoneByTheNextStart)
                 ::kill(program->Pid(), SIGKILL);
                 killed = true;
             } else {
-                ASSERT_FALSE(text.empty() && files().count("K99/f0.txt") != 0) << "the merge ended unseen";
+                ASSERT_FALSE(text.empty() && files().count(k12 + "/f0.txt") == 0) << "the merge ended unseen";
                 ::kill(program->Pid(), SIGCONT);
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }

@@ -42,6 +42,7 @@ public:
     TDbConnection& Storage() override { return storage_; }
     int32_t CurrentClinicID() override { return 1; }
     TPatientData* CurrentPatient() override { return patient_; }
+    std::string StoreRefusal() override { return {}; }
     const TProgramSettings& Settings() override { return ProgramSettings; }
     const TSharedImageSettings& ImageSettings() override { return SharedImageSettings; }
     void PlaySoundFile(const std::string& FileName) override { Log("PlaySoundFile " + FileName); }

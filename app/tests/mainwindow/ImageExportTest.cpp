@@ -190,6 +190,10 @@ TEST_F(ImageExportTest, DicomExportsCarryTheClassificationAndNeverTheStamp)
     EXPECT_EQ("U", v["ImageLaterality"]);
     EXPECT_EQ("F", v["PatientSex"]);
     EXPECT_EQ("Berg^Anna", v["PatientName"]);
+    // The patient is named by the practice's number; its database key is one of its other IDs.
+    const std::string key = window->CurrentPatient().GetPatientIDText();
+    EXPECT_EQ("E3", v["PatientID"]);
+    EXPECT_EQ(key, v["RETIRED_OtherPatientIDs"]);
     EXPECT_EQ("01", v["LossyImageCompression"]);
     EXPECT_EQ("40", v["Rows"]);
     for (const char* uid : {"SOPInstanceUID", "StudyInstanceUID", "SeriesInstanceUID"})
@@ -228,10 +232,14 @@ TEST_F(ImageExportTest, DicomExportsCarryTheClassificationAndNeverTheStamp)
     EXPECT_EQ("IO", DicomValues(teeth)["Modality"]);
     const std::string dump = Tool({"dcmdump", "-q", "+L", teeth});
     size_t at = 0;
-    for (const char* line : {"(0008,2228) SQ", "(0008,0100) SH [T-54280]", "(0008,0102) SH [SRT]",
-                             "(0008,0104) LO [Maxillary right central incisor tooth]", "(0008,0100) SH [T-54290]",
-                             "(0008,0104) LO [Maxillary left central incisor tooth]", "(0010,1002) SQ",
-                             "(0010,0020) LO [123-45-6789]"}) {
+    const std::vector<std::string> lines = {"(0008,2228) SQ", "(0008,0100) SH [T-54280]", "(0008,0102) SH [SRT]",
+                                            "(0008,0104) LO [Maxillary right central incisor tooth]",
+                                            "(0008,0100) SH [T-54290]",
+                                            "(0008,0104) LO [Maxillary left central incisor tooth]",
+                                            "(0010,0020) LO [E3]", "(0010,1000) LO [" + key + "]", "(0010,1002) SQ",
+                                            "(0010,0020) LO [123-45-6789]", "(0010,0022) CS [TEXT]",
+                                            "(0010,0020) LO [" + key + "]", "(0010,0021) LO [Orbenta]"};
+    for (const std::string& line : lines) {
         at = dump.find(line, at);
         ASSERT_NE(std::string::npos, at) << line << "\n" << dump;
     }

@@ -4,6 +4,8 @@
 // which writes down the arguments it got). Closing the window offers the temporary files dialog:
 // its Close keeps every file, Erase deletes the selected ones, and an edited raw ".pic" file is
 // imported back into the patient from there.
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -206,6 +208,58 @@ TEST_F(PaintHandOverTest, AnEditedRawFileIsImportedBackAndTheWindowStaysUntilAnA
     ASSERT_NE(nullptr, Form());
     EXPECT_TRUE(Form()->isVisible());
     EXPECT_TRUE(fs::exists(folder + "/edited.pic"));
+}
+
+// The files of a hand-over are marked with their patient: the dialog of another patient's window
+// does not list them, and importing one into that patient asks first, naming the patient it was
+// handed over for. isql-fb finds the image only where the user let it go.
+TEST_F(PaintHandOverTest, AnotherPatientsHandedOverFilesAreNotOffered)
+{
+    const std::string p7 = window->CurrentPatient().PatientID;
+    fs::create_directories(folder);
+    OpenForm().DoPaintBtn()->click();
+    ProgramArguments();
+    CloseForm([&](Tdeltempfilesdlg& Dialog, QListWidget&) { Dialog.findChild<QPushButton*>("closebtn")->click(); });
+    const std::string p7Bitmap = Stem(0) + ".bmp";
+
+    const std::string q8 = OpenNewPatient("Q8");
+    Import(MakeBitmap(temp.PathOf("q8.bmp")));
+    Item("PaintBtn")->trigger();
+    ASSERT_NE(nullptr, Form());
+    Form()->AddPhotoToPaintList(*Photo(0));
+    Form()->DoPaintBtn()->click();
+    ProgramArguments();
+    const std::string q8Bitmap = Stem(0) + ".bmp";
+    const struct {
+        TModalResult Answer;
+        int Q8Images;
+    } cases[] = {{mrNo, 1}, {mrYes, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Answer == mrYes ? "yes" : "no");
+        boxes.clear();
+        answers = {c.Answer};
+        CloseForm([&](Tdeltempfilesdlg& Dialog, QListWidget& List) {
+            std::vector<std::string> listed;
+            for (int i = 0; i < List.count(); ++i) listed.push_back(List.item(i)->text().toStdString());
+            EXPECT_EQ(listed.end(), std::find(listed.begin(), listed.end(), p7Bitmap)) << "P7's bitmap is not offered";
+            EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), q8Bitmap));
+            QTimer::singleShot(0, [&] {
+                auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(nullptr, files);
+                files->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(p7Bitmap));
+                static_cast<QDialog*>(files)->accept();
+            });
+            Dialog.findChild<QPushButton*>("importbtn")->click();
+            Dialog.reject();
+        });
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_NE(std::string::npos, boxes[0].find("P7")) << boxes[0];
+        EXPECT_EQ(c.Q8Images, window->PhotoList()->Count());
+    }
+    Form()->CloseWithoutAsking();
+    EXPECT_EQ(std::vector<std::string>{"2"}, Rows("select count(*) from IMAGE where PATIENTID = " + UnpadIdKey(q8) + ";"));
+    EXPECT_EQ(std::vector<std::string>{"2"},
+              fbtest::IsqlRows(DatabaseFile(), "select count(*) from IMAGE where PATIENTID = " + UnpadIdKey(p7) + ";"));
 }
 
 }  // namespace

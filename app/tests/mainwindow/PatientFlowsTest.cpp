@@ -1490,5 +1490,35 @@ TEST_F(ComparePageTest, TheWaitingRoomHotKeyRunsItsCommandFromAnywhereOnTheXServ
     EXPECT_EQ(nullptr, window->GlobalHotKey());
 }
 
+// A practice program's link file holds one command, whatever line breaks it uses (CR, LF, CR LF):
+// a CR inside a value no longer starts a second command that opens another patient, and a value
+// holding a control character refuses the file.
+TEST_F(PatientFlowsTest, ALinkFileIsOneCommandWhateverItsLineBreaks)
+{
+    StartWindow();
+    OpenNewPatient("K12");
+    OpenNewPatient("K13");
+    OpenNewPatient("K14");
+    const struct {
+        const char* File;
+        const char* Open;  // the patient open afterwards
+    } cases[] = {
+        {"PN=K14\r\nPT=note\r%OBCMD%=openpat|100~K13\r\n", "K14"},
+        {"XX=openpat\rPN=K12\r", "K12"},
+        {"XX=openpat\nPN=K13\nPT=a\x01z\n", "K12"},
+        {"XX=openpat\r\nPN=K13\r\n", "K13"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        const std::string file = temp.PathOf("link" + std::to_string(++n) + ".txt");
+        testing_support::WriteWholeFile(file, c.File);
+        window->PostCommandLine({"-link:" + file});
+        ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_EQ(c.Open, window->CurrentPatient().PatientSrcID);
+    }
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+}
+
 }  // namespace
 }  // namespace orbenta

@@ -152,7 +152,8 @@ TEST_F(PrintCommandsTest, TheMarkedImagesPrintOnTheCupsQueueAndEachIsLogged)
     // the glyphs but not what characters they are.
     ASSERT_EQ(1u, PdfPageSizes(job.Sent).size());
     const std::string text = PdfPageText(job.Sent, 1);
-    for (const char* expected : {"Image information", "Clinic name:", "Patient:", "Anna", "Berg", "Page 1", "Orbenta"})
+    // The patient is named by the practice's number, K12 (its database key is 1).
+    for (const char* expected : {"Image information", "Clinic name:", "Patient:", "K12", "Anna", "Berg", "Page 1", "Orbenta"})
         EXPECT_NE(std::string::npos, text.find(expected)) << expected << " in\n" << text;
     for (const int32_t number : marked)
         EXPECT_NE(std::string::npos, text.find("v" + std::to_string(number))) << text;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,10 +49,10 @@ protected:
         return id;
     }
 
-    // A package of Praxis Nord (location 4711) with patient P-17 and three JPEG images made by
-    // ImageMagick, written to a file.
+    // A package of Praxis Nord (location 4711) with patient P-17 (or PatientNumber) "Anna Berg"
+    // and three JPEG images made by ImageMagick, written to a file.
     // ClaimedExtra: bytes the size field claims beyond the image data the package holds.
-    std::string WritePackage(int32_t ClaimedExtra = 0)
+    std::string WritePackage(int32_t ClaimedExtra = 0, const std::string& PatientNumber = "P-17")
     {
         TPhotoTransport transport;
         TDentistData sender;
@@ -60,7 +61,7 @@ protected:
         transport.SetSenderClinic(sender, "Bitte Zahn 11 ansehen");
         auto pkg = std::make_unique<TPatientPkg>();
         TPatientData patient;
-        patient.PatientSrcID = "P-17";
+        patient.PatientSrcID = PatientNumber;
         patient.FirstName = "Anna";
         patient.LastName = "Berg";
         pkg->SetPatientData(patient, DefaultSendFlags);
@@ -257,6 +258,12 @@ TEST_F(TransportImportTest, APackageMailedByAnotherPracticeIsImportedThroughTheR
         "",
         [&](TImportObdWizardForm& wizard) {
             EXPECT_EQ("Praxis Nord", wizard.ViewImagesFrame->FromEdit->text().toStdString());
+            // The receive and its wizard hold the patient: a practice program's patient command waits.
+            int32_t result = 0;
+            std::string answer;
+            EXPECT_FALSE(window->ExecuteLinkCommand("%OBCMD%=newpat|100~M1|101~Otto|102~Zeller", true, result, answer));
+            EXPECT_NE(std::string::npos, window->PatientHolds().Holders().find("Receive mail"))
+                << window->PatientHolds().Holders();
             wizard.NextBtn->click();
             wizard.NextBtn->click();
             ASSERT_EQ(3, wizard.Page()) << FirstBox();
@@ -509,6 +516,111 @@ TEST_F(TransportImportTest, PhotosAddedFromTheDatabaseCarryTheStoredData)
     const orbenta::testing::TPnm picture = Djpeg(bytesOf(*pkg.Photos()[1]));
     EXPECT_EQ(40, picture.Width);
     EXPECT_EQ(30, picture.Height);
+}
+
+// Two practices number their patients independently: the package's P-17 "Anna Berg" is taken as
+// the stored P-17 only when names and birth date agree too (case and accents apart). Otherwise the
+// user is asked: a new patient, choosing one, or nothing; the stored P-17 keeps what it had.
+TEST_F(TransportImportTest, AutomaticChoiceTakesAStoredPatientOnlyWhenItIsThePackagesPerson)
+{
+    const struct {
+        const char* Number;  // of the package's patient and the stored one
+        const char* First;   // first and last name of the stored one
+        const char* Last;
+        std::optional<TModalResult> Answer;  // none: no question
+        int StoredImages;                    // of the stored patient afterwards
+        int Page;                            // where the wizard is then
+    } cases[] = {
+        {"P-11", "ANNA", "Bérg", std::nullopt, 3, 3},
+        {"P-12", "Otto", "Zeller", mrCancel, 0, 1},
+        {"P-13", "Otto", "Zeller", mrNo, 0, 2},
+        {"P-14", "Otto", "Zeller", mrYes, 0, 3},
+        {"P-15", "Anna", "Bergmann", mrCancel, 0, 1},
+    };
+    StartWindow();
+    const int32_t known = AddKnownSenderClinic();
+    std::vector<std::string> stored;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(window->GotoDentist(known, false, true, false, false));
+        TPatientData data;
+        data.PatientSrcID = c.Number;
+        data.FirstName = c.First;
+        data.LastName = c.Last;
+        ASSERT_TRUE(window->AddPatient(data, true, false, false, 0)) << FirstBox();
+        stored.push_back(UnpadIdKey(window->CurrentPatient().PatientID));
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.Number);
+        ASSERT_TRUE(window->ClosePatient(false));
+        const std::string path = WritePackage(0, c.Number);
+        boxes.clear();
+        answers.clear();
+        if (c.Answer) answers = {*c.Answer};
+        int page = -1;
+        ASSERT_TRUE(ImportThroughFileCommand(path, [&](TImportObdWizardForm& wizard) {
+            wizard.NextBtn->click();
+            ASSERT_TRUE(wizard.InsertOptionsFrame->AutoCreatePatBtn->isChecked());
+            wizard.NextBtn->click();
+            page = wizard.Page();
+            if (page == 3) wizard.NextBtn->click();
+        }));
+        EXPECT_EQ(c.Page, page);
+        if (c.Answer) {
+            ASSERT_EQ(1u, boxes.size());
+            EXPECT_NE(std::string::npos, boxes[0].find(std::string(c.First) + " " + c.Last)) << boxes[0];
+            EXPECT_NE(std::string::npos, boxes[0].find("Anna Berg")) << boxes[0];
+        } else {
+            EXPECT_TRUE(boxes.empty()) << FirstBox();
+        }
+    }
+    // isql-fb: each stored patient keeps its name and has only the images taken for it; the one
+    // new patient has a number of its own.
+    std::string keys;
+    for (const std::string& key : stored) keys += (keys.empty() ? "" : ", ") + key;
+    std::vector<std::string> expected;
+    for (const auto& c : cases)
+        expected.push_back(std::string(c.Number) + "|" + c.First + "|" + c.Last + "|" + std::to_string(c.StoredImages));
+    EXPECT_EQ(expected, Rows("select p.PATIENTLINK, p.FIRST_NAME, p.LAST_NAME, (select count(*) from IMAGE i where "
+                             "i.PATIENTID = p.PATIENTID) from PATIENT p where p.PATIENTID in (" + keys + ") order by 1;"));
+    const std::vector<std::string> created = fbtest::IsqlRows(
+        DatabaseFile(), "select p.FIRST_NAME, p.LAST_NAME, left(p.PATIENTLINK, 2), (select count(*) from IMAGE i "
+                        "where i.PATIENTID = p.PATIENTID) from PATIENT p where p.PATIENTID not in (" + keys + ");");
+    ASSERT_EQ(1u, created.size());
+    EXPECT_EQ("Anna|Berg|v", created[0].substr(0, 11));
+    EXPECT_TRUE(created[0].ends_with("|3")) << created[0];
+}
+
+// The wizard holds the patient it works on: a practice program's openpat is refused meanwhile,
+// and the images go to the patient that was open when it started.
+TEST_F(TransportImportTest, APatientLinkWhileTheWizardRunsLeavesItsPatient)
+{
+    StartWindow();
+    TPatientData data;
+    data.PatientSrcID = "L-1";
+    data.FirstName = "Otto";
+    data.LastName = "Zeller";
+    ASSERT_TRUE(window->AddPatient(data, true, false, false, 0)) << FirstBox();
+    const std::string other = window->CurrentPatient().PatientID;
+    data.PatientSrcID = "L-9";
+    ASSERT_TRUE(window->AddPatient(data, true, false, false, 0)) << FirstBox();
+    const std::string patient = window->CurrentPatient().PatientID;
+    ASSERT_TRUE(ImportThroughFileCommand(WritePackage(), [&](TImportObdWizardForm& wizard) {
+        int32_t result = 0;
+        std::string answer;
+        EXPECT_FALSE(window->ExecuteLinkCommand("%OBCMD%=openpat|100~L-1", true, result, answer));
+        EXPECT_EQ("The open patient is in use", answer);
+        wizard.NextBtn->click();
+        EXPECT_FALSE(window->ExecuteLinkCommand("%OBCMD%=openpat|100~L-1", true, result, answer));
+        wizard.InsertOptionsFrame->CurrentPatientPatBtn->click();
+        wizard.NextBtn->click();
+        ASSERT_EQ(3, wizard.Page()) << FirstBox();
+        wizard.NextBtn->click();
+    }));
+    EXPECT_EQ(patient, window->CurrentPatient().PatientID);
+    EXPECT_EQ(std::vector<std::string>{"3"}, Rows("select count(*) from IMAGE where PATIENTID = " + UnpadIdKey(patient) + ";"));
+    EXPECT_EQ(std::vector<std::string>{"0"},
+              fbtest::IsqlRows(DatabaseFile(), "select count(*) from IMAGE where PATIENTID = " + UnpadIdKey(other) + ";"));
 }
 
 }  // namespace

@@ -136,6 +136,51 @@ TEST_F(VddsLinkWindowTest, AnInformationOnlyPatientIsStoredWithoutBeingOpened)
     EXPECT_EQ((std::vector<std::string>{"V_9|Vogel|Vera|0170 1|1975-01-02"}), rows);
 }
 
+// A patient command of the practice program names one patient: an ID the window could only strip
+// or cut, or a hand-over the window refuses while the print window holds the open patient, is
+// answered with ERRORLEVEL 1 and its reason, and no image list of whatever patient is open comes
+// back. isql-fb finds every stored patient as it was.
+TEST_F(VddsLinkWindowTest, APatientCommandAnswersForThePatientAskedForOnly)
+{
+    StartWindow();
+    if (HasFatalFailure()) return;
+    const std::string longest(32, 'K');
+    OpenNewPatient(longest);
+    OpenNewPatient("K99");
+    OpenNewPatient("K12");
+    Import(MakeBitmap(temp.PathOf("k12.bmp")));
+    const struct {
+        std::string Patid, Info;
+        bool Held;  // the print window is open meanwhile
+        std::string Error;
+    } cases[] = {
+        {"K|12", "0", false, "PATDATIMPORT: The patient ID holds the character \"|\""},
+        {"K|12", "1", false, "PATDATIMPORT: The patient ID holds the character \"|\""},
+        {longest + "9", "0", false, "PATDATIMPORT: The patient ID is longer than 32 characters"},
+        {longest + "9", "1", false, "PATDATIMPORT: The patient ID is longer than 32 characters"},
+        {"K99", "0", true, "The patient 'K99' was not opened: The open patient is in use"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Patid + " INFO " + c.Info);
+        if (c.Held) window->LaterServices().TogglePrintSelectionForm();
+        TPeerAnswer answer = Run("PATDATIMPORT", R"({"PVS":"PRAX","BVS":"ORBENTA","PRXNR":"1","PATID":")" + c.Patid +
+                                                     R"(","LASTNAME":"Sender","FIRSTNAME":"Sam","MAKEMMOS":"1","INFO":")" +
+                                                     c.Info + R"("})");
+        if (c.Held) window->LaterServices().TogglePrintSelectionForm();
+        EXPECT_EQ("1", answer["PATIENT|ERRORLEVEL"]);
+        EXPECT_EQ(c.Error, answer["PATIENT|ERRORTEXT"]);
+        EXPECT_EQ(0u, answer.count("MMOS|COUNT"));
+        EXPECT_EQ("K12", window->CurrentPatient().PatientSrcID);
+    }
+    // The hand-over that was refused goes through once nothing holds the patient.
+    TPeerAnswer answer = Run("PATDATIMPORT", R"({"PVS":"PRAX","BVS":"ORBENTA","PATID":"K99","MAKEMMOS":"1"})");
+    EXPECT_EQ("0", answer["PATIENT|ERRORLEVEL"]) << answer["PATIENT|ERRORTEXT"];
+    EXPECT_EQ("0", answer["MMOS|COUNT"]);
+    EXPECT_EQ("K99", window->CurrentPatient().PatientSrcID);
+    EXPECT_EQ((std::vector<std::string>{"K12|Berg|Anna", "K99|Berg|Anna", longest + "|Berg|Anna"}),
+              Rows("select PATIENTLINK || '|' || LAST_NAME || '|' || FIRST_NAME from PATIENT order by 1;"));
+}
+
 TEST_F(VddsLinkWindowTest, AnImageListComesWithThumbnailsOfTheAskedSize)
 {
     StartWindow();

@@ -152,6 +152,31 @@ TEST_F(VideoFormWindowTest, TheVideoButtonStoresCameraFramesForTheOpenPatient)
               Rows("select count(*) from IMAGE where PATIENTID = " + UnpadIdKey(patient) + ";"));
 }
 
+// While the video window is open it holds its patient: a practice program's patient commands are
+// refused with the busy answer, and the picture is stored under the patient the window was opened
+// for. isql-fb finds no patient the link asked for.
+TEST_F(VideoFormWindowTest, APatientLinkWhileTheWindowIsOpenLeavesItsPatient)
+{
+    StartWithPatient();
+    const bool shown = WithVideoForm([&] { Item("VideoBtn")->trigger(); }, [&](TVideoForm& Form) {
+        ASSERT_TRUE(WaitForLive(Form)) << FirstBox();
+        for (const char* text : {"%OBCMD%=newpat|100~V9|101~Otto|102~Zeller", "%OBCMD%=closepat"}) {
+            int32_t result = 0;
+            std::string answer;
+            EXPECT_FALSE(window->ExecuteLinkCommand(text, true, result, answer)) << text;
+            EXPECT_EQ("The open patient is in use", answer);
+        }
+        EXPECT_EQ(patient, window->CurrentPatient().PatientID);
+        Form.SaveImgBtn->click();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Images() == 1; })) << FirstBox();
+        Form.CloseBtn->click();
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(window->PatientHolds().Any());
+    EXPECT_EQ((std::vector<std::string>{"V1|1"}),
+              Rows("select p.PATIENTLINK, (select count(*) from IMAGE i where i.PATIENTID = p.PATIENTID) from PATIENT p;"));
+}
+
 TEST_F(VideoFormWindowTest, TheFrameGrabbersPictureIsStoredForTheOpenPatient)
 {
     testing::TFakeLeutronState* grabber = FakeLibrary<testing::TFakeLeutronState>(LeutronLibraryName, "FakeLeutronControl");

@@ -198,6 +198,8 @@ TEST_F(WindowScanTest, TheDefinitionsBecomeTheScanEntriesAndATurningGrayScanIsSt
                                    std::chrono::seconds(60)));
     ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
     EXPECT_TRUE(boxes.empty()) << FirstBox();
+    // The scan held the patient while it ran; done, it holds nothing.
+    EXPECT_FALSE(window->PatientHolds().Any()) << window->PatientHolds().Holders();
     // The definition lets the scanner go after the scan.
     EXPECT_EQ(TTwainState::tsSourceMgrOpened, TOb3TwainManager::Instance().State());
 

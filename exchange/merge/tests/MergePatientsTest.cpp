@@ -67,6 +67,22 @@ TEST_F(MergeTest, MergesTwoPatientsWithTheirImagesFoldersAndRecordings)
     EXPECT_FALSE(fs::exists(locks / MergeLockFileName));
 }
 
+// The folders move by the patients' own keys: a practice ID that is another patient's key (Cleo's
+// ID is Ben's key) names that patient's folder no longer, and Ben's files stay where they are.
+TEST_F(MergeTest, APracticeIdEqualToAnotherPatientsKeyLeavesThatPatientsFolderAlone)
+{
+    const std::string cleoId = UnpadIdKey(ben);
+    AddPatient(clinic, "Cleo", "Cole", cleoId);
+    WriteMergeTestFile(Folder(cleoId) / "c.txt", "cleo c");
+    ASSERT_NE(Folder("B2"), Folder(cleoId));
+    std::string key;
+    NewMerge()->MergePatients(clinic, "D9", key, {cleoId});
+    std::set<std::string> expected = UnmergedFiles;
+    expected.insert("D9/c.txt=cleo c");
+    EXPECT_EQ(expected, Files());
+    EXPECT_EQ((std::vector<std::string>{"A1|Ann|10", "B2|Ben|10", "D9|Cleo|0"}), PatientsAndImageCounts());
+}
+
 TEST_F(MergeTest, AnExistingDestinationKeepsItsRecordAndGetsTheImages)
 {
     AddPatient(clinic, "Dora", "Dunn", "D9");
@@ -83,7 +99,8 @@ TEST_F(MergeTest, LockAndUnlockInSeparateRunsRestoreKeysAndFolders)
     EXPECT_FALSE(fs::exists(Folder("A1")));
     EXPECT_EQ(3, StoredState()->ReadInteger("mergepat", "State", -1));
     EXPECT_EQ(2, StoredState()->ReadInteger("FdbMergeLocks", "LockCount", -1));
-    EXPECT_EQ("A1", StoredState()->ReadString("FdbMergeLocks", "Id_0", ""));
+    // A locked folder is known by the patient's folder name, its database key.
+    EXPECT_EQ(UnpadIdKey(ann), StoredState()->ReadString("FdbMergeLocks", "Id_0", ""));
 
     std::string message;
     EXPECT_EQ(mpeBusy, MergeErrorCode([&] { NewMerge()->LockPatients(clinic, {"A1"}); }, &message));
@@ -159,12 +176,14 @@ TEST_F(MergeTest, APatientFolderThatLinksOutOfTheClinicIsRefused)
     fs::create_directories(files.Path() / "elsewhere");
     fs::create_directory_symlink(files.Path() / "elsewhere", Folder("L7"));
     EXPECT_THROW(MergePatientFolder(fdb.string(), 1, "L7"), Exception);
-    EXPECT_EQ((Folder("A1")).string(), MergePatientFolder(fdb.string(), 1, "A1"));
-    EXPECT_EQ((Folder("a_b")).string(), MergePatientFolder(fdb.string(), 1, "a:b")) << "made a safe name";
+    // The folder the program keeps the patient's files in.
+    EXPECT_EQ(Folder("A1").string(), MergePatientFolder(fdb.string(), 1, UnpadIdKey(ann)));
+    EXPECT_EQ(PatientFolderOf(fdb.string(), 1, "17"), MergePatientFolder(fdb.string(), 1, "17"));
 }
 
 TEST_F(MergeTest, ClashingNamesGetNumbersAddedToTheNameBefore)
 {
+    AddPatient(clinic, "Dora", "Dunn", "D9");
     WriteMergeTestFile(Folder("D9") / "a.jpg", "dest a");
     WriteMergeTestFile(Folder("D9") / "a_1.jpg", "dest a1");
     std::string key;

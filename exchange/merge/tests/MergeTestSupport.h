@@ -1,21 +1,27 @@
 // The fixture of the merge tests: the storage controller over a fresh embedded Firebird database
 // (as the program opens it), a clinic with two patients of ten images each, their folders in a
-// file database of the test's, a shared locks folder, the stored settings in files, and a CT
-// driver of the test that keeps recordings as subfolders of a patient's "CTREC" folder.
+// file database of the test's (named as the program names a patient's folder: by its database
+// key), a shared locks folder, the stored settings in files, and a CT driver of the test that
+// keeps recordings as subfolders of a patient's "CTREC" folder.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "exchange/merge/MergeCtDriver.h"
+#include "exchange/merge/MergePatientFolders.h"
 #include "exchange/merge/MergePatientsPersistent.h"
 #include "foundation/testing/SettingsMgrTestDouble.h"
+#include "foundation/util/PatientFolders.h"
+#include "foundation/util/RecordKeys.h"
+#include "model/storage_api/DbRecordConnections.h"
 #include "imaging/dib/DibHelpers.h"
 #include "model/records/DbImage2D.h"
 #include "storage/firebird/ui/tests/DialogTestSupport.h"
@@ -103,7 +109,18 @@ protected:
         WriteMergeTestFile(Folder("B2") / "sub" / "y.txt", "ben y");
     }
 
-    fs::path Folder(const std::string& Name) const { return fdb / "1" / Name; }
+    // The folder of the patient with the practice ID (its locked folder for "<ID>_merge") as the
+    // program names it; a name no patient has is taken as it stands.
+    fs::path Folder(const std::string& Name)
+    {
+        const bool locked = Name.ends_with(MergeLockedFolderSuffix);
+        const std::string link = locked ? Name.substr(0, Name.size() - std::string_view(MergeLockedFolderSuffix).size()) : Name;
+        std::string key;
+        const IntfPtr<IO3DbPatientLinkConnection> links = controller->GetInterface<IO3DbPatientLinkConnection>();
+        const bool found = links && (links->GetPatientIDByLink(clinic, link, key) || links->GetPatientIDByLink(clinic, link + "~", key));
+        const std::string folder = found ? UnpadIdKey(key) + (locked ? MergeLockedFolderSuffix : "") : Name;
+        return PatientFolderOf(fdb.string(), clinic, folder);
+    }
 
     void AddImage(const std::string& Patient, int Number)
     {
@@ -146,13 +163,29 @@ protected:
     {
         return Isql("select IMAGEGUID, count(*) from IMAGE where IMAGEDELETED is not true group by 1 order by 1;");
     }
-    // Every file under the clinic folder (relative path = content), hidden ones included.
+    // Every file under the clinic folder (relative path = content), hidden ones included; a
+    // patient's folder shows as its practice ID (the first sources' IDs also after they are gone).
     std::set<std::string> Files()
     {
+        std::map<std::string, std::string> links = {{UnpadIdKey(ann), "A1"}, {UnpadIdKey(ben), "B2"}};
+        for (const std::string& row : Isql("select PATIENTID, PATIENTLINK from PATIENT;")) {
+            const size_t bar = row.find('|');
+            std::string link = row.substr(bar + 1);
+            if (link.ends_with('~')) link.pop_back();
+            links[row.substr(0, bar)] = link;
+        }
         std::set<std::string> files;
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fdb / "1"))
-            if (entry.is_regular_file())
-                files.insert(fs::relative(entry.path(), fdb / "1").string() + "=" + ReadMergeTestFile(entry.path()));
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fdb / "1")) {
+            if (!entry.is_regular_file()) continue;
+            std::string path = fs::relative(entry.path(), fdb / "1").string();
+            const size_t slash = path.find('/');
+            std::string folder = path.substr(0, slash);
+            const bool locked = folder.ends_with(MergeLockedFolderSuffix);
+            if (locked) folder.resize(folder.size() - std::string_view(MergeLockedFolderSuffix).size());
+            if (const auto known = links.find(folder); known != links.end())
+                path = known->second + (locked ? MergeLockedFolderSuffix : "") + path.substr(slash);
+            files.insert(path + "=" + ReadMergeTestFile(entry.path()));
+        }
         return files;
     }
     std::unique_ptr<TCustomIniFile> StoredState() { return settingsMgr.OpenDbIni("mergepat", 11); }

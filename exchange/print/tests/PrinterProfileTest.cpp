@@ -296,7 +296,8 @@ TEST_F(PrinterProfileTest, DataSlotsPrintTheChosenLines)
         return s;
     };
     std::string caption00, caption1;
-    FormatPatientCaptionByRights("42", "Anna", "Berg", caption00, 0);
+    // The patient is named by the practice's number; the database key only when there is none.
+    FormatPatientCaptionByRights("815", "Anna", "Berg", caption00, 0);
     FormatPatientCaptionByRights("815", "Anna", "Berg", caption1, 1);
     struct TCase {
         const char* Name;
@@ -305,7 +306,7 @@ TEST_F(PrinterProfileTest, DataSlotsPrintTheChosenLines)
     } cases[] = {
         {"SSN also when empty", slot(pstPatientData, PrintSlotFlag::PatientSsn, ""), "SSN number: \n"},
         {"ID and name in one caption", slot(pstPatientData, 3, "Patient"), "Patient\n" + caption00 + "\n"},
-        {"the bare ID", slot(pstPatientData, PrintSlotFlag::PatientId, ""), "42\n"},
+        {"the bare ID", slot(pstPatientData, PrintSlotFlag::PatientId, ""), "815\n"},
         {"the name with the display ID", slot(pstPatientData, PrintSlotFlag::PatientName, ""), caption1 + "\n"},
         {"empty values add nothing",
          slot(pstPatientData, PrintSlotFlag::PatientTelephone | PrintSlotFlag::PatientFax | PrintSlotFlag::PatientNotes |
@@ -321,6 +322,10 @@ TEST_F(PrinterProfileTest, DataSlotsPrintTheChosenLines)
                                                                    : DentistDataSlotText(c.Slot, clinic, "uk");
         EXPECT_EQ(c.Expected, text);
     }
+    // A patient without a practice number is named by its key.
+    TPatientData unnumbered;
+    unnumbered.PatientID = "42";
+    EXPECT_EQ("42\n", PatientDataSlotText(slot(pstPatientData, PrintSlotFlag::PatientId, ""), unnumbered, "us"));
     SetRoleFunctionCheck(previous);
 
     EXPECT_EQ("1.2.2026", PrintDateSlotText(slot(pstPrintDate, PrintSlotFlag::DateOnOwnLine, ""), "1.2.2026"));

@@ -364,7 +364,11 @@ TEST_F(LinkCommandDispatcherTest, ABlockedWindowAnOpenInputFormAndAGarbledTextAr
     for (const char* text : {"%OBCMD%=openpat|100~K12", "%OBCMD%=closepat", "%OBCMD%=newpat|100~K12",
                              "%OBCMD%=newphoto|100~K12", "%OBCMD%=quit", "%OBCMD%=mergepat"})
         EXPECT_EQ("The open patient is in use", refusal(text));
-    EXPECT_TRUE(host.Calls.empty());
+    // The user sees each refused command named.
+    EXPECT_EQ((std::vector<std::string>{"in use: openpat", "in use: closepat", "in use: newpat", "in use: newphoto",
+                                        "in use: quit", "in use: mergepat"}),
+              host.Calls);
+    host.Calls.clear();
     EXPECT_EQ(0, Run("%OBCMD%=getxrayinfo"));
     EXPECT_TRUE(handled);
     EXPECT_EQ(0, Run("%OBCMD%=setreturnwnd|11~5"));
@@ -437,13 +441,48 @@ TEST_F(LinkCommandDispatcherTest, PatientCommandsAreRefusedWhileTheOpenPatientIs
         Run(text);
         EXPECT_FALSE(handled) << text;
     }
-    EXPECT_TRUE(host.Calls.empty());
+    EXPECT_EQ((std::vector<std::string>{"in use: openpat", "in use: closepat", "in use: newpat"}), host.Calls);
     ASSERT_NE(nullptr, host.OpenPatientRecord());
     EXPECT_EQ("K12", host.OpenPatientRecord()->PatientSrcID);
     host.InUse = false;
     Run("%OBCMD%=openpat|100~K13");
     EXPECT_TRUE(handled);
     EXPECT_EQ("K13", host.OpenPatientRecord()->PatientSrcID);
+}
+
+// A patient ID longer than a stored one can be is refused with a message, never cut: cut, it names
+// the stored patient whose ID is the cut text, whose record the command would then open or rewrite.
+TEST_F(LinkCommandDispatcherTest, AnOverLongPatientIdIsRefusedAndNeverCut)
+{
+    const std::string cut(32, 'K');
+    const std::string longer = cut + "9";
+    host.Store(cut, "Otto", "Zeller");
+    host.Store("K12", "Anna", "Berg");
+    host.Settings.AcceptMergePat = true;
+    for (const std::string& text :
+         {"%OBCMD%=newpat|100~" + longer + "|101~Anna|102~Berg", "%OBCMD%=openpat|100~" + longer,
+          "%OBCMD%=newphoto|100~" + longer, "%OBCMD%=updatepat|300~" + longer + "|101~Anna",
+          "%OBCMD%=updatepat|300~K12|100~" + longer, "%OBCMD%=mergepat|100~K12|301~K13," + longer}) {
+        SCOPED_TRACE(text);
+        host.Calls.clear();
+        host.Errors.clear();
+        int32_t result = 0;
+        std::string answer;
+        bool wanted = false;
+        EXPECT_TRUE(dispatcher.ExecuteLinkCommand(text, result, answer, true, wanted));
+        EXPECT_EQ(1, result);
+        EXPECT_EQ("The patient ID is longer than 32 characters: " + longer, answer);
+        EXPECT_EQ(std::vector<std::string>{"Link-Error: " + answer}, host.Errors);
+        EXPECT_EQ(std::vector<std::string>{"wake 0 shown"}, host.Calls);
+        EXPECT_EQ(nullptr, host.OpenPatientRecord());
+    }
+    ASSERT_EQ(2u, host.Stored.size());
+    EXPECT_EQ("Otto", host.Stored.at(cut)->FirstName);
+    EXPECT_EQ("Anna", host.Stored.at("K12")->FirstName);
+    // An ID of the longest length is taken as it stands.
+    Run("%OBCMD%=openpat|100~" + cut);
+    ASSERT_NE(nullptr, host.OpenPatientRecord());
+    EXPECT_EQ(cut, host.OpenPatientRecord()->PatientSrcID);
 }
 
 TEST(LinkDateTest, DatesAreReadInTheUsersOrInTheLinksForms)

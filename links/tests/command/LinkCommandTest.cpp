@@ -141,6 +141,19 @@ TEST(LinkCommandTest, ParameterFilesBecomeLinkTexts)
         {"PN=1\n   \n", "%OBCMD%=newpat|100~1"},
         {"PN=1\nP=2\n", std::nullopt},
         {"PN:1\n", std::nullopt},
+        // One line rule: CR, LF and CR LF end a line; a line that is no "<tag>=<value>" (a second
+        // command hidden behind a CR) refuses the file.
+        {"XX=openpat\rPN=K12\r", "%OBCMD%=openpat|100~K12"},
+        {"PN=K12\r\rLN=Berg\n\r\n", "%OBCMD%=newpat|100~K12|102~Berg"},
+        {"PN=K12\r\nPT=note\r%OBCMD%=openpat|100~K13\r\n", std::nullopt},
+        // A value holding a control character, or a field's value holding "|" or "~", is refused;
+        // the command line of XX names its own fields.
+        {"PN=K12\nPT=a\tb\n", std::nullopt},
+        {"PN=K12\nPT=a\x1b" "b\n", std::nullopt},
+        {"PN=K12\nPT=note|100~K13\n", std::nullopt},
+        {"PN=K12~1\n", std::nullopt},
+        {"XX=openpat|10~4096\nPN=K12\n", "%OBCMD%=openpat|10~4096|100~K12"},
+        {"ZZ=a|b\nPN=1\n", "%OBCMD%=newpat|100~1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);

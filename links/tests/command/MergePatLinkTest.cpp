@@ -41,7 +41,7 @@ TEST_F(MergePatLinkTest, MergesTheSourcesOfTheLinkIntoItsDestination)
     EXPECT_EQ((std::vector<std::string>{"D9|Ann|20"}), PatientsAndImageCounts());
     EXPECT_EQ((std::vector<std::string>{"merge created", "merge shown"}), host.Calls);
     EXPECT_EQ((std::vector<std::string>{"A1", "B2"}), MergePatSourceIds(" A1 ; B2,"));
-    EXPECT_EQ(std::string(32, 'x'), MergePatSourceIds(std::string(40, 'x')).at(0));
+    EXPECT_EQ(std::string(40, 'x'), MergePatSourceIds(std::string(40, 'x')).at(0));
 }
 
 TEST_F(MergePatLinkTest, LockAndExecuteAsSeparateCommands)

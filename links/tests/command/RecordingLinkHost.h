@@ -58,6 +58,7 @@ public:
     }
     bool IsMainWindowBlocked() const override { return Blocked; }
     bool IsPatientInUse() const override { return InUse; }
+    void ReportPatientInUse(const std::string& Command) override { Calls.push_back("in use: " + Command); }
     bool IsSending() const override { return Sending; }
     bool IsLinkTraceOn() const override { return Tracing; }
     void AddLinkTrace(const std::string& Text) override { Trace.push_back(std::string(Indent * 3, ' ') + Text); }

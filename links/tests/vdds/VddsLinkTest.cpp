@@ -197,11 +197,13 @@ TEST(VddsLinkRulesTest, TypeTeethAndThumbnailSizesFollowTheImage)
     }
 }
 
+// A bar in a name would start another field; a patient ID holding one is refused before the
+// command is built.
 TEST(VddsLinkRulesTest, ThePatientCommandCarriesTheRequestWithoutBars)
 {
     TVddsTransferPatientDataParams request;
     request.PRXNR = "3";
-    request.PATID = "A|47";
+    request.PATID = "A47";
     request.FIRSTNAME = "An|na";
     request.BIRTHDAY = EncodeDate(1980, 5, 17);
     request.SEX = "W";
@@ -221,23 +223,31 @@ TEST(VddsLinkRulesTest, ThePatientCommandCarriesTheRequestWithoutBars)
 namespace orbenta {
 namespace {
 
-// The main window as the link's commands see it: what they asked of it.
+// The main window as the link's commands see it: what they asked of it. A patient command opens
+// the patient it names, unless the window refuses it (refusal) or opens another (opened).
 class TRecordingVddsHost : public IVddsLinkHost {
 public:
     void WakeUpForVdds(bool BringToFront) override { calls.push_back(BringToFront ? "wake front" : "wake"); }
-    void RunVddsLinkCommand(const std::string& Text, bool CheckFields) override
+    std::string RunVddsLinkCommand(const std::string& Text, bool CheckFields) override
     {
         calls.push_back(Text + (CheckFields ? " checked" : ""));
+        if (!refusal.empty()) return refusal;
+        const size_t id = Text.find("|100~") + 5;
+        open.PatientSrcID = opened.empty() ? Text.substr(id, Text.find('|', id) - id) : opened;
+        return {};
     }
     TLinkDateForms VddsLinkDateForms() const override { return {}; }
     TObDbController* VddsStorage() const override { return nullptr; }
-    const TPatientData* VddsOpenPatient() const override { return nullptr; }
+    const TPatientData* VddsOpenPatient() const override { return open.PatientSrcID.empty() ? nullptr : &open; }
     bool OpenVddsImage(int32_t VNumber) override
     {
         calls.push_back("open image " + std::to_string(VNumber));
         return true;
     }
     std::vector<std::string> calls;
+    std::string refusal;
+    std::string opened;
+    TPatientData open;
 };
 
 class VddsCommandFileTest : public VddsLinkTest {
@@ -283,11 +293,45 @@ TEST_F(VddsCommandFileTest, TheModuleNameChoosesTheCommandInAnyCase)
     EXPECT_EQ("Vdds link: Error parsing VDDS image ID 'A47'", RunCommand("MMOVIEW", "A47").back());
 }
 
+// The image is shown only of the patient asked for: a refused patient command, or one that left
+// another patient open, shows none; an ID the window could not name as it stands is refused first.
+TEST_F(VddsCommandFileTest, MmoViewShowsTheImageOfThePatientAskedForOnly)
+{
+    struct Case {
+        std::string refusal, opened, image, log;
+        bool commandRun;
+    } cases[] = {
+        {"The open patient is in use", "", "1_K12_3", "Vdds link: The patient 'K12' was not opened: The open patient is in use", true},
+        {"", "K99", "1_K12_3", "Vdds link: The patient 'K12' is not the open patient", true},
+        {"", "", "1_K|12_3", "Vdds link: VDDS image ID '1_K|12_3': The patient ID holds the character \"|\"", false},
+        {"", "", "1_" + std::string(33, 'K') + "_3",
+         "Vdds link: VDDS image ID '1_" + std::string(33, 'K') + "_3': The patient ID is longer than 32 characters", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        host.calls.clear();
+        host.refusal = c.refusal;
+        host.opened = c.opened;
+        EXPECT_EQ(c.log, RunCommand("MMOVIEW", c.image).back());
+        EXPECT_EQ(c.commandRun ? 2u : 0u, host.calls.size());
+        for (const std::string& call : host.calls) EXPECT_FALSE(call.starts_with("open image")) << call;
+    }
+}
+
 TEST_F(VddsCommandFileTest, AFailureIsAnsweredInTheParameterFileErrorFirst)
 {
     struct Case {
         std::string module, section, keys, message;
+        std::string refusal = {};  // the window's answer to the patient command
     } cases[] = {
+        {"PATDATIMPORT", "PATIENT", "PATID=K|12\r\nPVS=P\r\nBVS=B\r\nMAKEMMOS=1\r\n",
+         "PATDATIMPORT: The patient ID holds the character \"|\""},
+        {"PATDATIMPORT", "PATIENT", "PATID=K|12\r\nPVS=P\r\nBVS=B\r\nINFO=1\r\n",
+         "PATDATIMPORT: The patient ID holds the character \"|\""},
+        {"PATDATIMPORT", "PATIENT", "PATID=K12\r\nPVS=P\r\nBVS=B\r\nMAKEMMOS=1\r\n",
+         "The patient 'K12' was not opened: The open patient is in use", "The open patient is in use"},
+        {"MMOINFEXPORT", "PATID", "PATID=K|12\r\nPVS=P\r\nBVS=B\r\n", "MMOINFEXPORT: The patient ID holds the character \"|\""},
+        {"MMOEXPORT", "MMOIDS", "COUNT=1\r\nMMOID1=1_K|12_2\r\n", "MMOID '1_K|12_2': The patient ID holds the character \"|\""},
         {"PATDATIMPORT", "PATIENT", "PATID=A1\r\nBVS=ORBENTA\r\n", "PATDATIMPORT: PVS is not set"},
         {"PATDATIMPORT", "PATIENT", "PATID=A1\r\nPVS=P\r\nBVS=B\r\nBIRTHDAY=20230230\r\n", "Invalid argument to date encode"},
         {"MMOINFEXPORT", "PATID", "PATID=A1\r\nPVS=P\r\nBVS=B\r\nDATE=new\r\n", "'NEW' not supported for Vdds date"},
@@ -296,6 +340,7 @@ TEST_F(VddsCommandFileTest, AFailureIsAnsweredInTheParameterFileErrorFirst)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
+        host.refusal = c.refusal;
         temp.WriteFile("cache/Orbenta/tmp/ObVddsWorkDir/params.ini", "[" + c.section + "]\r\n" + c.keys);
         EXPECT_EQ("Vdds link: " + c.message, RunCommand(c.module, Work("params.ini")).back());
         const std::string text = testing_support::ReadWholeFile(Work("params.ini"));
@@ -303,6 +348,8 @@ TEST_F(VddsCommandFileTest, AFailureIsAnsweredInTheParameterFileErrorFirst)
         ASSERT_NE(std::string::npos, error) << text;
         EXPECT_LT(error, ready) << text;
         EXPECT_NE(std::string::npos, text.find("ERRORTEXT=" + c.message)) << text;
+        // No image list of whatever patient happens to be open.
+        EXPECT_EQ(std::string::npos, text.find("[MMOS]")) << text;
     }
 }
 

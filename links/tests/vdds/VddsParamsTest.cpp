@@ -66,6 +66,11 @@ TEST(VddsParamsTest, EachRequestValidatesItsKeysInOrder)
     };
     EXPECT_EQ("PATDATIMPORT: PRXNR must be an integer or empty", patient("x", "", "", ""));
     EXPECT_EQ("PATDATIMPORT: PATID is not set", patient("2", "", "", ""));
+    // A patient ID is taken as it stands or not at all: stripped or cut it would name another.
+    EXPECT_EQ("PATDATIMPORT: The patient ID holds the character \"|\"", patient("", "K|12", "P", "B"));
+    EXPECT_EQ("PATDATIMPORT: The patient ID holds a control character", patient("", "K12\r", "P", "B"));
+    EXPECT_EQ("PATDATIMPORT: The patient ID is longer than 32 characters", patient("", std::string(33, 'K'), "P", "B"));
+    EXPECT_EQ("<no exception>", patient("", std::string(32, 'K'), "P", "B"));
     EXPECT_EQ("PATDATIMPORT: PVS is not set", patient("", "A1", "", ""));
     EXPECT_EQ("PATDATIMPORT: BVS is not set", patient("", "A1", "P", ""));
     EXPECT_EQ("<no exception>", patient("", "A1", "P", "B"));
@@ -76,6 +81,8 @@ TEST(VddsParamsTest, EachRequestValidatesItsKeysInOrder)
     } cases[] = {
         {{"1.5", "", "", "", "", ""}, "MMOINFEXPORT: VDDS PRXNR must be an integer or empty"},
         {{"1", "", "", "", "", ""}, "MMOINFEXPORT: VDDS PATID is not set"},
+        {{"1", "A|1", "P", "B", "", ""}, "MMOINFEXPORT: The patient ID holds the character \"|\""},
+        {{"1", std::string(40, 'A'), "P", "B", "", ""}, "MMOINFEXPORT: The patient ID is longer than 32 characters"},
         {{"1", "A", "", "", "", ""}, "MMOINFEXPORT: VDDS PVS is not set"},
         {{"1", "A", "P", "", "", ""}, "MMOINFEXPORT: VDDS BVS is not set"},
         {{"1", "A", "P", "B", "big", "x"}, "MMOINFEXPORT: VDDS THUMBNAILSX must be an integer or empty"},

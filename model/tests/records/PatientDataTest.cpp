@@ -481,8 +481,11 @@ TEST(PatientDataTest, DisplayIds)
     EXPECT_EQ("<v12>", p.GetDisplaySrcID());
     p.PatientID = "   A7";
     EXPECT_EQ("A7", p.GetPatientIDText());
+    // Paper and files name the practice's number, the key only without one.
+    EXPECT_EQ("A7", p.GetPatientNumber());
     p.PatientSrcID = "K1";
     EXPECT_EQ("K1", p.GetDisplaySrcID());
+    EXPECT_EQ("K1", p.GetPatientNumber());
 }
 
 }  // namespace
