@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMetaObject>
 #include <QVBoxLayout>
 
@@ -119,6 +120,8 @@ public:
             name->setText(QString::fromStdString(GetDriverSettings()->GetString("SensorName", "")));
             layout->addWidget(name);
             auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+            buttons->button(QDialogButtonBox::Ok)->setObjectName("OKBtn");
+            buttons->button(QDialogButtonBox::Cancel)->setObjectName("CancelBtn");
             QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
             QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
             layout->addWidget(buttons);
