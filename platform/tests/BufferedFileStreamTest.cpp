@@ -102,6 +102,8 @@ TEST_F(BufferedFileStreamTest, RandomOperationsMatchAPlainFileStream)
                     ASSERT_EQ(oraclePosition, stream.Position());
                 }
                 ASSERT_EQ(oraclePosition, stream.Position());
+                oracle.flush();
+                ASSERT_EQ(static_cast<int64_t>(fs::file_size(theirs)), stream.Size());
                 ASSERT_LE(stream.WindowStart(), stream.Position());
                 ASSERT_LE(stream.Position(), stream.WindowEnd());
             }
