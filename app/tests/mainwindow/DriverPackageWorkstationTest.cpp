@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -73,6 +74,9 @@ TEST_F(DriverPackageWorkstationTest, AConfigurationAddedInTheDeviceDialogAcquire
         ASSERT_TRUE(WithModalForm<QDialog>([&] { Form.XrayCfgAddBtn->click(); },
                                            [&](QDialog& Settings) {
                                                ASSERT_EQ("BaseProbeConfigDlg", Settings.objectName().toStdString());
+                                               // The driver knows the file of its library.
+                                               EXPECT_EQ("ObDrvAcqBaseProbe.so",
+                                                         Settings.findChild<QLabel*>("PackageFileLabel")->text().toStdString());
                                                Settings.findChild<QLineEdit*>("SensorNameEdit")->setText("Chair 1");
                                            },
                                            "OKBtn"));

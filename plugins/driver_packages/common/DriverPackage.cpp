@@ -97,7 +97,11 @@ std::string TDriver::GetPackageFileName()
     Dl_info info{};
     if (::dladdr(reinterpret_cast<const void*>(&TDriver::GetPackageFileName), &info) == 0 || info.dli_fname == nullptr)
         return {};
-    return std::filesystem::path(info.dli_fname).filename().string();
+    // The program's loader opens a library as "/proc/self/fd/<n>" of the checked file, which
+    // stays open: resolved, that names the file itself.
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::weakly_canonical(info.dli_fname, error);
+    return (error ? std::filesystem::path(info.dli_fname) : path).filename().string();
 }
 
 IntfPtr<IHvxMemory> TDriver::BitmapBlock(const QImage& Bitmap)

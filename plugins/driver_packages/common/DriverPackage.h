@@ -97,7 +97,7 @@ public:
 
     // "<settings description> (<driver name>)" of the current configuration.
     std::string GetDisplayName();
-    // The name (without folder) of the library that holds the driver.
+    // The name (without folder) of the library file that holds the driver.
     static std::string GetPackageFileName();
 
     TDriverPackage* Package() const { return package_; }
