@@ -45,6 +45,8 @@ void TDriverPackage::AfterConstruction() { ActivatePackageLanguage(); }
 
 void TDriverPackage::AddDriver(const IntfPtr<TDriver>& Driver)
 {
+    // The section is taken now, while the package surely lives: a driver may outlive it.
+    Driver->PackageSection();
     drivers_.push_back(IntfPtr<IDriver>(static_cast<IDriver*>(Driver.get())));
 }
 
