@@ -70,7 +70,8 @@ TEST_F(BufferedFileStreamTest, RandomOperationsMatchAPlainFileStream)
                     } else {
                         ASSERT_LE(n, m);
                     }
-                    ASSERT_EQ(std::string(expected.data(), static_cast<size_t>(n)), std::string(got.data(), static_cast<size_t>(n)));
+                    const auto delivered = static_cast<size_t>(n);
+                    ASSERT_EQ(std::string(expected.data(), delivered), std::string(got.data(), delivered));
                     oraclePosition += n;
                 } else if (kind <= 6) {  // write
                     const int64_t count = std::uniform_int_distribution<int64_t>(1, 2 * bufferSize + 3)(random);
