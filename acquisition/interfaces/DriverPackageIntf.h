@@ -26,9 +26,49 @@ inline constexpr uint16_t DriverPackageDefaultMinor = 100;
 
 // The host's interface handed to every package; declared with the application core.
 struct IAppIntfForDriverPackages;
-// The still-image host's acquisition manager; implemented outside this program.
-struct IAcquisitionMgr;
 struct IVideoAcquisitionMgr;
+
+// What a still-image acquisition hands its images to and reads its sequence from. The host owns
+// the sequence; the package only reads and commands it. Entries marked as reserved are never
+// called by a package; their places in the order stay.
+struct IAcquisitionMgr : virtual IInterface {
+    static constexpr TGUID IID = TGUID::Literal("{46AEDD2F-B2D3-44CE-9EFD-1CCFD6237259}");
+    virtual void AcquisitionReserved1() = 0;
+    virtual void AcquisitionReserved2() = 0;
+    // The current step as a sequence-step record ("Notes").
+    virtual IntfPtr<IPersistentValues> GetSequenceStep() = 0;
+    // "Intra", "Pan", "Ceph", "Occl" or "Tomo"; packages read any other value as "Intra".
+    virtual std::string GetModality() = 0;
+    // Unnamed strings, the tooth positions of the current step.
+    virtual IntfPtr<IPersistentValues> GetElements() = 0;
+    virtual IntfPtr<IPersistentValues> GetDentist() = 0;
+    // 0-based.
+    virtual int32_t GetStepIndex() = 0;
+    // Asked after each image: true ends the acquisition.
+    virtual bool IsAcquisitionDone() = 0;
+    virtual void AcquisitionReserved9() = 0;
+    virtual IntfPtr<IPersistentValues> GetPatient() = 0;
+    // Below 1: no sequence.
+    virtual int32_t GetStepCount() = 0;
+    // One image as image-data values; the package keeps no reference to Image after the call.
+    virtual void AddImage(IInterface* Sender, IPersistentValues* Image) = 0;
+    virtual void NextStep() = 0;
+    virtual void PrevStep() = 0;
+};
+
+struct IAcquisitionMgr2 : virtual IAcquisitionMgr {
+    static constexpr TGUID IID = TGUID::Literal("{3E7E59DF-315B-400A-9015-B110C86F07AC}");
+    // The host's wish that the device software close itself after one image; asked only when
+    // the step count is 1 or less.
+    virtual bool GetAutoClose() = 0;
+    virtual void AcquisitionReserved16() = 0;
+};
+
+// A host that answers this can receive CT recordings.
+struct IAcquisitionMgr3 : virtual IAcquisitionMgr2 {
+    static constexpr TGUID IID = TGUID::Literal("{CF6A5884-D6CB-4CE1-852A-4A4D13FB6038}");
+    virtual void AcquisitionReserved17() = 0;
+};
 
 struct IDriver : virtual IInterface {
     static constexpr TGUID IID = TGUID::Literal("{0B55EBD5-9052-44F7-8723-EC76EAA32331}");
@@ -97,6 +137,13 @@ struct ICtImageMgrDriver : virtual IDriver {
     virtual int32_t CtReserved6() = 0;
     virtual bool CtReserved7(IInterface* A) = 0;
     virtual bool CtReserved8() = 0;
+};
+
+// A further id a driver answers to, asked by a package's own driver search when the driver's id
+// does not match. No driver of this program offers it.
+struct IDriverIdAlias : virtual IInterface {
+    static constexpr TGUID IID = TGUID::Literal("{F3604233-4E9E-4672-92E8-0C2DB42DEAD5}");
+    virtual bool IsDriverIdAlias(const std::string& Id) = 0;
 };
 
 // Driver type 1: no package of this program offers it; a host only classifies by it.

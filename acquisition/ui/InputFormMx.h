@@ -189,6 +189,11 @@ public:
     // A scanned image (taken over) on the form's roads, dated by the date field.
     void ScannedImageArrived(HGLOBAL Dib, const std::string& SourceName);
 
+    // ---- driver package sources (InputFormMxDriverSources.cpp) ----
+    // The stored driver configuration at Index acquires for the form's patient; false when it did
+    // not run (no patient, an X-ray acquisition prepared, or the driver refused).
+    bool DriverSourceItemClick(int32_t Index);
+
     // ---- commands ----
     // XrayMode 0 normal (F12), 1 multiple (F11), 2 quick (F10).
     void XrayCommand(uint8_t XrayMode);
@@ -442,6 +447,7 @@ private:
     // Raises what the driver's scan raised.
     void RunCt2DImport(QAction* Item);
     void BuildScanCommands(QMenu& ImageMenu);
+    void BuildDriverSourceCommands(QMenu& ImageMenu);
     QAction* scanItem_ = nullptr;
     QMenu* scanMenu_ = nullptr;
     QAction* scanBtn_ = nullptr;

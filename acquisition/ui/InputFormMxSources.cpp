@@ -244,6 +244,7 @@ void TInputFormMx::ScanItemClick(int32_t Index)
 void TInputFormMx::BuildSourceCommands(QMenu& ImageMenu, QMenu& ToolsMenu)
 {
     BuildScanCommands(ImageMenu);
+    BuildDriverSourceCommands(ImageMenu);
     QAction* getLastItem = new QAction(QString::fromStdString(GetLangStr(1594)), this);
     getLastItem->setObjectName("GetlastimagesItem");
     ImageMenu.insertAction(xraySep_, getLastItem);

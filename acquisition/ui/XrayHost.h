@@ -19,6 +19,7 @@ namespace orbenta {
 class TPhotoData;
 class TSaveLastImage;
 class TCtViewMgrBase;
+struct IAcquisitionMgr;
 struct ISessionData;
 struct TCompressionSetting;
 struct TConfigLinkImage;
@@ -115,6 +116,14 @@ public:
     // The form goes: its scans no longer come to it and an open scanner window is closed (the
     // scanner stays open).
     virtual void EndInputFormScans() {}
+
+    // ---- the stored X-ray driver configurations offered as sources of the form ----
+    // Each stored configuration of a still-image driver by its display name, in stored order; none
+    // where the host has no driver packages.
+    virtual std::vector<std::string> InputFormDriverSources() { return {}; }
+    // The driver of source Index, holding its configuration, acquires for Mgr with its dialog over
+    // Form; false when it did not run (the reason shown).
+    virtual bool AcquireFromDriverSource(int32_t /*Index*/, QWidget* /*Form*/, IAcquisitionMgr* /*Mgr*/) { return false; }
 
     // The tooth chart's patient dentition and the program's tooth numbering; a host without a
     // patient record or program settings keeps these defaults.

@@ -7,6 +7,9 @@
 #include <utility>
 
 #include "acquisition/XrayManager.h"
+#include "acquisition/interfaces/DriverPackageIntf.h"
+#include "acquisition/packages/DriverManager.h"
+#include "model/records/AcquisitionValues.h"
 #include "app/configlink/ConfigLinkImageStore.h"
 #include "app/core/StartupGlobals.h"
 #include "app/help/HtmlHelpViewer.h"
@@ -173,6 +176,37 @@ std::vector<std::string> TObWindowXray::InputFormScanProfiles()
 bool TObWindowXray::StartInputFormScan(int32_t Index, TScanReceiver Receiver)
 {
     return window_.Components().Commands().Scanning().StartInputFormScan(Index, std::move(Receiver));
+}
+
+std::vector<std::string> TObWindowXray::InputFormDriverSources()
+{
+    std::vector<std::string> captions;
+    try {
+        std::vector<std::unique_ptr<TDriverSettings>> configurations;
+        core_.GetDriverConfigurations(DriverTypeBit(dtImageAcquire), dcsCommon, configurations);
+        for (const std::unique_ptr<TDriverSettings>& configuration : configurations)
+            captions.push_back(configuration->GetDisplayName());
+    } catch (const std::exception& e) {
+        ShowErrorMsg(e.what());
+    }
+    return captions;
+}
+
+bool TObWindowXray::AcquireFromDriverSource(int32_t Index, QWidget* Form, IAcquisitionMgr* Mgr)
+{
+    try {
+        // Read again: the configuration may have changed since the form listed it.
+        std::vector<std::unique_ptr<TDriverSettings>> configurations;
+        core_.GetDriverConfigurations(DriverTypeBit(dtImageAcquire), dcsCommon, configurations);
+        if (Index < 0 || Index >= static_cast<int32_t>(configurations.size())) return false;
+        const IntfPtr<IImageAcquireDriver> driver =
+            Supports<IImageAcquireDriver>(core_.GetDriver(*configurations[static_cast<size_t>(Index)], true));
+        if (!driver) return false;
+        return driver->Acquire(static_cast<TObHandle>(window_.window()), static_cast<TObHandle>(Form), Mgr);
+    } catch (const std::exception& e) {
+        ShowErrorMsg(e.what());
+        return false;
+    }
 }
 
 void TObWindowXray::EndInputFormScans() { window_.Components().Commands().Scanning().EndInputFormScans(); }

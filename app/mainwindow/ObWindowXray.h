@@ -58,6 +58,8 @@ public:
     // The input form's scanner entries: the program's profiles for the input form.
     std::vector<std::string> InputFormScanProfiles() override;
     bool StartInputFormScan(int32_t Index, TScanReceiver Receiver) override;
+    std::vector<std::string> InputFormDriverSources() override;
+    bool AcquireFromDriverSource(int32_t Index, QWidget* Form, IAcquisitionMgr* Mgr) override;
     void EndInputFormScans() override;
     // The tooth chart's patient dentition and the program's tooth numbering.
     bool PatientPrimaryDentition() override;

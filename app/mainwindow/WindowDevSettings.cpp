@@ -104,6 +104,24 @@ public:
         return {};
     }
 
+    std::vector<TVideoDriverChoice> InstalledXrayDrivers() override
+    {
+        std::vector<TVideoDriverChoice> choices;
+        for (const TObAppCore::TInstalledDriver& driver : core_.ListInstalledDrivers(DriverTypeBit(dtImageAcquire)))
+            choices.push_back({driver.Description, driver.PackageFn, driver.DriverId});
+        return choices;
+    }
+    void GetXrayConfigurations(std::vector<std::unique_ptr<TDriverSettings>>& List) override
+    {
+        core_.GetDriverConfigurations(DriverTypeBit(dtImageAcquire), dcsCommon, List);
+    }
+    void AddXrayConfiguration(QWidget* Dialog, TDriverSettings& Configuration) override
+    {
+        core_.AddDriverSettings(Configuration, dcsCommon);
+        if (core_.CanConfigureDriver(Configuration) && core_.ConfigureDriver(Dialog, Configuration))
+            core_.UpdateDriverSettings(Configuration, dcsCommon);
+    }
+
     std::vector<std::string> ScannerDefCaptions() override { return Scanning().ScannerDefCaptions(); }
     int32_t AddScannerDef(QWidget* Dialog) override { return Scanning().AddScannerDef(Dialog); }
     int32_t EditScannerDef(QWidget* Dialog, int32_t Row) override { return Scanning().EditScannerDef(Dialog, Row); }

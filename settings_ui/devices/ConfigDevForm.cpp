@@ -184,6 +184,7 @@ TConfigDevForm::TConfigDevForm(QWidget* Owner, IConfigDevHost& Host, TProgramSet
         {"WaitingRoomPage", 999, 5, "DeviceWaitingroom", &TConfigDevForm::BuildWaitingRoomPage},
         {"AutoImportPage", 1429, 6, "DeviceAutoImport", &TConfigDevForm::BuildAutoImportPage},
         {"VideoPage", 691, 7, "DeviceVideo", &TConfigDevForm::BuildVideoPage},
+        {"XrayDriversPage", 1598, 8, "DeviceXrayDrivers", &TConfigDevForm::BuildXrayDriversPage},
     };
     for (const TPage& page : pages) {
         auto* widget = new QWidget(OptionsNb);
@@ -549,6 +550,50 @@ void TConfigDevForm::BuildVideoPage(QWidget* Page)
     connect(VideoCfgDelBtn, &QPushButton::clicked, this, [this] { VideoCfgDelBtnClick(); });
     connect(VideoCfgEditBtn, &QPushButton::clicked, this, [this] { VideoCfgEditBtnClick(); });
     connect(VideoDescriptionEdit, &QLineEdit::textEdited, this, [this] { descriptionPending_ = true; });
+}
+
+void TConfigDevForm::BuildXrayDriversPage(QWidget* Page)
+{
+    auto* layout = new QHBoxLayout(Page);
+    auto* left = new QVBoxLayout();
+    XrayDriversLb = new QListWidget(Page);
+    XrayDriversLb->setObjectName("XrayDriversLb");
+    left->addWidget(XrayDriversLb);
+    XrayCfgAddBtn = DialogButton("list-add", LangText(538), "XrayCfgAddBtn", Page);
+    left->addWidget(XrayCfgAddBtn);
+    layout->addLayout(left);
+    XrayCfgsLb = new QListWidget(Page);
+    XrayCfgsLb->setObjectName("XrayCfgsLb");
+    layout->addWidget(XrayCfgsLb, 1);
+    ShowingErrors([this] {
+        xrayDrivers_ = host_.InstalledXrayDrivers();
+        for (const TVideoDriverChoice& driver : xrayDrivers_)
+            XrayDriversLb->addItem(QString::fromStdString(driver.Description + " (" + driver.PackageFn + ")"));
+        if (!xrayDrivers_.empty()) XrayDriversLb->setCurrentRow(0);
+        host_.GetXrayConfigurations(xrayConfigurations_);
+        for (const std::unique_ptr<TDriverSettings>& configuration : xrayConfigurations_)
+            XrayCfgsLb->addItem(QString::fromStdString(configuration->GetDisplayName()));
+    });
+    XrayCfgAddBtn->setEnabled(!xrayDrivers_.empty());
+    connect(XrayCfgAddBtn, &QPushButton::clicked, this, [this] { XrayCfgAddBtnClick(); });
+    connect(XrayDriversLb, &QListWidget::itemDoubleClicked, this, [this] { XrayCfgAddBtnClick(); });
+}
+
+void TConfigDevForm::XrayCfgAddBtnClick()
+{
+    const int32_t row = XrayDriversLb->currentRow();
+    if (row < 0 || row >= static_cast<int32_t>(xrayDrivers_.size())) return;
+    const TVideoDriverChoice& driver = xrayDrivers_[static_cast<size_t>(row)];
+    std::unique_ptr<TDriverSettings> configuration = TDriverSettings::Create();
+    configuration->SetDriverDescription(driver.Description);
+    configuration->SetDriverPackageFn(driver.PackageFn);
+    configuration->SetDriverID(driver.DriverId);
+    ShowingErrors([&] {
+        host_.AddXrayConfiguration(this, *configuration);
+        XrayCfgsLb->addItem(QString::fromStdString(configuration->GetDisplayName()));
+        XrayCfgsLb->setCurrentRow(XrayCfgsLb->count() - 1);
+        xrayConfigurations_.push_back(std::move(configuration));
+    });
 }
 
 // ---- loading and putting back ----

@@ -77,6 +77,8 @@ public:
     void VideoCfgAddBtnClick();
     void VideoCfgDelBtnClick();
     void VideoCfgEditBtnClick();
+    // The installed X-ray driver selected becomes a new configuration, set up in its own dialog.
+    void XrayCfgAddBtnClick();
 
     QTabWidget* OptionsNb;
     // General
@@ -149,6 +151,10 @@ public:
     QLabel* VideoPackageDateText;
     QLineEdit* VideoDescriptionEdit;
     QLabel* VideoButton;
+    // X-ray drivers
+    QListWidget* XrayDriversLb;
+    QPushButton* XrayCfgAddBtn;
+    QListWidget* XrayCfgsLb;
 
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
@@ -166,6 +172,7 @@ private:
     void BuildWaitingRoomPage(QWidget* Page);
     void BuildAutoImportPage(QWidget* Page);
     void BuildVideoPage(QWidget* Page);
+    void BuildXrayDriversPage(QWidget* Page);
     void LoadControls();
     void PutPedalControls();
     void PutOtherControls();
@@ -183,6 +190,8 @@ private:
     TFootPedalCfg savedPedal_;
     std::function<void(uint32_t Bits)> previousPedalHandler_;
     std::vector<std::unique_ptr<TDriverSettings>> videoConfigurations_;
+    std::vector<TVideoDriverChoice> xrayDrivers_;
+    std::vector<std::unique_ptr<TDriverSettings>> xrayConfigurations_;
     int32_t shownVideo_ = -1;
     bool descriptionPending_ = false;
     std::string wiaDeviceId_;

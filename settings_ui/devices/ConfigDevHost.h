@@ -70,6 +70,14 @@ public:
     // The picture of the acquisition button of that configuration; null when there is none.
     virtual QImage VideoButtonImage(const std::string& SettingsId) = 0;
 
+    // ---- X-ray driver configurations (the packages' still-image drivers) of all workstations ----
+    // Every still-image driver of the installed packages.
+    virtual std::vector<TVideoDriverChoice> InstalledXrayDrivers() { return {}; }
+    virtual void GetXrayConfigurations(std::vector<std::unique_ptr<TDriverSettings>>& /*List*/) {}
+    // Stores a new configuration (which gets its settings id), then runs the driver's own dialog
+    // on Dialog and stores what the user confirmed there.
+    virtual void AddXrayConfiguration(QWidget* /*Dialog*/, TDriverSettings& /*Configuration*/) {}
+
     // ---- the program's scanner profiles, acting at once: each change is saved and the scan entries
     // of the main window are rebuilt ----
     // Each profile's caption, in the list's order.
