@@ -27,12 +27,13 @@ function(ob_warnings target)
     $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 endfunction()
 
-# ob_tests(<name> SOURCES ... DEPS ...): one GoogleTest executable per folder, run by CTest.
+# ob_tests(<name> SOURCES ... DEPS ... [PROPERTIES <test property> <value> ...]): one GoogleTest
+# executable per folder, run by CTest; PROPERTIES are set on each of its tests.
 function(ob_tests name)
   if(NOT OB_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   ob_unity_batches(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main ob_build_tree_helpers)
@@ -47,7 +48,11 @@ function(ob_tests name)
       target_precompile_headers(${name} REUSE_FROM ob_test_headers)
     endif()
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  set(properties)
+  if(ARG_PROPERTIES)
+    set(properties PROPERTIES ${ARG_PROPERTIES})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${properties})
 endfunction()
 
 # A test program, or a program the tests start, that uses Qt's D-Bus module waits at exit for its

@@ -1,11 +1,12 @@
 // The application core as the rest of the program and the driver packages see it: the core
-// interface, the application information record and the core's host interfaces (log, progress
-// and hints come from the foundation's HvxApp.h).
+// interface and the core's host interfaces (log, progress and hints come from the foundation's
+// HvxApp.h; the application information record from the driver-package boundary).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "acquisition/interfaces/AppInfo.h"
 #include "app/roles/RoleChangeListener.h"
 #include "platform/rtl/Interface.h"
 
@@ -16,20 +17,6 @@ struct ISessionData;
 class TObDbController;
 class TObDbConnectionFactoryList;
 class TRoleMgr;
-
-#pragma pack(push, 1)
-// The application information handed to driver packages: it crosses the package boundary, so its
-// layout is fixed (162 bytes). Texts are short strings: a length byte and up to 50 characters.
-struct TObAppInfo {
-    uint8_t CompanyName[51];
-    uint8_t LegalCopyright[51];
-    uint8_t ProductName[51];
-    uint32_t FileVersionLS;  // release in the high word, build in the low word
-    uint32_t FileVersionMS;  // major in the high word, minor in the low word
-    uint8_t Flag;            // false in the main program
-};
-#pragma pack(pop)
-static_assert(sizeof(TObAppInfo) == 162, "TObAppInfo crosses the driver-package boundary");
 
 // Stores Text as a short string of at most 50 bytes, cut on a character boundary.
 void SetAppInfoText(uint8_t (&Field)[51], const std::string& Text);

@@ -1,6 +1,6 @@
 #include "app/core/ObAppCore.h"
 
-#include "app/core/AppIntfForDriverPackages.h"
+#include "acquisition/interfaces/AppIntfForDriverPackages.h"
 #include "acquisition/packages/DriverManager.h"
 #include "app/core/HookResourceStrings.h"
 #include "app/core/StartupGlobals.h"

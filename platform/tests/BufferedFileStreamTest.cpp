@@ -91,7 +91,9 @@ TEST_F(BufferedFileStreamTest, RandomOperationsMatchAPlainFileStream)
                     if (origin == 1) result = stream.Seek(target - oraclePosition, TSeekOrigin::soCurrent);
                     if (origin == 2) result = stream.Seek(target - std::max(size, stream.Size()), TSeekOrigin::soEnd);
                     // The stream's own size counts window bytes the oracle has on disk already.
-                    if (origin == 2) ASSERT_EQ(stream.Size(), size);
+                    if (origin == 2) {
+                        ASSERT_EQ(stream.Size(), size);
+                    }
                     ASSERT_EQ(target, result);
                     oraclePosition = target;
                 } else {  // truncate or extend

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/AppIntfForDriverPackages.h"
+#include "acquisition/interfaces/AppIntfForDriverPackages.h"
 #include "app/tests/core/DriverManagerDouble.h"
 #include "app/core/ObAppCore.h"
 #include "foundation/lang/HvxLang.h"

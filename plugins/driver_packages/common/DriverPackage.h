@@ -20,7 +20,7 @@
 
 #include "acquisition/interfaces/DriverPackageIntf.h"
 #include "acquisition/interfaces/MxExport.h"
-#include "app/core/AppIntfForDriverPackages.h"
+#include "acquisition/interfaces/AppIntfForDriverPackages.h"
 #include "foundation/base/HvxClasses.h"
 #include "model/records/AcquisitionValues.h"
 

@@ -4,7 +4,7 @@
 // interfaces. One package per library; main thread only.
 #pragma once
 
-#include "app/core/AppIntfForDriverPackages.h"
+#include "acquisition/interfaces/AppIntfForDriverPackages.h"
 
 namespace orbenta::ObDrvAcqBase {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/AppIntfForDriverPackages.h"
+#include "acquisition/interfaces/AppIntfForDriverPackages.h"
 #include "acquisition/interfaces/DriverPackageIntf.h"
 #include "foundation/base/HvxClasses.h"
 #include "foundation/values/PersistentValues.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/core/AppCoreIntf.h"
+#include "acquisition/interfaces/AppInfo.h"
 #include "foundation/base/HvxApp.h"
 #include "platform/rtl/Interface.h"
 
