@@ -12,6 +12,7 @@
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/system/Processes.h"
+#include "foundation/system/TrustedPrograms.h"
 #include "foundation/util/CommandLine.h"
 #include "foundation/util/CursorStack.h"
 #include "imaging/dib/ImageFileHelpers.h"
@@ -30,14 +31,9 @@ void ShowPaintError(const std::string& Text) { AppMessageDlg(Text, TMsgDlgType::
 // The paint program and its switches, split as a command line is; the bitmaps follow.
 TProcessCommand PaintCommand(const TPaintProgramSettings& Settings, const std::vector<std::string>& Bitmaps)
 {
-    TProcessCommand command;
-    command.Program = Settings.AppFilePath;
-    TStringList switches;
-    ParseCommandLine(Settings.AppSwitches, switches);
-    for (int i = 0; i < switches.Count(); ++i)
-        if (!switches[i].empty()) command.Arguments.push_back(switches[i]);
-    command.Arguments.insert(command.Arguments.end(), Bitmaps.begin(), Bitmaps.end());
-    return command;
+    // The program and its fixed arguments are the listed entry the path selects (TrustedPrograms.h):
+    // the stored switches are a row's word and are not passed.
+    return TProcessCommand{Settings.AppFilePath, Bitmaps};
 }
 
 }  // namespace
@@ -68,9 +64,10 @@ void TPaintPrepSelectionForm::DoPaintBtnClick()
     if (settings.LinkMode != 0 && settings.LinkMode != 1) return;
     std::vector<std::string> bitmaps;
     if (!WriteHandOverFiles(folder, bitmaps)) return;
-    const TProcessCommand command = PaintCommand(settings, bitmaps);
-    if (command.Program.empty()) {
-        ShowPaintError(GetLangStr(560) + ":\r\n" + command.DisplayText());
+    TProcessCommand command = PaintCommand(settings, bitmaps);
+    std::string problem;
+    if (command.Program.empty() || !UseTrustedProgram(command, problem)) {
+        ShowPaintError(GetLangStr(560) + ":\r\n" + command.DisplayText() + (problem.empty() ? "" : "\r\n\r\n" + problem));
         return;
     }
     RunProgram(command, "", false, false, false, true, 0, false);

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/settings/HvxSettingsStorageIntf.h"
@@ -61,6 +63,25 @@ public:
 private:
     std::string name_;
     std::optional<std::string> old_;
+};
+
+// The administrator's list of programs (TrustedPrograms.h) as the test's own stand-in for /etc/orbenta:
+// Folder holds "programs.allow" with one entry per Programs pair (name, command line: the program's
+// full path, quoted when it holds a blank, and its fixed arguments), and ORBENTA_ADMIN_CONFIG names
+// Folder while the object lives.
+class TScopedProgramList {
+public:
+    TScopedProgramList(const std::string& Folder, const std::vector<std::pair<std::string, std::string>>& Programs)
+        : admin_("ORBENTA_ADMIN_CONFIG", Folder)
+    {
+        std::filesystem::create_directories(Folder);
+        std::string list = "[Programs]\r\n";
+        for (const auto& [name, command] : Programs) list += name + "=" + command + "\r\n";
+        WriteWholeFile(Folder + "/programs.allow", list);
+    }
+
+private:
+    TScopedEnv admin_;
 };
 
 // The user's home, data and configuration folders and the common data folder moved under Root

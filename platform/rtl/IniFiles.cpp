@@ -528,8 +528,10 @@ void TMemIniFile::DeleteKey(const std::string& Section, const std::string& Ident
 
 void TMemIniFile::UpdateFile()
 {
-    WriteFileSafely(FileName(), lines_->Text());
+    WriteFileSafely(FileName(), Text());
 }
+
+std::string TMemIniFile::Text() const { return lines_->Text(); }
 
 // ---- TIniFile ----
 
