@@ -66,22 +66,32 @@ private:
 };
 
 // The administrator's list of programs (TrustedPrograms.h) as the test's own stand-in for /etc/orbenta:
-// Folder holds "programs.allow" with one entry per Programs pair (name, command line: the program's
-// full path, quoted when it holds a blank, and its fixed arguments), and ORBENTA_ADMIN_CONFIG names
+// Folder holds "programs.allow" with one entry per pair (name, command line: the program's full
+// path, quoted when it holds a blank, and its fixed arguments), and ORBENTA_ADMIN_CONFIG names
 // Folder while the object lives.
 class TScopedProgramList {
 public:
     TScopedProgramList(const std::string& Folder, const std::vector<std::pair<std::string, std::string>>& Programs)
-        : admin_("ORBENTA_ADMIN_CONFIG", Folder)
+        : folder_(Folder), admin_("ORBENTA_ADMIN_CONFIG", Folder)
     {
         std::filesystem::create_directories(Folder);
-        std::string list = "[Programs]\r\n";
-        for (const auto& [name, command] : Programs) list += name + "=" + command + "\r\n";
-        WriteWholeFile(Folder + "/programs.allow", list);
+        for (const auto& [name, command] : Programs) list_ += name + "=" + command + "\r\n";
+        Write();
+    }
+    // Lists the program Path (without fixed arguments) under a name of its own.
+    void Allow(const std::string& Path)
+    {
+        list_ += "Program" + std::to_string(++count_) + "=\"" + Path + "\"\r\n";
+        Write();
     }
 
 private:
+    void Write() const { WriteWholeFile(folder_ + "/programs.allow", "[Programs]\r\n" + list_); }
+
+    std::string folder_;
     TScopedEnv admin_;
+    std::string list_;
+    int count_ = 0;
 };
 
 // The user's home, data and configuration folders and the common data folder moved under Root
