@@ -78,10 +78,11 @@ public:
         for (const auto& [name, command] : Programs) list_ += name + "=" + command + "\r\n";
         Write();
     }
-    // Lists the program Path (without fixed arguments) under a name of its own.
-    void Allow(const std::string& Path)
+    // Lists the program Path with its FixedArguments (a command line's rest) under a name of its own.
+    void Allow(const std::string& Path, const std::string& FixedArguments = {})
     {
-        list_ += "Program" + std::to_string(++count_) + "=\"" + Path + "\"\r\n";
+        list_ += "Program" + std::to_string(++count_) + "=\"" + Path + "\"" +
+                 (FixedArguments.empty() ? "" : " " + FixedArguments) + "\r\n";
         Write();
     }
 
