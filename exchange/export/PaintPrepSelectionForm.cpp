@@ -13,13 +13,11 @@
 #include "foundation/lang/HvxLang.h"
 #include "foundation/system/Processes.h"
 #include "foundation/system/TrustedPrograms.h"
-#include "foundation/util/CommandLine.h"
 #include "foundation/util/CursorStack.h"
 #include "imaging/dib/ImageFileHelpers.h"
 #include "model/records/PhotoData.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SafeFileWrite.h"
-#include "platform/rtl/StringList.h"
 #include "platform/win/MessageDialog.h"
 
 namespace orbenta {
@@ -28,11 +26,11 @@ namespace {
 
 void ShowPaintError(const std::string& Text) { AppMessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0); }
 
-// The paint program and its switches, split as a command line is; the bitmaps follow.
+// The paint program the setting selects, the bitmaps as its arguments. Its path and fixed arguments
+// are those of the listed entry the setting names (TrustedPrograms.h): the stored switches are a
+// database row's word and are not passed.
 TProcessCommand PaintCommand(const TPaintProgramSettings& Settings, const std::vector<std::string>& Bitmaps)
 {
-    // The program and its fixed arguments are the listed entry the path selects (TrustedPrograms.h):
-    // the stored switches are a row's word and are not passed.
     return TProcessCommand{Settings.AppFilePath, Bitmaps};
 }
 

@@ -194,7 +194,7 @@ TEST_F(ExtensionsMenuTest, TheToolsMenuStartsTheUsersProgramWithTheOpenPatientsM
     }
     QAction* thumbnails = window->findChild<QMenu*>("FlbToolsMenu")->actions().at(1);
     thumbnails->trigger();
-    EXPECT_NE(std::string::npos, boxes.back().find(RefusedText(OB_ARGV_RECORDER))) << boxes.back();
+    EXPECT_NE(std::string::npos, boxes.back().find("The program \"" OB_ARGV_RECORDER "\" is not started")) << boxes.back();
     EXPECT_FALSE(fs::exists(record));
 
     // The user's own settings list a program for her alone.
