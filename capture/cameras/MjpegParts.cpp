@@ -150,18 +150,31 @@ bool TMjpegPartReader::ReadBody()
         return true;
     }
     const std::string mark = "\n--" + boundary_;
-    const size_t at = buffer_.find(mark);
+    // The boundary is looked for only where a part within the cap can end (its "\r" included):
+    // bytes that arrived beyond it in the same read never make a longer part.
+    const size_t window = std::min(buffer_.size(), maxPart_ + 1 + mark.size());
+    const size_t at = std::string_view(buffer_).substr(0, window).find(mark);
     if (at == std::string::npos) {
-        if (buffer_.size() > maxPart_ + mark.size()) {
-            Drop("a part over " + std::to_string(maxPart_) + " bytes");
-            // Keep the tail, where the next boundary may begin.
-            buffer_.erase(0, buffer_.size() - mark.size());
-            state_ = TState::Boundary;
+        if (buffer_.size() <= maxPart_ + 1 + mark.size()) return false;
+        Drop("a part over " + std::to_string(maxPart_) + " bytes");
+        state_ = TState::Boundary;
+        // The next part may have come in the same read; else keep the tail, where its boundary
+        // may begin.
+        if (const size_t next = buffer_.find(mark, window - mark.size()); next != std::string::npos) {
+            buffer_.erase(0, next + 1);
+            return true;
         }
+        buffer_.erase(0, buffer_.size() - mark.size());
         return false;
     }
     size_t bodyEnd = at;
     if (bodyEnd > 0 && buffer_[bodyEnd - 1] == '\r') --bodyEnd;
+    if (bodyEnd > maxPart_) {
+        Drop("a part over " + std::to_string(maxPart_) + " bytes");
+        buffer_.erase(0, at + 1);
+        state_ = TState::Boundary;
+        return true;
+    }
     if (OnPart) OnPart(std::string_view(buffer_.data(), bodyEnd));
     buffer_.erase(0, at + 1);
     state_ = TState::Boundary;

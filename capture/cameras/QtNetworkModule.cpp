@@ -17,9 +17,19 @@ QWebSocket& SocketOf(QObject* Socket) { return *static_cast<QWebSocket*>(Socket)
 
 QNetworkReply& ReplyOf(QIODevice* Reply) { return *static_cast<QNetworkReply*>(Reply); }
 
+// The camera's event channel carries short text messages: a peer on the network cannot make the
+// socket hold more than this of one message or frame.
+constexpr qint64 MaxEventMessageBytes = 1 << 20;
+// What a reply holds before the stream reader takes it: the motion-JPEG reader then sees at most
+// this much at once beyond what it keeps of a part.
+constexpr qint64 ReplyBufferBytes = 1 << 20;
+
 QObject* NewWebSocket(QObject* Context, TWebSocketHandlers Handlers)
 {
     auto* socket = new QWebSocket(QStringLiteral("-"), QWebSocketProtocol::Version13);
+    socket->setMaxAllowedIncomingMessageSize(MaxEventMessageBytes);
+    socket->setMaxAllowedIncomingFrameSize(MaxEventMessageBytes);
+    socket->setReadBufferSize(MaxEventMessageBytes);
     QObject::connect(socket, &QWebSocket::connected, Context, std::move(Handlers.Connected));
     QObject::connect(socket, &QWebSocket::disconnected, Context, std::move(Handlers.Disconnected),
                      Qt::QueuedConnection);
@@ -51,6 +61,7 @@ QIODevice* HttpGet(QObject* Client, const QUrl& Url, QObject* Context, THttpRepl
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(0);
     QNetworkReply* reply = static_cast<QNetworkAccessManager*>(Client)->get(request);
+    reply->setReadBufferSize(ReplyBufferBytes);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, Context, std::move(Handlers.HeadersArrived));
     QObject::connect(reply, &QIODevice::readyRead, Context, std::move(Handlers.BytesArrived));
     QObject::connect(reply, &QNetworkReply::finished, Context, std::move(Handlers.Finished));

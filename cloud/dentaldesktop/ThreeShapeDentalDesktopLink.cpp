@@ -45,9 +45,12 @@ void TThreeShapeDentalDesktopLink::ApplySettings(const TCustomIniFile& Settings)
     service.Host = Settings.ReadString(SettingsSection, "Server", "");
     service.Port = Settings.ReadInteger(SettingsSection, "Port", 5484);
     service.PathPrefix = Settings.ReadString(SettingsSection, "BaseUrl", "/DentalDesktop/WebService");
-    service.SetCaFile(Settings.ReadString(SettingsSection, "CaFile", ""));
+    const std::string caFile = Settings.ReadString(SettingsSection, "CaFile", "");
+    service.SetCaFile(caFile);
     service.SetUserName(Settings.ReadString(SettingsSection, "User", "Default user"));
-    service.SetPassword(DecipherSecret(TSettingKeyKind::ThreeShape, Settings.ReadString(SettingsSection, "PasswordEnc", "")));
+    // Sealed with the service it is for: one stored for another server raises, and is typed again.
+    service.SetPassword(DecipherSecretFor(TSettingKeyKind::ThreeShape, Settings.ReadString(SettingsSection, "PasswordEnc", ""),
+                                          ServiceSecretDestination(service.Host, service.Port, caFile)));
 }
 
 std::unique_ptr<TClientInfoList> TThreeShapeDentalDesktopLink::GetAvailableClients()

@@ -38,8 +38,9 @@ TRovuduzeLinkSettings TRovuduzeLinkSettings::Read(const TCustomIniFile& Ini)
     settings.Server = Ini.ReadString(s, "Server", RovuduzeDefaultHost);
     settings.Port = Ini.ReadInteger(s, "Port", 80);
     settings.User = Ini.ReadString(s, "User", "");
-    settings.Password = DecipherSecret(TSettingKeyKind::Rovuduze, Ini.ReadString(s, "PasswordEnc", ""));
     settings.CaFile = Ini.ReadString(s, "CaFile", "");
+    settings.Password = DecipherSecretFor(TSettingKeyKind::Rovuduze, Ini.ReadString(s, "PasswordEnc", ""),
+                                          ServiceSecretDestination(settings.Server, settings.Port, settings.CaFile));
     const int32_t count = Ini.ReadInteger(s, "QuestionCount", 3);
     for (int32_t n = 1; n <= count; ++n) {
         const std::string number = std::to_string(n);

@@ -24,6 +24,13 @@ std::unique_ptr<TCustomIniFile> OpenSoSettings()
     return ObSettingsMgr->OpenDbIni("commoncfg", GROUP_COMMONSETTINGS);
 }
 
+// The client secret goes to the service's address, checked against its CA file: it is sealed with
+// both.
+std::string SecondOpinionSecretDestination(const TSecondOpinionCfg& Cfg)
+{
+    return SecretDestination({"secondopinion", Cfg.baseurl}, Cfg.cafile);
+}
+
 }  // namespace
 
 void LoadSecondOpinionCfg(const TCustomIniFile& Ini, TSecondOpinionCfg& Cfg)
@@ -34,8 +41,10 @@ void LoadSecondOpinionCfg(const TCustomIniFile& Ini, TSecondOpinionCfg& Cfg)
     Cfg.officeid = Ini.ReadString(s, "officeid", defaults.officeid);
     Cfg.baseurl = Ini.ReadString(s, "baseurl", SoBaseUrlEurope);
     Cfg.clientid = Ini.ReadString(s, "clientid", defaults.clientid);
+    Cfg.cafile = Ini.ReadString(s, "cafile", defaults.cafile);
     try {
-        Cfg.clientsecret = DecipherSecret(TSettingKeyKind::SecondOpinion, Ini.ReadString(s, "clientsecret", ""));
+        Cfg.clientsecret = DecipherSecretFor(TSettingKeyKind::SecondOpinion, Ini.ReadString(s, "clientsecret", ""),
+                                             SecondOpinionSecretDestination(Cfg));
     } catch (const std::exception& e) {
         LogLink(std::string("Zezora Vidiviv client secret cannot be read: ") + e.what(), 2);
         Cfg.clientsecret.clear();
@@ -47,7 +56,6 @@ void LoadSecondOpinionCfg(const TCustomIniFile& Ini, TSecondOpinionCfg& Cfg)
     Cfg.maxwaitfornotprocessed = Ini.ReadInteger(s, "maxwaitfornotprocessed", defaults.maxwaitfornotprocessed);
     if (Cfg.maxwaitfornotprocessed == 0) Cfg.maxwaitfornotprocessed = defaults.maxwaitfornotprocessed;
     Cfg.EnforceShowAnnotations = Ini.ReadInteger(s, "EnforceShowAnnotations", defaults.EnforceShowAnnotations);
-    Cfg.cafile = Ini.ReadString(s, "cafile", defaults.cafile);
 }
 
 void SaveSecondOpinionCfg(TCustomIniFile& Ini, const TSecondOpinionCfg& Cfg)
@@ -57,7 +65,8 @@ void SaveSecondOpinionCfg(TCustomIniFile& Ini, const TSecondOpinionCfg& Cfg)
     Ini.WriteString(s, "officeid", Cfg.officeid);
     Ini.WriteString(s, "baseurl", Cfg.baseurl);
     Ini.WriteString(s, "clientid", Cfg.clientid);
-    Ini.WriteString(s, "clientsecret", EncipherSecret(TSettingKeyKind::SecondOpinion, Cfg.clientsecret));
+    Ini.WriteString(s, "clientsecret",
+                    EncipherSecretFor(TSettingKeyKind::SecondOpinion, Cfg.clientsecret, SecondOpinionSecretDestination(Cfg)));
     Ini.WriteBool(s, "autoanalyze", Cfg.autoanalyze);
     Ini.WriteInteger(s, "uploadvariant", Cfg.uploadvariant == 1 ? 1 : 0);
     Ini.WriteBool(s, "autoanalyze_io", Cfg.autoanalyze_io);

@@ -12,7 +12,7 @@
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/system/Processes.h"
-#include "foundation/util/CommandLine.h"
+#include "foundation/system/TrustedPrograms.h"
 #include "foundation/util/CursorStack.h"
 #include "imaging/dib/ImageFileHelpers.h"
 #include "model/records/PhotoData.h"
@@ -20,7 +20,6 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SafeFileWrite.h"
-#include "platform/rtl/StringList.h"
 #include "platform/win/MessageDialog.h"
 
 namespace orbenta {
@@ -29,17 +28,12 @@ namespace {
 
 void ShowPaintError(const std::string& Text) { AppMessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0); }
 
-// The paint program and its switches, split as a command line is; the bitmaps follow.
+// The paint program the setting selects, the bitmaps as its arguments. Its path and fixed arguments
+// are those of the listed entry the setting names (TrustedPrograms.h): the stored switches are a
+// database row's word and are not passed.
 TProcessCommand PaintCommand(const TPaintProgramSettings& Settings, const std::vector<std::string>& Bitmaps)
 {
-    TProcessCommand command;
-    command.Program = Settings.AppFilePath;
-    TStringList switches;
-    ParseCommandLine(Settings.AppSwitches, switches);
-    for (int i = 0; i < switches.Count(); ++i)
-        if (!switches[i].empty()) command.Arguments.push_back(switches[i]);
-    command.Arguments.insert(command.Arguments.end(), Bitmaps.begin(), Bitmaps.end());
-    return command;
+    return TProcessCommand{Settings.AppFilePath, Bitmaps};
 }
 
 }  // namespace
@@ -70,9 +64,10 @@ void TPaintPrepSelectionForm::DoPaintBtnClick()
     if (settings.LinkMode != 0 && settings.LinkMode != 1) return;
     std::vector<std::string> bitmaps;
     if (!WriteHandOverFiles(folder, bitmaps)) return;
-    const TProcessCommand command = PaintCommand(settings, bitmaps);
-    if (command.Program.empty()) {
-        ShowPaintError(GetLangStr(560) + ":\r\n" + command.DisplayText());
+    TProcessCommand command = PaintCommand(settings, bitmaps);
+    std::string problem;
+    if (command.Program.empty() || !UseTrustedProgram(command, problem)) {
+        ShowPaintError(GetLangStr(560) + ":\r\n" + command.DisplayText() + (problem.empty() ? "" : "\r\n\r\n" + problem));
         return;
     }
     RunProgram(command, "", false, false, false, true, 0, false);

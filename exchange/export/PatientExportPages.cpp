@@ -1,5 +1,7 @@
 #include "exchange/export/PatientExportPages.h"
 
+#include <cctype>
+
 #include "foundation/lang/HvxLang.h"
 #include "platform/rtl/Format.h"
 
@@ -84,9 +86,30 @@ std::string ExportLeftPageHead()
                   ExportBackground);
 }
 
+namespace {
+
+// The image's file name as a relative link: every byte but the unreserved ones percent-encoded, so
+// that an ID such as "javascript:..." names a file beside the page, never a scheme of its own.
+std::string RelativeLinkOf(const std::string& FileName)
+{
+    static const char* const hex = "0123456789ABCDEF";
+    std::string link;
+    for (const char c : FileName) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~')
+            link += c;
+        else
+            link += {'%', hex[byte >> 4], hex[byte & 15]};
+    }
+    return link;
+}
+
+}  // namespace
+
 std::string ExportLeftPageEntry(const TExportThumbEntry& Entry)
 {
     const std::string id = HtmlEscaped(Entry.DisplayId);
+    const std::string link = RelativeLinkOf(Entry.DisplayId);
     return Format("<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\">\r\n"
                   "<tr><td Width=\"160\" bgcolor=\"#000000\" align=\"center\"><a href=\"%s\">\r\n"
                   "<Img border=\"0\" src=\"%s\" Width=\"%d\" Height=\"%d\"></a></td></tr>\r\n"
@@ -96,7 +119,7 @@ std::string ExportLeftPageEntry(const TExportThumbEntry& Entry)
                   "<td valign=\"top\" align=\"right\"><font size=\"2\">%s</font></td></tr>\r\n"
                   "<tr><td colspan=\"2\" valign=\"top\"><font size=\"2\">%s</font></td></tr></table></td></tr>"
                   "</table>\r\n",
-                  id + ".jpg", id + "-s.jpg", Entry.Width, Entry.Height, id, HtmlEscaped(Entry.Date),
+                  link + ".jpg", link + "-s.jpg", Entry.Width, Entry.Height, id, HtmlEscaped(Entry.Date),
                   HtmlEscaped(Entry.Teeth));
 }
 

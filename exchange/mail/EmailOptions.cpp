@@ -39,6 +39,28 @@ void WriteMailPassword(TCustomIniFile& Ini, const std::string& Section, const st
     Ini.WriteString(Section, ClearKey + "Enc", EncipherSecret(TSettingKeyKind::MailAndProxy, Password));
 }
 
+// The account's password goes to the POP3 and SMTP servers: it is sealed with them. One stored for
+// other servers, or without them by an earlier version, is not read: the user types it again.
+std::string ReadAccountPassword(const TCustomIniFile& Ini, const std::string& Destination, bool& ToEnter)
+{
+    ToEnter = false;
+    const std::string sealed = Ini.ReadString(SecDirect, "UserPasswordEnc", "");
+    if (sealed.empty()) return Ini.ReadString(SecDirect, "UserPassword", "");
+    try {
+        return DecipherSecretFor(TSettingKeyKind::MailAndProxy, sealed, Destination);
+    } catch (const Exception& e) {
+        CoreLogMessage("The stored password of the mail account is not used: " + e.Message, 0, 1);
+        ToEnter = true;
+        return {};
+    }
+}
+
+void WriteAccountPassword(TCustomIniFile& Ini, const std::string& Destination, const std::string& Password)
+{
+    Ini.DeleteKey(SecDirect, "UserPassword");
+    Ini.WriteString(SecDirect, "UserPasswordEnc", EncipherSecretFor(TSettingKeyKind::MailAndProxy, Password, Destination));
+}
+
 }  // namespace
 
 void TEMailOptions::LoadFromIni(const TCustomIniFile& Ini, bool& SectionFound)
@@ -72,9 +94,23 @@ void TEMailOptions::LoadFromIni(const TCustomIniFile& Ini, bool& SectionFound)
     SmtpCc = Trim(Ini.ReadString(SecDirect, "SmtpCc", ""));
     DisplayName = Ini.ReadString(SecDirect, "DisplayName", "");
     UserName = Ini.ReadString(SecDirect, "UserName", "");
-    UserPassword = ReadMailPassword(Ini, SecDirect, "UserPassword");
     ReturnAddress = Ini.ReadString(SecDirect, "ReturnAddress", "");
     CaFile = Ini.ReadString(SecDirect, "CaFile", "");
+    UserPassword = ReadAccountPassword(Ini, ServerDestination(), UserPasswordToEnter);
+}
+
+std::string TEMailOptions::ServerDestination() const
+{
+    return SecretDestination({"pop3", PopHost, std::to_string(PopPort), PopEncryption ? "tls" : "plain", "smtp",
+                              SmtpHost, std::to_string(SmtpServerPort), SmtpEncryption ? "tls" : "plain"},
+                             CaFile);
+}
+
+void TEMailOptions::SaveUserPassword(const std::string& Password) const
+{
+    const std::unique_ptr<TCustomIniFile> ini = OpenStorage(central_ ? GROUP_CENTRALMAILSETTINGS : GROUP_LOCALMAILSETTINGS);
+    WriteAccountPassword(*ini, ServerDestination(), Password);
+    ini->UpdateFile();
 }
 
 void TEMailOptions::SaveToIni(TCustomIniFile& Ini) const
@@ -106,7 +142,7 @@ void TEMailOptions::SaveToIni(TCustomIniFile& Ini) const
     Ini.WriteString(SecDirect, "SmtpCc", SmtpCc);
     Ini.WriteString(SecDirect, "DisplayName", DisplayName);
     Ini.WriteString(SecDirect, "UserName", UserName);
-    WriteMailPassword(Ini, SecDirect, "UserPassword", UserPassword);
+    WriteAccountPassword(Ini, ServerDestination(), UserPassword);
     Ini.WriteString(SecDirect, "ReturnAddress", ReturnAddress);
     Ini.WriteString(SecDirect, "CaFile", CaFile);
 }

@@ -4,7 +4,8 @@
 // group 14), both as the settings "MailAccount" of the settings manager (ObSettingsMgr).
 //
 // Passwords are in the clear only in memory. They are stored sealed under the keys "PasswordEnc"
-// and "UserPasswordEnc" with the mail and proxy key of the installation (SettingKeys.h); the clear
+// and "UserPasswordEnc" with the mail and proxy key of the installation (SettingKeys.h), the
+// account's password together with the servers it is for (EncipherSecretFor); the clear
 // keys "Password" and "UserPassword" of older versions are read when the sealed key is empty and
 // are removed by every save. Main thread.
 #pragma once
@@ -45,6 +46,13 @@ public:
 
     bool IsCentral() const { return central_; }
 
+    // Where the account's password goes: the POP3 and SMTP servers (host, port, TLS) and the CA
+    // file's content (SecretDestination).
+    std::string ServerDestination() const;
+    // Stores Password, sealed for ServerDestination, in the options' own storage; the other stored
+    // keys stay as they are. Raises the storage's errors.
+    void SaveUserPassword(const std::string& Password) const;
+
     uint8_t EmailMode = 0;
     uint8_t EmailModeR = 0;
     std::string IEMailProgramPath;
@@ -73,7 +81,11 @@ public:
     std::string SmtpCc;
     std::string DisplayName;
     std::string UserName;
+    // Sealed with the servers it goes to (ServerDestination): read only for the same servers.
     std::string UserPassword;
+    // Set by LoadFromIni when a stored password was not read because it was stored for other
+    // servers or without them (an earlier version): it must be typed again before it is sent.
+    bool UserPasswordToEnter = false;
     std::string ReturnAddress;
     // The CA certificates (PEM) the SMTP and POP3 servers' certificates are verified against;
     // empty: the system's trusted roots.

@@ -168,9 +168,15 @@ void TGetMailForm::ReceiveMails()
     cancelRequested_ = false;
     int result = QDialog::Rejected;
     const TEMailOptions& options = Options();
+    std::string password;
+    if (!AccountPassword(options.PopHost, password)) {
+        Finish();
+        receiving_ = false;
+        done(QDialog::Rejected);
+        return;
+    }
     client_->CaFile = options.CaFile;
-    ConfigurePop3(*client_, options.PopHost, options.PopPort, options.UserName, options.UserPassword,
-                  options.PopEncryption);
+    ConfigurePop3(*client_, options.PopHost, options.PopPort, options.UserName, password, options.PopEncryption);
     EmailsLb->clear();
     {
         IntfPtr<IInterface> hourGlass = AutoHourGlass();

@@ -182,6 +182,7 @@ void SetCommonOptions(CURL* Easy, const TMailClient& Client, TTransferState& Sta
     Curl().EasySetopt(Easy, CURLOPT_PROTOCOLS_STR, "smtp,smtps,pop3,pop3s");
     switch (Client.UseTls) {
     case TMailTlsUse::None: Curl().EasySetopt(Easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE)); break;
+    case TMailTlsUse::WhenOffered: Curl().EasySetopt(Easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY)); break;
     case TMailTlsUse::Explicit:
     case TMailTlsUse::Implicit: Curl().EasySetopt(Easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL)); break;
     }
@@ -512,13 +513,12 @@ void ConfigureSmtp(TSmtpClient& Client, const std::string& Host, int32_t Port, b
                       UserName, Password);
     Client.Username = RequiresAuth ? UserName : std::string();
     Client.Password = RequiresAuth ? Password : std::string();
-    if (UseEncryption || Client.SendsCredentials()) {
-        CreateTlsHandler(Client);
+    CreateTlsHandler(Client);
+    if (UseEncryption || Client.SendsCredentials())
         Client.UseTls = Client.Port == 465 ? TMailTlsUse::Implicit : TMailTlsUse::Explicit;
-    } else {
-        Client.IOHandler.reset();
-        Client.UseTls = TMailTlsUse::None;
-    }
+    else
+        // A mail without login still goes encrypted where the server offers it.
+        Client.UseTls = TMailTlsUse::WhenOffered;
 }
 
 void ConfigurePop3(TPop3Client& Client, const std::string& Host, int32_t Port, const std::string& UserName,

@@ -35,8 +35,9 @@ public:
 
 enum class TMailClientStatus { Resolving, Connecting, Connected, Sending, Done, Disconnecting, Disconnected };
 
-// How TLS is used on a connection.
-enum class TMailTlsUse { None, Explicit, Implicit };
+// How TLS is used on a connection: not at all, required after the greeting (STARTTLS / STLS),
+// from the start, or after the greeting when the server offers it (plain otherwise).
+enum class TMailTlsUse { None, Explicit, Implicit, WhenOffered };
 
 // The TLS I/O handler: always client mode, the highest version both sides have, peer and host
 // verified. CaFile empty: the system's trusted roots.
@@ -148,7 +149,8 @@ const std::vector<std::string>& DefaultSaslMechanisms();
 TTlsHandler& CreateTlsHandler(TMailClient& Client);
 
 // Authentication when required (SASL with encryption, the default login without); TLS when
-// encrypting or when credentials are sent: implicit on port 465, STARTTLS on every other port.
+// encrypting or when credentials are sent: implicit on port 465, STARTTLS on every other port;
+// otherwise STARTTLS when the server offers it.
 void ConfigureSmtp(TSmtpClient& Client, const std::string& Host, int32_t Port, bool RequiresAuth,
                    const std::string& UserName, const std::string& Password, bool UseEncryption);
 // The POP3 login always sends credentials, so TLS is always used: implicit on port 995, STARTTLS

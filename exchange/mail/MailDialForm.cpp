@@ -10,6 +10,7 @@
 #include "foundation/lang/HvxLang.h"
 #include "foundation/util/CursorStack.h"
 #include "platform/rtl/Format.h"
+#include "viewer/lists/GetStrDg.h"
 
 namespace orbenta {
 
@@ -27,6 +28,25 @@ TMailDialForm* dialForm = nullptr;
 TMailDialForm::TMailDialForm(QWidget* Owner, const TEMailOptions& Options) : QDialog(Owner), options_(Options) {}
 
 TMailDialForm::~TMailDialForm() { HangUp(); }
+
+bool TMailDialForm::AccountPassword(const std::string& Server, std::string& Password)
+{
+    Password = options_.UserPassword;
+    if (!options_.UserPasswordToEnter) return true;
+    std::string typed;
+    if (!InputStringDialog(this, windowTitle().toStdString(),
+                           "The stored mail password was set for other servers and is not sent to these.\r\n"
+                           "Password of " + options_.UserName + " for " + Server + ":",
+                           true, typed))
+        return false;
+    Password = typed;
+    try {
+        options_.SaveUserPassword(typed);
+    } catch (const std::exception& e) {
+        CoreLogMessage(std::string("The mail password cannot be stored: ") + e.what(), 0, 1);
+    }
+    return true;
+}
 
 void TMailDialForm::StartNetwork()
 {

@@ -31,6 +31,10 @@ protected:
     void HangUp();
 
     const TEMailOptions& Options() const { return options_; }
+    // The account's password for Server: the stored one or, when it was stored for other servers
+    // (TEMailOptions::UserPasswordToEnter), the one the user types now, which is then stored for
+    // the servers set. False when she cancels: nothing is to be sent.
+    bool AccountPassword(const std::string& Server, std::string& Password);
 
 private:
     static void DialState(uint32_t Message, int32_t State, int32_t Error);

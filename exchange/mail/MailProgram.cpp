@@ -9,6 +9,7 @@
 #include "exchange/mail/EmailOptions.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/system/Processes.h"
+#include "foundation/system/TrustedPrograms.h"
 #include "foundation/util/FileUtils.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SafeFileWrite.h"
@@ -122,6 +123,13 @@ int WriteCommandFile(const std::string& FileName, const std::string& Content)
     return error;
 }
 
+// The stored program line only chooses a listed program (TrustedPrograms.h) by its name or its
+// path; the listed entry's fixed arguments replace the stored ones.
+TProcessCommand OutsideMailProgram(const TEMailOptions& Options)
+{
+    return {TProcessCommand::FromCommandLine(Options.IEMailProgramPath).Program, {}};
+}
+
 }  // namespace
 
 std::string MapiErrorText(int32_t Code)
@@ -200,7 +208,8 @@ int32_t MapiSendFile(const std::string& Originator, const std::string& FilePath,
 bool SendByExternalProgram(const std::string& Recipient, const std::string& Subject, const std::string& Body,
                            const std::vector<std::string>& Attachments, const TEMailOptions& Options)
 {
-    TProcessCommand command = TProcessCommand::FromCommandLine(Options.IEMailProgramPath);
+    TProcessCommand command = OutsideMailProgram(Options);
+    if (!UseTrustedProgram(command)) return false;
     if (!Attachments.empty()) {
         const std::string fileName = GetUniqueTempFileName("OB", ".txt");
         std::string content = "recipient=" + OneLine(Recipient) + "\r\nsubject=" + OneLine(Subject) + "\r\n";
@@ -228,7 +237,8 @@ bool SendByExternalProgram(const std::string& Recipient, const std::string& Subj
 
 void RunEmailProgram(const TEMailOptions& Options)
 {
-    const TProcessCommand command = TProcessCommand::FromCommandLine(Options.IEMailProgramPath);
+    TProcessCommand command = OutsideMailProgram(Options);
+    if (!UseTrustedProgram(command)) return;
     if (!RunProgram(command, "", false, false, false, false, 0, false))
         ShowInfoMsg("Executing  IE-mail program:\r\n" + Options.IEMailProgramPath);
 }

@@ -144,9 +144,17 @@ void TSendMailForm::Send()
     cancelRequested_ = false;
     CancelBtn->setEnabled(true);
     const TEMailOptions& options = Options();
+    std::string password;
+    if (options.SMTPAuthentification && !AccountPassword(options.SmtpHost, password)) {
+        sending_ = false;
+        CancelBtn->setEnabled(false);
+        HangUp();
+        done(QDialog::Rejected);
+        return;
+    }
     client_->CaFile = options.CaFile;
     ConfigureSmtp(*client_, options.SmtpHost, options.SmtpServerPort, options.SMTPAuthentification,
-                  options.UserName, options.UserPassword, options.SmtpEncryption);
+                  options.UserName, password, options.SmtpEncryption);
     TOutgoingMail mail;
     mail.From = options.ReturnAddress;
     mail.Recipients = recipients_;

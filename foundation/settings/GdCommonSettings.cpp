@@ -22,6 +22,12 @@ namespace {
 constexpr const char* SettingsName = "commoncfg";
 constexpr const char* Section = "Options";
 
+// The proxy password goes to the proxy: it is sealed with its address.
+std::string ProxyDestination(const TOnlineSettings& Settings)
+{
+    return SecretDestination({"proxy", Settings.ProxyServer, std::to_string(Settings.ProxyPort)}, {});
+}
+
 std::unique_ptr<TCustomIniFile> OpenCommonIni()
 {
     if (ObSettingsMgr == nullptr) throw Exception("TGdCommonSettings: no settings manager");
@@ -71,10 +77,11 @@ void TGdCommonSettings::Load()
     s.ProxyBasicAuthentication = ini->ReadBool(Section, "ProxyBasicAuthentication", false);
     s.ProxyUserName = ini->ReadString(Section, "ProxyUserName", "");
     try {
-        s.ProxyPassword =
-            DecipherSecret(TSettingKeyKind::MailAndProxy, ini->ReadString(Section, "ProxyPassword", ""));
+        s.ProxyPassword = DecipherSecretFor(TSettingKeyKind::MailAndProxy, ini->ReadString(Section, "ProxyPassword", ""),
+                                            ProxyDestination(s));
     } catch (const Exception& e) {
-        CoreLogMessage(std::string("The stored proxy password cannot be read: ") + e.Message, 0, 1);
+        // Stored for another proxy, or without it by an earlier version: it is typed again.
+        CoreLogMessage(std::string("The stored proxy password is not used: ") + e.Message, 0, 1);
         s.ProxyPassword.clear();
     }
     Loaded = true;
@@ -90,7 +97,7 @@ void TGdCommonSettings::Save() const
     ini->WriteBool(Section, "ProxyBasicAuthentication", s.ProxyBasicAuthentication);
     ini->WriteString(Section, "ProxyUserName", s.ProxyUserName);
     ini->WriteString(Section, "ProxyPassword",
-                     EncipherSecret(TSettingKeyKind::MailAndProxy, s.ProxyPassword));
+                     EncipherSecretFor(TSettingKeyKind::MailAndProxy, s.ProxyPassword, ProxyDestination(s)));
     ini->UpdateFile();
 }
 

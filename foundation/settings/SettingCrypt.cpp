@@ -83,6 +83,17 @@ std::array<unsigned char, SealKeyBytes> SealKey(std::string_view Key)
     return key;
 }
 
+// Data the tag covers but the stored text does not hold (none: nothing is added, as before).
+bool AddAssociatedData(const TCipherContext& Ctx, std::string_view Data, bool Encrypt)
+{
+    if (Data.empty()) return true;
+    int length = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(Data.data());
+    const int size = static_cast<int>(Data.size());
+    return (Encrypt ? EVP_EncryptUpdate(Ctx.get(), nullptr, &length, bytes, size)
+                    : EVP_DecryptUpdate(Ctx.get(), nullptr, &length, bytes, size)) == 1;
+}
+
 [[noreturn]] void SealRefused()
 {
     throw ESettingStringFormat("The stored secret cannot be read: it was changed or enciphered with another key.");
@@ -90,7 +101,7 @@ std::array<unsigned char, SealKeyBytes> SealKey(std::string_view Key)
 
 }  // namespace
 
-std::string SealSettingString(std::string_view Key, std::string_view Text)
+std::string SealSettingString(std::string_view Key, std::string_view Text, std::string_view AssociatedData)
 {
     if (Text.empty()) return {};
     const auto key = SealKey(Key);
@@ -103,6 +114,7 @@ std::string SealSettingString(std::string_view Key, std::string_view Text)
     if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(NonceBytes), nullptr) != 1 ||
         EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), out) != 1 ||
+        !AddAssociatedData(ctx, AssociatedData, true) ||
         EVP_EncryptUpdate(ctx.get(), out + NonceBytes, &length, reinterpret_cast<const unsigned char*>(Text.data()),
                           static_cast<int>(Text.size())) != 1 ||
         EVP_EncryptFinal_ex(ctx.get(), out + NonceBytes + length, &final) != 1 ||
@@ -113,7 +125,7 @@ std::string SealSettingString(std::string_view Key, std::string_view Text)
     return EncodeBase64(sealed);
 }
 
-std::string OpenSealedSettingString(std::string_view Key, std::string_view Stored)
+std::string OpenSealedSettingString(std::string_view Key, std::string_view Stored, std::string_view AssociatedData)
 {
     std::string sealed;
     if (!TryDecodeBase64(Stored, sealed)) throw ESettingStringFormat("Input is not an valid MIME64 Format.");
@@ -129,6 +141,7 @@ std::string OpenSealedSettingString(std::string_view Key, std::string_view Store
     if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(NonceBytes), nullptr) != 1 ||
         EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), in) != 1 ||
+        !AddAssociatedData(ctx, AssociatedData, false) ||
         EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(text.data()), &length, in + NonceBytes,
                           static_cast<int>(textBytes)) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(TagBytes), in + NonceBytes + textBytes) != 1)

@@ -32,11 +32,14 @@ std::string EncryptSettingString(std::string_view Key, std::string_view Text);
 // A wrong key gives wrong text without an error (the form carries no check value).
 std::string DecryptSettingString(std::string_view Key, std::string_view Text);
 
-// Raises Exception when the system has no random numbers for the nonce.
-std::string SealSettingString(std::string_view Key, std::string_view Text);
+// AssociatedData (where the secret may go, say) is not stored but covered by the tag: the text
+// opens only with the same data. Raises Exception when the system has no random numbers for the
+// nonce.
+std::string SealSettingString(std::string_view Key, std::string_view Text, std::string_view AssociatedData = {});
 // A stored text that is not Base64 raises ESettingStringFormat as above; one that was changed, is
-// cut short or was sealed with another key raises ESettingStringFormat("The stored secret cannot
-// be read: it was changed or enciphered with another key.").
-std::string OpenSealedSettingString(std::string_view Key, std::string_view Stored);
+// cut short, was sealed with another key or with other associated data raises
+// ESettingStringFormat("The stored secret cannot be read: it was changed or enciphered with
+// another key.").
+std::string OpenSealedSettingString(std::string_view Key, std::string_view Stored, std::string_view AssociatedData = {});
 
 }  // namespace orbenta

@@ -1,6 +1,7 @@
 #include "foundation/settings/SettingKeys.h"
 
 #include <fcntl.h>
+#include <openssl/sha.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include "foundation/base/HvxApp.h"
 #include "foundation/settings/SettingCrypt.h"
+#include "foundation/util/Base64.h"
 #include "foundation/util/SystemFolders.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
@@ -66,6 +68,8 @@ bool IsGuidKey(const std::string& Text)
 constexpr char InstallationMark = '~';
 constexpr char SealedMark = '!';
 constexpr const char* KeyFileName = "SettingKeys.ini";
+// A file of CA certificates is some kilobytes; far more is not one.
+constexpr int64_t MaxCaFileBytes = 4 << 20;
 
 // The loaded installation key of Kind; empty without one.
 std::string InstallationKey(TSettingKeyKind Kind)
@@ -136,6 +140,50 @@ std::string DecipherSecret(TSettingKeyKind Kind, std::string_view Stored)
         return key.empty() ? std::string() : DecryptSettingString(key, Stored.substr(1));
     }
     return DecryptSettingString(KeyTable[static_cast<size_t>(Kind)].Default, Stored);
+}
+
+std::string SecretDestination(const std::vector<std::string>& Parts, const std::string& CaFile)
+{
+    std::string destination;
+    // Each part with its length, so that no two lists of parts give the same text.
+    for (const std::string& part : Parts) destination += std::to_string(part.size()) + ":" + part + ";";
+    if (CaFile.empty()) return destination + "ca:none";
+    int error = 0;
+    std::string content;
+    const int fd = OpenRegularFileForReading(CaFile, MaxCaFileBytes, error);
+    if (fd >= 0) {
+        error = ReadAllBytes(fd, MaxCaFileBytes, content);
+        ::close(fd);
+    }
+    if (fd < 0 || error != 0) return destination + "ca:unreadable:" + CaFile;
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(content.data()), content.size(), digest);
+    return destination + "ca:" + EncodeBase64(std::string(reinterpret_cast<const char*>(digest), sizeof digest));
+}
+
+std::string ServiceSecretDestination(const std::string& Host, int32_t Port, const std::string& CaFile)
+{
+    return SecretDestination({"service", Host, std::to_string(Port)}, CaFile);
+}
+
+std::string EncipherSecretFor(TSettingKeyKind Kind, std::string_view Text, std::string_view Destination)
+{
+    if (Text.empty()) return {};
+    const std::string key = InstallationKey(Kind);
+    if (key.empty()) return SealedMark + SealSettingString(KeyTable[static_cast<size_t>(Kind)].Default, Text, Destination);
+    return std::string{SealedMark, InstallationMark} + SealSettingString(key, Text, Destination);
+}
+
+std::string DecipherSecretFor(TSettingKeyKind Kind, std::string_view Stored, std::string_view Destination)
+{
+    if (Stored.empty()) return {};
+    if (Stored.front() != SealedMark)
+        throw ESettingStringFormat("The stored secret was stored without the server it is for and must be entered again.");
+    Stored.remove_prefix(1);
+    if (Stored.empty() || Stored.front() != InstallationMark)
+        return OpenSealedSettingString(KeyTable[static_cast<size_t>(Kind)].Default, Stored, Destination);
+    const std::string key = InstallationKey(Kind);
+    return key.empty() ? std::string() : OpenSealedSettingString(key, Stored.substr(1), Destination);
 }
 
 std::string InstallationKeyFile(const std::string& CommonFolder, const std::string& UserConfigFolder)

@@ -11,8 +11,10 @@
 // is next saved.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orbenta {
 
@@ -40,6 +42,22 @@ std::string EncipherSecret(TSettingKeyKind Kind, std::string_view Text);
 // another key raises ESettingStringFormat; one that needs the installation's key reads as empty
 // while none is loaded.
 std::string DecipherSecret(TSettingKeyKind Kind, std::string_view Stored);
+
+// Secrets sent to a server (mail account, cloud account, client secret, proxy) are sealed together
+// with where they go: a changed destination (host, port, CA file) makes the stored secret
+// unreadable, so that a changed row cannot send it elsewhere; the program asks for it again.
+// Destination: the parts that name where the secret goes and the SHA-256 digest of the CA
+// file's content (none when CaFile is empty; a file that cannot be read counts as a destination
+// of its own), as one text.
+std::string SecretDestination(const std::vector<std::string>& Parts, const std::string& CaFile);
+// The destination of a service account's secret: the service's host and port and its CA file.
+std::string ServiceSecretDestination(const std::string& Host, int32_t Port, const std::string& CaFile);
+// Seals as EncipherSecret, with Destination as the seal's associated data.
+std::string EncipherSecretFor(TSettingKeyKind Kind, std::string_view Text, std::string_view Destination);
+// Opens a secret EncipherSecretFor sealed for this Destination. A secret sealed for another
+// destination, or stored in one of the forms without a destination (earlier versions), raises
+// ESettingStringFormat: it must be typed again. An empty text stays empty.
+std::string DecipherSecretFor(TSettingKeyKind Kind, std::string_view Stored, std::string_view Destination);
 
 // The installation's key file: "SettingKeys.ini" in CommonFolder when that is the machine-wide
 // folder a practice group shares (group-readable, 0640), else in UserConfigFolder (0600).

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/settings/HvxSettingsStorageIntf.h"
@@ -61,6 +63,36 @@ public:
 private:
     std::string name_;
     std::optional<std::string> old_;
+};
+
+// The administrator's list of programs (TrustedPrograms.h) as the test's own stand-in for /etc/orbenta:
+// Folder holds "programs.allow" with one entry per pair (name, command line: the program's full
+// path, quoted when it holds a blank, and its fixed arguments), and ORBENTA_ADMIN_CONFIG names
+// Folder while the object lives.
+class TScopedProgramList {
+public:
+    TScopedProgramList(const std::string& Folder, const std::vector<std::pair<std::string, std::string>>& Programs)
+        : folder_(Folder), admin_("ORBENTA_ADMIN_CONFIG", Folder)
+    {
+        std::filesystem::create_directories(Folder);
+        for (const auto& [name, command] : Programs) list_ += name + "=" + command + "\r\n";
+        Write();
+    }
+    // Lists the program Path with its FixedArguments (a command line's rest) under a name of its own.
+    void Allow(const std::string& Path, const std::string& FixedArguments = {})
+    {
+        list_ += "Program" + std::to_string(++count_) + "=\"" + Path + "\"" +
+                 (FixedArguments.empty() ? "" : " " + FixedArguments) + "\r\n";
+        Write();
+    }
+
+private:
+    void Write() const { WriteWholeFile(folder_ + "/programs.allow", "[Programs]\r\n" + list_); }
+
+    std::string folder_;
+    TScopedEnv admin_;
+    std::string list_;
+    int count_ = 0;
 };
 
 // The user's home, data and configuration folders and the common data folder moved under Root

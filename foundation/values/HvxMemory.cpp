@@ -290,11 +290,17 @@ void THvxMemoryIpp::ReadFromStream(TStream& stream)
             // A connection: the rows are taken as they arrive, the buffer only once they are all in.
             const std::string rows = ReadStreamBytes(stream, storedBytes);
             AllocateForRead(format, width, height);
+            if (data_ == nullptr) return;
             for (int32_t y = 0; y < height; ++y) StoreRow(y, rows.data() + int64_t(y) * storedStep, storedStep);
             return;
         }
         AllocateForRead(format, width, height);
         if (storedBytes == 0) return;
+        // An empty image stores no row: its bytes are only passed over.
+        if (data_ == nullptr) {
+            ReadStreamBytes(stream, storedBytes);
+            return;
+        }
         if (step_ == storedStep) {
             stream.ReadBuffer(data_, storedBytes);
             return;

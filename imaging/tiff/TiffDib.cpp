@@ -149,7 +149,7 @@ void Load(const TTiffFile& file, const TLoadOptions& options, TLoaded& result)
     const uint16_t bps = file.Get16(TIFFTAG_BITSPERSAMPLE, 8);
     const uint16_t photometric = file.Get16(TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     result.Orientation = file.Get16(TIFFTAG_ORIENTATION, options.DefaultOrientation);
-    const TLoadFailure unsupported{Format("unsupported image Format:\r\nw,x=%d,%d, bpp=%d", width, height, bps * spp)};
+    const TLoadFailure unsupported{Format("unsupported image Format:\r\nw,x=%d,%d, bpp=%d", width, height, int64_t{bps} * spp)};
     if (width <= 1 || height <= 1 || width > INT32_MAX || height > INT32_MAX) throw unsupported;
     const TTiffLayout layout{static_cast<uint32_t>(width), static_cast<uint32_t>(height), spp, bps};
 

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -64,15 +66,46 @@ std::string ZipSafeRelativeName(std::string name)
     return safe;
 }
 
-// Whether Path, made of existing folders, lies in Root once every link is followed.
-bool ZipInsideFolder(const fs::path& path, const fs::path& root)
+// The folder Relative ("/" between its parts; empty: Root itself) below the open folder Root,
+// opened part by part and never through a link, the missing parts made when Create: what a link
+// in the destination names is never reached. -1 with errno set (ELOOP or ENOTDIR for a link or a
+// file in the way).
+int ZipOpenFolderBelow(int Root, const std::string& Relative, bool Create)
 {
-    std::error_code ec;
-    const fs::path real = fs::canonical(path, ec);
-    if (ec) return false;
-    const std::string inner = real.string(), outer = root.string();
-    return inner == outer || (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
-                              (outer.back() == '/' || inner[outer.size()] == '/'));
+    int current = ::fcntl(Root, F_DUPFD_CLOEXEC, 0);
+    size_t start = 0;
+    while (current >= 0 && start < Relative.size()) {
+        size_t end = Relative.find('/', start);
+        if (end == std::string::npos) end = Relative.size();
+        const std::string part = Relative.substr(start, end - start);
+        start = end + 1;
+        constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int next = ::openat(current, part.c_str(), flags);
+        if (next < 0 && errno == ENOENT && Create && (::mkdirat(current, part.c_str(), 0777) == 0 || errno == EEXIST))
+            next = ::openat(current, part.c_str(), flags);
+        const int error = errno;
+        ::close(current);
+        current = next;
+        errno = error;
+    }
+    return current;
+}
+
+// A new empty file of ours in the open folder Folder, named so that nobody else can have made it;
+// its name goes to Name. -1 with errno set.
+int ZipCreateTemporary(int Folder, std::string& Name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        uint32_t random = 0;
+        if (::getrandom(&random, sizeof random, 0) != sizeof random) random = static_cast<uint32_t>(attempt) * 2654435761u;
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%08x", random);
+        Name = std::string(".obzip.") + suffix;
+        const int fd = ::openat(Folder, Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 // The process's file creation mask, read without changing it (umask() would change it for every
@@ -112,6 +145,8 @@ struct TZip::TBatch {
     int64_t Skipped = 0;
     int64_t Written = 0;
     fs::path Root;
+    // The destination, opened once: every entry is placed below this folder.
+    TUniqueFd RootFolder;
 };
 
 // The record is the last 22 bytes of an archive without a comment. Behind it may follow a
@@ -295,6 +330,9 @@ int TZip::Extract()
 
     TBatch batch;
     batch.Root = fs::canonical(destination, ec);
+    batch.RootFolder = TUniqueFd(::open(batch.Root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!batch.RootFolder.Valid())
+        throw EZipError(Format("Unable to extract files to:\n\"%s\"\n%s", destination, SysErrorMessage(errno)));
     std::vector<int64_t> selected;
     for (size_t i = 0; i < entries_.size(); ++i) {
         if (!Matches(entries_[i].Name)) continue;
@@ -302,6 +340,9 @@ int TZip::Extract()
         batch.Bytes += static_cast<int64_t>(entries_[i].Size);
     }
     batch.Count = static_cast<int64_t>(selected.size());
+    if (static_cast<uint64_t>(batch.Bytes) > MaxTotalBytes)
+        throw EZipError(Format("The files to extract would take %d bytes, more than the %d bytes allowed.", batch.Bytes,
+                               static_cast<int64_t>(MaxTotalBytes)));
     const bool showing = ProgressView && ShowProgressDialog;
     if (showing) {
         ProgressView->SetProgressPosition(0);
@@ -325,8 +366,12 @@ int TZip::Extract()
 TZip::TZipRead TZip::ReadEntryInto(zip_file_t* file, int out, const TZipEntry& entry, TBatch& batch)
 {
     char buffer[65536];
+    uint64_t total = 0;
     for (;;) {
-        const zip_int64_t got = LibZip().Fread(file, buffer, sizeof buffer);
+        // One byte more than the directory declares is enough to tell a mismatch: an entry never
+        // inflates beyond its declared size.
+        const uint64_t room = entry.Size - total + 1;
+        const zip_int64_t got = LibZip().Fread(file, buffer, std::min<uint64_t>(sizeof buffer, room));
         if (got < 0) {
             const bool damaged = LibZip().ErrorCodeZip(LibZip().FileGetError(file)) == ZIP_ER_CRC;
             if (damaged && entry.Encrypted) return TZipRead::WrongPassword;
@@ -341,7 +386,9 @@ TZip::TZipRead TZip::ReadEntryInto(zip_file_t* file, int out, const TZipEntry& e
             if (answer == mrCancel) Cancel = true;
             return answer == mrYes ? TZipRead::Complete : TZipRead::Dropped;
         }
-        if (got == 0) return TZipRead::Complete;
+        if (got == 0) return total == entry.Size ? TZipRead::Complete : TZipRead::SizeMismatch;
+        total += static_cast<uint64_t>(got);
+        if (total > entry.Size) return TZipRead::SizeMismatch;
         for (zip_int64_t written = 0; written < got;) {
             const ssize_t put = ::write(out, buffer + written, static_cast<size_t>(got - written));
             if (put < 0 && errno == EINTR) continue;
@@ -367,26 +414,37 @@ bool TZip::ExtractEntry(int64_t index, const std::string& destination, TBatch& b
 
     const std::string relative = ZipSafeRelativeName(entry.Name);
     const bool recreate = (Options & ZipRecreateFolders) != 0;
-    if (entry.IsFolder) {
-        if (recreate && !relative.empty()) {
-            std::error_code ec;
-            fs::create_directories(fs::path(destination) / relative, ec);
-        }
-        return true;
-    }
+    const char* const outside = "its name leads outside the destination folder";
     auto skip = [&](const std::string& why) {
         if (!why.empty()) InstallerLogLine(Format("\"%s\" was not extracted: %s", entry.Name, why), kZipLogCategory);
         ++batch.Skipped;
         return true;
     };
-    if (relative.empty() || entry.IsLink) return skip("its name leads outside the destination folder");
-    const fs::path target =
-        fs::path(destination) / (recreate ? fs::path(relative) : fs::path(relative).filename());
-    std::error_code ec;
-    if (recreate) fs::create_directories(target.parent_path(), ec);
-    if (!ZipInsideFolder(target.parent_path(), batch.Root))
-        return skip("its name leads outside the destination folder");
-    if (fs::exists(fs::symlink_status(target, ec)) && !ShouldReplace(entry, target.string())) {
+    // A part of the name that is a link or a file, or that this system cannot hold, fails this
+    // entry alone.
+    auto folderFailure = [&](int Error) {
+        return Error == ELOOP || Error == ENOTDIR ? std::string(outside) : SysErrorMessage(Error);
+    };
+    if (entry.IsFolder) {
+        if (recreate && !relative.empty()) {
+            const TUniqueFd made(ZipOpenFolderBelow(batch.RootFolder.Get(), relative, true));
+            if (!made.Valid()) return skip(folderFailure(errno));
+        }
+        return true;
+    }
+    if (relative.empty() || entry.IsLink) return skip(outside);
+    if (entry.Size > MaxEntryBytes)
+        return skip(Format("it would take %d bytes, more than the %d bytes allowed", static_cast<int64_t>(entry.Size),
+                           static_cast<int64_t>(MaxEntryBytes)));
+    const fs::path inArchive(relative);
+    const std::string folderName = recreate ? inArchive.parent_path().string() : std::string();
+    const std::string fileName = inArchive.filename().string();
+    const fs::path target = fs::path(destination) / (recreate ? inArchive : inArchive.filename());
+    const TUniqueFd folder(ZipOpenFolderBelow(batch.RootFolder.Get(), folderName, recreate));
+    if (!folder.Valid()) return skip(folderFailure(errno));
+    struct stat existing {};
+    if (::fstatat(folder.Get(), fileName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !ShouldReplace(entry, target.string())) {
         skip("");
         return !Cancel;
     }
@@ -423,8 +481,7 @@ bool TZip::ExtractEntry(int64_t index, const std::string& destination, TBatch& b
             }
             return skip(ZipErrorText(LibZip().GetError(archive_)));
         }
-        temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-        out = TUniqueFd(::mkstemp(temporary.data()));
+        out = TUniqueFd(ZipCreateTemporary(folder.Get(), temporary));
         if (!out.Valid()) {
             LibZip().Fclose(file);
             throw EZipError(Format("Unable to create \n\"%s\"", target.string()));
@@ -437,13 +494,13 @@ bool TZip::ExtractEntry(int64_t index, const std::string& destination, TBatch& b
             // A callback that throws leaves no open entry and no temporary file behind.
             LibZip().Fclose(file);
             out.Close();
-            ::unlink(temporary.c_str());
+            ::unlinkat(folder.Get(), temporary.c_str(), 0);
             throw;
         }
         if (read == TZipRead::WrongPassword) {
             LibZip().Fclose(file);
             out.Close();
-            ::unlink(temporary.c_str());
+            ::unlinkat(folder.Get(), temporary.c_str(), 0);
             batch.Done = doneBefore;
             password.clear();
             prompt = "Password is invalid, please retry ...";
@@ -452,8 +509,17 @@ bool TZip::ExtractEntry(int64_t index, const std::string& destination, TBatch& b
         if (read == TZipRead::WriteFailed) {
             const int error = errno;
             LibZip().Fclose(file);
-            ::unlink(temporary.c_str());
+            ::unlinkat(folder.Get(), temporary.c_str(), 0);
             throw EZipError(Format("Unable to write \"%s\": %s", target.string(), SysErrorMessage(error)));
+        }
+        if (read == TZipRead::SizeMismatch) {
+            LibZip().Fclose(file);
+            out.Close();
+            ::unlinkat(folder.Get(), temporary.c_str(), 0);
+            batch.Done = doneBefore;
+            skip(Format("its content does not have the %d bytes the archive's directory declares",
+                        static_cast<int64_t>(entry.Size)));
+            return !Cancel;
         }
         keep = read == TZipRead::Complete;
         break;
@@ -466,9 +532,11 @@ bool TZip::ExtractEntry(int64_t index, const std::string& destination, TBatch& b
         ::futimens(out.Get(), times);
     }
     const bool closed = out.Close();
-    if (!keep || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (!keep || !closed || ::renameat(folder.Get(), temporary.c_str(), folder.Get(), fileName.c_str()) != 0) {
         const int error = errno;
-        ::unlink(temporary.c_str());
+        ::unlinkat(folder.Get(), temporary.c_str(), 0);
+        // A name this system cannot hold fails its entry alone.
+        if (keep && error == ENAMETOOLONG) return skip(SysErrorMessage(error));
         if (keep) throw EZipError(Format("Unable to write \"%s\": %s", target.string(), SysErrorMessage(error)));
         skip("");
         return !Cancel;

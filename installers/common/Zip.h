@@ -101,6 +101,11 @@ public:
     std::vector<std::string> FileSpecs;
     int32_t Options = ZipReplaceOlderOnly;
     std::string Password;
+    // What an extraction may write: an entry whose directory declares more is not extracted, and
+    // an extraction whose entries together declare more is refused. No entry is ever written
+    // beyond its declared size.
+    uint64_t MaxEntryBytes = uint64_t(16) << 30;
+    uint64_t MaxTotalBytes = uint64_t(64) << 30;
     // Set by the progress window: the extraction stops after the current callback.
     bool Cancel = false;
     TZipProgressView* ProgressView = nullptr;
@@ -118,7 +123,7 @@ public:
 
 private:
     struct TBatch;
-    enum class TZipRead { Complete, Dropped, WrongPassword, WriteFailed };
+    enum class TZipRead { Complete, Dropped, WrongPassword, WriteFailed, SizeMismatch };
     void Close();
     bool Matches(const std::string& name) const;
     TModalResult Ask(const std::string& text, TMsgDlgButtons buttons);

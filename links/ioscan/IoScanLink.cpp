@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "foundation/system/TrustedPrograms.h"
 #include "links/ioscan/IoScanOrder.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
@@ -83,8 +84,12 @@ void TIoScanLink::LaunchOrder(const std::string& OrderFolder, const TIoScanDenta
 
 void TIoScanLink::RunLauncher(const TProcessCommand& Command)
 {
-    const std::string folder = launcherPath_.empty() ? std::string() : ExtractFilePath(launcherPath_);
-    RunProgram(Command, folder, false, false, false, false, 0, false);
+    // The launcher found in the settings or on PATH runs only when it is a listed program.
+    TProcessCommand listed = Command;
+    std::string problem;
+    if (!UseTrustedProgram(listed, problem)) throw Exception(problem);
+    const std::string folder = launcherPath_.empty() ? std::string() : ExtractFilePath(listed.Program);
+    RunProgram(listed, folder, false, false, false, false, 0, false);
 }
 
 }  // namespace orbenta

@@ -1,5 +1,8 @@
 #include "links/letters/LetterTemplate.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 #include <pugixml.hpp>
 #include <sstream>
@@ -9,12 +12,14 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SafeFileWrite.h"
-#include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
 
 namespace {
+
+// A letter template is a document of some megabytes at most; anything larger is not read.
+constexpr int64_t MaxLetterTemplateBytes = 64 << 20;
 
 struct TZipCloser {
     void operator()(zip_t* Archive) const { LibZip().Discard(Archive); }
@@ -186,12 +191,19 @@ std::vector<int> FillLetterPackage(const std::string& Package, const TLetterText
 std::vector<int> FillLetterTemplate(const std::string& TemplateFile, const TLetterTexts& Texts,
                                     const std::string& Output)
 {
+    // The path comes from a link command: only a regular file of a letter's size is read, never a
+    // FIFO, a device or a link in its place.
     std::string package;
-    try {
-        const std::vector<uint8_t> bytes = ReadFileBytes(TemplateFile);
-        package.assign(bytes.begin(), bytes.end());
-    } catch (const std::exception&) {
-        throw Exception("WordLink: Error loading template file:\r\n" + TemplateFile);
+    int error = 0;
+    const int fd = OpenRegularFileForReading(TemplateFile, MaxLetterTemplateBytes, error);
+    if (fd >= 0) {
+        error = ReadAllBytes(fd, MaxLetterTemplateBytes, package);
+        ::close(fd);
+    }
+    if (fd < 0 || error != 0) {
+        std::string message = "WordLink: Error loading template file:\r\n" + TemplateFile;
+        if (error != ENOENT) message += "\r\n\r\n" + SysErrorMessage(error);
+        throw Exception(message);
     }
     std::string filled;
     const std::vector<int> missing = FillLetterPackage(package, Texts, filled);

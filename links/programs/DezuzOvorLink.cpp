@@ -13,6 +13,7 @@
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/system/TrustedPrograms.h"
 #include "foundation/util/SystemFolders.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Format.h"
@@ -112,8 +113,10 @@ TDezuzOvorLink::TDezuzOvorLink(TDezuzOvorClipboard SetClipboard) : setClipboard_
 bool TDezuzOvorLink::FindOrStartDezuzOvor(const TProcessCommand& Command)
 {
     if (ConnectToDezuzOvor().Get() >= 0) return true;
-    if (StartProcess(Command, {}) != 0) {
-        ShowErrorMsg(GetLangStr(810) + ":\r\n" + Command.DisplayText());
+    TProcessCommand command = Command;
+    if (!UseTrustedProgram(command)) return false;
+    if (StartProcess(command, {}) != 0) {
+        ShowErrorMsg(GetLangStr(810) + ":\r\n" + command.DisplayText());
         return false;
     }
     // Nothing tells when a started program is ready for input here: its window is waited for.

@@ -47,7 +47,7 @@ enum TExtensionPlacement : uint8_t { epToolsMenu = 0, epContextMenu = 1, epAllMe
 class TExtension : public TObject {
 public:
     std::string Name;        // the menu caption and the list's key
-    std::string CmdLine;     // the program to start; empty for links that find their program
+    std::string CmdLine;     // the listed program to start, by name or path; empty for links that find their program
     std::string Parameters;  // a template with patient macros, or a built-in link's selector
     std::string StartIn;     // the started program's folder; empty: the folder of CmdLine
     uint8_t StartupMode = 0;      // 0 default, 1 normal, 2 maximized, 3 minimized

@@ -12,6 +12,7 @@
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/system/Processes.h"
 #include "foundation/system/SystemQueries.h"
+#include "foundation/system/TrustedPrograms.h"
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/NumberTexts.h"
 #include "foundation/util/RecordKeys.h"
@@ -135,7 +136,8 @@ std::vector<std::string> FacadPluginArguments(const TFacadInstallation& Facad, c
 
 bool LaunchFacadPlugin(const std::string& Program, const std::vector<std::string>& Arguments)
 {
-    const TProcessCommand command{Program, Arguments};
+    TProcessCommand command{Program, Arguments};
+    if (!UseTrustedProgram(command)) return false;
     LogFacad("Launching Facad: \"" + command.DisplayText() + "\"");
     int32_t exitCode = 0;
     if (RunProcessToEnd(command, {}, exitCode) == 0) return true;

@@ -58,8 +58,9 @@ std::vector<std::string> FacadPluginArguments(const TFacadInstallation& Facad, c
 // Writes the image (when given) to the private temporary folder, runs the plug-in until it ends
 // and removes the image file again, whether the plug-in could be started or not.
 void RunFacad(const TFacadInstallation& Facad, const THandOverPatient& Patient, const TFacadImage* Image);
-// Runs Program with Arguments until it ends; a program that cannot be started shows "Error
-// launching program" with the command and gives false.
+// Runs the listed program (TrustedPrograms.h) Program selects with Arguments until it ends; one
+// that is not listed shows why, one that cannot be started shows "Error launching program" with
+// the command; both give false.
 bool LaunchFacadPlugin(const std::string& Program, const std::vector<std::string>& Arguments);
 
 }  // namespace orbenta

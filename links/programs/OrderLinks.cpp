@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "foundation/base/HvxApp.h"
+#include "foundation/system/TrustedPrograms.h"
 #include "foundation/util/LogCategories.h"
 #include "links/programs/Extensions.h"
 #include "links/programs/LinkPaths.h"
@@ -53,10 +54,11 @@ std::string DigiModelPatientFile(const TDigiModelConfig& Config, const std::stri
 
 void LaunchDigiModel(const TDigiModelConfig& Config, const std::string& Key)
 {
-    const TProcessCommand command{Config.ExeFilePath, {"-pid", Key}};
+    TProcessCommand command{Config.ExeFilePath, {"-pid", Key}};
+    if (!UseTrustedProgram(command)) return;
     LogLink("DigiModel: " + command.DisplayText(), llInfo);
     if (const int error = StartProcess(command, {}))
-        ShowErrorMsg("Error launching DigiModel:\r\n\r\nFile: " + Config.ExeFilePath + "\r\n\r\nError: " +
+        ShowErrorMsg("Error launching DigiModel:\r\n\r\nFile: " + command.Program + "\r\n\r\nError: " +
                      SysErrorMessage(error));
 }
 

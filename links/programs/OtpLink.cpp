@@ -6,6 +6,7 @@
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/system/Processes.h"
+#include "foundation/system/TrustedPrograms.h"
 #include "links/programs/LinkPaths.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
@@ -38,8 +39,9 @@ bool OtpPatientExists(const TOtpConfig& Config, const std::string& Key) { return
 
 bool OtpRun(const TOtpConfig& Config, const std::vector<std::string>& Arguments)
 {
-    const TProcessCommand command{Config.ExeFilePath, Arguments};
-    if (StartProcess(command, ExtractFilePath(Config.ExeFilePath)) == 0) return true;
+    TProcessCommand command{Config.ExeFilePath, Arguments};
+    if (!UseTrustedProgram(command)) return false;
+    if (StartProcess(command, ExtractFilePath(command.Program)) == 0) return true;
     ShowErrorMsg("Error executing OTP:\r\n" + command.DisplayText());
     return false;
 }

@@ -10,6 +10,7 @@ namespace orbenta {
 class TCustomIniFile;
 
 struct TOtpConfig {
+    // Selects the listed program that is started (TrustedPrograms.h), by its name or path.
     std::string ExeFilePath;
     // With a trailing delimiter.
     std::string PatientsPath;

@@ -1,11 +1,11 @@
 #include "links/programs/PatientHandOvers.h"
 
-#include <filesystem>
 #include <pugixml.hpp>
 #include <sstream>
 
 #include "foundation/system/Processes.h"
 #include "foundation/system/SystemQueries.h"
+#include "foundation/system/TrustedPrograms.h"
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/SystemFolders.h"
 #include "links/programs/LinkPaths.h"
@@ -23,6 +23,15 @@ namespace {
 
 const char* const UninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const char* const OrthoAnalyzerProductKey = "{4E27EE40-810E-49C0-B948-46FEC40C2ED9}";
+
+// The listed program Command.Program selects (TrustedPrograms.h); one that is not listed is
+// refused with the reason.
+TProcessCommand ListedHandOver(TProcessCommand Command)
+{
+    std::string problem;
+    if (!UseTrustedProgram(Command, problem)) throw Exception(problem);
+    return Command;
+}
 
 void StartHandOver(const TProcessCommand& Command, const std::string& Folder = {})
 {
@@ -63,7 +72,7 @@ void LinkToCliniView(const THandOverPatient& Patient)
     if (folder.empty()) throw Exception("Error linking to CliniView: CliniView not found");
     if (!DirectoryExists(folder))
         throw Exception(Format("Error linking to CliniView: CliniView directory does not exist (%s)", folder));
-    StartHandOver(TProcessCommand{IncludeTrailingPathDelimiter(folder) + "CliniView.exe", {argument}});
+    StartHandOver(ListedHandOver({IncludeTrailingPathDelimiter(folder) + "CliniView.exe", {argument}}));
 }
 
 // ---- OrthoAnalyzer ----
@@ -129,7 +138,7 @@ void LinkToOrthoAnalyzer(const THandOverPatient& Patient, const TCustomIniFile& 
     LogLink(Format("OrthoAnalyzer XML file written: %s", file), llInfo);
     const std::string program = Settings.ReadString("OrthoAnalyzerLink", "ExeFilePath", GetOrthoAnalyzerExe());
     if (program.empty()) throw Exception("Path to OrthoAnalyzer is not configured");
-    StartHandOver(TProcessCommand{program, {"-PatientInfoIntegrationFile=" + file}});
+    StartHandOver(ListedHandOver({program, {"-PatientInfoIntegrationFile=" + file}}));
 }
 
 // ---- Q-Ray ----
@@ -147,12 +156,12 @@ std::string QRayDataText(const THandOverPatient& P)
 
 void LinkToQRay(const THandOverPatient& Patient, const TCustomIniFile& Settings)
 {
-    const std::string program = Settings.ReadString("Q-Ray", "ExeFilePath", "");
-    if (program.empty()) throw Exception("Path to Q-Ray is not configured");
-    if (!FileExists(program)) throw Exception("Path to Q-Ray does not exist: " + program);
+    const std::string selected = Settings.ReadString("Q-Ray", "ExeFilePath", "");
+    if (selected.empty()) throw Exception("Path to Q-Ray is not configured");
     const std::string file = QRayDataFileName();
+    TProcessCommand command = ListedHandOver({selected, {"specimendata=" + file}});
+    if (!FileExists(command.Program)) throw Exception("Path to Q-Ray does not exist: " + command.Program);
     WriteFileSafely(file, QRayDataText(Patient));
-    const TProcessCommand command{program, {"specimendata=" + file}};
     LogLink("QRay: " + command.DisplayText(), llInfo);
     StartHandOver(command);
 }
@@ -162,7 +171,8 @@ void LinkToQRay(const THandOverPatient& Patient, const TCustomIniFile& Settings)
 void LinkToNntBridge(const std::string& Program, const THandOverPatient& P)
 {
     if (Program.empty()) throw Exception("NNtBridge.exe filename is not configured");
-    if (!FileExists(Program)) throw Exception("NNtBridge filename does not exist: " + Program);
+    const TProcessCommand listed = ListedHandOver({Program, {}});
+    if (!FileExists(listed.Program)) throw Exception("NNtBridge filename does not exist: " + listed.Program);
     auto refuse = [](const std::string& Value, const char* Characters, const char* Field) {
         if (Value.find_first_of(Characters) != std::string::npos)
             throw Exception(Format("NNtBridge: the %s must not contain quotes or blanks", Field));
@@ -176,9 +186,9 @@ void LinkToNntBridge(const std::string& Program, const THandOverPatient& P)
     refuseQuote(P.LastName, "last name");
     refuseQuote(P.FirstName, "first name");
 
-    // A bare name is the file in the current folder, as the check above found it, not one on PATH.
-    const std::string program = std::filesystem::absolute(Program).string();
-    TProcessCommand command{program, {"/PATID", P.PatientId}};
+    TProcessCommand command = listed;
+    command.Arguments.push_back("/PATID");
+    command.Arguments.push_back(P.PatientId);
     auto add = [&](const char* Switch, const std::string& Value) {
         command.Arguments.push_back(Switch);
         command.Arguments.push_back(Value);
@@ -189,7 +199,7 @@ void LinkToNntBridge(const std::string& Program, const THandOverPatient& P)
     if (!P.Gender.empty()) add("/SEX", std::toupper(static_cast<unsigned char>(P.Gender.front())) == 'F' ? "F" : "M");
     if (P.BirthDate != 0) add("/DATEB", FormatDateTime("dd,mm,yyyy", P.BirthDate));
     LogDevice(command.DisplayText(), llInfo);
-    StartHandOver(command, ExtractFilePath(program));
+    StartHandOver(command, ExtractFilePath(command.Program));
 }
 
 }  // namespace orbenta

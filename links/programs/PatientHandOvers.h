@@ -1,7 +1,8 @@
 // Four small links that hand the current patient to another dental program on its command line
 // or in a file named there: CliniView, OrthoAnalyzer, Q-Ray and the NNT bridge. Each starts the
 // program without waiting (a program that cannot be started is reported in an error box); the
-// other failures raise before the program is started. Patient values travel as single arguments
+// other failures raise before the program is started, among them a program that the settings or
+// the registry name but that is not a listed program (TrustedPrograms.h). Patient values travel as single arguments
 // of the program's argument vector, never through a shell. The files go to the user's own
 // folders: the OrthoAnalyzer file to the roaming application data, the Q-Ray file to the private
 // temporary folder.

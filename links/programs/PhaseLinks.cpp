@@ -9,6 +9,7 @@
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/system/Processes.h"
+#include "foundation/system/TrustedPrograms.h"
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/SystemFolders.h"
 #include "links/programs/LinkPaths.h"
@@ -205,8 +206,14 @@ void PhaseActivate(const TPhaseLinkConfig& Config)
         LogLink(Format("%s runs already; its window is left as it is", name), llInfo);
         return;
     }
-    const TProcessCommand command{Config.ExeFilePath, {}};
-    const int error = StartProcess(command, IsCompuCeph(Config) ? std::string() : ExtractFilePath(Config.ExeFilePath));
+    TProcessCommand command{Config.ExeFilePath, {}};
+    std::string problem;
+    if (!UseTrustedProgram(command, problem)) {
+        LogLink(Format("%s is not started: %s", name, problem), llInfo);
+        ShowErrorMsg(problem);
+        return;
+    }
+    const int error = StartProcess(command, IsCompuCeph(Config) ? std::string() : ExtractFilePath(command.Program));
     if (error != 0) LogLink(Format("%s could not be started: %s", name, SysErrorMessage(error)), llInfo);
 }
 

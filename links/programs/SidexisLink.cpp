@@ -6,6 +6,7 @@
 #include "foundation/base/HvxApp.h"
 #include "foundation/system/Processes.h"
 #include "foundation/system/SessionData.h"
+#include "foundation/system/TrustedPrograms.h"
 #include "foundation/util/LogCategories.h"
 #include "links/programs/SlidaOrders.h"
 #include "platform/rtl/Exceptions.h"
@@ -208,7 +209,9 @@ void TSidexisLink::SendPatientEx(const std::string& LastName, const std::string&
                                  const std::string& ImageNumber, const std::string& Gender, const std::string& PatientId)
 {
     ResolvePaths();
-    if (StartProcess(TProcessCommand{exe_, {}}, "") != 0) {
+    TProcessCommand command{exe_, {}};
+    if (!UseTrustedProgram(command)) return;
+    if (StartProcess(command, "") != 0) {
         ShowErrorMsg(Format("Error executing Sidexis (%s)", exe_));
         return;
     }

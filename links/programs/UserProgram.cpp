@@ -2,6 +2,7 @@
 
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/system/TrustedPrograms.h"
 #include "links/programs/ExtensionMacros.h"
 #include "links/programs/Extensions.h"
 #include "platform/rtl/SysUtils.h"
@@ -28,7 +29,13 @@ std::string UserProgramFolder(const TExtension& Entry)
 
 bool StartUserProgram(const TProcessCommand& Command, const std::string& Folder, const TExtension& Entry)
 {
-    if (!Command.Program.empty() && StartProcess(Command, Folder) == 0) return true;
+    TProcessCommand listed = Command;
+    std::string problem;
+    if (!UseTrustedProgram(listed, problem)) {
+        ShowErrorMsg(GetLangStr(810) + ":\r\n\r\n" + Entry.Name + "\r\n\r\n" + problem);
+        return false;
+    }
+    if (StartProcess(listed, Folder.empty() ? ExtractFilePath(listed.Program) : Folder) == 0) return true;
     ShowErrorMsg(GetLangStr(810) + ":\r\n\r\n" + Entry.Name);
     return false;
 }

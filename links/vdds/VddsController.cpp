@@ -10,12 +10,14 @@
 #include <thread>
 
 #include "foundation/system/FileOperations.h"
-#include "foundation/system/Processes.h"
 #include "foundation/system/SystemQueries.h"
 #include "foundation/util/NumberTexts.h"
 #include "foundation/util/SystemFolders.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/UniqueFd.h"
+#include "platform/win/HelperProcess.h"
 #include "platform/win/Registry.h"
 
 namespace orbenta {
@@ -42,6 +44,25 @@ bool MakeVddsFolderPrivate(const std::string& Folder)
     if (::lstat(Folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return false;
     return (info.st_mode & 077) == 0 || ::chmod(Folder.c_str(), 0700) == 0;
 }
+
+// VDDS_MMI.INI lists programs that are run as the user: it counts only while nobody but root and
+// the user can have changed it. Its owner is root or the user, and it cannot be replaced in its
+// folder by anyone else (the folder is root's or the user's and writable by nobody else, or sticky,
+// as the practice's shared folder is). Writable by its group or by everyone, it counts only as
+// the user's own file in a folder nobody else may even enter.
+bool RegistryTrusted(const struct stat& File, const struct stat& Folder)
+{
+    const uid_t me = ::geteuid();
+    if (!S_ISREG(File.st_mode) || (File.st_uid != 0 && File.st_uid != me)) return false;
+    const bool privateFolder = Folder.st_uid == me && (Folder.st_mode & 077) == 0;
+    if ((File.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !(File.st_uid == me && privateFolder)) return false;
+    const bool folderOwned = Folder.st_uid == 0 || Folder.st_uid == me;
+    return privateFolder ||
+           (folderOwned && ((Folder.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (Folder.st_mode & S_ISVTX) != 0));
+}
+
+// A registry is a few kilobytes; far more is not one.
+constexpr int64_t MaxRegistryBytes = 16 << 20;
 
 double VddsXrayValue(const TCustomIniFile& Ini, const std::string& Section, const char* Key)
 {
@@ -93,12 +114,39 @@ void TVddsController::CheckActive() const
     if (!active_) throw Exception("Vdds controller not active");
 }
 
+std::unique_ptr<TMemIniFile> TVddsController::ReadRegistry() const
+{
+    const std::string refused = "The programs of " + mmiIniFileName_ +
+                                " are not run: the file must belong to the administrator or to you and must not be "
+                                "writable by others";
+    int error = 0;
+    const TUniqueFd fd(OpenRegularFileForReading(mmiIniFileName_, MaxRegistryBytes, error));
+    // No registry yet: no program is registered.
+    if (!fd.Valid() && error == ENOENT) return std::make_unique<TMemIniFile>(mmiIniFileName_, std::string_view());
+    if (!fd.Valid()) throw Exception(refused + " (" + SysErrorMessage(error) + ")");
+    struct stat file {}, folder {};
+    const std::string folderName = ExcludeTrailingPathDelimiter(ExtractFilePath(mmiIniFileName_));
+    if (::fstat(fd.Get(), &file) != 0 || ::stat(folderName.empty() ? "." : folderName.c_str(), &folder) != 0 ||
+        !RegistryTrusted(file, folder))
+        throw Exception(refused);
+    std::string content;
+    if (const int failed = ReadAllBytes(fd.Get(), MaxRegistryBytes, content))
+        throw Exception(mmiIniFileName_ + " cannot be read: " + SysErrorMessage(failed));
+    return std::make_unique<TMemIniFile>(mmiIniFileName_, content);
+}
+
+void TVddsController::StartRegisteredProgram(const std::string& Program, const std::vector<std::string>& Arguments) const
+{
+    std::string problem;
+    if (!StartTrustedProgram(Program, Arguments, "", problem)) throw Exception(problem);
+}
+
 void TVddsController::ReadSectionValues(const std::string& Section, TStrings& Values) const
 {
     CheckActive();
-    TMemIniFile ini(mmiIniFileName_);
+    const std::unique_ptr<TMemIniFile> ini = ReadRegistry();
     TStringList entries;
-    ini.ReadSectionValues(Section, entries);
+    ini->ReadSectionValues(Section, entries);
     for (int i = 0; i < entries.Count(); ++i) Values.Add(entries.ValueFromIndex(i));
 }
 
@@ -115,9 +163,9 @@ bool TVddsController::ReadBvsRegisterInfo(const std::string& SectionName, TBvsRe
 {
     if (SectionName.empty()) return false;
     CheckActive();
-    TMemIniFile ini(mmiIniFileName_);
-    if (!ini.SectionExists(SectionName)) return false;
-    Info.ReadFromIni(SectionName, ini);
+    const std::unique_ptr<TMemIniFile> ini = ReadRegistry();
+    if (!ini->SectionExists(SectionName)) return false;
+    Info.ReadFromIni(SectionName, *ini);
     return true;
 }
 
@@ -125,9 +173,9 @@ bool TVddsController::ReadRegisterInfo(const std::string& SectionName, TPvsRegis
 {
     if (SectionName.empty()) return false;
     CheckActive();
-    TMemIniFile ini(mmiIniFileName_);
-    if (!ini.SectionExists(SectionName)) return false;
-    Info.ReadFromIni(SectionName, ini);
+    const std::unique_ptr<TMemIniFile> ini = ReadRegistry();
+    if (!ini->SectionExists(SectionName)) return false;
+    Info.ReadFromIni(SectionName, *ini);
     return true;
 }
 
@@ -146,7 +194,18 @@ void TVddsController::RegisterEntry(const std::string& IndexSection, const std::
         ini.WriteString(IndexSection, Format("NAME%d", n), Id);
     }
     WriteEntry(ini);
-    ini.UpdateFile();
+    // The registry names programs that every user of the machine runs: whatever the folder, only
+    // root (who registers) may change it, everyone may read it.
+    const std::string text = ini.Text();
+    int error = 0;
+    const bool written = TryWriteFileSafely(
+        mmiIniFileName_,
+        [&](int Fd) {
+            if (::fchmod(Fd, 0644) != 0) return errno;
+            return WriteAllBytes(Fd, text.data(), text.size());
+        },
+        error);
+    if (!written) throw EFCreateError::ForFile(mmiIniFileName_, SysErrorMessage(error));
 }
 
 void TVddsController::RegisterBVS(const TBvsRegisterInfo& Info, std::string& ID)
@@ -163,16 +222,6 @@ void TVddsController::RegisterPVS(const TPvsRegisterInfo& Info, std::string& ID)
     if (Info.SectionName.empty()) throw Exception("RegisterPVS: Pvs ID not specified");
     RegisterEntry("PVS", Info.SectionName, [&](TCustomIniFile& Ini) { Info.WriteToIni(Ini); });
     ID = Info.SectionName;
-}
-
-void TVddsController::CheckRegistryTrusted() const
-{
-    struct stat info {};
-    const bool trusted = ::stat(mmiIniFileName_.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-                         (info.st_uid == 0 || info.st_uid == ::geteuid()) && (info.st_mode & S_IWOTH) == 0;
-    if (!trusted)
-        throw Exception("The programs of " + mmiIniFileName_ +
-                        " are not run: the file must belong to the administrator or to you and must not be writable by others");
 }
 
 std::unique_ptr<TCustomIniFile> RecreateIniFile(const std::string& FileName)
@@ -208,7 +257,6 @@ std::unique_ptr<TCustomIniFile> TVddsController::WriteParamsFile(const TBvsRegis
     const std::unique_ptr<TVdssParamsCommandInfo> info = Params.GetCommandInfo(Program);
     CheckVddsCommand(*info, Program);
     CheckVddsParamsInfo(*info);
-    CheckRegistryTrusted();
     CleanWorkFolder();
     const std::string fileName = IncludeTrailingPathDelimiter(effectiveWorkFolder_) +
                                  Format("%s-%s-%d.ini", info->ParamsFilenameId, ownProgramName_,
@@ -217,7 +265,7 @@ std::unique_ptr<TCustomIniFile> TVddsController::WriteParamsFile(const TBvsRegis
     Params.WriteToIni(*ini);
     if (OnBeforeExecute) OnBeforeExecute(*this, Params, *info, fileName);
     // The program gets the file as its one argument; no shell sees either.
-    RunProgram(TProcessCommand{info->ProgramPath, {fileName}}, "", false, false, false, false, 0, false);
+    StartRegisteredProgram(info->ProgramPath, {fileName});
     if (!WaitForReady(*ini, *info)) return nullptr;
     return ini;
 }

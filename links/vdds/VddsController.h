@@ -105,6 +105,11 @@ public:
     // Called at every wait step in place of the pause; may set Cancel.
     std::function<void(TVddsController&, bool& Cancel)> OnWait;
 
+    // Every read of VDDS_MMI.INI below reads it once, from the descriptor that was checked: it counts
+    // only while it is a regular file of root or the user, which nobody else can replace in its
+    // folder (one the others may not write, or a sticky one) and which is writable by neither its
+    // group nor others, unless it is the user's own file in a folder nobody else may enter. Raises
+    // "The programs of <file> are not run: ..." otherwise. A missing file lists nothing.
     // Appends the value of every entry of the section, in file order.
     void ReadSectionValues(const std::string& Section, TStrings& Values) const;
     void GetImagingPrograms(TStrings& Programs) const { ReadSectionValues("BVS", Programs); }
@@ -118,13 +123,14 @@ public:
     // section name, which is returned in ID: the index keeps one "NAME<n>" line per program (an
     // ID already listed, in any letter case, stays where it is; a new one takes the first n whose
     // line is missing or empty), and the program's own section is written again from scratch.
-    // The file is written once, whole, or not at all. Raises "Vdds controller not active",
+    // The file is written once, whole, or not at all, with mode 0644 in any folder. Raises "Vdds controller not active",
     // "Bvs ID not specified" / "RegisterPVS: Pvs ID not specified" and the ini file's errors.
     void RegisterBVS(const TBvsRegisterInfo& Info, std::string& ID);
     void RegisterPVS(const TPvsRegisterInfo& Info, std::string& ID);
-    // Programs named in VDDS_MMI.INI are run only while the file is a regular file owned by root or
-    // by the user and not writable by others; raises otherwise.
-    void CheckRegistryTrusted() const;
+    // Starts a program VDDS_MMI.INI names, with Arguments, without waiting: only a file that nobody
+    // but root or the user can change, in a folder likewise (OpenTrustedProgramFile), and exactly
+    // the file checked. Raises with the reason otherwise.
+    void StartRegisteredProgram(const std::string& Program, const std::vector<std::string>& Arguments) const;
 
     // Runs one command of the imaging program and returns its parameter file, or none when OnWait
     // cancelled the wait. Raises the messages of the command checks, the time-out and
@@ -140,6 +146,7 @@ public:
     static void ReadImageList(const TCustomIniFile& Ini, TVddsImageInfoList& Images);
 
 private:
+    std::unique_ptr<TMemIniFile> ReadRegistry() const;
     void RegisterEntry(const std::string& IndexSection, const std::string& Id,
                        const std::function<void(TCustomIniFile&)>& WriteEntry);
     // True when READY came, false when cancelled.

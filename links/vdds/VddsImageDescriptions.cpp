@@ -8,7 +8,6 @@
 
 #include "foundation/lang/HvxLang.h"
 #include "foundation/system/FileOperations.h"
-#include "foundation/system/Processes.h"
 #include "foundation/util/RecordKeys.h"
 #include "foundation/values/HvxMemoryIntf.h"
 #include "imaging/dib/DibGeometry.h"
@@ -168,8 +167,7 @@ void TVddsTransferImageDescriptions::Write(TCustomIniFile& ParamsFile, bool From
     }
     WriteImages(*target, FromOpenPatient, thumbnails);
     if (!module.empty()) {
-        controller_.CheckRegistryTrusted();
-        RunProgram(TProcessCommand{module, {}}, "", false, false, false, false, 0, false);
+        controller_.StartRegisteredProgram(module, {});
     }
 }
 

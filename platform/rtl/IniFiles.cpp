@@ -292,6 +292,21 @@ struct TIniSectionLines {
     std::string name;
     std::string header;
     std::vector<TIniLine> lines;
+    // The place in lines of each key's first line, so that a section of many keys is read and
+    // written in n log n, not n squared.
+    std::map<std::string, size_t, TIniNameLess> keyAt;
+
+    void Append(TIniLine Line)
+    {
+        if (Line.IsKey()) keyAt.emplace(Line.key, lines.size());
+        lines.push_back(std::move(Line));
+    }
+    void Reindex()
+    {
+        keyAt.clear();
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].IsKey()) keyAt.emplace(lines[i].key, i);
+    }
 };
 
 struct TIniLines {
@@ -343,7 +358,7 @@ TIniLines TIniLines::FromText(std::string_view text)
             entry.key = line.Name;
             entry.value = line.Value;
         }
-        current->lines.push_back(std::move(entry));
+        current->Append(std::move(entry));
     });
     return result;
 }
@@ -381,9 +396,8 @@ TIniSectionLines& TIniLines::AddSection(std::string name, std::string header)
 
 const TIniLine* TIniLines::FindKey(const TIniSectionLines& section, std::string_view ident)
 {
-    for (const auto& line : section.lines)
-        if (line.IsKey() && SameName(line.key, ident)) return &line;
-    return nullptr;
+    const auto at = section.keyAt.find(ident);
+    return at == section.keyAt.end() ? nullptr : &section.lines[at->second];
 }
 
 std::string TIniLines::ReadString(const std::string& section, const std::string& ident, const std::string& def) const
@@ -403,7 +417,7 @@ bool TIniLines::WriteString(const std::string& section, const std::string& ident
         if (lastPreamble && !lastPreamble->empty() && !TrimBlanks(lastPreamble->back()).empty())
             lastPreamble->emplace_back();
         if (!sections.empty() && (sections.back().lines.empty() || !TrimBlanks(sections.back().lines.back().text).empty()))
-            sections.back().lines.push_back({});
+            sections.back().Append({});
         const std::string name(TrimBlanks(section));
         s = &AddSection(name, "[" + name + "]");
     }
@@ -418,6 +432,8 @@ bool TIniLines::WriteString(const std::string& section, const std::string& ident
     size_t at = s->lines.size();
     while (at > 0 && TrimBlanks(s->lines[at - 1].text).empty()) --at;
     s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(at), TIniLine{key + "=" + value, key, value});
+    // Only blank lines follow the new one: no other key moves.
+    s->keyAt.emplace(key, at);
     return true;
 }
 
@@ -438,6 +454,7 @@ bool TIniLines::DeleteKey(const std::string& section, const std::string& ident)
     // Every copy goes, so that a later duplicate does not come to light.
     const std::string_view key = TrimBlanks(ident);
     const auto removed = std::erase_if(s->lines, [&](const TIniLine& l) { return l.IsKey() && SameName(l.key, key); });
+    if (removed > 0) s->Reindex();
     return removed > 0;
 }
 
@@ -528,8 +545,10 @@ void TMemIniFile::DeleteKey(const std::string& Section, const std::string& Ident
 
 void TMemIniFile::UpdateFile()
 {
-    WriteFileSafely(FileName(), lines_->Text());
+    WriteFileSafely(FileName(), Text());
 }
+
+std::string TMemIniFile::Text() const { return lines_->Text(); }
 
 // ---- TIniFile ----
 

@@ -138,6 +138,8 @@ public:
     void EraseSection(const std::string& Section) override;
     void DeleteKey(const std::string& Section, const std::string& Ident) override;
     void UpdateFile() override;
+    // The content UpdateFile writes.
+    std::string Text() const;
 
 private:
     std::unique_ptr<TIniLines> lines_;

@@ -1,6 +1,7 @@
 #include "platform/win/DynamicLibrary.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,49 @@ TEST(DynamicLibraryTest, EachLoadGivesTheModuleOfItsOwnFile)
     EXPECT_EQ("a", NameOf(first));
     EXPECT_EQ("b", NameOf(other));
     EXPECT_EQ(std::filesystem::canonical(OB_TEST_MODULE_B).string(), LoadedModulePath(other));
+}
+
+size_t OpenDescriptors()
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+// A program that loads and lets go of a library again and again (a device switched back and forth)
+// keeps one descriptor for it, not one per load; a file replaced under the same name is loaded as
+// the new file.
+TEST(DynamicLibraryTest, LoadingTheSameFileAgainKeepsOneDescriptor)
+{
+    std::string error;
+    void* first = LoadProgramLibrary(kFileA, kFolder, error);
+    ASSERT_NE(nullptr, first) << error;
+    dlclose(first);
+    const size_t before = OpenDescriptors();
+    for (int i = 0; i < 200; ++i) {
+        void* module = LoadProgramLibrary(kFileA, kFolder, error);
+        ASSERT_NE(nullptr, module) << error;
+        EXPECT_EQ("a", NameOf(module));
+        dlclose(module);
+    }
+    EXPECT_EQ(before, OpenDescriptors());
+
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("ObDynLib" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    const std::filesystem::path copy = folder / "libObSwapped.so";
+    std::filesystem::copy_file(OB_TEST_MODULE_A, copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+    void* old = LoadPluginLibrary(copy.string(), error);
+    ASSERT_NE(nullptr, old) << error;
+    EXPECT_EQ("a", NameOf(old));
+    std::filesystem::remove(copy);
+    std::filesystem::copy_file(OB_TEST_MODULE_B, copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+    void* replaced = LoadPluginLibrary(copy.string(), error);
+    ASSERT_NE(nullptr, replaced) << error;
+    EXPECT_EQ("b", NameOf(replaced));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(DynamicLibraryTest, AMissingFileGivesItsReason)

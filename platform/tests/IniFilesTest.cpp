@@ -389,6 +389,30 @@ TEST_F(IniFilesTest, FailedWriteLeavesTheOldFile)
     }
 }
 
+// Keys are found by name in any letter case, a repeated key where it first appears, through every
+// change of the section; a section of many keys reads back whole.
+TEST_F(IniFilesTest, KeysAreFoundByNameThroughEveryChange)
+{
+    TMemIniFile ini("", "[S]\r\nA=1\r\na=2\r\nB=3\r\n\r\n[T]\r\nA=t\r\n");
+    EXPECT_EQ("1", ini.ReadString("S", "a", ""));
+    ini.WriteString("S", "C", "4");
+    ini.WriteString("s", "b", "5");
+    EXPECT_EQ("4", ini.ReadString("S", "c", ""));
+    EXPECT_EQ("5", ini.ReadString("S", "B", ""));
+    ini.DeleteKey("S", "A");
+    EXPECT_EQ("-", ini.ReadString("S", "A", "-")) << "every copy goes";
+    EXPECT_EQ("4", ini.ReadString("S", "C", ""));
+    ini.WriteString("S", "A", "6");
+    EXPECT_EQ("[S]\r\nB=5\r\nC=4\r\nA=6\r\n\r\n[T]\r\nA=t\r\n", ini.Text());
+
+    TMemIniFile many("", std::string_view());
+    for (int i = 0; i < 40000; ++i) many.WriteString("Keys", "Key" + std::to_string(i), std::to_string(i));
+    for (int i = 0; i < 40000; i += 997) many.DeleteKey("Keys", "Key" + std::to_string(i));
+    const TMemIniFile read("", many.Text());
+    for (int i = 0; i < 40000; ++i)
+        ASSERT_EQ(i % 997 == 0 ? "-" : std::to_string(i), read.ReadString("Keys", "KEY" + std::to_string(i), "-")) << i;
+}
+
 TEST_F(IniFilesTest, WhatIsWrittenReadsBackOrIsRefused)
 {
     for (const auto& [kind, make] : kKinds) {

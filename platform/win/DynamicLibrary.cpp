@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -24,10 +25,11 @@ std::string LastDlError()
 }
 
 // The loader knows a module loaded through its open file by /proc/self/fd/N only: the real
-// paths, by handle.
+// paths, by handle. And the descriptor each file was loaded through, by its real path.
 struct TLoadedPaths {
     std::mutex lock;
     std::map<void*, std::string> paths;
+    std::map<std::string, int> descriptors;
 };
 
 TLoadedPaths& LoadedPaths()
@@ -36,29 +38,46 @@ TLoadedPaths& LoadedPaths()
     return loaded;
 }
 
+bool SameFile(int A, int B)
+{
+    struct stat a {}, b {};
+    return ::fstat(A, &a) == 0 && ::fstat(B, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 void* LoadCheckedLibrary(const std::filesystem::path& file, std::string& Error)
 {
-    const int fd = OpenTrustedProgramFile(file.string(), "library", Error);
+    int fd = OpenTrustedProgramFile(file.string(), "library", Error);
     if (fd < 0) return nullptr;
+    std::error_code ec;
+    std::string path = std::filesystem::weakly_canonical(file, ec).string();
+    if (ec || path.empty()) path = file.string();
+    // The loader knows a module by every name it was opened with and hands that module out again
+    // for any of them: a module found resident by its file also takes the name "/proc/self/fd/N".
+    // The descriptor therefore stays open for the rest of the process, so that N never names
+    // another file (a module may also stay resident after dlclose). The same file loaded again
+    // goes through the descriptor it was first loaded through, so that loading a library over
+    // and over keeps one descriptor, not one per load.
+    TLoadedPaths& loaded = LoadedPaths();
+    bool reused = false;
+    {
+        std::lock_guard guard(loaded.lock);
+        if (const auto it = loaded.descriptors.find(path); it != loaded.descriptors.end() && SameFile(fd, it->second)) {
+            ::close(fd);
+            fd = it->second;
+            reused = true;
+        }
+    }
     dlerror();
     void* handle = dlopen(OpenFileName(fd).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         Error = LastDlError();
-        ::close(fd);
+        if (!reused) ::close(fd);
         return nullptr;
     }
-    // The loader knows a module by every name it was opened with and hands that module out again
-    // for any of them: a module found resident by its file also takes the name "/proc/self/fd/N".
-    // The descriptor therefore stays open for the rest of the process, so that N never names
-    // another file (a module may also stay resident after dlclose).
-    {
-        std::error_code ec;
-        std::string path = std::filesystem::weakly_canonical(file, ec).string();
-        if (ec || path.empty()) path = file.string();
-        TLoadedPaths& loaded = LoadedPaths();
-        std::lock_guard guard(loaded.lock);
-        loaded.paths[handle] = path;
-    }
+    std::lock_guard guard(loaded.lock);
+    loaded.paths[handle] = path;
+    // A file replaced since keeps its earlier descriptor open as well: a module may still bear its name.
+    if (!reused) loaded.descriptors[path] = fd;
     return handle;
 }
 

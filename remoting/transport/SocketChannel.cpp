@@ -90,6 +90,7 @@ private:
 constexpr char kProofLabel[] = "EXPORTER-Orbenta-site-proof";
 constexpr size_t kProofSize = 32;
 constexpr uint8_t kProofAccepted = 1;
+constexpr uint8_t kProofRefused = 0;
 
 struct TSslCtxFree {
     void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
@@ -408,12 +409,10 @@ std::unique_ptr<TSocketChannel> NewTlsClientChannel(TUniqueFd socket, const std:
     RunHandshake(ssl.get(), socket.Get(), deadline, SSL_connect, host);
     std::array<uint8_t, kProofSize> proof = SiteProof(ssl.get(), settings.SiteSecret);
     TransferAll(ssl.get(), socket.Get(), proof.data(), proof.size(), true, deadline, host);
+    // A server that answers refused the proof; one that closes the connection without an answer
+    // dropped it (a full handshake pool, say), which the closed connection's error tells.
     uint8_t answer = 0;
-    try {
-        TransferAll(ssl.get(), socket.Get(), &answer, 1, false, deadline, host);
-    } catch (const EConnectionClosed&) {
-        answer = 0;
-    }
+    TransferAll(ssl.get(), socket.Get(), &answer, 1, false, deadline, host);
     if (answer != kProofAccepted)
         throw EHvxConnectionException(Format("The server '%s' refused this computer's site proof", host));
     return std::make_unique<TTlsChannel>(std::move(socket), std::move(ctx), std::move(ssl));
@@ -438,8 +437,15 @@ std::unique_ptr<TSocketChannel> NewTlsServerChannel(TUniqueFd socket, const TTls
     std::array<uint8_t, kProofSize> received{};
     TransferAll(ssl.get(), socket.Get(), received.data(), received.size(), false, deadline, peer);
     const std::array<uint8_t, kProofSize> expected = SiteProof(ssl.get(), settings.SiteSecret);
-    if (CRYPTO_memcmp(received.data(), expected.data(), kProofSize) != 0)
+    if (CRYPTO_memcmp(received.data(), expected.data(), kProofSize) != 0) {
+        // The client is told that its proof was refused, as far as it still listens.
+        uint8_t refused = kProofRefused;
+        try {
+            TransferAll(ssl.get(), socket.Get(), &refused, 1, true, deadline, peer);
+        } catch (const std::exception&) {
+        }
         throw EHvxConnectionException(Format("The client at %s did not prove that it belongs to the site", peer));
+    }
     uint8_t accepted = kProofAccepted;
     TransferAll(ssl.get(), socket.Get(), &accepted, 1, true, deadline, peer);
     return std::make_unique<TTlsChannel>(std::move(socket), std::move(ctx), std::move(ssl));

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 #include "foundation/base/HvxApp.h"
 #include "platform/rtl/Exceptions.h"
@@ -49,6 +52,9 @@ std::string MessageOf(const std::exception& e)
 }
 
 // "%s,%s" of the client's address and port.
+// The peer's numeric address, without its port.
+std::string PeerAddressOf(const std::string& PeerName) { return PeerName.substr(0, PeerName.rfind(',')); }
+
 std::string PeerNameOf(int fd)
 {
     sockaddr_storage address{};
@@ -466,9 +472,10 @@ void THvxTcpObjectsServer::AcceptLoop()
         client->Control = TUniqueFd(::fcntl(socket.Get(), F_DUPFD_CLOEXEC, 0));
         if (client->Control.Get() < 0) continue;
         const std::string peer = PeerNameOf(socket.Get());
+        client->Address = PeerAddressOf(peer);
         TClient& ref = *client;
         std::lock_guard lock(clientsMutex_);
-        MakeRoomForHandshakeLocked();
+        MakeRoomForHandshakeLocked(ref.Address);
         clients_.push_back(std::move(client));
         ref.Thread = std::thread([this, &ref, socket = std::move(socket), peer]() mutable {
             ServeClient(ref, std::move(socket), peer);
@@ -491,19 +498,34 @@ int THvxTcpObjectsServer::CountLocked(TClientState state, bool inState) const
     return count;
 }
 
-void THvxTcpObjectsServer::MakeRoomForHandshakeLocked()
+void THvxTcpObjectsServer::MakeRoomForHandshakeLocked(const std::string& Address)
 {
-    int waiting = CountLocked(TClientState::Handshake, true);
-    // Oldest first: the list keeps the order of acceptance.
-    for (auto it = clients_.begin(); it != clients_.end() && waiting >= std::max(1, MaxHandshakes); ++it) {
-        TClient& client = **it;
-        if (client.Finished) continue;
+    // The waiting connections by address, oldest first: the list keeps the order of acceptance.
+    std::map<std::string, std::vector<TClient*>> waiting;
+    size_t total = 0;
+    for (const auto& client : clients_) {
+        if (client->Finished) continue;
+        std::lock_guard clientLock(client->Mutex);
+        if (client->State != TClientState::Handshake || client->Dropped) continue;
+        waiting[client->Address].push_back(client.get());
+        ++total;
+    }
+    const auto drop = [&](std::vector<TClient*>& Of) {
+        TClient& client = *Of.front();
+        Of.erase(Of.begin());
+        --total;
         std::lock_guard clientLock(client.Mutex);
-        if (client.State != TClientState::Handshake || client.Dropped) continue;
         ::shutdown(client.Control.Get(), SHUT_RDWR);
         // Counted as gone from now on, though its thread may still be on its way out.
         client.Dropped = true;
-        --waiting;
+    };
+    std::vector<TClient*>& own = waiting[Address];
+    while (!own.empty() && own.size() >= static_cast<size_t>(std::max(1, MaxHandshakesPerAddress))) drop(own);
+    while (total >= static_cast<size_t>(std::max(1, MaxHandshakes))) {
+        auto most = waiting.begin();
+        for (auto it = waiting.begin(); it != waiting.end(); ++it)
+            if (it->second.size() > most->second.size()) most = it;
+        drop(most->second);
     }
 }
 
@@ -514,6 +536,9 @@ void THvxTcpObjectsServer::ServeClient(TClient& client, TUniqueFd socket, const 
     bool registered = false;
     try {
         if (stopping_) return;
+        // A connection that does not even start its handshake soon gives its place back.
+        pollfd first{socket.Get(), POLLIN, 0};
+        if (::poll(&first, 1, static_cast<int>(ClientHelloTimeOut)) <= 0) return;
         // A client that does not prove it belongs to the site is dropped here, before any of its
         // bytes reach the engine.
         auto channel = NewTlsServerChannel(std::move(socket), Tls, std::chrono::milliseconds(HandshakeTimeOut));

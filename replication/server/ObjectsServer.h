@@ -220,8 +220,15 @@ public:
     // have their own places, so that strangers never take those of the site's clients: when
     // another one comes, the one waiting longest is closed.
     int MaxHandshakes = 10;
+    // Of those, from one address at most: a stranger reconnecting fast only ever closes its own
+    // connections, and when the places are full the address holding most of them loses its
+    // oldest.
+    int MaxHandshakesPerAddress = 3;
     // The TLS handshake, the site proof and the registration together.
     uint32_t HandshakeTimeOut = 10000;
+    // A connection whose first bytes (the TLS ClientHello) have not come within this time is
+    // closed: it holds a place without starting its handshake.
+    uint32_t ClientHelloTimeOut = 2000;
     // A client that vanished without closing its connection is noticed after about this time,
     // so that what its connection holds (a patient's lock) is let go.
     std::chrono::milliseconds DeadPeerTime{60000};
@@ -248,6 +255,8 @@ private:
         const TConnectionProtocol* Protocol = nullptr;
         // Closed in its handshake to make room for a newer connection.
         bool Dropped = false;
+        // The peer's address without its port.
+        std::string Address;
     };
 
     void Start();
@@ -258,9 +267,10 @@ private:
     void RequestLoop(TClient& client, TConnectionProtocol& protocol);
     void ReapFinishedClients();
     void CallEntered(const TConnectionProtocol* connection) override;
-    // Under clientsMutex_: closes the connections in their handshake that waited longest until a
-    // new one has a place.
-    void MakeRoomForHandshakeLocked();
+    // Under clientsMutex_: makes a place for a new connection from Address in its handshake: closes
+    // that address's oldest one while it holds its share, then, while all places are taken, the
+    // oldest of the address that holds most.
+    void MakeRoomForHandshakeLocked(const std::string& Address);
     // Under clientsMutex_: the unfinished clients in that state (or in any other, with !inState).
     int CountLocked(TClientState state, bool inState) const;
 

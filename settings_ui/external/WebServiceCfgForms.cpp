@@ -154,7 +154,9 @@ void TRovuduzeCfgForm::OkBtnClick()
         settings->WriteInteger(RovuduzeSettingsSection, "Port", port);
         settings->WriteString(RovuduzeSettingsSection, "User", EditText(UserEdit));
         settings->WriteString(RovuduzeSettingsSection, "PasswordEnc",
-                              EncipherSecret(TSettingKeyKind::Rovuduze, EditText(PasswordEdit)));
+                              EncipherSecretFor(TSettingKeyKind::Rovuduze, EditText(PasswordEdit),
+                                                ServiceSecretDestination(EditText(ServerEdit), port,
+                                                                         settings->ReadString(RovuduzeSettingsSection, "CaFile", ""))));
         settings->UpdateFile();
         accept();
     });
@@ -234,10 +236,13 @@ TThreeshapeCfgForm::TThreeshapeCfgForm(QWidget* Owner, std::function<void(const 
     PortEdit->setText(QString::number(settings->ReadInteger(ThreeshapeSection, "Port", 5484)));
     UserEdit->setText(QText(settings->ReadString(ThreeshapeSection, "User", "Default user")));
     try {
-        PasswordEdit->setText(
-            QText(DecipherSecret(TSettingKeyKind::ThreeShape, settings->ReadString(ThreeshapeSection, "PasswordEnc", ""))));
+        PasswordEdit->setText(QText(DecipherSecretFor(
+            TSettingKeyKind::ThreeShape, settings->ReadString(ThreeshapeSection, "PasswordEnc", ""),
+            ServiceSecretDestination(settings->ReadString(ThreeshapeSection, "Server", ""),
+                                     settings->ReadInteger(ThreeshapeSection, "Port", 5484),
+                                     settings->ReadString(ThreeshapeSection, "CaFile", "")))));
     } catch (const std::exception&) {
-        // A password sealed with another key is typed again.
+        // A password sealed with another key or for another server is typed again.
     }
     BaseUrlEdit->setText(QText(settings->ReadString(ThreeshapeSection, "BaseUrl", "/DentalDesktop/WebService")));
     connect(LinkTypeComboBox, &QComboBox::currentIndexChanged, this, [this] { LinkTypeComboBoxChange(); });
@@ -263,7 +268,9 @@ void TThreeshapeCfgForm::OkBtnClick()
         settings->WriteInteger(ThreeshapeSection, "Port", port);
         settings->WriteString(ThreeshapeSection, "User", EditText(UserEdit));
         settings->WriteString(ThreeshapeSection, "PasswordEnc",
-                              EncipherSecret(TSettingKeyKind::ThreeShape, EditText(PasswordEdit)));
+                              EncipherSecretFor(TSettingKeyKind::ThreeShape, EditText(PasswordEdit),
+                                                ServiceSecretDestination(EditText(ServerEdit), port,
+                                                                         settings->ReadString(ThreeshapeSection, "CaFile", ""))));
         settings->WriteString(ThreeshapeSection, "BaseUrl", EditText(BaseUrlEdit));
         settings->UpdateFile();
         accept();

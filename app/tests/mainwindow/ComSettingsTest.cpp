@@ -372,6 +372,8 @@ TEST_F(ComSettingsTest, TheReceiveCommandUsesTheMethodChosenAfterARestart)
 {
     const std::string record = temp.PathOf("ie-mail.record");
     testing_support::TScopedEnv recordEnv("OB_ARGV_RECORD", record);
+    // The outside mail program the dialog chooses is one the administrator listed.
+    const testing_support::TScopedProgramList programs(temp.PathOf("etc"), {{"Mail", "\"" OB_ARGV_RECORDER "\""}});
     StartWindow();
     ASSERT_TRUE(WithComSettings([&](TConfigComForm& Form) {
         EXPECT_TRUE(Form.remailprotocolButtons->button(emMapi)->isChecked());

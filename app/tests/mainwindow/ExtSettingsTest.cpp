@@ -793,8 +793,15 @@ TEST_F(ExtSettingsTest, AnUnreadablePasswordIsTypedAgainInItsDialog)
     const TRovuduzeLinkSettings rovuduze = ReadRovuduzeLinkSettings();
     EXPECT_EQ("host.example", rovuduze.Server);
     EXPECT_EQ("typed-again-1", rovuduze.Password);
+    const std::unique_ptr<TCustomIniFile> links = OpenExtensionSettings();
     EXPECT_EQ("typed-again-2",
-              DecipherSecret(TSettingKeyKind::ThreeShape, OpenExtensionSettings()->ReadString("Threeshape", "PasswordEnc", "")));
+              DecipherSecretFor(TSettingKeyKind::ThreeShape, links->ReadString("Threeshape", "PasswordEnc", ""),
+                                ServiceSecretDestination("host.example", links->ReadInteger("Threeshape", "Port", 5484), "")));
+    // Sealed with its server: another database client that points the account elsewhere gets an
+    // unreadable password, which is typed again.
+    links->WriteString("Rovuduze", "Server", "elsewhere.example");
+    links->UpdateFile();
+    EXPECT_THROW(ReadRovuduzeLinkSettings(), ESettingStringFormat);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The outside-program links through the real main window: the user's programs and the switched-on
 // links stored in the link settings become items of the Tools menu and of the thumbnails' Tools
 // submenu at start-up; with a patient open, a click starts the program with the open patient's
-// macros as its arguments (a stand-in program records what it received).
+// macros as its arguments (a stand-in program records what it received). The stored rows only
+// choose among the programs of the administrator's list (the test's own stand-in for /etc/orbenta)
+// and of the user's own settings: a row alone starts nothing.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -21,6 +23,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <utility>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -48,13 +52,26 @@ namespace {
 
 class ExtensionsMenuTest : public WindowOnDatabaseTest {
 protected:
+    // The administrator's list of the test's programs.
+    std::optional<testing_support::TScopedProgramList> programs;
+    void AllowPrograms(const std::vector<std::pair<std::string, std::string>>& Programs)
+    {
+        programs.reset();
+        programs.emplace(temp.PathOf("etc"), Programs);
+    }
+    std::string RefusedText(const std::string& Program) const
+    {
+        return "The program \"" + Program + "\" is not started: it is neither on the administrator's list of programs (" +
+               temp.PathOf("etc") + "/programs.allow)";
+    }
     // The link settings as the user's settings left them, read by the next start.
     void StoreLinkSettings()
     {
         const std::unique_ptr<TCustomIniFile> ext = OpenExtensionSettings();
         ext->WriteInteger("Extensions", "NumberOf", 3);
         ext->WriteString("Extensions", "Name1", "Record patient");
-        ext->WriteString("Extensions", "CmdLine1", OB_ARGV_RECORDER);
+        // By the name of the listed entry; the third entry by its path.
+        ext->WriteString("Extensions", "CmdLine1", "Recorder");
         ext->WriteString("Extensions", "Parameters1", "-p %PATID% -n %PATLNAME% -d %PATBDATE_dd.mm.yyyy%");
         ext->WriteInteger("Extensions", "Placement1", epAllMenus);
         // Number 2 is a gap left by a built-in entry.
@@ -97,8 +114,12 @@ protected:
     }
 };
 
+// With the programs on the administrator's list the rows start them. A row that another client of
+// the database changed afterwards (isql-fb) to a program of its own choice starts nothing, under
+// the caption the user knows, and says why; without the list, no row starts anything.
 TEST_F(ExtensionsMenuTest, TheToolsMenuStartsTheUsersProgramWithTheOpenPatientsMacros)
 {
+    AllowPrograms({{"Recorder", OB_ARGV_RECORDER}, {"Otp", "\"" + temp.PathOf("otp/otp") + "\""}});
     StartWindow();
     StoreLinkSettings();
     RestartProgram();
@@ -149,6 +170,40 @@ TEST_F(ExtensionsMenuTest, TheToolsMenuStartsTheUsersProgramWithTheOpenPatientsM
     ASSERT_TRUE(got);
     EXPECT_EQ(temp.PathOf("otp"), got->Folder);
     EXPECT_EQ((std::vector<std::string>{"-f815 Berg.pat"}), got->Arguments);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    const std::string patient = window->CurrentPatient().PatientID;
+    EndProgram();
+    EXPECT_EQ("", fbtest::IsqlExecute(DatabaseFile(), "update SETTING set SETTINGSVALUE = replace(SETTINGSVALUE, "
+                                                      "'CmdLine1=Recorder', 'CmdLine1=/bin/sh') where SETTINGSNAME = 'ext';"));
+    StartCore();
+    StartWindow();
+    ASSERT_TRUE(window->OpenPatient(patient, false, true, true, true, true, true));
+    std::filesystem::remove(record);
+    ExtensionItem("Record patient")->trigger();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes[0].find("Record patient")) << boxes[0];
+    EXPECT_NE(std::string::npos, boxes[0].find(RefusedText("/bin/sh"))) << boxes[0];
+
+    programs.reset();
+    for (const char* caption : {"Record patient", "OTP open patient"}) {
+        boxes.clear();
+        ExtensionItem(caption)->trigger();
+        ASSERT_EQ(1u, boxes.size()) << caption;
+        EXPECT_NE(std::string::npos, boxes[0].find("is not started: it is neither on the administrator's list")) << boxes[0];
+    }
+    QAction* thumbnails = window->findChild<QMenu*>("FlbToolsMenu")->actions().at(1);
+    thumbnails->trigger();
+    EXPECT_NE(std::string::npos, boxes.back().find("The program \"" OB_ARGV_RECORDER "\" is not started")) << boxes.back();
+    EXPECT_FALSE(fs::exists(record));
+
+    // The user's own settings list a program for her alone.
+    TIniFile(ObSettingsMgr->GetUserIniFileName()).WriteString("Programs", "Mine", OB_ARGV_RECORDER);
+    boxes.clear();
+    thumbnails->trigger();
+    got = testing_support::WaitForProgramRecord(record);
+    ASSERT_TRUE(got);
+    EXPECT_EQ((std::vector<std::string>{"Anna Lena"}), got->Arguments);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
@@ -282,6 +337,9 @@ TEST_F(ExtensionsMenuTest, TheDentalDesktopEntryHandsTheOpenPatientToTheChosenCl
 // the phase's image (djpeg decodes it at the image's size) before it opens the patient.
 TEST_F(ExtensionsMenuTest, TheImageEntriesHandTheOpenImageToTheirPrograms)
 {
+    AllowPrograms({{"DezuzOvor", OB_DEZUZOVOR_PEER},
+                   {"Facad", "\"" + temp.PathOf("facad/Plugins/Patient/FacadPluginPatient.exe") + "\""},
+                   {"CompuCeph", "\"" + temp.PathOf("cceph/cceph.exe") + "\""}});
     StartWindow();
     const std::string peerLog = temp.PathOf("dezuzovor.log");
     {

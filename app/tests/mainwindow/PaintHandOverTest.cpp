@@ -15,7 +15,9 @@
 #include <cmath>
 #include <sstream>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/tests/mainwindow/WindowFlowFixture.h"
@@ -43,10 +45,12 @@ protected:
         Photo(0)->ToothCodes = "11 12";
         Photo(0)->Doctor = "Dr. Vos";
         Photo(0)->ImageStatus = 3;
-        // A folder whose name holds a blank, and a program that writes down its arguments.
+        // A folder whose name holds a blank, and a program that writes down its arguments: the
+        // administrator's entry "Paint" with its fixed arguments, which the setting names.
         GdSettings->PaintTempPath = folder;
-        GdSettings->PaintAppFilePath = "/bin/sh";
-        GdSettings->PaintAppSwitches = "-c \"IFS=; printf '%s\\n' $@ > $0.part; mv $0.part $0\" " + argsFile;
+        programs.emplace(temp.PathOf("etc"), std::vector<std::pair<std::string, std::string>>{
+                                                 {"Paint", "/bin/sh " + recordingSwitches}});
+        GdSettings->PaintAppFilePath = "Paint";
         GdSettings->PaintAppLinkMode = 0;
     }
     TPaintPrepSelectionForm* Form() const
@@ -113,7 +117,34 @@ protected:
 
     const std::string folder = temp.PathOf("paint folder");
     const std::string argsFile = temp.PathOf("arguments.txt");
+    const std::string recordingSwitches = "-c \"IFS=; printf '%s\\n' $@ > $0.part; mv $0.part $0\" " + argsFile;
+    std::optional<testing_support::TScopedProgramList> programs;
 };
+
+// The paint program's path and switches are settings of the computer that any database client may
+// change: they only choose a listed program, which runs with its own fixed arguments, and a program
+// that is not listed starts nothing.
+TEST_F(PaintHandOverTest, TheSettingsOnlyChooseAListedPaintProgram)
+{
+    const std::string planted = temp.PathOf("planted");
+    GdSettings->PaintAppFilePath = "/bin/sh";
+    GdSettings->PaintAppSwitches = "-c \"touch " + planted + "\"";
+    TPaintPrepSelectionForm& form = OpenForm();
+    answers = {mrYes};
+    form.DoPaintBtn()->click();
+    EXPECT_EQ((std::vector<std::string>{Stem(0) + ".bmp", Stem(1) + ".bmp"}), ProgramArguments());
+    EXPECT_FALSE(fs::exists(planted));
+
+    boxes.clear();
+    GdSettings->PaintAppFilePath = "/usr/bin/env";
+    GdSettings->PaintAppSwitches = "touch " + planted;
+    form.DoPaintBtn()->click();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(std::string::npos, boxes.back().find("The program \"/usr/bin/env\" is not started")) << boxes.back();
+    // Refused before anything is started.
+    EXPECT_FALSE(fs::exists(argsFile));
+    EXPECT_FALSE(fs::exists(planted));
+}
 
 TEST_F(PaintHandOverTest, TheListedImagesGoToThePaintProgramWithTheirIniFiles)
 {

@@ -78,10 +78,24 @@ TEST(MjpegPartsTest, APartOverTheCapIsSkippedAndTheStreamGoesOn)
             return "--b\r\n" + (lengths ? "Content-Length: " + std::to_string(Body.size()) + "\r\n" : std::string()) +
                    "\r\n" + Body + "\r\n";
         };
+        const std::string stream = part(big) + part("small") + "--b\r\n";
+        // However much arrives at once (the boundary in the same read as well), no part beyond
+        // the cap comes out.
+        for (const size_t chunk : {size_t(7), stream.size()}) {
+            size_t dropped = 0;
+            const std::vector<std::string> parts = PartsOf("b", stream, chunk, 40, &dropped);
+            ASSERT_EQ(1u, parts.size()) << "lengths " << lengths << ", chunk " << chunk;
+            EXPECT_EQ("small", parts[0]);
+            EXPECT_EQ(1u, dropped);
+        }
+    }
+    // A part of the cap's size comes out, one byte more does not, whole in one read or not.
+    for (const size_t chunk : {size_t(3), size_t(1000)}) {
         size_t dropped = 0;
-        const std::vector<std::string> parts = PartsOf("b", part(big) + part("small") + "--b\r\n", 7, 40, &dropped);
-        ASSERT_EQ(1u, parts.size()) << "lengths " << lengths;
-        EXPECT_EQ("small", parts[0]);
+        const std::vector<std::string> parts =
+            PartsOf("b", "--b\r\n\r\n" + std::string(40, 'A') + "\r\n--b\r\n\r\n" + std::string(41, 'B') + "\r\n--b\r\n\r\nC\r\n--b\r\n",
+                    chunk, 40, &dropped);
+        EXPECT_EQ((std::vector<std::string>{std::string(40, 'A'), "C"}), parts) << "chunk " << chunk;
         EXPECT_EQ(1u, dropped);
     }
     // A head that never ends is dropped too, without holding the bytes.

@@ -264,21 +264,28 @@ TEST(ThreeShapeLinkSettingsTest, SettingsConfigureTheServiceAndTheirLengthRulesA
     ini.WriteString("Threeshape", "BaseUrl", "/dd");
     ini.WriteString("Threeshape", "CaFile", certificates.CaFile());
     ini.WriteString("Threeshape", "User", "practice");
-    ini.WriteString("Threeshape", "PasswordEnc", EncipherSecret(TSettingKeyKind::ThreeShape, "a sealed password"));
+    const std::string destination = ServiceSecretDestination("127.0.0.1", service.Port(), certificates.CaFile());
+    ini.WriteString("Threeshape", "PasswordEnc", EncipherSecretFor(TSettingKeyKind::ThreeShape, "a sealed password", destination));
     TThreeShapeDentalDesktopLink link{"Orbenta", "1"};
     link.ApplySettings(ini);
     link.GetAvailableClients();
     EXPECT_EQ("Basic " + EncodeBase64("practice:a sealed password"), service.Requests().back().Header("Authorization"));
     EXPECT_EQ(std::string::npos, ini.ReadString("Threeshape", "PasswordEnc", "").find("sealed"));
 
-    // A password of an earlier version, enciphered under the section's built-in key, still reads.
+    // Sealed for the service it goes to: another server, or a password an earlier version stored
+    // without its server, is not sent but typed again.
+    const size_t sent = service.Requests().size();
+    ini.WriteString("Threeshape", "Server", "localhost");
+    EXPECT_EQ("The stored secret cannot be read: it was changed or enciphered with another key.",
+              MessageOf([&] { link.ApplySettings(ini); }));
+    ini.WriteString("Threeshape", "Server", "127.0.0.1");
     ini.WriteString("Threeshape", "PasswordEnc",
                     EncryptSettingString("{72D9B0E5-1F6C-4A3B-9D84-E6C1A5F0B328}", "an older password"));
-    link.ApplySettings(ini);
-    link.GetAvailableClients();
-    EXPECT_EQ("Basic " + EncodeBase64("practice:an older password"), service.Requests().back().Header("Authorization"));
+    EXPECT_EQ("The stored secret was stored without the server it is for and must be entered again.",
+              MessageOf([&] { link.ApplySettings(ini); }));
+    EXPECT_EQ(sent, service.Requests().size());
 
-    ini.WriteString("Threeshape", "PasswordEnc", EncipherSecret(TSettingKeyKind::ThreeShape, "short"));
+    ini.WriteString("Threeshape", "PasswordEnc", EncipherSecretFor(TSettingKeyKind::ThreeShape, "short", destination));
     EXPECT_EQ("Three shape password must be at lease 12 characters long", MessageOf([&] { link.ApplySettings(ini); }));
     ini.WriteString("Threeshape", "User", "five5");
     EXPECT_EQ("Three shape username must be at lease 6 characters long", MessageOf([&] { link.ApplySettings(ini); }));

@@ -157,7 +157,9 @@ TEST_F(ThreeShapeLinkFormTest, UnusableSettingsOrListFailuresReachTheCaller)
 {
     {
         TMemIniFile ini(SettingsFile());
-        ini.WriteString("Threeshape", "PasswordEnc", EncipherSecret(TSettingKeyKind::ThreeShape, "elevenchars"));
+        ini.WriteString("Threeshape", "PasswordEnc",
+                        EncipherSecretFor(TSettingKeyKind::ThreeShape, "elevenchars",
+                                          ServiceSecretDestination("127.0.0.1", service.Port(), certificates.CaFile())));
         ini.UpdateFile();
     }
     EXPECT_EQ("Three shape password must be at lease 12 characters long",

@@ -164,7 +164,9 @@ protected:
         ini->WriteInteger(RovuduzeSettingsSection, "Port", service.Port());
         ini->WriteString(RovuduzeSettingsSection, "CaFile", certificates.CaFile());
         ini->WriteString(RovuduzeSettingsSection, "User", "practice");
-        ini->WriteString(RovuduzeSettingsSection, "PasswordEnc", EncipherSecret(TSettingKeyKind::Rovuduze, "secret"));
+        ini->WriteString(RovuduzeSettingsSection, "PasswordEnc",
+                         EncipherSecretFor(TSettingKeyKind::Rovuduze, "secret",
+                                           ServiceSecretDestination("127.0.0.1", service.Port(), certificates.CaFile())));
         Change(*ini);
         ini->UpdateFile();
     }

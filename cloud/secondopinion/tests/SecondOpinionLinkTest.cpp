@@ -319,7 +319,7 @@ TEST_F(SecondOpinionLinkTest, TwoLinksOnOneConfigFolderShareTheToken)
     EXPECT_EQ(so_test::TokenReply("t2"), testing_support::ReadWholeFile(TokenFile()));
 }
 
-TEST_F(SecondOpinionLinkTest, TheSettingsKeepTheSecretSealedAndReadOlderForms)
+TEST_F(SecondOpinionLinkTest, TheSettingsKeepTheSecretSealedForTheServicesAddress)
 {
     const std::string file = temp.PathOf("shared/Config/CommonSettings.ini");
     const std::string text = testing_support::ReadWholeFile(file);
@@ -333,12 +333,20 @@ TEST_F(SecondOpinionLinkTest, TheSettingsKeepTheSecretSealedAndReadOlderForms)
     EXPECT_EQ(10, cfg.maxwaitfornotprocessed);
     EXPECT_EQ(2, cfg.EnforceShowAnnotations);
 
-    // A secret an earlier version stored with the section's built-in key still reads.
+    // The secret is sealed with the service's address: for another address, or stored without it by
+    // an earlier version, it is not read and must be typed again.
+    PutSetting("baseurl", "https://127.0.0.1:1/elsewhere");
+    LoadSecondOpinionCfg(cfg);
+    EXPECT_EQ("", cfg.clientsecret);
+    PutSetting("baseurl", service.BaseUrl());
     PutSetting("clientsecret", EncryptSettingString("{E0A4C7D2-93B1-4D8E-A6F5-2C0E8B9147D3}", "older secret"));
     PutSetting("uploadvariant", "7");
     LoadSecondOpinionCfg(cfg);
-    EXPECT_EQ("older secret", cfg.clientsecret);
+    EXPECT_EQ("", cfg.clientsecret);
+    cfg.clientsecret = "typed again";
     SaveSecondOpinionCfg(cfg);
+    LoadSecondOpinionCfg(cfg);
+    EXPECT_EQ("typed again", cfg.clientsecret);
     EXPECT_EQ("0", GetSetting("uploadvariant")) << "written as 1 or 0";
     EXPECT_EQ(0u, GetSetting("clientsecret").rfind("!", 0)) << "sealed again when saved";
 

@@ -83,6 +83,11 @@ TEST_F(PatientExportPagesTest, TheFramesAndTheColumnNameTheFilesAsWritten)
     EXPECT_NE(std::string::npos, text.find("<pan>")) << text;
     EXPECT_EQ(0u, left.find("<html><head><title>Left</title><base target=\"main\"></head>"));
     EXPECT_EQ(left.size() - 16, left.rfind("</body></html>\r\n"));
+
+    // An image ID that reads as a scheme still names the files beside the page.
+    const std::string odd = ExportLeftPageEntry({"javascript:alert(1)", 240, 180, "", ""});
+    EXPECT_NE(std::string::npos, odd.find("<a href=\"javascript%3Aalert%281%29.jpg\">")) << odd;
+    EXPECT_NE(std::string::npos, odd.find("src=\"javascript%3Aalert%281%29-s.jpg\"")) << odd;
 }
 
 TEST_F(PatientExportPagesTest, TheInfoFilesHoldTheirLinesAndTheBackgroundIsAPicture)

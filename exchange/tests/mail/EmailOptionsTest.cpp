@@ -132,7 +132,10 @@ TEST_F(MailFilesTest, EveryFieldReadsBackAndPasswordsAreStoredOnlySealedInAFileO
         const std::string sealed = ini.ReadString(section, std::string(key) + "Enc", "");
         EXPECT_FALSE(sealed.empty());
         EXPECT_EQ(std::string::npos, sealed.find(clear));
-        EXPECT_EQ(clear, DecipherSecret(TSettingKeyKind::MailAndProxy, sealed));
+        // The account's password is sealed with the servers it goes to.
+        EXPECT_EQ(clear, std::string(key) == "Password"
+                             ? DecipherSecret(TSettingKeyKind::MailAndProxy, sealed)
+                             : DecipherSecretFor(TSettingKeyKind::MailAndProxy, sealed, saved.ServerDestination()));
         EXPECT_FALSE(ini.ValueExists(section, key));
     }
     EXPECT_EQ(0600u, ModeOf(settings.ProgramIni())) << "the program ini holds the workstation's mail passwords";
@@ -207,8 +210,9 @@ TEST_F(MailFilesTest, CentralOptionsTakeOverTheWorkstationsOnceAndKeepThem)
     const TMemIniFile stored(settings.ConfigFile("MailAccount.ini"));
     EXPECT_EQ("smtp.example.org", stored.ReadString("DirectPOP", "SmtpHost", ""));
     EXPECT_FALSE(stored.ValueExists("MAPI", "Password"));
-    EXPECT_EQ("account secret",
-              DecipherSecret(TSettingKeyKind::MailAndProxy, stored.ReadString("DirectPOP", "UserPasswordEnc", "")));
+    EXPECT_EQ("account secret", DecipherSecretFor(TSettingKeyKind::MailAndProxy,
+                                                  stored.ReadString("DirectPOP", "UserPasswordEnc", ""),
+                                                  central.ServerDestination()));
     EXPECT_EQ(0600u, ModeOf(settings.ConfigFile("MailAccount.ini")));
 
     // The workstation changes afterwards; the central options stay as they were taken over.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "exchange/mail/MailClients.h"
 #include "exchange/mail/PhotoTransport.h"
 #include "exchange/tests/mail/MailServers.h"
+#include "exchange/tests/mail/MailSettingsFixture.h"
 #include "exchange/tests/mail/ScriptedMailServer.h"
 #include "foundation/testing/EnglishTexts.h"
 #include "model/tests/fields/FieldBytes.h"
@@ -292,6 +296,87 @@ TEST_F(GetMailScriptedTest, WithoutTheLanAndWithoutADialUpEntryNothingIsConnecte
     ASSERT_EQ(1u, dialogs.Shown.size());
     EXPECT_EQ("You must select a dialup connection first", dialogs.Shown[0].Text);
     EXPECT_TRUE(server.Received().empty());
+}
+
+// The account's password is stored sealed with the servers it is for. Another database client
+// that points the stored POP3 server at a server of its own (a loopback peer here) gets nothing:
+// the dialog asks for the password for that server instead of sending the stored one, and a
+// cancelled question connects nowhere. A password typed for changed servers is sent and stored for
+// them.
+class GetMailStoredOptionsTest : public MailFilesTest {
+protected:
+    void SetUp() override { testing::TestApp(); }
+    // Answers the password question with Answer (none: cancels it) and keeps its prompt.
+    void AnswerPasswordQuestion(std::optional<std::string> Answer)
+    {
+        QObject::connect(&answerer, &QTimer::timeout, [this, Answer] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (box == nullptr || box->objectName() != "InputStringDlg") return;
+            prompts.push_back(box->findChild<QLabel*>("PromptLabel")->text().toStdString());
+            if (Answer) box->findChild<QLineEdit*>("ValueEdit")->setText(QString::fromStdString(*Answer));
+            box->findChild<QPushButton*>(Answer ? "OkBtn" : "CancelBtn")->click();
+        });
+        answerer.start(5);
+    }
+
+    TMailServers servers;
+    TRecordingImportHost host;
+    QTimer answerer;
+    std::vector<std::string> prompts;
+};
+
+TEST_F(GetMailStoredOptionsTest, AChangedServerMakesTheDialogAskForThePasswordInsteadOfSendingIt)
+{
+    OB_REQUIRE_MAIL_SERVERS(servers);
+    TLocalEmailOptions stored;
+    stored.ConnectUsingLan = true;
+    stored.PopHost = "localhost";
+    stored.PopPort = servers.Pop3Port();
+    stored.UserName = servers.User();
+    stored.UserPassword = servers.Password();
+    stored.CaFile = servers.CaFile();
+    stored.SaveToStorage();
+    {
+        TLocalEmailOptions loaded;
+        loaded.Load(false);
+        EXPECT_FALSE(loaded.UserPasswordToEnter);
+        EXPECT_TRUE(ReceivePop3Mail(nullptr, loaded, host)) << "the stored password logs in without a question";
+    }
+
+    TScriptedMailServer peer("+OK POP3", {{"CAPA", "+OK\r\nUSER\r\nSTLS\r\nSASL PLAIN\r\n."},
+                                          {"USER", "+OK"},
+                                          {"PASS", "+OK"},
+                                          {"AUTH", "+OK"},
+                                          {"QUIT", "+OK bye"}});
+    settings.Put("MailAccount", GROUP_LOCALMAILSETTINGS, "DirectPOP", "PopHost", "127.0.0.1");
+    settings.Put("MailAccount", GROUP_LOCALMAILSETTINGS, "DirectPOP", "PopPort", std::to_string(peer.Port()));
+    TLocalEmailOptions redirected;
+    redirected.Load(false);
+    EXPECT_TRUE(redirected.UserPasswordToEnter);
+    EXPECT_EQ("", redirected.UserPassword);
+    AnswerPasswordQuestion(std::nullopt);
+    EXPECT_FALSE(ReceivePop3Mail(nullptr, redirected, host));
+    ASSERT_EQ(1u, prompts.size());
+    EXPECT_NE(std::string::npos, prompts[0].find("Password of " + servers.User() + " for 127.0.0.1:")) << prompts[0];
+    EXPECT_TRUE(peer.Received().empty()) << ::testing::PrintToString(peer.Received());
+    for (const char* command : {"USER", "PASS", "AUTH"}) EXPECT_FALSE(peer.ReceivedLineStartingWith(command));
+
+    // The administrator moves the account to SASL on the real server: the user types the password
+    // once, it logs in and is kept for the new settings.
+    settings.Put("MailAccount", GROUP_LOCALMAILSETTINGS, "DirectPOP", "PopHost", "localhost");
+    settings.Put("MailAccount", GROUP_LOCALMAILSETTINGS, "DirectPOP", "PopPort", std::to_string(servers.Pop3Port()));
+    settings.Put("MailAccount", GROUP_LOCALMAILSETTINGS, "DirectPOP", "PopEncryption", "1");
+    TLocalEmailOptions moved;
+    moved.Load(false);
+    EXPECT_TRUE(moved.UserPasswordToEnter);
+    answerer.disconnect();
+    AnswerPasswordQuestion(servers.Password());
+    EXPECT_TRUE(ReceivePop3Mail(nullptr, moved, host));
+    EXPECT_EQ(2u, prompts.size());
+    TLocalEmailOptions again;
+    again.Load(false);
+    EXPECT_FALSE(again.UserPasswordToEnter);
+    EXPECT_EQ(servers.Password(), again.UserPassword);
 }
 
 }  // namespace

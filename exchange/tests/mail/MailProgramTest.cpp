@@ -35,12 +35,13 @@ std::string ReadWhole(const std::string& File)
 
 // A folder of fake programs; each records its arguments (NUL-separated) in "<name>.args" and,
 // for an argument "-o=<file>", that file's content in "<name>.file", renaming each into place
-// when it is whole.
+// when it is whole. Each is a listed program of the administrator's list in the folder's "etc".
 class TFakePrograms {
 public:
-    std::string Add(const std::string& Name)
+    std::string Add(const std::string& Name, const std::string& FixedArguments = {})
     {
         const std::string path = folder.PathOf(Name);
+        programs.Allow(path, FixedArguments);
         std::ofstream(path) << "#!/bin/sh\n"
                                "out=\"$(dirname \"$0\")/$(basename \"$0\")\"\n"
                                "for a in \"$@\"; do case \"$a\" in -o=*) cp \"${a#-o=}\" \"$out.file.tmp\" && "
@@ -69,6 +70,7 @@ public:
     bool Ran(const std::string& Name) const { return fs::exists(folder.PathOf(Name + ".args")); }
 
     TTempFolder folder{"mailers"};
+    testing_support::TScopedProgramList programs{folder.PathOf("etc"), {}};
 };
 
 class MailProgramTest : public MailFilesTest {
@@ -175,11 +177,24 @@ TEST_F(MailProgramTest, TheOutsideProgramReadsItsMessageFromAPrivateCommandFile)
               fakes.CommandFileOf("ie mailer"));
 }
 
+// The program's fixed arguments are those of its listed entry; the stored line only chooses it.
 TEST_F(MailProgramTest, WithoutAttachmentsTheOutsideProgramStartsAlone)
 {
-    options.IEMailProgramPath = fakes.Add("mailer") + " --compose";
+    options.IEMailProgramPath = fakes.Add("mailer", "--compose") + " --stored";
     EXPECT_TRUE(SendByExternalProgram("anna@example.org", "s", "b", {}, options));
     EXPECT_EQ((std::vector<std::string>{"--compose"}), fakes.ArgumentsOf("mailer"));
+}
+
+// A stored line that names no listed program starts nothing and says why.
+TEST_F(MailProgramTest, AnOutsideProgramThatIsNotListedIsNotStarted)
+{
+    options.IEMailProgramPath = "/bin/sh -c \"touch " + fakes.folder.PathOf("ran") + "\"";
+    EXPECT_FALSE(SendByExternalProgram("anna@example.org", "s", "b", {}, options));
+    RunEmailProgram(options);
+    const std::vector<std::string> errors = MessagesAt(core, 3);
+    ASSERT_EQ(2u, errors.size());
+    for (const std::string& error : errors) EXPECT_EQ(0u, error.find("The program \"/bin/sh\" is not started")) << error;
+    EXPECT_FALSE(fs::exists(fakes.folder.PathOf("ran")));
 }
 
 TEST_F(MailProgramTest, AnAttachmentPathThatWouldAddLinesIsNotWritten)
@@ -195,14 +210,15 @@ TEST_F(MailProgramTest, AnAttachmentPathThatWouldAddLinesIsNotWritten)
 
 TEST_F(MailProgramTest, AnOutsideProgramThatDoesNotStartIsReported)
 {
-    options.IEMailProgramPath = fakes.folder.PathOf("missing mailer");
+    options.IEMailProgramPath = "\"" + fakes.folder.PathOf("missing mailer") + "\"";
+    fakes.programs.Allow(fakes.folder.PathOf("missing mailer"));
     TDialogRecorder dialogs;
     RunEmailProgram(options);
     ASSERT_EQ(1u, dialogs.Shown.size()) << "the process error";
     ASSERT_EQ(1u, MessagesAt(core, 1).size());
     EXPECT_EQ("Executing  IE-mail program:\r\n" + options.IEMailProgramPath, MessagesAt(core, 1)[0]);
 
-    options.IEMailProgramPath = fakes.Add("mailer") + " -receive";
+    options.IEMailProgramPath = fakes.Add("mailer", "-receive");
     RunEmailProgram(options);
     EXPECT_EQ((std::vector<std::string>{"-receive"}), fakes.ArgumentsOf("mailer"));
 }

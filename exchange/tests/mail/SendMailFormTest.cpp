@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -226,6 +227,27 @@ TEST_F(SendMailScriptedTest, CredentialsAreNeverSentOverPlainText)
         EXPECT_FALSE(server.ReceivedLineStartingWith("AUTH")) << ::testing::PrintToString(server.Received());
         EXPECT_FALSE(server.ReceivedLineStartingWith("MAIL")) << ::testing::PrintToString(server.Received());
     }
+}
+
+// A mail sent without login and without the encryption switch still asks for STARTTLS where the
+// server offers it, and nothing of it goes in the clear before (this server then speaks no TLS);
+// a server that offers none gets it plainly, as before (the refusal cases below).
+TEST_F(SendMailScriptedTest, WithoutLoginTheMailAsksForTlsWhereTheServerOffersIt)
+{
+    TScriptedMailServer server("220 scripted ESMTP", {{"EHLO", "250-tls.test\r\n250 STARTTLS"},
+                                                       {"STARTTLS", "220 go ahead"},
+                                                       {"MAIL", "250 ok"},
+                                                       {"QUIT", "221 bye"}});
+    options.ConnectUsingLan = true;
+    options.SmtpHost = "127.0.0.1";
+    options.SmtpServerPort = server.Port();
+    options.SMTPAuthentification = false;
+    options.SmtpEncryption = false;
+    options.ReturnAddress = "praxis@orbenta.test";
+    TDialogRecorder dialogs;
+    EXPECT_FALSE(SendMailBySmtp(nullptr, "anna@orbenta.test", "s", "b", {}, options));
+    EXPECT_TRUE(server.ReceivedLineStartingWith("STARTTLS")) << ::testing::PrintToString(server.Received());
+    EXPECT_FALSE(server.ReceivedLineStartingWith("MAIL")) << ::testing::PrintToString(server.Received());
 }
 
 TEST_F(SendMailScriptedTest, ARefusalOrACutConnectionWhileSendingIsAnErrorOfTheSending)

@@ -294,6 +294,13 @@ TEST_F(PackageMailServersTest, APackageSentThroughSmtpArrivesWholeInTheOtherClin
     EXPECT_EQ(images, clinic.Images);
 }
 
+// The fake outside mail program of Folder and a missing one there are listed programs of the
+// administrator's list in Folder's "etc".
+testing_support::TScopedProgramList SendPkgProgramList(const testing_support::TTempFolder& Folder)
+{
+    return testing_support::TScopedProgramList(
+        Folder.PathOf("etc"), {{"Mailer", "\"" + Folder.PathOf("mailer") + "\""}, {"Missing", "\"" + Folder.PathOf("missing") + "\""}});
+}
 // A fake outside mail program: records that it ran.
 std::string SendPkgFakeProgram(const testing_support::TTempFolder& Folder)
 {
@@ -315,6 +322,7 @@ TEST(PackageMailFilesTest, TheOutsideProgramKeepsThePackageFileAndAFailedSendLea
 {
     testing_support::ActivateEnglishGlobTexts();
     testing_support::TTempFolder folder("outside");
+    const testing_support::TScopedProgramList programs = SendPkgProgramList(folder);
     TLocalEmailOptions options;
     options.EmailMode = emExternal;
     options.IEMailProgramPath = "\"" + SendPkgFakeProgram(folder) + "\"";
@@ -421,6 +429,7 @@ TEST_F(PgpTest, AHelperPastTheTimeLimitIsStoppedAndCountsAsFailed)
 TEST_F(PgpTest, APackageForAPgpEntryIsMailedAsObpAndDecryptsToThePackage)
 {
     testing_support::TTempFolder folder("pgpmail");
+    const testing_support::TScopedProgramList programs = SendPkgProgramList(folder);
     TLocalEmailOptions options;
     options.EmailMode = emExternal;
     options.IEMailProgramPath = "\"" + SendPkgFakeProgram(folder) + "\"";
@@ -616,6 +625,7 @@ TEST(SendSelectionTest, TheOutsideProgramAndCTaktKeepTheFilesAndAFailedSendRemov
 {
     testing_support::ActivateEnglishGlobTexts();
     testing_support::TTempFolder folder("selection");
+    const testing_support::TScopedProgramList programs = SendPkgProgramList(folder);
     const std::string program = SendPkgFakeProgram(folder);
     const TEmailEntry cTaktEntry("C-takt", "dr@orbenta.test", ekCtaktReferral, "", 3);
     struct TCase {

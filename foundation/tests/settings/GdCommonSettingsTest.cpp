@@ -54,8 +54,10 @@ TEST_F(CommonSettingsTest, ProxyRecordRoundTripsWithTheEncipheredPassword)
     const size_t password = stored.find("ProxyPassword=!");
     ASSERT_NE(std::string::npos, password) << "sealed";
     const size_t begin = password + 15;
-    EXPECT_EQ("pa ss=word", OpenSealedSettingString(SettingKey(TSettingKeyKind::MailAndProxy),
-                                                     stored.substr(begin, stored.find_first_of("\r\n", begin) - begin)));
+    // Sealed together with the proxy it goes to: it does not open without that.
+    EXPECT_THROW(OpenSealedSettingString(SettingKey(TSettingKeyKind::MailAndProxy),
+                                         stored.substr(begin, stored.find_first_of("\r\n", begin) - begin)),
+                 ESettingStringFormat);
 
     TGdCommonSettings loaded;
     loaded.Load();
@@ -65,10 +67,22 @@ TEST_F(CommonSettingsTest, ProxyRecordRoundTripsWithTheEncipheredPassword)
     EXPECT_TRUE(loaded.OnlineSettings.ProxyBasicAuthentication);
     EXPECT_EQ("anna", loaded.OnlineSettings.ProxyUserName);
     EXPECT_EQ("pa ss=word", loaded.OnlineSettings.ProxyPassword);
+
+    // Another client of the database points the proxy elsewhere: the password is not read for it.
+    for (const auto& [server, port] : {std::pair{"127.0.0.1", "3128"}, std::pair{"proxy.local", "8080"}}) {
+        const std::unique_ptr<TCustomIniFile> ini = mgr->OpenDbIni("commoncfg", GROUP_COMMONSETTINGS);
+        ini->WriteString("Options", "ProxyServer", server);
+        ini->WriteString("Options", "ProxyPort", port);
+        ini->UpdateFile();
+        TGdCommonSettings redirected;
+        redirected.Load();
+        EXPECT_EQ("", redirected.OnlineSettings.ProxyPassword) << server << ":" << port;
+    }
 }
 
-// A password an earlier version stored still reads, and is sealed when the settings are next saved.
-TEST_F(CommonSettingsTest, AnEarlierVersionsPasswordIsSealedWhenNextSaved)
+// A password an earlier version stored without the proxy it is for is not read: it is typed again,
+// and then sealed with its proxy.
+TEST_F(CommonSettingsTest, AnEarlierVersionsPasswordIsTypedAgainAndThenSealed)
 {
     mgr->SetDataFolder(folders.Path("shared"));
     const std::string file = folders.Path("shared/Config/CommonSettings.ini");
@@ -77,7 +91,8 @@ TEST_F(CommonSettingsTest, AnEarlierVersionsPasswordIsSealedWhenNextSaved)
     testing_support::WriteWholeFile(file, "[Options]\r\nProxyMode=1\r\nProxyPassword=" + old + "\r\n");
     TGdCommonSettings settings;
     settings.Load();
-    EXPECT_EQ("old pass", settings.OnlineSettings.ProxyPassword);
+    EXPECT_EQ("", settings.OnlineSettings.ProxyPassword);
+    settings.OnlineSettings.ProxyPassword = "old pass";
     settings.Save();
     const std::string saved = ReadWholeFile(file);
     EXPECT_EQ(std::string::npos, saved.find(old));

@@ -110,12 +110,13 @@ import base64, hashlib, sys
 from cryptography.hazmat.primitives.ciphers.aead import AESGCM
 key = hashlib.sha256(b"AES-256-GCM:" + sys.argv[2].encode()).digest()
 data = sys.stdin.buffer.read()
+aad = sys.argv[3].encode() if len(sys.argv) > 3 else None
 if sys.argv[1] == "open":
     raw = base64.b64decode(data)
-    sys.stdout.buffer.write(AESGCM(key).decrypt(raw[:12], raw[12:], None))
+    sys.stdout.buffer.write(AESGCM(key).decrypt(raw[:12], raw[12:], aad))
 else:
     nonce = b"0123456789ab"
-    sys.stdout.buffer.write(base64.b64encode(nonce + AESGCM(key).encrypt(nonce, data, None)))
+    sys.stdout.buffer.write(base64.b64encode(nonce + AESGCM(key).encrypt(nonce, data, aad)))
 )";
     const auto probe = RunToolCapture({"python3", "-c", "import cryptography.hazmat.primitives.ciphers.aead"}, "");
     if (probe.ExitCode != 0) GTEST_SKIP() << "no python3 cryptography package: " << probe.Output;
@@ -127,6 +128,16 @@ else:
         const auto sealed = RunToolCapture({"python3", "-c", script, "seal", KeyA}, text);
         ASSERT_EQ(0, sealed.ExitCode) << sealed.Output;
         EXPECT_EQ(text, OpenSealedSettingString(KeyA, sealed.Output));
+        // With associated data (where the secret goes): the peer's tag covers the same bytes.
+        const auto openedFor = RunToolCapture({"python3", "-c", script, "open", KeyA, "pop3 mail.example:995"},
+                                              SealSettingString(KeyA, text, "pop3 mail.example:995"));
+        ASSERT_EQ(0, openedFor.ExitCode) << openedFor.Output;
+        EXPECT_EQ(text, openedFor.Output);
+        const auto sealedFor = RunToolCapture({"python3", "-c", script, "seal", KeyA, "pop3 mail.example:995"}, text);
+        ASSERT_EQ(0, sealedFor.ExitCode) << sealedFor.Output;
+        EXPECT_EQ(text, OpenSealedSettingString(KeyA, sealedFor.Output, "pop3 mail.example:995"));
+        EXPECT_THROW(OpenSealedSettingString(KeyA, sealedFor.Output, "pop3 evil.example:995"), ESettingStringFormat);
+        EXPECT_THROW(OpenSealedSettingString(KeyA, sealedFor.Output), ESettingStringFormat);
     }
 }
 
@@ -172,6 +183,42 @@ TEST_F(SettingCryptOpenSsl, ReadsWhatWeWriteAndBack)
         const auto stored = RunToolCapture(Enc(false), text);
         ASSERT_EQ(0, stored.ExitCode) << stored.Output;
         EXPECT_EQ(text, DecryptSettingString(KeyA, Trim(stored.Output)));
+    }
+}
+
+// A secret sealed for a destination opens only for the same destination: another host or port,
+// another CA file content, or an unreadable CA file each refuse it, as do the forms stored without
+// a destination by earlier versions.
+TEST(SettingKeys, ASecretSealedForADestinationOpensOnlyThere)
+{
+    testing_support::TTempFolder temp("secret-destination");
+    const std::string ca = temp.PathOf("ca.pem");
+    testing_support::WriteWholeFile(ca, "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
+    const std::string here = ServiceSecretDestination("mail.example", 995, ca);
+    const std::string stored = EncipherSecretFor(TSettingKeyKind::MailAndProxy, "s3cret", here);
+    EXPECT_EQ("s3cret", DecipherSecretFor(TSettingKeyKind::MailAndProxy, stored, here));
+    EXPECT_EQ("", DecipherSecretFor(TSettingKeyKind::MailAndProxy, "", here));
+    // The parts are told apart, not only joined.
+    EXPECT_NE(SecretDestination({"ab", "c"}, ""), SecretDestination({"a", "bc"}, ""));
+
+    const std::vector<std::pair<const char*, std::string>> elsewhere = {
+        {"another host", ServiceSecretDestination("127.0.0.1", 995, ca)},
+        {"another port", ServiceSecretDestination("mail.example", 1995, ca)},
+        {"no CA file", ServiceSecretDestination("mail.example", 995, "")},
+        {"a missing CA file", ServiceSecretDestination("mail.example", 995, temp.PathOf("none.pem"))},
+    };
+    for (const auto& [name, destination] : elsewhere) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(DecipherSecretFor(TSettingKeyKind::MailAndProxy, stored, destination), ESettingStringFormat);
+    }
+    testing_support::WriteWholeFile(ca, "-----BEGIN CERTIFICATE-----\nBBBB\n-----END CERTIFICATE-----\n");
+    EXPECT_THROW(DecipherSecretFor(TSettingKeyKind::MailAndProxy, stored, ServiceSecretDestination("mail.example", 995, ca)),
+                 ESettingStringFormat);
+
+    for (const std::string& old : {EncipherSecret(TSettingKeyKind::MailAndProxy, "s3cret"),
+                                   EncryptSettingString(SettingKey(TSettingKeyKind::MailAndProxy), "s3cret")}) {
+        SCOPED_TRACE(old);
+        EXPECT_THROW(DecipherSecretFor(TSettingKeyKind::MailAndProxy, old, here), ESettingStringFormat);
     }
 }
 

@@ -176,6 +176,36 @@ TEST(HvxMemoryIpp, EmptyBufferWritesTheHeaderAlone)
     EXPECT_EQ(copy->GetPixelFormat(), IppFormat16uC1);
 }
 
+// An empty image stores no row, however many rows its header names: from a connection and from a
+// file alike the reader takes the bytes the header promises and no more, and the next value
+// follows.
+TEST(HvxMemoryIpp, AnEmptyImageWithManyRowsStoresNothingAndKeepsTheStreamInStep)
+{
+    struct Case {
+        const char* What;
+        std::vector<uint8_t> Bytes;
+    };
+    const Case cases[] = {
+        {"no width, a billion rows", Bytes().I32(IppFormat8uC1).I32(0).I32(1734959742).I32(0).I32(0x7A7A7A7A).data()},
+        {"no width, rows of two bytes", Bytes().I32(IppFormat8uC1).I32(0).I32(3).I32(2).Fill(6, 1).I32(0x7A7A7A7A).data()},
+        {"no height", Bytes().I32(IppFormat8uC1).I32(5).I32(0).I32(64).I32(0x7A7A7A7A).data()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ConnectionStream connection(c.Bytes, 5);
+        TMemoryStream file;
+        LoadBytes(file, c.Bytes);
+        for (TStream* stream : {static_cast<TStream*>(&connection), static_cast<TStream*>(&file)}) {
+            IntfPtr<IHvxMemoryIpp> buffer = THvxMemoryIpp::CreateAllocatedWH(IppFormat8uC1, 2, 2);
+            buffer->ReadFromStream(*stream);
+            EXPECT_FALSE(buffer->IsAssigned());
+            int32_t next = 0;
+            stream->ReadBuffer(&next, sizeof next);
+            EXPECT_EQ(0x7A7A7A7A, next);
+        }
+    }
+}
+
 TEST(HvxMemoryIpp, RowsWrittenWithAnotherStepAreCutOrPadded)
 {
     // Written by an allocator whose step is 16 (10 pixels of 8 bits, 6 padding bytes of 0xEE).

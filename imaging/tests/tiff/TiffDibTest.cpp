@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <sys/stat.h>
 
 #include <cmath>
@@ -282,6 +284,48 @@ TEST_F(TiffDibTest, ResolutionDescriptionAndRefusals)
     EXPECT_EQ(1u, core.LogsAt(3).size());
     EXPECT_EQ(nullptr, LoadTiffToDibSimple(dir_.File("none.tif"), unused, true, false, false, 0, TiffMessageSilent));
     EXPECT_EQ(1u, core.LogsAt(3).size());
+}
+
+// A header whose sample sizes multiply past the int range is refused with the product as it is
+// (libtiff reads such a directory with warnings only).
+TEST_F(TiffDibTest, HugeSampleSizesAreRefusedWithTheirProduct)
+{
+    struct TEntry {
+        uint16_t Tag, Type;
+        uint32_t Value;
+    };
+    const TEntry entries[] = {{256, 3, 8}, {257, 3, 6}, {258, 3, 65535}, {259, 3, 1}, {262, 3, 1},
+                              {273, 4, 0}, {277, 3, 65533}, {278, 4, 6}, {279, 4, 48}};
+    const uint32_t count = sizeof entries / sizeof entries[0];
+    const uint32_t dataOffset = 8 + 2 + count * 12 + 4;
+    std::string bytes("II*\0", 4);
+    auto put = [&](uint32_t Value, int Size) {
+        for (int i = 0; i < Size; ++i) bytes.push_back(static_cast<char>((Value >> (8 * i)) & 0xFF));
+    };
+    put(8, 4);
+    put(count, 2);
+    for (const TEntry& e : entries) {
+        put(e.Tag, 2);
+        put(e.Type, 2);
+        put(1, 4);
+        put(e.Tag == 273 ? dataOffset : e.Value, 4);
+    }
+    put(0, 4);
+    bytes.append(48, '\0');
+    const std::string file = dir_.File("huge-samples.tif");
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // The sizes as libtiff reports them (it counts the samples its own way).
+    TIFF* tiff = TIFFOpen(file.c_str(), "r");
+    ASSERT_NE(nullptr, tiff);
+    uint16_t bps = 0, spp = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFClose(tiff);
+    const uint64_t product = uint64_t{bps} * spp;
+    ASSERT_GT(product, uint64_t{INT32_MAX});
+    EXPECT_EQ("Error loading TIFF image " + file + "\r\n\r\nunsupported image Format:\r\nw,x=8,6, bpp=" +
+                  std::to_string(product),
+              Failure(file));
 }
 
 TEST_F(TiffDibTest, DamagedStripFailsTheLoad)

@@ -382,6 +382,83 @@ TEST_F(ZipTest, DamagedEntryIsWrittenOnlyWhenTheUserSaysSo)
     }
 }
 
+// Folder entries and the folders of files are made part by part below the destination, never
+// through a link that is already there: nothing is made where the link leads.
+TEST_F(ZipTest, FoldersAreNeverMadeThroughALinkInTheDestination)
+{
+    const std::string archive = PythonArchive("folders.zip",
+                                              "with zipfile.ZipFile(path, 'w') as z:\n"
+                                              "    z.writestr('planted/', '')\n"
+                                              "    z.writestr('planted/made/', '')\n"
+                                              "    z.writestr('planted/deeper/file.txt', 'evil')\n"
+                                              "    z.writestr('own/sub/', '')\n"
+                                              "    z.writestr('own/file.txt', 'fine')\n");
+    const fs::path destination = Destination();
+    const fs::path elsewhere = folder_.Path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directory_symlink(elsewhere, destination / "planted");
+    TZip zip;
+    zip.SetArchiveFileName(archive);
+    zip.Options = ZipRecreateFolders;
+    zip.DestinationFolder = destination.string();
+    EXPECT_EQ(zip.Extract(), 1);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    EXPECT_TRUE(fs::is_symlink(destination / "planted"));
+    EXPECT_TRUE(fs::is_directory(destination / "own/sub"));
+    EXPECT_EQ(ReadWholeFile(destination / "own/file.txt"), "fine");
+}
+
+// An entry whose content is longer or shorter than its directory declares is not written, and the
+// others still are; so is one whose name this system cannot hold.
+TEST_F(ZipTest, AnEntryOfTheWrongSizeOrAnOverlongNameFailsAlone)
+{
+    const std::string archive = PythonArchive(
+        "sizes.zip",
+        "import struct\n"
+        "with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    z.writestr('bomb.txt', 'a' * 100000)\n"
+        "    z.writestr('short.txt', 'b' * 100)\n"
+        "    z.writestr('x' * 300 + '.txt', 'long')\n"
+        "    z.writestr('ok.txt', 'fine')\n"
+        "data = bytearray(open(path, 'rb').read())\n"
+        "def declare(name, size):\n"
+        "    for signature, field in ((b'PK\\x03\\x04', 22), (b'PK\\x01\\x02', 24)):\n"
+        "        at = data.find(signature)\n"
+        "        while at >= 0:\n"
+        "            length, start = (26, 30) if field == 22 else (28, 46)\n"
+        "            n = struct.unpack_from('<H', data, at + length)[0]\n"
+        "            if data[at + start:at + start + n] == name: struct.pack_into('<I', data, at + field, size)\n"
+        "            at = data.find(signature, at + 4)\n"
+        "declare(b'bomb.txt', 1000)\n"
+        "declare(b'short.txt', 200)\n"
+        "open(path, 'wb').write(data)\n");
+    const fs::path destination = Destination();
+    TZip zip;
+    zip.SetArchiveFileName(archive);
+    zip.Options = 0;
+    zip.DestinationFolder = destination.string();
+    int64_t skipped = 0;
+    zip.OnZEDEndBatchEvent = [&](TZip&, int64_t s, int64_t, int64_t) { skipped = s; };
+    EXPECT_EQ(zip.Extract(), 1);
+    EXPECT_EQ(skipped, 3);
+    EXPECT_EQ(FilesBelow(destination), std::set<std::string>{"ok.txt"});
+    EXPECT_EQ(ReadWholeFile(destination / "ok.txt"), "fine");
+
+    // An entry declared larger than allowed is not even opened.
+    TZip limited;
+    limited.SetArchiveFileName(archive);
+    limited.Options = 0;
+    limited.MaxEntryBytes = 3;
+    limited.DestinationFolder = Destination().string();
+    fs::remove(destination / "ok.txt");
+    EXPECT_EQ(limited.Extract(), 0);
+    TZip total;
+    total.SetArchiveFileName(archive);
+    total.MaxTotalBytes = 100;
+    total.DestinationFolder = destination.string();
+    EXPECT_THROW(total.Extract(), EZipError);
+}
+
 // Cancels from the progress display, as the progress window's button does.
 class TCancellingView final : public TZipProgressView {
 public:

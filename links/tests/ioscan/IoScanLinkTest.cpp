@@ -150,11 +150,25 @@ TEST_F(IoScanLinkTest, LauncherThatCannotStartIsShownInTheErrorBox)
         return mrOk;
     });
     link.SetLauncherPath(notProgram);
+    launcher.Allow(notProgram);
     const std::string orderFile = folder.WriteFile("o.inproject", "<SnDentalOrder/>");
     EXPECT_NO_THROW(link.LaunchWithFiles(orderFile, orderFile)) << "the caller is not told";
     SetMessageDialogProvider(previous);
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(0u, boxes.front().find("Error: Error creating process \"" + notProgram)) << boxes.front();
+}
+
+// The launcher's path is a setting any database client may change: a program that is not listed
+// is not started, and the caller is told why.
+TEST_F(IoScanLinkTest, ALauncherThatIsNotListedIsNotStarted)
+{
+    const std::string other = folder.PathOf("other/DentalLauncher");
+    std::filesystem::create_directories(folder.PathOf("other"));
+    std::filesystem::copy_file(launcher.Program(), other);
+    link.SetLauncherPath(other);
+    const std::string orderFile = folder.WriteFile("o.inproject", "<SnDentalOrder/>");
+    EXPECT_EQ(0u, MessageOf([&] { link.LaunchWithFiles(orderFile, orderFile); }).find("The program \"" + other + "\" is not started"));
+    EXPECT_FALSE(launcher.Started());
 }
 
 }  // namespace

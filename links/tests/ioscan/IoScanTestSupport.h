@@ -13,17 +13,21 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/tests/TestSupport.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/tests/ToolRunner.h"
 
 namespace orbenta {
 
 // The fake launcher copied to <folder>/launcher/DentalLauncher; it records its working folder and
-// arguments in <folder>/launcher.record (OB_FAKE_LAUNCHER_RECORD, set while the object lives).
+// arguments in <folder>/launcher.record (OB_FAKE_LAUNCHER_RECORD, set while the object lives). It
+// is a listed program of the administrator's list in <folder>/etc while the object lives.
 class TFakeIoScanLauncher {
 public:
     explicit TFakeIoScanLauncher(const testing_support::TTempFolder& Folder)
-        : folder_((Folder.Path() / "launcher").string()), record_(Folder.PathOf("launcher.record"))
+        : folder_((Folder.Path() / "launcher").string()),
+          record_(Folder.PathOf("launcher.record")),
+          programs_(Folder.PathOf("etc"), {{"DentalLauncher", "\"" + Program() + "\""}})
     {
         std::filesystem::create_directory(folder_);
         std::filesystem::copy_file(OB_FAKE_IOSCAN_LAUNCHER, Program());
@@ -32,6 +36,8 @@ public:
     ~TFakeIoScanLauncher() { ::unsetenv("OB_FAKE_LAUNCHER_RECORD"); }
 
     std::string Program() const { return folder_ + "/DentalLauncher"; }
+    // Lists another program as well.
+    void Allow(const std::string& Path) { programs_.Allow(Path); }
     std::string Folder() const { return folder_; }
     bool Started() const { return std::filesystem::exists(record_); }
 
@@ -59,6 +65,7 @@ public:
 private:
     std::string folder_;
     std::string record_;
+    testing_support::TScopedProgramList programs_;
     std::string workingFolder_;
 };
 

@@ -3,9 +3,11 @@
 // bookmark the template lacks is reported while the others are filled, and the letter is handed
 // to the desktop's opener (a stand-in on PATH records it).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,25 @@ TEST_F(LetterTemplateTest, ATemplateThatCannotBeUsedIsReportedAndNothingOpens)
     EXPECT_EQ("The letter template cannot be filled: it is not a zip package", host.Errors[1]);
     EXPECT_FALSE(fs::exists(record));
     EXPECT_EQ((std::vector<std::string>{"a", "", "b", ""}), LetterLines("a^^b^"));
+}
+
+// The template's path comes with the link command: only a regular file of a letter's size is read.
+// A device that never ends, a FIFO nobody writes to and an oversized file are refused at once.
+TEST_F(LetterTemplateTest, OnlyARegularFileOfALettersSizeIsReadAsTemplate)
+{
+    const std::string fifo = temp.PathOf("template.docx");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    const std::string huge = temp.PathOf("huge.docx");
+    { std::ofstream(huge).put('x'); }
+    fs::resize_file(huge, 65 << 20);
+    for (const std::string& file : {std::string("/dev/zero"), fifo, huge}) {
+        SCOPED_TRACE(file);
+        host.Errors.clear();
+        Run("%OBCMD%=wordlink|400~" + file + "|401~x");
+        ASSERT_EQ(1u, host.Errors.size());
+        EXPECT_EQ(0u, host.Errors[0].find("WordLink: Error loading template file:\r\n" + file + "\r\n\r\n")) << host.Errors[0];
+    }
+    EXPECT_FALSE(fs::exists(record));
 }
 
 }  // namespace

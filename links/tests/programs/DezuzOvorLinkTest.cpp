@@ -96,6 +96,7 @@ protected:
     const std::string log = temp.PathOf("peer.log");
     TScopedEnv socketEnv{"DEZUZOVOR_SOCKET", socketPath};
     TScopedEnv logEnv{"DEZUZOVOR_LOG", log};
+    testing_support::TScopedProgramList programs{temp.PathOf("etc"), {{"DezuzOvor", "\"" OB_DEZUZOVOR_PEER "\""}}};
     const TProcessCommand command{OB_DEZUZOVOR_PEER, {"-nosplash"}};
     std::vector<std::vector<std::pair<std::string, std::string>>> clipboards;
     TDezuzOvorLink link{[this](const std::vector<std::pair<std::string, std::string>>& Formats) {
@@ -146,6 +147,7 @@ TEST_F(DezuzOvorLinkTest, AnUnknownPatientIsMadeOnlyWhenTheUserAgreesAndAnImageS
 TEST_F(DezuzOvorLinkTest, AProgramThatCannotStartIsReportedAndNothingGoesOnTheClipboard)
 {
     const TProcessCommand missing{temp.PathOf("smtceph"), {"-nosplash"}};
+    programs.Allow(missing.Program);
     RunDezuzOvorEntry(link, missing, patient, "815: Anna Dijk", std::nullopt);
     EXPECT_EQ((std::vector<std::string>{"Error starting extension:\r\n" + missing.DisplayText()}), boxes);
     EXPECT_TRUE(clipboards.empty());

@@ -61,6 +61,7 @@ protected:
         const std::string folder = temp.PathOf("programs");
         fs::create_directories(folder);
         fs::copy_file(OB_ARGV_RECORDER, folder + "/" + Name, fs::copy_options::overwrite_existing);
+        programs.Allow(folder + "/" + Name);
         return folder + "/" + Name;
     }
     std::string ReadFile(const std::string& Path)
@@ -74,6 +75,7 @@ protected:
     TScopedEnv cache{"XDG_CACHE_HOME", temp.PathOf("cache")};
     TScopedEnv registry{"ORBENTA_REGISTRY_DIR", temp.PathOf("registry")};
     TScopedEnv record{"OB_ARGV_RECORD", temp.PathOf("started")};
+    testing_support::TScopedProgramList programs{temp.PathOf("etc"), {}};
     TMemIniFile settings{""};
 };
 
@@ -151,6 +153,8 @@ TEST_F(PatientHandOversTest, QRayReadsItsDataFileFromTheUsersPrivateTemporaryFol
 {
     EXPECT_EQ("Path to Q-Ray is not configured", MessageOf([&] { LinkToQRay(Patient(), settings); }));
     settings.WriteString("Q-Ray", "ExeFilePath", temp.PathOf("none"));
+    EXPECT_EQ(0u, MessageOf([&] { LinkToQRay(Patient(), settings); }).find("The program \"" + temp.PathOf("none") + "\" is not started"));
+    programs.Allow(temp.PathOf("none"));
     EXPECT_EQ("Path to Q-Ray does not exist: " + temp.PathOf("none"), MessageOf([&] { LinkToQRay(Patient(), settings); }));
     settings.WriteString("Q-Ray", "ExeFilePath", Recorder("QRay.exe"));
     LinkToQRay(Patient(), settings);
@@ -201,8 +205,11 @@ TEST_F(PatientHandOversTest, TheNntBridgeGetsItsSwitchesAndRefusesQuotes)
         EXPECT_EQ(c.Message, MessageOf([&] { LinkToNntBridge(program, p); }));
     }
     EXPECT_EQ("NNtBridge.exe filename is not configured", MessageOf([&] { LinkToNntBridge("", Patient()); }));
-    EXPECT_EQ("NNtBridge filename does not exist: NNTBridge.exe",
-              MessageOf([&] { LinkToNntBridge("NNTBridge.exe", Patient()); }));
+    // A bare name is no listed program (and not looked up in the current folder or on PATH).
+    EXPECT_EQ(0u, MessageOf([&] { LinkToNntBridge("NNTBridge.exe", Patient()); }).find("The program \"NNTBridge.exe\" is not started"));
+    programs.Allow(temp.PathOf("gone/NNTBridge.exe"));
+    EXPECT_EQ("NNtBridge filename does not exist: " + temp.PathOf("gone/NNTBridge.exe"),
+              MessageOf([&] { LinkToNntBridge(temp.PathOf("gone/NNTBridge.exe"), Patient()); }));
 }
 
 }  // namespace

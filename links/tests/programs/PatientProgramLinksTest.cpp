@@ -58,6 +58,7 @@ protected:
     {
         fs::create_directories(fs::path(Path).parent_path());
         fs::copy_file(OB_ARGV_RECORDER, Path, fs::copy_options::overwrite_existing);
+        programs.Allow(Path);
         return Path;
     }
 
@@ -67,6 +68,7 @@ protected:
     TScopedEnv registry{"ORBENTA_REGISTRY_DIR", temp.PathOf("registry")};
     const std::string record = temp.PathOf("started");
     TScopedEnv recordEnv{"OB_ARGV_RECORD", record};
+    testing_support::TScopedProgramList programs{temp.PathOf("etc"), {}};
     TMemIniFile settings{""};
     TMessageDialogProvider previous;
     std::vector<std::string> boxes;
@@ -102,6 +104,7 @@ TEST_F(PatientProgramLinksTest, OtpWarnsOfAMissingPatientAndReportsAProgramThatC
     fs::create_directories(temp.PathOf("patients"));
     temp.WriteFile("patients/815.pat", "");
     settings.WriteString("OTPLink", "ExeFilePath", temp.PathOf("missing/otp.exe"));
+    programs.Allow(temp.PathOf("missing/otp.exe"));
     settings.WriteString("OTPLink", "PatientsPath", temp.PathOf("patients"));
     RunOtpLink(settings, "4711");
     RunOtpLink(settings, "815");
@@ -219,6 +222,7 @@ TEST_F(FacadLinkTest, APluginThatCannotStartIsReportedAndTheImageFileIsRemoved)
 {
     Install();
     TFacadInstallation facad{exe, worklist, temp.PathOf("gone/FacadPluginPatient.exe")};
+    programs.Allow(facad.PluginPath);
     TFacadImage image;
     image.Jpeg = "jpeg";
     RunFacad(facad, LinkPatient(), &image);
@@ -258,6 +262,7 @@ TEST_F(PatientProgramLinksTest, DigitalOrderGetsTheOrderOptionsAfterTheEntrysCom
               DigitalOrderCommand(entry, {}, clinic, LinkPatient()).Arguments);
 
     entry.CmdLine = temp.PathOf("missing.exe");
+    programs.Allow(entry.CmdLine);
     RunDigitalOrder(entry, {}, clinic, LinkPatient());
     EXPECT_EQ((std::vector<std::string>{"Error starting extension:\r\n\r\nDigital Order - new order"}), boxes);
 }

@@ -83,6 +83,7 @@ protected:
     {
         fs::create_directories(fs::path(Path).parent_path());
         fs::copy_file(OB_ARGV_RECORDER, Path, fs::copy_options::overwrite_existing);
+        programs.Allow(Path);
         return Path;
     }
 
@@ -90,6 +91,7 @@ protected:
     testing_support::TScopedUserFolders folders{temp};
     const std::string record = temp.PathOf("started");
     TScopedEnv recordEnv{"OB_ARGV_RECORD", record};
+    testing_support::TScopedProgramList programs{temp.PathOf("etc"), {}};
     TMemIniFile settings{""};
     TMessageDialogProvider previous;
     std::vector<std::string> boxes;

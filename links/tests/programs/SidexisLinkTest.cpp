@@ -45,6 +45,7 @@ protected:
         const std::string path = temp.PathOf(Folder);
         fs::create_directories(path);
         fs::copy_file(OB_ARGV_RECORDER, path + "/" + Program);
+        programs.Allow(path + "/" + Program);
         return path;
     }
     // Sidexis 4 with its station files on a deployment share; its mailbox in the test's folder.
@@ -90,6 +91,7 @@ protected:
     TTempFolder temp{"sidexis"};
     TScopedEnv registry{"ORBENTA_REGISTRY_DIR", temp.PathOf("registry")};
     TScopedEnv record{"OB_ARGV_RECORD", temp.PathOf("started")};
+    testing_support::TScopedProgramList programs{temp.PathOf("etc"), {}};
     TMessageDialogProvider previous;
     std::vector<std::string> boxes;
 };

@@ -104,6 +104,7 @@ protected:
     TTempFolder temp{"userprogram"};
     const std::string record = temp.PathOf("record");
     TScopedEnv recordEnv{"OB_ARGV_RECORD", record};
+    testing_support::TScopedProgramList programs{temp.PathOf("etc"), {{"Recorder", "\"" OB_ARGV_RECORDER "\" --listed"}}};
     TMessageDialogProvider previous;
     std::vector<std::string> boxes;
 };
@@ -116,7 +117,7 @@ TEST_F(UserProgramTest, TheProgramReceivesEachPatientValueAsOneUnchangedArgument
     patient.LastName = "O'Brien \"the\" `id` $(id); |&>";
     TExtension entry;
     entry.Name = "recorder";
-    entry.CmdLine = OB_ARGV_RECORDER;
+    entry.CmdLine = "Recorder";
     entry.Parameters = "--first=%PATFNAME% --last %PATLNAME% -d %PATBDATE_yyyy-mm-dd%";
     entry.StartIn = temp.PathOf("start");
     std::filesystem::create_directory(entry.StartIn);
@@ -124,7 +125,8 @@ TEST_F(UserProgramTest, TheProgramReceivesEachPatientValueAsOneUnchangedArgument
     const auto got = WaitForProgramRecord(record);
     ASSERT_TRUE(got);
     EXPECT_EQ(entry.StartIn, got->Folder);
-    EXPECT_EQ((std::vector<std::string>{"--first=Anna Lena", "--last", patient.LastName, "-d", "1990-03-02"}),
+    // The listed entry's fixed arguments come first.
+    EXPECT_EQ((std::vector<std::string>{"--listed", "--first=Anna Lena", "--last", patient.LastName, "-d", "1990-03-02"}),
               got->Arguments);
     EXPECT_TRUE(boxes.empty());
 }
@@ -135,6 +137,7 @@ TEST_F(UserProgramTest, WithoutAStartFolderTheProgramStartsInItsOwnFolder)
     std::filesystem::create_directory(folder);
     const std::string program = folder + "/recorder with blanks";
     std::filesystem::copy_file(OB_ARGV_RECORDER, program);
+    programs.Allow(program);
     TExtension entry;
     entry.Name = "recorder";
     entry.CmdLine = program;
@@ -150,8 +153,25 @@ TEST_F(UserProgramTest, AProgramThatCannotStartIsReportedByTheEntrysName)
     TExtension entry;
     entry.Name = "My viewer";
     entry.CmdLine = temp.PathOf("missing program");
+    programs.Allow(entry.CmdLine);
     EXPECT_FALSE(StartUserProgram(UserProgramCommand(entry, {}), UserProgramFolder(entry), entry));
     EXPECT_EQ((std::vector<std::string>{"Error starting extension:\r\n\r\nMy viewer"}), boxes);
+}
+
+// An entry's command line is a database row: a program on neither list is not started, and the
+// box says so under the entry's name.
+TEST_F(UserProgramTest, AProgramOnNeitherListIsNotStarted)
+{
+    TExtension entry;
+    entry.Name = "My viewer";
+    entry.CmdLine = "/bin/sh";
+    entry.Parameters = "-c \"touch " + temp.PathOf("ran") + "\"";
+    EXPECT_FALSE(StartUserProgram(UserProgramCommand(entry, {}), UserProgramFolder(entry), entry));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(0u, boxes[0].find("Error starting extension:\r\n\r\nMy viewer\r\n\r\nThe program \"/bin/sh\" is not started"))
+        << boxes[0];
+    EXPECT_FALSE(std::filesystem::exists(record));
+    EXPECT_FALSE(std::filesystem::exists(temp.PathOf("ran")));
 }
 
 // The runner's checks before a link: a Sidexis entry without an open patient (or one without a
@@ -215,13 +235,13 @@ TEST_F(UserProgramTest, TheRunnerChecksForAPatientAndAnImageAsTheKindAsks)
 
     TExtension user;
     user.Name = "recorder";
-    user.CmdLine = OB_ARGV_RECORDER;
+    user.CmdLine = "Recorder";
     user.Parameters = "%CLINICID%";
     host.patient = nullptr;
     runner.RunExtension(user);
     const auto got = WaitForProgramRecord(record);
     ASSERT_TRUE(got);
-    EXPECT_EQ((std::vector<std::string>{""}), got->Arguments);
+    EXPECT_EQ((std::vector<std::string>{"--listed", ""}), got->Arguments);
 }
 
 // A scanner entry goes to the window with its selector and needs no patient of the runner's own;

@@ -196,7 +196,7 @@ TEST_F(VddsControllerTest, TheCommandChecksComeBeforeAnythingRuns)
     EXPECT_EQ("Vdds controller not active", testing_support::MessageOf([&] { inactive.ReadBvsRegisterInfo("PEER", info); }));
 }
 
-TEST_F(VddsControllerTest, TheRegistryListsValuesAndIsTrustedOnlyWhenOthersCannotWriteIt)
+TEST_F(VddsControllerTest, TheRegistryListsValuesAndIsTrustedOnlyWhenOthersCannotChangeIt)
 {
     TStringList programs;
     temp.WriteFile("common/VDDS_MMI.INI",
@@ -206,13 +206,64 @@ TEST_F(VddsControllerTest, TheRegistryListsValuesAndIsTrustedOnlyWhenOthersCanno
     EXPECT_TRUE(controller.IsPvsRegistered("Orbenta_PVS"));
     EXPECT_FALSE(controller.IsPvsRegistered("Other"));
 
-    ASSERT_EQ(0, ::chmod(controller.MmiIniFileName().c_str(), 0666));
-    TBvsRegisterInfo progA;
-    ASSERT_TRUE(controller.ReadBvsRegisterInfo("ProgA", progA));
-    TVddsTransferPatientDataParams params = Patient();
+    // The file's and its folder's modes: the registry counts only when nobody but root and this
+    // user can have changed it. Another group member's script in a group-writable registry never runs.
+    struct Case {
+        const char* Name;
+        mode_t File, Folder;
+        bool Trusted;
+    };
+    const Case cases[] = {
+        {"root's or mine, read by all", 0644, 0755, true},
+        {"writable by the group", 0664, 0755, false},
+        {"writable by everyone", 0666, 0755, false},
+        {"replaceable in its folder", 0644, 0777, false},
+        {"in a sticky shared folder", 0644, 03777, true},
+        {"group-writable in a sticky shared folder", 0660, 03770, false},
+        {"my own in a folder nobody else may enter", 0664, 0700, true},
+    };
+    const std::string file = controller.MmiIniFileName();
+    const std::string folder = temp.PathOf("common");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(0, ::chmod(file.c_str(), c.File));
+        ASSERT_EQ(0, ::chmod(folder.c_str(), c.Folder));
+        TBvsRegisterInfo progA;
+        const std::string message = testing_support::MessageOf([&] { controller.ReadBvsRegisterInfo("ProgA", progA); });
+        if (c.Trusted) {
+            EXPECT_EQ("<no exception>", message);
+            EXPECT_EQ(OB_VDDS_PEER, progA.PatDatImport.Path);
+        } else {
+            EXPECT_EQ("The programs of " + file +
+                          " are not run: the file must belong to the administrator or to you and must not be writable by others",
+                      message);
+            EXPECT_EQ("", progA.PatDatImport.Path);
+            EXPECT_NE("", testing_support::MessageOf([&] { controller.GetImagingPrograms(programs); }));
+        }
+    }
+    ASSERT_EQ(0, ::chmod(folder.c_str(), 0755));
+    // A link in its place is not followed.
+    ASSERT_EQ(0, ::chmod(file.c_str(), 0644));
+    std::filesystem::rename(file, folder + "/real.ini");
+    std::filesystem::create_symlink(folder + "/real.ini", file);
+    EXPECT_NE("", testing_support::MessageOf([&] { controller.GetImagingPrograms(programs); }));
+    EXPECT_FALSE(FileExists(temp.PathOf("record.json"))) << "a program ran";
+}
+
+// A registered program runs only when nobody but root or this user can change it or its folder.
+TEST_F(VddsControllerTest, ARegisteredProgramOthersMayChangeIsNotRun)
+{
+    const std::string planted = temp.PathOf("shared/peer");
+    std::filesystem::create_directories(temp.PathOf("shared"));
+    std::filesystem::copy_file(OB_VDDS_PEER, planted);
+    ASSERT_EQ(0, ::chmod(temp.PathOf("shared").c_str(), 0775));
+    peer.PatDatImport.Path = planted;
     setenv("VDDS_PEER_MODE", "ok", 1);
-    const std::string message = testing_support::MessageOf([&] { controller.TransferPatientData(progA, params, nullptr); });
-    EXPECT_TRUE(message.starts_with("The programs of " + controller.MmiIniFileName() + " are not run")) << message;
+    TVddsTransferPatientDataParams params = Patient();
+    const std::string message = testing_support::MessageOf([&] { controller.TransferPatientData(peer, params, nullptr); });
+    EXPECT_EQ("the program " + planted + " is refused: its folder " + temp.PathOf("shared") +
+                  " can be written by others than root and its owner",
+              message);
     EXPECT_FALSE(FileExists(temp.PathOf("record.json"))) << "the program ran";
 }
 

@@ -1,10 +1,14 @@
 // The object server as its clients meet it: the test server program on loopback, TLS with the
 // site's certificates, real clients of the remoting library.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <future>
 #include <optional>
@@ -279,10 +283,33 @@ int ClosedByServer(const std::vector<TUniqueFd>& sockets, int expected, std::chr
     }
 }
 
+// A TCP connection to the server from another address of the loopback network (127.0.0.0/8), as a
+// stranger on another computer connects.
+TUniqueFd ConnectFrom(const char* Source, int Port)
+{
+    TUniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, Source, &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(Port));
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    // The port is chosen at the connect, as for any connection: many short ones from one address
+    // do not run out of ports.
+    const int late = 1;
+    ::setsockopt(socket.Get(), IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &late, sizeof late);
+    if (::bind(socket.Get(), reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(socket.Get(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+        return TUniqueFd();
+    return socket;
+}
+
 TEST(ObjectsServer, HoldsItsHandshakeCapUnder200ConnectingClients)
 {
     constexpr int Cap = 8;
-    TServerProgram server({"--max-handshakes", std::to_string(Cap), "--handshake", "60000"});
+    TServerProgram server({"--max-handshakes", std::to_string(Cap), "--max-handshakes-per-address", "1000",
+                           "--handshake", "60000", "--client-hello", "60000"});
     ASSERT_GT(server.Port, 0) << server.FirstLine;
     std::vector<TUniqueFd> sockets;
     for (int i = 0; i < 200; ++i) {
@@ -310,28 +337,25 @@ TEST(ObjectsServer, HoldsItsHandshakeCapUnder200ConnectingClients)
     EXPECT_TRUE(served);
 }
 
-// Strangers that connect and say nothing take none of the places of the site's clients.
+// Strangers that connect and say nothing take none of the places of the site's clients: one
+// address holds only its share of the places in the handshake.
 TEST(ObjectsServer, ServesASiteClientWhile100SilentConnectionsWait)
 {
-    TServerProgram server({"--max", "100", "--max-handshakes", "10", "--handshake", "60000"});
+    TServerProgram server({"--max", "100", "--max-handshakes", "10", "--handshake", "60000", "--client-hello", "60000"});
     ASSERT_GT(server.Port, 0) << server.FirstLine;
     std::vector<TUniqueFd> silent;
     for (int i = 0; i < 100; ++i) {
-        int error = 0;
-        silent.push_back(ConnectTcp("127.0.0.1", server.Port, error));
-        ASSERT_GE(silent.back().Get(), 0) << error;
+        silent.push_back(ConnectFrom("127.0.0.2", server.Port));
+        ASSERT_GE(silent.back().Get(), 0) << std::strerror(errno);
     }
-    // The server has taken every one of them (all but its last ten places closed again).
-    EXPECT_EQ(90, ClosedByServer(silent, 90, std::chrono::seconds(30)));
+    // The server has taken every one of them (all but that address's last three closed again).
+    EXPECT_EQ(97, ClosedByServer(silent, 97, std::chrono::seconds(30)));
     auto client = NewClient(server.Port);
     client->Connect();
     EXPECT_TRUE(client->CallMethod("TestObject", "Delegated", Params().get())->GetBoolean("OnServiceThread", false));
     // More strangers meanwhile do not close a client that has proven it belongs to the site.
-    for (int i = 0; i < 20; ++i) {
-        int error = 0;
-        silent.push_back(ConnectTcp("127.0.0.1", server.Port, error));
-    }
-    EXPECT_EQ(110, ClosedByServer(silent, 110, std::chrono::seconds(30)));
+    for (int i = 0; i < 20; ++i) silent.push_back(ConnectFrom("127.0.0.2", server.Port));
+    EXPECT_EQ(117, ClosedByServer(silent, 117, std::chrono::seconds(30)));
     EXPECT_TRUE(client->CallMethod("TestObject", "Delegated", Params().get())->GetBoolean("OnServiceThread", false));
 }
 
@@ -345,6 +369,39 @@ TEST(ObjectsServer, ClosesARegisteredClientOverTheCap)
     auto second = NewClient(server.Port);
     EXPECT_THROW(second->Connect(), EHvxConnectionException);
     EXPECT_TRUE(first->CallMethod("TestObject", "Delegated", Params().get())->GetBoolean("OnServiceThread", false));
+}
+
+// A stranger reconnecting fast only ever closes its own connections in their handshake: one of
+// another address that is in its handshake stays open however many follow, and the site's client
+// is served meanwhile.
+TEST(ObjectsServer, AStrangersConnectionsNeverCloseAnotherAddresssHandshake)
+{
+    TServerProgram server({"--handshake", "60000", "--client-hello", "60000"});
+    ASSERT_GT(server.Port, 0) << server.FirstLine;
+    // A handshake under way: the first byte of a ClientHello, the rest still to come.
+    std::vector<TUniqueFd> waiting;
+    waiting.push_back(ConnectFrom("127.0.0.2", server.Port));
+    ASSERT_GE(waiting.back().Get(), 0);
+    const char record = 0x16;
+    ASSERT_EQ(1, ::send(waiting.back().Get(), &record, 1, MSG_NOSIGNAL));
+    std::vector<TUniqueFd> strangers;
+    for (int i = 0; i < 60; ++i) strangers.push_back(ConnectFrom("127.0.0.3", server.Port));
+    EXPECT_EQ(57, ClosedByServer(strangers, 57, std::chrono::seconds(30)));
+    auto client = NewClient(server.Port);
+    client->Connect();
+    EXPECT_TRUE(client->CallMethod("TestObject", "Delegated", Params().get())->GetBoolean("OnServiceThread", false));
+    EXPECT_EQ(0, ClosedByServer(waiting, 1, std::chrono::milliseconds(200))) << "another address's handshake was closed";
+}
+
+// A connection that never starts its TLS handshake gives its place back after the time for the
+// first bytes, long before the handshake's own time runs out.
+TEST(ObjectsServer, ASilentConnectionIsClosedWhenItsClientHelloDoesNotCome)
+{
+    TServerProgram server({"--handshake", "60000", "--client-hello", "300"});
+    ASSERT_GT(server.Port, 0) << server.FirstLine;
+    std::vector<TUniqueFd> sockets;
+    sockets.push_back(ConnectFrom("127.0.0.2", server.Port));
+    EXPECT_EQ(1, ClosedByServer(sockets, 1, std::chrono::seconds(20)));
 }
 
 TEST(ObjectsServer, DropsAClientThatDoesNotFinishItsHandshakeInTime)

@@ -137,6 +137,8 @@ int main(int argc, char** argv)
         if (option == "--max") server.MaxConnections = std::stoi(value);
         if (option == "--handshake") server.HandshakeTimeOut = static_cast<uint32_t>(std::stoul(value));
         if (option == "--max-handshakes") server.MaxHandshakes = std::stoi(value);
+        if (option == "--max-handshakes-per-address") server.MaxHandshakesPerAddress = std::stoi(value);
+        if (option == "--client-hello") server.ClientHelloTimeOut = static_cast<uint32_t>(std::stoul(value));
         if (option == "--dead-peer") server.DeadPeerTime = std::chrono::milliseconds(std::stoi(value));
         if (option == "--frame") server.FrameTimeOut = std::chrono::milliseconds(std::stoi(value));
         if (option == "--retry-pause") server.RetryPause = std::chrono::milliseconds(std::stoi(value));

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -109,6 +110,8 @@ TEST_F(VddsRegToolTest, TwoRunsRegisterEachEntryOnceAndRewriteItsSection)
     testing_support::WriteWholeFile(mmiIni, "[BVS]\r\nNAME1=Other_BVS\r\nNAME3=Third_BVS\r\n[PVS]\r\nNAME1=orbenta_pvs\r\n"
                                             "[Orbenta_BVS]\r\nNAME=Old\r\nEXTRA=added elsewhere\r\n"
                                             "[Other_BVS]\r\nNAME=Other\r\n");
+    // The practice's shared folder, as the administrator makes it: its group's files are 0660 there.
+    ASSERT_EQ(0, ::chmod(temp.PathOf("common").c_str(), 03770));
     const std::string expected = "[BVS]\nNAME1=Other_BVS\nNAME3=Third_BVS\nNAME2=Orbenta_BVS\n" +
                                  BvsSectionView(temp.PathOf("tool")) + "\n" + PvsSectionView +
                                  "\n[Other_BVS]\nNAME=Other\n[PVS]\nNAME1=orbenta_pvs";
@@ -120,6 +123,14 @@ TEST_F(VddsRegToolTest, TwoRunsRegisterEachEntryOnceAndRewriteItsSection)
         EXPECT_EQ(expected, ConfigParserView(mmiIni));
     }
 
+    // Readable by every user, writable by none but its writer, whatever the folder.
+    struct stat written {};
+    ASSERT_EQ(0, ::stat(mmiIni.c_str(), &written));
+    EXPECT_EQ(0644u, written.st_mode & 07777);
+    // The tool ran as a user of its own here; root, whom the registry belongs to in an
+    // installation, reads it.
+    ASSERT_EQ(0, ::chown(temp.PathOf("common").c_str(), ::geteuid(), ::getegid()));
+    ASSERT_EQ(0, ::chown(mmiIni.c_str(), ::geteuid(), ::getegid()));
     TVddsController controller;
     controller.SetWorkFolder(temp.PathOf("work"));
     controller.SetActive(true);
