@@ -390,7 +390,7 @@ const TIniSectionLines* TIniLines::FindSection(std::string_view name) const
 TIniSectionLines& TIniLines::AddSection(std::string name, std::string header)
 {
     sectionAt.emplace(name, sections.size());
-    sections.push_back({std::move(name), std::move(header), {}});
+    sections.push_back({std::move(name), std::move(header), {}, {}});
     return sections.back();
 }
 
