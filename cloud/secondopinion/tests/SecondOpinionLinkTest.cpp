@@ -223,6 +223,25 @@ TEST_F(SecondOpinionLinkTest, AFailedResultQueryIsAnAnalysisErrorAndTheRetryOnly
     EXPECT_LT(queries, Count("GET", QueryPath));
 }
 
+// A finding whose number is none ("confidence": "n/a"): the reply is refused as a whole, with one
+// message for the click, given on the main thread; no analysis is stored as ready.
+TEST_F(SecondOpinionLinkTest, AReplyWithANumberThatIsNoneIsRefusedWithOneMessage)
+{
+    ScriptWholeRun(Reply(200, so_test::QueryReply(64, 48,
+                                                  {R"({"category": "caries", "confidence": "n/a", "level": "m"})",
+                                                   R"({"category": "caries", "confidence": "none"})"})));
+    auto image = Image(so_test::GrayJpeg());
+    const TSecondOpinionData& analysis = *image->PhotoData().SecondOpinion;
+    ASSERT_TRUE(RunUntilRest(link, *image));
+    orbenta::testing::ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(D::sodastImageAnalysisCacheError, analysis.State);
+    EXPECT_EQ(nullptr, GetSoResponse(analysis));
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_NE(std::string::npos, errors[0].find("'n/a' is not a number")) << errors[0];
+    for (const auto& [text, onMain] : log->Boxes) EXPECT_TRUE(onMain) << text;
+    EXPECT_EQ(0u, log->Boxes.size()) << "the link's own report is the one message";
+}
+
 // A post cut after the service took it (on the connection the token came over) is not sent again
 // behind the link's back: the service sees it once, the link reports the failure.
 TEST_F(SecondOpinionLinkTest, ACutPostIsSentOnce)
