@@ -69,7 +69,7 @@ std::string FbUserStatements(const std::string& User, const std::string& Passwor
            "  ELSE\n    " + create;
 }
 
-// Grants Rights on every object of Kind a select of names gives to User, unless User holds all
+// Grants Rights on every object a select of names gives to User, unless User holds all
 // of Privileges (the letters of RDB$USER_PRIVILEGES) on it already; the names are those present
 // when the block runs.
 std::string FbGrantOnEach(const std::string& Select, const std::string& Rights, const std::string& Privileges,

@@ -176,21 +176,23 @@ SQLSMALLINT OdbcSqlType(TOdbcParamType Type, size_t Size)
     case TOdbcParamType::Unicode: return Size > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
     case TOdbcParamType::Integer: return SQL_BIGINT;
     case TOdbcParamType::Binary: return Size > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY;
-    case TOdbcParamType::DateTime: return SQL_TYPE_TIMESTAMP;
-    case TOdbcParamType::Text: break;
+    case TOdbcParamType::Text:
+    case TOdbcParamType::DateTime: break;
     }
     return Size > 8000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
 }
 
 // "yyyy-mm-dd hh:nn:ss.fff" (the seconds, or the fraction of up to nine digits, may be left out:
-// the server's own texts of its date types) as the timestamp the driver takes; raises for any
-// other text, before anything is sent.
-SQL_TIMESTAMP_STRUCT OdbcTimestampOf(const std::string& Text)
+// the server's own texts of its date types) in the ISO 8601 form "yyyy-mm-ddThh:nn:ss.fff", which
+// the server reads alike under every login language and date format, and converts to the type of
+// the column it meets without changing the value (a typed timestamp would meet a datetime column
+// as datetime2, where its thirds of milliseconds no longer compare equal). Raises for any other
+// text, before anything is sent.
+std::string OdbcIsoDateTimeText(const std::string& Text)
 {
-    SQL_TIMESTAMP_STRUCT stamp{};
     unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     int used = 0;
-    int fields = std::sscanf(Text.c_str(), "%4u-%2u-%2u %2u:%2u%n", &year, &month, &day, &hour, &minute, &used);
+    const int fields = std::sscanf(Text.c_str(), "%4u-%2u-%2u %2u:%2u%n", &year, &month, &day, &hour, &minute, &used);
     bool whole = fields == 5;
     size_t at = whole ? static_cast<size_t>(used) : 0;
     if (whole && at < Text.size()) {
@@ -198,26 +200,16 @@ SQL_TIMESTAMP_STRUCT OdbcTimestampOf(const std::string& Text)
         whole = Text[at] == ':' && std::sscanf(Text.c_str() + at, ":%2u%n", &second, &more) == 1;
         at += static_cast<size_t>(more);
     }
-    uint64_t nanos = 0;
     if (whole && at < Text.size()) {
         whole = Text[at] == '.' && at + 1 < Text.size() && Text.size() - at - 1 <= 9;
-        uint64_t scale = 100000000;
-        for (size_t k = at + 1; whole && k < Text.size(); ++k, scale /= 10) {
-            whole = Text[k] >= '0' && Text[k] <= '9';
-            nanos += static_cast<uint64_t>(Text[k] - '0') * scale;
-        }
+        for (size_t k = at + 1; whole && k < Text.size(); ++k) whole = Text[k] >= '0' && Text[k] <= '9';
     }
     if (!whole || Text.size() < 16 || Text[4] != '-' || Text[7] != '-' || Text[10] != ' ' || month < 1 || month > 12 ||
         day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59)
         throw EOdbcError("Not a date and time: " + Text, "22007");
-    stamp.year = static_cast<SQLSMALLINT>(year);
-    stamp.month = static_cast<SQLUSMALLINT>(month);
-    stamp.day = static_cast<SQLUSMALLINT>(day);
-    stamp.hour = static_cast<SQLUSMALLINT>(hour);
-    stamp.minute = static_cast<SQLUSMALLINT>(minute);
-    stamp.second = static_cast<SQLUSMALLINT>(second);
-    stamp.fraction = static_cast<SQLUINTEGER>(nanos);
-    return stamp;
+    std::string iso = Text;
+    iso[10] = 'T';
+    return iso;
 }
 
 // One statement with its parameters bound; the buffers live as long as the statement.
@@ -230,7 +222,7 @@ public:
                   "Cannot make an ODBC statement");
         indicators_.resize(params_.size());
         wide_.resize(params_.size());
-        stamps_.resize(params_.size());
+        iso_.resize(params_.size());
         for (size_t i = 0; i < params_.size(); ++i) {
             const TOdbcValue& value = params_[i].Value;
             const TOdbcParamType type = params_[i].Type;
@@ -246,19 +238,15 @@ public:
                 bytes = static_cast<SQLLEN>(wide_[i].size() * sizeof(char16_t));
                 size = wide_[i].empty() ? 1 : wide_[i].size();
             }
-            SQLSMALLINT digits = 0;
-            if (type == TOdbcParamType::DateTime) {
-                // "yyyy-mm-dd hh:nn:ss.fffffff": the server rounds to what its column keeps.
-                cType = SQL_C_TYPE_TIMESTAMP;
-                size = 27;
-                digits = 7;
-                if (value) stamps_[i] = OdbcTimestampOf(*value);
-                buffer = &stamps_[i];
-                bytes = sizeof(SQL_TIMESTAMP_STRUCT);
+            if (type == TOdbcParamType::DateTime && value) {
+                iso_[i] = OdbcIsoDateTimeText(*value);
+                buffer = iso_[i].data();
+                bytes = static_cast<SQLLEN>(iso_[i].size());
+                size = iso_[i].size();
             }
             indicators_[i] = value ? bytes : SQL_NULL_DATA;
             CheckOdbc(Odbc().BindParameter(statement_, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, cType,
-                                           OdbcSqlType(type, size), size, digits, buffer, bytes, &indicators_[i]),
+                                           OdbcSqlType(type, size), size, 0, buffer, bytes, &indicators_[i]),
                       SQL_HANDLE_STMT, statement_, "Cannot pass a statement parameter");
         }
         const SQLRETURN run = Odbc().ExecDirect(statement_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(Sql.c_str())),
@@ -346,7 +334,7 @@ private:
     std::vector<TOdbcParam> params_;
     std::vector<SQLLEN> indicators_;
     std::vector<std::u16string> wide_;  // the UTF-16 form of each Unicode parameter
-    std::vector<SQL_TIMESTAMP_STRUCT> stamps_;  // of each DateTime parameter
+    std::vector<std::string> iso_;      // the ISO 8601 form of each DateTime parameter
     std::vector<bool> binary_;          // of each result column
     bool firstResultHasColumns_ = false;
 };

@@ -190,9 +190,11 @@ TEST_F(VideoFormWindowTest, TheDriverMenuChoosesTheCameraAndOpensItsSourceDialog
         Form.SaveImgBtn->click();
         ASSERT_TRUE(ProcessEventsUntil([&] { return Images() == 1; })) << FirstBox();
         emit Form.VideoCfgMenu->aboutToShow();
-        for (QAction* item : Form.VideoDriverMenu->actions())
-            if (item->data().isValid())
+        for (QAction* item : Form.VideoDriverMenu->actions()) {
+            if (item->data().isValid()) {
                 EXPECT_EQ(item->data().toInt() == UsbCamera, item->isChecked()) << item->text().toStdString();
+            }
+        }
         Form.CloseBtn->click();
     });
     ASSERT_TRUE(shown);

@@ -71,9 +71,9 @@ TEST_F(OdbcConnectionTest, TypedParametersKeepTheirValues)
     EXPECT_EQ(rows.FirstValue("bytes"), bytes);
 }
 
-// A date and time goes as a typed timestamp, never as text the login's date format reads; a
-// value that is none is refused before anything is sent.
-TEST_F(OdbcConnectionTest, ADateAndTimeGoesAsATimestamp)
+// A date and time goes in the ISO 8601 form, which no login's date format reads otherwise; a value
+// that is none is refused before anything is sent.
+TEST_F(OdbcConnectionTest, ADateAndTimeGoesInItsIsoForm)
 {
     TOdbcConnection session(SqliteParams());
     session.Execute("CREATE TABLE t (at TIMESTAMP)");
@@ -83,7 +83,7 @@ TEST_F(OdbcConnectionTest, ADateAndTimeGoesAsATimestamp)
     ASSERT_EQ(2u, rows.Rows.size());
     EXPECT_EQ(std::nullopt, rows.Rows[0][0]);
     ASSERT_TRUE(rows.Rows[1][0].has_value());
-    EXPECT_EQ(0u, rows.Rows[1][0]->rfind("2024-03-13 07:08:09.25", 0)) << *rows.Rows[1][0];
+    EXPECT_EQ("2024-03-13T07:08:09.250", *rows.Rows[1][0]);
     for (const char* wrong : {"13.03.2024", "2024-13-01 00:00:00.000", "2024-03-13 07:08:09.250 x", "2024-03-13 07"}) {
         SCOPED_TRACE(wrong);
         try {
