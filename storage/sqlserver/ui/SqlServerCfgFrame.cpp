@@ -224,7 +224,9 @@ namespace {
 struct TConnectionTest {
     std::mutex Lock;
     std::string Error;  // empty: the database answered
-    std::string Report;
+    int64_t Patients = 0;
+    int64_t Images = 0;
+    std::string Folder;
     QEventLoop* Waiting = nullptr;
 };
 
@@ -232,21 +234,24 @@ struct TConnectionTest {
 void RunConnectionTest(TOb3MsSqlDacBaseConnection& Connection, const std::string& Database, TConnectionTest& Test)
 {
     std::string error;
-    std::string report;
+    int64_t patients = 0;
+    int64_t images = 0;
+    std::string folder;
     try {
         Connection.SetConnected(true);
-        const int64_t patients = CountOf(Connection, "Select Count(PatientID) as PatCnt from Patients", "PatCnt");
-        const int64_t images = CountOf(Connection, "Select Count(ImageID) as ImgCnt from ImageInfo", "ImgCnt");
-        const std::string folder = DataFolderOf(Connection, Database);
+        patients = CountOf(Connection, "Select Count(PatientID) as PatCnt from Patients", "PatCnt");
+        images = CountOf(Connection, "Select Count(ImageID) as ImgCnt from ImageInfo", "ImgCnt");
+        folder = DataFolderOf(Connection, Database);
         Connection.SetConnected(false);
-        report = Format(GetLangStr(1872), patients, images) + "\n" + Format(GetLangStr(1873), folder);
     } catch (const std::exception& e) {
         error = e.what();
         if (error.empty()) error = "The database connection failed";
     }
     const std::lock_guard<std::mutex> guard(Test.Lock);
     Test.Error = error;
-    Test.Report = report;
+    Test.Patients = patients;
+    Test.Images = images;
+    Test.Folder = folder;
 }
 
 }  // namespace
@@ -295,13 +300,11 @@ void TSqlServerDacCfgFrame::TestConnectionBtnClick()
     test->Waiting = nullptr;
     progress.hide();
     if (cancelled) return;
-    std::string error;
-    std::string report;
-    {
-        const std::lock_guard<std::mutex> guard(test->Lock);
-        error = test->Error;
-        report = test->Report;
-    }
+    std::unique_lock<std::mutex> guard(test->Lock);
+    const std::string error = test->Error;
+    const std::string report =
+        Format(GetLangStr(1872), test->Patients, test->Images) + "\n" + Format(GetLangStr(1873), test->Folder);
+    guard.unlock();
     if (!error.empty()) {
         ShowErrorMsg(error);
         return;
