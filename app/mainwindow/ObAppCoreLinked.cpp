@@ -20,10 +20,11 @@ TObAppCoreLinked::TObAppCoreLinked(TObAppCoreOptions Options, TLogWindowLine Log
 void TObAppCoreLinked::LogMessage(const std::string& Text, int32_t Kind, bool Flag, int32_t Severity)
 {
     // A worker's report (a failed download, a reply that cannot be read) reaches the boxes and
-    // the log window on the main thread, in the order it was made; the core lives as long as the
-    // program.
+    // the log window on the main thread, in the order it was made, while the core lives.
     if (!IsMainThread()) {
-        QueueToMainThread([this, Text, Kind, Flag, Severity] { LogMessage(Text, Kind, Flag, Severity); });
+        QueueToMainThread([this, alive = std::weak_ptr(alive_), Text, Kind, Flag, Severity] {
+            if (alive.lock()) LogMessage(Text, Kind, Flag, Severity);
+        });
         return;
     }
     logFile_.Write(Text, Kind, Severity);

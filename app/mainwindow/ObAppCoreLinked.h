@@ -51,6 +51,8 @@ private:
     TLogWindowLine logWindowLine_;
     TProgramLogFile logFile_{TProgramLogFile::DefaultPath()};
     std::unique_ptr<std::vector<std::pair<std::string, int32_t>>> pending_;
+    // Lives as long as the core: a worker's report queued for the main thread finds it gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace orbenta
