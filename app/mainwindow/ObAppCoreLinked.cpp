@@ -1,8 +1,11 @@
 #include "app/mainwindow/ObAppCoreLinked.h"
 
+#include <cassert>
+
 #include "exchange/logwindow/LogForm.h"
 #include "app/mainwindow/ObWindow.h"
 #include "foundation/base/AppMessageDlg.h"
+#include "platform/ui/MainThreadDispatcher.h"
 #include "viewer/ui/MainStatusBarManager.h"
 
 namespace orbenta {
@@ -14,8 +17,16 @@ TObAppCoreLinked::TObAppCoreLinked(TObAppCoreOptions Options, TLogWindowLine Log
     SetRefCounting(false);
 }
 
-void TObAppCoreLinked::LogMessage(const std::string& Text, int32_t Kind, bool /*Flag*/, int32_t Severity)
+void TObAppCoreLinked::LogMessage(const std::string& Text, int32_t Kind, bool Flag, int32_t Severity)
 {
+    // A worker's report (a failed download, a reply that cannot be read) reaches the boxes and
+    // the log window on the main thread, in the order it was made, while the core lives.
+    if (!IsMainThread()) {
+        QueueToMainThread([this, alive = std::weak_ptr(alive_), Text, Kind, Flag, Severity] {
+            if (alive.lock()) LogMessage(Text, Kind, Flag, Severity);
+        });
+        return;
+    }
     logFile_.Write(Text, Kind, Severity);
     if (Severity == 2)
         AppMessageDlg(Text, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
@@ -36,6 +47,7 @@ void TObAppCoreLinked::LogMessage(const std::string& Text, int32_t Kind, bool /*
 
 void TObAppCoreLinked::ToLogWindow(const std::string& Text, int32_t Kind)
 {
+    assert(IsMainThread() && "the log window's widgets belong to the main thread");
     if (TLogForm* form = LogForm()) form->AddTyped(Text, Kind);
     if (logWindowLine_) logWindowLine_(Text, Kind);
 }

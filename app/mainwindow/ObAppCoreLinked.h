@@ -29,7 +29,8 @@ public:
     TObWindow* Window() const { return window_; }
 
     // The line goes to the log file; warnings and errors show a box at once; the line then goes
-    // to the log window, after the lines queued while no window existed.
+    // to the log window, after the lines queued while no window existed. Called on another
+    // thread, all of it happens on the main thread, queued there.
     void LogMessage(const std::string& Text, int32_t Kind, bool Flag, int32_t Severity) override;
     void StageChanged(uint8_t OldStage) override;
     void BeginProgress(TObject* Sender, const std::string& Text, int32_t Total) override;
@@ -50,6 +51,8 @@ private:
     TLogWindowLine logWindowLine_;
     TProgramLogFile logFile_{TProgramLogFile::DefaultPath()};
     std::unique_ptr<std::vector<std::pair<std::string, int32_t>>> pending_;
+    // Lives as long as the core: a worker's report queued for the main thread finds it gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace orbenta

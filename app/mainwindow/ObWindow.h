@@ -246,8 +246,10 @@ public:
     void UpdateThumbImage(TO3BitmapWindow& Window);
     void UpdateFilterChecks();
     void InvalidateImageWindows();
-    // Switches the inference overlay on (for this run) when it is off.
+    // Switches the inference overlay, or the cloud analysis' findings, on (for this run) when it
+    // is off.
     void ShowInferenceOverlay();
+    void ShowCloudOverlay();
     // The AI inference link's side of the window.
     TObWindowInference& Inference() { return *inference_; }
     // Stores a copy of the active image as a new image of the patient, one second younger.
@@ -526,6 +528,8 @@ private:
     std::unique_ptr<TObWindowDragDrop> dragDrop_;
     std::unique_ptr<TObWindowTools> tools_;
     std::unique_ptr<TObWindowCloudAnalysis> cloudAnalysis_;
+    // Shown becomes true, the menu items and the image windows follow.
+    void SwitchOverlayOn(bool& Shown);
     // ---- menu and button commands (ObWindowMenuCommands.cpp) ----
     void ConnectMenuCommands();
     void ConnectPrintCommands();

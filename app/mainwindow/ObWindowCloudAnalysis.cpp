@@ -33,8 +33,14 @@ TObWindowCloudAnalysis::~TObWindowCloudAnalysis()
 
 void TObWindowCloudAnalysis::ApplyLinkSettings(bool Enabled)
 {
-    if (Enabled && manager_->IsLinkActive()) manager_->ReloadConfig();
+    manager_->ReloadConfig();
+    if (manager_->GetConfig().EnforceShowAnnotations == 1) window_.ShowCloudOverlay();
     manager_->SetActive(Enabled);
+}
+
+void TObWindowCloudAnalysis::PatientOpened()
+{
+    if (manager_->IsLinkActive() && manager_->GetConfig().EnforceShowAnnotations == 2) window_.ShowCloudOverlay();
 }
 
 void TObWindowCloudAnalysis::QueueNewImage(const TPhotoData& Photo, const std::string& PatientSrcID)

@@ -22,8 +22,11 @@ public:
     ~TObWindowCloudAnalysis() override;
 
     TSecondOpinionUploadManager& Manager() { return *manager_; }
-    // The link settings were applied: the settings are read again and the link follows its switch.
+    // The link settings were applied: the settings are read again (EnforceShowAnnotations 1
+    // switches the findings' overlay on) and the link follows its switch.
     void ApplyLinkSettings(bool Enabled);
+    // A patient was opened: with the link on and EnforceShowAnnotations 2 the overlay shows.
+    void PatientOpened();
     // A new image of the open patient was stored: queued when it is analysed automatically.
     void QueueNewImage(const TPhotoData& Photo, const std::string& PatientSrcID);
     // The open patient's thumbnails were loaded.

@@ -464,9 +464,24 @@ void TObWindow::ToggleAnalysisOverlays(uint8_t Bits)
 
 void TObWindow::ShowInferenceOverlay()
 {
-    if (!GdSettings || GdSettings->ViewBoiAnnotations) return;
-    GdSettings->ViewBoiAnnotations = true;
-    for (QAction* action : findChildren<QAction*>("AiAnnotationsItem")) action->setChecked(GdSettings->ViewSoAnnotations);
+    if (GdSettings) SwitchOverlayOn(GdSettings->ViewBoiAnnotations);
+}
+
+void TObWindow::ShowCloudOverlay()
+{
+    if (GdSettings) SwitchOverlayOn(GdSettings->ViewSoAnnotations);
+}
+
+void TObWindow::SwitchOverlayOn(bool& Shown)
+{
+    if (Shown) return;
+    Shown = true;
+    for (QAction* action : findChildren<QAction*>("ViewSoAnnotationsItem")) {
+        action->setCheckable(true);
+        action->setChecked(GdSettings->ViewSoAnnotations);
+    }
+    for (QAction* action : findChildren<QAction*>("AiAnnotationsItem"))
+        action->setChecked(GdSettings->ViewSoAnnotations && GdSettings->ViewBoiAnnotations);
     viewerHost_->LoadSettings();
     for (TO3BitmapWindow* window : compareArea_->Windows()) window->RebuildPaintBuffer(TO3BitmapWindow::RebuildAll);
     InvalidateImageWindows();

@@ -261,6 +261,7 @@ bool TObWindow::OpenPatient(const std::string& PatientId, bool ByLinkedId, bool 
     UpdateCommandStates(ckImage);
     if (IsPatientOpen()) {
         if (inference_) inference_->PatientOpened();
+        if (cloudAnalysis_) cloudAnalysis_->PatientOpened();
         if (MainSettings().EnableRecentPatients) AddRecentPatient();
         LogPatientOpened(curDentist_->ClinicID, LogPatientOf(curPatient_));
     } else {

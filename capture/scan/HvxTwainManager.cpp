@@ -293,7 +293,11 @@ bool THvxTwainManager::ClimbStep()
         ChangeState(TTwainState::tsSourceOpen);
         return true;
     case TTwainState::tsSourceOpen:
-        if (UseScanSettings) ApplyScanSettings();
+        // A parameter the device refused (and reported) makes no scan of other settings.
+        if (UseScanSettings && !ApplyScanSettings()) {
+            CloseToState(TTwainState::tsSourceMgrOpened);
+            return false;
+        }
         if (!NegotiateTransferMechanism()) return false;
         if (!EnableSource()) {
             CloseToState(TTwainState::tsSourceMgrOpened);
@@ -656,7 +660,15 @@ struct EScanSetting {
 
 void THvxTwainManager::ApplyScanSetting(const char* Item, uint16_t Result, bool Translate)
 {
-    if (Result != TWRC_SUCCESS && Result != TWRC_CHECKSTATUS) throw EScanSetting{Translate ? TranslateText(Item) : Item};
+    if (Result == TWRC_SUCCESS || Result == TWRC_CHECKSTATUS) return;
+    // A parameter the device does not have is left out of the scan; one it refuses stops it.
+    TW_STATUS status{};
+    if (CallSource(DG_CONTROL, DAT_STATUS, MSG_GET, &status) == TWRC_SUCCESS &&
+        status.ConditionCode == TWCC_CAPUNSUPPORTED) {
+        Log(Format("Scanner parameter <%s> not supported by the device: skipped", std::string(Item)));
+        return;
+    }
+    throw EScanSetting{Translate ? TranslateText(Item) : Item};
 }
 
 bool THvxTwainManager::ApplyScanSettings()

@@ -187,8 +187,9 @@ uint16_t TSaneSource::SetNumber(const TOption& Option, double Value)
 {
     const SANE_Option_Descriptor& d = *Option.Descriptor;
     const int type = SaneEnumValue(d.type);
+    // An option the device does not offer now (inactive in this mode) it does not have.
     if ((type != SANE_TYPE_INT && type != SANE_TYPE_FIXED) || d.size != static_cast<SANE_Int>(sizeof(SANE_Word)) ||
-        !SANE_OPTION_IS_SETTABLE(d.cap))
+        !SANE_OPTION_IS_SETTABLE(d.cap) || !SANE_OPTION_IS_ACTIVE(d.cap))
         return Fail(TWCC_CAPUNSUPPORTED);
     double wanted = Value;
     if (SaneEnumValue(d.constraint_type) == SANE_CONSTRAINT_WORD_LIST && d.constraint.word_list != nullptr) {
@@ -282,8 +283,10 @@ uint16_t TSaneSource::SetPixelType(uint16_t Type)
     // The mode may change which depths there are: look the option up again.
     if (const auto newDepth = FindOption(SANE_NAME_BIT_DEPTH)) {
         const std::optional<double> current = NumberOf(*newDepth);
-        // A depth of 16 stays (gray of 16 bits comes windowed to 8); line art needs 1, the others 8.
-        if (bits == 1 || !current || *current == 1) return SetNumber(*newDepth, bits);
+        // Gray of 16 bits stays (it comes windowed to 8); colour of 16 bits a sample would come as
+        // 48 bits, which the image engine takes no more than line art needs 1: those go to 8.
+        const bool colour = Type == TWPT_RGB;
+        if (bits == 1 || !current || *current == 1 || (colour && *current != 8)) return SetNumber(*newDepth, bits);
     }
     return TWRC_SUCCESS;
 }

@@ -306,7 +306,12 @@ bool TJsonObject::GetDouble(std::string_view Name, double& Value) const
     Value = 0;
     std::string text;
     if (!GetRawUtf8(Name, text)) return false;
-    if (!text.empty()) Value = StrToFloatDotDef(text, 1.7e308);
+    // A reply whose number is none is refused as a whole by the caller, which reports it once;
+    // a substitute value would be stored as if the service had sent it.
+    if (!text.empty() && !TryStrToFloat(text, Value)) {
+        Value = 0;
+        throw EJsonParseException(MemberPath(Name), "'" + text + "' is not a number");
+    }
     return true;
 }
 

@@ -60,8 +60,8 @@ public:
     // True when the member exists, null included: strings as they are, numbers and booleans as
     // their JSON text, null as empty text, objects and arrays as their JSON text.
     bool GetRawUtf8(std::string_view Name, std::string& Value) const;
-    // As GetRawUtf8, the text read as a number with "." (StrToFloatDotDef with the default
-    // 1.7e308, which reports a text that is not a number); an empty text gives 0.
+    // As GetRawUtf8, the text read as a number with "."; an empty text gives 0, a text that is no
+    // number raises EJsonParseException "<path>/<name>: ..." (nothing is reported here).
     bool GetDouble(std::string_view Name, double& Value) const;
     // As GetValue, the value's text (as GetRawUtf8 gives it) in the ANSI code page.
     bool GetString(std::string_view Name, std::string& Value) const;

@@ -42,6 +42,7 @@ void TRovuduzeInferenceCfg::Load(const TCustomIniFile& Ini)
     autoanalyze_pan = Ini.ReadBool(Section, "autoanalyze_pan", defaults.autoanalyze_pan);
     MaxThreads = Ini.ReadInteger(Section, "MaxThreads", defaults.MaxThreads);
     EnforceShowAnnotations = Ini.ReadInteger(Section, "EnforceShowAnnotations", defaults.EnforceShowAnnotations);
+    cafile = Ini.ReadString(Section, "cafile", defaults.cafile);
 }
 
 void TRovuduzeInferenceCfg::Save(TCustomIniFile& Ini) const
@@ -57,6 +58,7 @@ void TRovuduzeInferenceCfg::Save(TCustomIniFile& Ini) const
     Ini.WriteBool(Section, "autoanalyze_pan", autoanalyze_pan);
     Ini.WriteInteger(Section, "MaxThreads", MaxThreads);
     Ini.WriteInteger(Section, "EnforceShowAnnotations", EnforceShowAnnotations);
+    Ini.WriteString(Section, "cafile", cafile);
 }
 
 void LoadRovuduzeInferenceCfg(TRovuduzeInferenceCfg& Cfg) { Cfg.Load(*OpenInferenceIni()); }

@@ -30,6 +30,9 @@ struct TRovuduzeInferenceCfg {
     // 1: the inference overlay is switched on when the link settings are applied; 2: whenever a
     // patient has been opened; 0: never.
     int32_t EnforceShowAnnotations = 2;
+    // "cafile": the PEM file of the CA certificates the service's address is checked against (a
+    // practice's TLS inspection); empty: the system's trusted roots.
+    std::string cafile;
 
     // Missing keys give the defaults above. A stored key that cannot be opened (changed, or sealed
     // with another installation's key) is logged without its text and reads as empty.

@@ -192,7 +192,7 @@ void TRovuduzeInferenceUploadManager::StartThreads()
         }
         try {
             if (!item.Prepared) item.Prepare(*host_);
-            threads_.push_back(std::make_unique<TRovuduzeInferenceUploadThread>(item, *window_, cfg_, nextSerial_++, CaFile));
+            threads_.push_back(std::make_unique<TRovuduzeInferenceUploadThread>(item, *window_, cfg_, nextSerial_++, cfg_.cafile));
             item.Progress = TImageToAnalyzeRovuduze::ThreadStarted;
             ++entry;
         } catch (const std::exception& error) {

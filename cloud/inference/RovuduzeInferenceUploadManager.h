@@ -131,9 +131,6 @@ public:
     // Fired on the main thread when an image of the open patient has its outcome.
     std::function<void(TRovuduzeInferenceUploadManager& Sender, TPhotoData& Record)> OnResult;
 
-    // The CA certificates the uploads trust (a PEM file); empty: the system's roots.
-    std::string CaFile;
-
     // What is queued and running, for the status display.
     size_t QueuedCount() const { return queue_.size(); }
     size_t ThreadCount() const { return threads_.size(); }

@@ -523,7 +523,9 @@ void TSecondOpinionLink::GetImageThreadDone()
     try {
         RetireCurrent();
         auto& step = static_cast<TSoGetImageThread&>(*retired_.back());
-        if (step.Failed) return FailThread(step);
+        // The image is uploaded already: a failed query is an analysis error, and the retry only
+        // asks again.
+        if (step.Failed) return FailTo20(step.FailedWithException ? step.FailureMessage : "Unknown exception");
         TSecondOpinionData& analysis = Analysis();
         analysis.GetImgResponseCode = step.Status;
         analysis.GetImgResponse = step.Reply;
@@ -563,6 +565,7 @@ void TSecondOpinionLink::CheckGetImageResponse()
             SetState(S::solstNotProcessed);
             break;
         case TSoImageResultOutcome::Completed:
+            analysis.ErrorMessage.clear();
             analysis.SetState(D::sodastImageAnalyzed);
             SetState(S::solstAnalyzeReady);
             break;
@@ -616,6 +619,7 @@ void TSecondOpinionLink::CacheThreadDone()
         analysis.LastCommand = TSecondOpinionCommand::soCmdCreateCache;
         analysis.SetResponseBlock(std::move(step.Block));
         step.Block.clear();
+        analysis.ErrorMessage.clear();
         analysis.SetState(D::sodastImageAnalysisCached);
         SetState(S::solstResponseCacheCreated);
     } catch (const std::exception& e) {

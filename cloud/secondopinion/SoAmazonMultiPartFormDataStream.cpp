@@ -257,9 +257,8 @@ TSoAmazonFormDataField& TSoAmazonMultiPartFormDataStream::AddFile(const std::str
     auto file = std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
     auto field = std::make_unique<TSoAmazonFormDataField>();
     field->FieldName = FieldName;
-    std::string name = StringReplace(FileName, "\\", "/", rfReplaceAll);
-    if (name.empty() || name.front() != '/') name.insert(0, "/");
-    field->FileName = name;
+    // The bare name: the local folder (the user's home, a temporary folder) is no one else's business.
+    field->FileName = ExtractFileName(StringReplace(FileName, "\\", "/", rfReplaceAll));
     field->FieldStream = file.release();
     field->FreeStream = true;
     field->SetContentType(ContentType);

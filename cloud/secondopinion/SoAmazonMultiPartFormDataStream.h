@@ -67,9 +67,9 @@ public:
                                          const std::string& FileName = {}, const std::string& ContentType = {},
                                          const std::string& Charset = {});
     // A part whose data is the file, opened for reading here and kept open until the stream goes
-    // (EFOpenError when it cannot be opened; no part is added then). Its file name in the head has
-    // every "\" turned into "/" and starts with "/"; the content type is the given one or the type
-    // of the file's extension.
+    // (EFOpenError when it cannot be opened; no part is added then). Its file name in the head is
+    // the file's bare name, without its folder; the content type is the given one or the type of
+    // the file's extension.
     TSoAmazonFormDataField& AddFile(const std::string& FieldName, const std::string& FileName,
                                     const std::string& ContentType = {});
 

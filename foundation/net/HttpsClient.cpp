@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <string_view>
 
 #include "platform/rtl/Streams.h"
 
@@ -177,6 +178,11 @@ THttpReply THttpsClient::Perform(const std::string& Url, const std::vector<std::
         curl.EasySetopt(easy, CURLOPT_HTTPGET, 1L);
     }
     if (Method != nullptr) curl.EasySetopt(easy, CURLOPT_CUSTOMREQUEST, Method);
+    // libcurl sends a request again by itself when a reused connection dies before the answer:
+    // harmless for GET and PUT, a second order for POST and PATCH. Those go on a fresh connection,
+    // where it does not.
+    const bool idempotent = Body == nullptr || (Method != nullptr && std::string_view(Method) == "PUT");
+    curl.EasySetopt(easy, CURLOPT_FRESH_CONNECT, idempotent ? 0L : 1L);
 
     const CURLcode code = curl.EasyPerform(easy);
     // The list and the error buffer go with this call: libcurl must not keep pointers to them.

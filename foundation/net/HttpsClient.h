@@ -1,5 +1,6 @@
 // The HTTP(S) client of the web-service links, on libcurl with OpenSSL: one request at a time on
-// a handle kept for the client's lifetime (so connections are reused), TLS always verifying the
+// a handle kept for the client's lifetime (so connections are reused; a POST or PATCH, which must
+// never be sent twice, always opens a fresh one), TLS always verifying the
 // server's certificate and host name, the connect and read time-outs, and the program's proxy
 // settings with basic authentication at the proxy.
 //

@@ -7,7 +7,8 @@
 namespace orbenta {
 
 // Registers the language sections glob and remotexray and activates the texts; installs the
-// Firebird backend with its configuration page. Main thread, once.
+// Paradox, SQL Server and Firebird backends (both of them also with external images), each with
+// its configuration page. Main thread, once.
 void StartDbSetupTool();
 
 // This build's version, the system's package tools and the Paradox demo tables of the

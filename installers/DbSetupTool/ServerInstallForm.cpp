@@ -47,6 +47,8 @@
 #include "settings_ui/storage/SqlStorageCfgDlg.h"
 #include "storage/firebird/FbSchema.h"
 #include "storage/firebird/FirebirdDbSettings.h"
+#include "storage/paradox/ParadoxSettings.h"
+#include "storage/sqlserver/SqlServerSettings.h"
 
 namespace orbenta {
 
@@ -348,8 +350,14 @@ void TServerInstallForm::LoadParams()
         fbParams_->DatabaseFile = firebird->DbFilename;
         fbParams_->ServerFolder = loadedFolder_;
     }
-    // The SQL Server and Paradox parameters come from their backends' settings classes, which
-    // this program does not carry yet: their dialogs start from the parameter objects' defaults.
+    if (auto* sqlServer = dynamic_cast<TSqlServerSettings*>(settings.get())) {
+        msSqlParams_->Server = sqlServer->DataSource;
+        msSqlParams_->WindowsAuthentication = sqlServer->Authentication == ssaWindows;
+        msSqlParams_->LoginId = sqlServer->UserName;
+        msSqlParams_->Password = sqlServer->Password;
+        if (!sqlServer->Database.empty()) msSqlParams_->DatabaseName = sqlServer->Database;
+    }
+    if (auto* paradox = dynamic_cast<TParadoxSettings*>(settings.get())) paradoxParams_->DatabaseFolder = paradox->DbPath;
 }
 
 void TServerInstallForm::RefreshWindow()
@@ -469,8 +477,6 @@ void TServerInstallForm::CreateDatabase()
 {
     const std::string key = ChosenKey();
     LoadParams();
-    // Only a Firebird database can be recorded yet: the other kinds' settings classes come with
-    // their backends.
     const auto askSelection = [] {
         return AppMessageDlg(GetLangStr(kSelectCreatedText), TMsgDlgType::mtConfirmation,
                              {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) == mrYes;
@@ -490,10 +496,22 @@ void TServerInstallForm::CreateDatabase()
         });
     } else if (IsMsSqlKey(key)) {
         TCreateDbMsSqlForm form(this, *msSqlParams_);
-        form.exec();
+        if (form.exec() != QDialog::Accepted || !askSelection()) return;
+        SelectCreatedDatabase([&](TObjectSettings& Settings) {
+            auto* sqlServer = dynamic_cast<TSqlServerSettings*>(&Settings);
+            if (!sqlServer) return;
+            sqlServer->DataSource = msSqlParams_->Server;
+            sqlServer->Authentication = msSqlParams_->WindowsAuthentication ? ssaWindows : ssaSqlServer;
+            sqlServer->UserName = msSqlParams_->LoginId;
+            sqlServer->Password = msSqlParams_->Password;
+            sqlServer->Database = msSqlParams_->DatabaseName;
+        });
     } else if (key == kParadoxKey) {
         TCreateDbParadoxForm form(this, *paradoxParams_, setup_.ParadoxDemoFolder);
-        form.exec();
+        if (form.exec() != QDialog::Accepted || !askSelection()) return;
+        SelectCreatedDatabase([&](TObjectSettings& Settings) {
+            if (auto* paradox = dynamic_cast<TParadoxSettings*>(&Settings)) paradox->DbPath = paradoxParams_->DatabaseFolder;
+        });
     }
 }
 

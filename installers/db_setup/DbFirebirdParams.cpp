@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <exception>
 #include <filesystem>
+#include <vector>
 
 #include "foundation/lang/HvxLangIntf.h"
 #include "foundation/util/CursorStack.h"
@@ -20,6 +21,7 @@
 #include "storage/firebird/FirebirdDbSettings.h"
 #include "storage/firebird/Ob3FirebirdBaseConnection.h"
 #include "storage/firebird/Ob3FirebirdUtils.h"
+#include "storage/firebird/client/FbQuery.h"
 
 namespace orbenta {
 
@@ -48,24 +50,40 @@ void CheckFbScriptText(const std::string& What, const std::string& Text)
     if (FbScriptUnsafeCharacter(Text) != 0) throw Exception(What + " must not hold control characters");
 }
 
-// "Create the user, or set its password when it exists", for the block of the grant script.
-std::string FbUserStatements(const std::string& User, const std::string& Password)
+std::string FbUserExists(const std::string& Name)
+{
+    return "EXISTS (SELECT 1 FROM SEC$USERS WHERE SEC$USER_NAME = " + FbSqlLiteral(Name) + ")";
+}
+
+// "Create the user, or set its password when it exists" (a new database), or "create the user
+// when it is missing" (an upgrade: the workstations log in with the password the user has), for
+// the block of the grant script.
+std::string FbUserStatements(const std::string& User, const std::string& Password, bool KeepExistingPassword)
 {
     const std::string name = AnsiUpperCase(User);
     const std::string assign = FbSqlIdentifier(name) + " PASSWORD " + FbSqlLiteral(Password);
-    return "  IF (EXISTS (SELECT 1 FROM SEC$USERS WHERE SEC$USER_NAME = " + FbSqlLiteral(name) + ")) THEN\n"
+    const std::string create = "EXECUTE STATEMENT " + FbSqlLiteral("CREATE USER " + assign) + ";\n";
+    if (KeepExistingPassword) return "  IF (NOT " + FbUserExists(name) + ") THEN\n    " + create;
+    return "  IF (" + FbUserExists(name) + ") THEN\n"
            "    EXECUTE STATEMENT " + FbSqlLiteral("ALTER USER " + assign) + ";\n"
-           "  ELSE\n"
-           "    EXECUTE STATEMENT " + FbSqlLiteral("CREATE USER " + assign) + ";\n";
+           "  ELSE\n    " + create;
 }
 
-// Grants Rights on every object a select of names gives to User; the names are those present
+// Grants Rights on every object a select of names gives to User, unless User holds all
+// of Privileges (the letters of RDB$USER_PRIVILEGES) on it already; the names are those present
 // when the block runs.
-std::string FbGrantOnEach(const std::string& Select, const std::string& Rights, const std::string& User)
+std::string FbGrantOnEach(const std::string& Select, const std::string& Rights, const std::string& Privileges,
+                          const std::string& User)
 {
+    std::string letters;
+    for (const char letter : Privileges) letters += std::string(letters.empty() ? "" : ", ") + "'" + letter + "'";
+    const std::string held = "(SELECT COUNT(DISTINCT P.RDB$PRIVILEGE) FROM RDB$USER_PRIVILEGES P "
+                             "WHERE P.RDB$RELATION_NAME = :OBJECTNAME AND P.RDB$USER = " + FbSqlLiteral(User) +
+                             " AND P.RDB$USER_TYPE = 8 AND P.RDB$FIELD_NAME IS NULL AND P.RDB$PRIVILEGE IN (" + letters + "))";
     // The name is quoted inside the dynamic statement, its own quotes doubled.
     return "  FOR " + Select + " INTO :OBJECTNAME DO\n"
-           "    EXECUTE STATEMENT 'GRANT " + Rights + " \"' || REPLACE(TRIM(OBJECTNAME), '\"', '\"\"') || '\" TO USER ' || " +
+           "    IF (" + held + " < " + std::to_string(Privileges.size()) + ") THEN\n"
+           "      EXECUTE STATEMENT 'GRANT " + Rights + " \"' || REPLACE(TRIM(OBJECTNAME), '\"', '\"\"') || '\" TO USER ' || " +
            FbSqlLiteral(FbSqlIdentifier(User)) + ";\n";
 }
 
@@ -172,7 +190,7 @@ void TDbFirebirdParams::DropDatabase()
     database.DropDatabase();
 }
 
-void TDbFirebirdParams::GrantUsers()
+void TDbFirebirdParams::GrantUsers(TUserPasswords Passwords)
 {
     const std::string appUser = FbParamOr(AppUser, kFbDefaultAppUser);
     const std::string backupUser = FbParamOr(BackupUser, kFbDefaultBackupUser);
@@ -187,15 +205,18 @@ void TDbFirebirdParams::GrantUsers()
     std::string block = "SET TERM ^ ;\nEXECUTE BLOCK AS\n  DECLARE VARIABLE OBJECTNAME VARCHAR(63);\nBEGIN\n";
     // The server keeps the users and the right to create databases; the embedded engine has
     // neither (it trusts the name it is given).
-    if (!Server.empty()) block += FbUserStatements(appUser, ApplicationPassword()) + FbUserStatements(backupUser, BackupUserPassword());
+    const bool keep = Passwords == TUserPasswords::KeepExisting;
+    if (!Server.empty())
+        block += FbUserStatements(appUser, ApplicationPassword(), keep) +
+                 FbUserStatements(backupUser, BackupUserPassword(), keep);
     block += FbGrantOnEach("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
                            "AND RDB$VIEW_BLR IS NULL",
-                           "SELECT, INSERT, UPDATE, DELETE ON", appName);
+                           "SELECT, INSERT, UPDATE, DELETE ON", "SIUD", appName);
     block += FbGrantOnEach("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
                            "AND RDB$VIEW_BLR IS NOT NULL",
-                           "SELECT ON", appName);
+                           "SELECT ON", "S", appName);
     block += FbGrantOnEach("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
-                           "EXECUTE ON PROCEDURE", appName);
+                           "EXECUTE ON PROCEDURE", "X", appName);
     if (!Server.empty())
         block += "  EXECUTE STATEMENT " + FbSqlLiteral("GRANT CREATE DATABASE TO USER " + FbSqlIdentifier(backupName)) + ";\n";
     for (const char* right : {"ALTER", "DROP"})
@@ -234,7 +255,7 @@ void TDbFirebirdParams::CreateDatabase()
         }
     }
     try {
-        GrantUsers();
+        GrantUsers(TUserPasswords::Set);
     } catch (const std::exception& e) {
         const std::string message = e.what();
         fb::TFbDatabase database;
@@ -261,12 +282,56 @@ void TDbFirebirdParams::CreateDatabase()
                                version));
 }
 
+bool TDbFirebirdParams::ServerUserExists(const std::string& User) const
+{
+    fb::TFbDatabase database;
+    database.Params = Connection();
+    database.Connect();
+    database.StartTransaction(fb::TFbAccess::ReadOnly);
+    fb::TFbQuery query(database);
+    query.SetSQL("SELECT 1 FROM SEC$USERS WHERE SEC$USER_NAME = :Name");
+    query.SetString("Name", AnsiUpperCase(User));
+    query.Open();
+    const bool exists = !query.Eof();
+    query.Close();
+    database.Commit();
+    return exists;
+}
+
+void TDbFirebirdParams::RecordMadePassword(const char* Key, const std::string& Password) const
+{
+    // Only the configuration of this very database learns it; another one's is left alone.
+    if (ServerFolder.empty() || !FileExists(StorageConfigurationFile())) return;
+    TMemIniFile ini(StorageConfigurationFile());
+    if (ini.ReadString(kFbStorageSection, "DbFilename", "") != DatabaseFile ||
+        ini.ReadString(kFbStorageSection, "Server", "") != Server)
+        return;
+    ini.WriteString(kFbStorageSection, Key, EncryptStoredDbPassword(Password));
+    ini.UpdateFile();
+}
+
 bool TDbFirebirdParams::Update(TScriptOutputStrings& Lines)
 {
     const IntfPtr<IInterface> hourGlass = AutoHourGlass();
     TOb3FbUpdateDatabase update(Connection(), ToolProgram);
     const bool upgraded = update.Run(Lines);
-    GrantUsers();
+    // A user made now with a password made now: the configuration is the only place it is known.
+    struct TUser {
+        std::string Name;
+        bool Made;
+        const char* Key;
+    };
+    std::vector<TUser> created;
+    if (!Server.empty()) {
+        const bool appMade = AppPassword.empty() && StoredSecret("PasswordEnc").empty();
+        const bool backupMade = BackupPassword.empty() && StoredSecret(kBackupPasswordKey).empty();
+        for (const TUser& user : {TUser{FbParamOr(AppUser, kFbDefaultAppUser), appMade, "PasswordEnc"},
+                                  TUser{FbParamOr(BackupUser, kFbDefaultBackupUser), backupMade, kBackupPasswordKey}})
+            if (user.Made && !ServerUserExists(user.Name)) created.push_back(user);
+    }
+    GrantUsers(TUserPasswords::KeepExisting);
+    for (const TUser& user : created)
+        RecordMadePassword(user.Key, user.Key == kBackupPasswordKey ? BackupUserPassword() : ApplicationPassword());
     return upgraded;
 }
 

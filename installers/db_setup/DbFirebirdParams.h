@@ -7,8 +7,8 @@
 // and procedures; the backup user only the rights on the database itself. Neither has a built-in
 // password: an empty one is the installation's, kept sealed in the storage configuration of the
 // server folder (open to its owner or the practice group only), and made at random when none is
-// kept yet, so that a later upgrade sets the same passwords again. Users are kept by a server:
-// with the embedded engine (no server) only the rights are granted.
+// kept yet. An upgrade never changes the password of a user that exists. Users are kept by a
+// server: with the embedded engine (no server) only the rights are granted.
 #pragma once
 
 #include <string>
@@ -50,8 +50,10 @@ public:
     // True when the database can be opened, false when its file does not exist; raises for any
     // other failure.
     bool Exists();
-    // Upgrades the database (TOb3FbUpdateDatabase, protocol in Lines), then grants the users their
-    // rights again whatever the upgrade's result: the upgrade's result.
+    // Upgrades the database (TOb3FbUpdateDatabase, protocol in Lines), then grants the users the
+    // rights they lack, whatever the upgrade's result: the upgrade's result. A user of the server
+    // that exists keeps its password (the practice's programs log in with it); a missing one is
+    // made with the installation's.
     bool Update(TScriptOutputStrings& Lines);
     // A connection's parameters as the administrator.
     fb::TFbConnectParams Connection() const;
@@ -68,7 +70,12 @@ public:
     const std::string& BackupUserPassword();
 
 private:
-    void GrantUsers();
+    enum class TUserPasswords { Set, KeepExisting };
+    void GrantUsers(TUserPasswords Passwords);
+    bool ServerUserExists(const std::string& User) const;
+    // Writes Password (sealed) as Key of this database's section of the storage configuration,
+    // when the configuration is this database's.
+    void RecordMadePassword(const char* Key, const std::string& Password) const;
     std::string StorageConfigurationFile() const;
     std::string StoredSecret(const char* Key) const;
 

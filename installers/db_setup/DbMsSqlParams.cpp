@@ -8,6 +8,7 @@
 #include "foundation/util/CursorStack.h"
 #include "installers/db_setup/DbUpgradeRun.h"
 #include "installers/db_setup/MsSqlInstallerScripts.h"
+#include "storage/sqlserver/FreeTdsConfig.h"
 #include "installers/db_setup/MsSqlScriptBatches.h"
 #include "installers/db_setup/Ob3MsSqlUpdateDatabase.h"
 #include "storage/sqlserver/Ob3MsSqlUtils.h"
@@ -108,8 +109,7 @@ odbc::TOdbcConnectParams TDbMsSqlParams::Connection(bool WithDatabase) const
     params.Driver = Driver;
     params.Server = Server;
     if (WithDatabase) params.Database = DatabaseName;
-    // The program's texts are UTF-8; FreeTDS converts them to and from the server's forms.
-    params.Extra = "ClientCharset=UTF-8;";
+    params.Extra = kFreeTdsConnectionBase;
     params.TrustedConnection = WindowsAuthentication;
     if (!WindowsAuthentication) {
         params.User = LoginId;

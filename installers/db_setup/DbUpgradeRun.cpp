@@ -66,6 +66,7 @@ bool RunDbUpgradeChain(const std::function<std::string()>& ReadFound, const TDbU
             if (!DbVersionNumber(start, startNumber) || startNumber != held) continue;
             if (!DbVersionNumber(Chain.RunStep(start), held)) held = 0;
         }
+        if (held == current && Chain.AtCurrent) Chain.AtCurrent();
         Lines.AddLine("OLDVER=" + found);
         Lines.AddLine("NEWVER=" + DbVersionText(held));
         return true;

@@ -29,10 +29,12 @@ struct TDbUpgradeChain {
     std::function<std::string(const std::string& Start)> RunStep;
     // Called once with the checked version found, before any step (may be empty).
     std::function<void(int32_t Found)> BeforeSteps;
+    // Called once after the steps when the version reached is Current (may be empty).
+    std::function<void()> AtCurrent;
 };
 
 // Checks Found (empty: "Cannot determine version of database"; not a version; above Current),
-// runs every step whose start equals the version held so far and adds "OLDVER=<Found>" and
+// runs every step whose start equals the version held so far, then AtCurrent, and adds "OLDVER=<Found>" and
 // "NEWVER=<reached>" to Lines: true. A step that leaves no valid version ends the walk with 0
 // held. Any failure adds its message to Lines instead and gives false.
 bool RunDbUpgradeChain(const std::function<std::string()>& ReadFound, const TDbUpgradeChain& Chain,

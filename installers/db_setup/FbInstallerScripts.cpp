@@ -4,13 +4,14 @@
 
 namespace orbenta {
 
-// Generated from resources/db/firebird/Upgrade_<major>_<minor>.sql.
-std::string_view FbUpgradeScript_1_0();
-std::string_view FbUpgradeScript_1_1();
-std::string_view FbUpgradeScript_1_2();
-std::string_view FbUpgradeScript_1_3();
-std::string_view FbUpgradeScript_1_4();
-std::string_view FbUpgradeScript_1_5();
+// Generated from resources/db/firebird/Upgrade_<major>_<minor>.sql and Complete_1_6.sql.
+std::string_view FbScript_Upgrade_1_0();
+std::string_view FbScript_Upgrade_1_1();
+std::string_view FbScript_Upgrade_1_2();
+std::string_view FbScript_Upgrade_1_3();
+std::string_view FbScript_Upgrade_1_4();
+std::string_view FbScript_Upgrade_1_5();
+std::string_view FbScript_Complete_1_6();
 
 namespace {
 
@@ -20,9 +21,10 @@ struct TFbInstallerResource {
 };
 
 constexpr TFbInstallerResource kFbInstallerResources[] = {
-    {"FBUPGRADEDB_1_0", &FbUpgradeScript_1_0}, {"FBUPGRADEDB_1_1", &FbUpgradeScript_1_1},
-    {"FBUPGRADEDB_1_2", &FbUpgradeScript_1_2}, {"FBUPGRADEDB_1_3", &FbUpgradeScript_1_3},
-    {"FBUPGRADEDB_1_4", &FbUpgradeScript_1_4}, {"FBUPGRADEDB_1_5", &FbUpgradeScript_1_5},
+    {"FBUPGRADEDB_1_0", &FbScript_Upgrade_1_0}, {"FBUPGRADEDB_1_1", &FbScript_Upgrade_1_1},
+    {"FBUPGRADEDB_1_2", &FbScript_Upgrade_1_2}, {"FBUPGRADEDB_1_3", &FbScript_Upgrade_1_3},
+    {"FBUPGRADEDB_1_4", &FbScript_Upgrade_1_4}, {"FBUPGRADEDB_1_5", &FbScript_Upgrade_1_5},
+    {kFbCompletionScriptName, &FbScript_Complete_1_6},
 };
 
 }  // namespace

@@ -28,19 +28,23 @@ std::string TOb3FbUpdateDatabase::ReadVersion(bool Stamp)
     return version;
 }
 
-std::string TOb3FbUpdateDatabase::RunStep(const std::string& Start)
+std::string TOb3FbUpdateDatabase::RunScript(const std::string& Name, const std::string& Version)
 {
-    const std::string name = DbUpgradeScriptName("FBUPGRADEDB_", Start);
-    const std::optional<std::string> script = Scripts(name);
-    if (!script) throw Exception("Upgrade database script is missing in resources: " + name);
+    const std::optional<std::string> script = Scripts(Name);
+    if (!script) throw Exception("Upgrade database script is missing in resources: " + Name);
     try {
         RunFbToolScript(toolProgram_,
                         {connection_.Server, connection_.Database, connection_.User, connection_.Password},
                         *script + "\r\nCOMMIT;", false);
         return ReadVersion(false);
     } catch (const std::exception& e) {
-        throw Exception(Format("Error running update script for version %s: %s", Start, std::string(e.what())));
+        throw Exception(Format("Error running update script for version %s: %s", Version, std::string(e.what())));
     }
+}
+
+std::string TOb3FbUpdateDatabase::RunStep(const std::string& Start)
+{
+    return RunScript(DbUpgradeScriptName("FBUPGRADEDB_", Start), Start);
 }
 
 bool TOb3FbUpdateDatabase::Run(TScriptOutputStrings& Lines)
@@ -49,6 +53,7 @@ bool TOb3FbUpdateDatabase::Run(TScriptOutputStrings& Lines)
     chain.Current = fb::kFbSchemaVersion;
     chain.Starts = FbUpgradeStepStarts();
     chain.RunStep = [this](const std::string& Start) { return RunStep(Start); };
+    chain.AtCurrent = [this] { RunScript(std::string(kFbCompletionScriptName), std::string(fb::kFbSchemaVersion)); };
     return RunDbUpgradeChain([this] { return ReadVersion(true); }, chain, Lines);
 }
 

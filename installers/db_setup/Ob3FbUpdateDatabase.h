@@ -1,7 +1,9 @@
 // Brings a Firebird database of an older schema to the current one: one upgrade script per
 // version step, run in the steps' order, each in one transaction of its own and each writing the
-// version it reaches. The run reports the version found and the one reached as the protocol
-// lines "OLDVER=" and "NEWVER=" that the installer's main window reads back.
+// version it reaches; a database at the current version then gets what a new one has that the
+// steps do not make (kFbCompletionScriptName, any number of times). The run reports the version
+// found and the one reached as the protocol lines "OLDVER=" and "NEWVER=" that the installer's
+// main window reads back.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +39,8 @@ private:
     std::string ReadVersion(bool Stamp);
     // Runs the step that starts from Start; the version the database then carries.
     std::string RunStep(const std::string& Start);
+    // Runs the script of resource Name (a failure names Version); the version then stored.
+    std::string RunScript(const std::string& Name, const std::string& Version);
 
     fb::TFbConnectParams connection_;
     std::string toolProgram_;

@@ -7,7 +7,7 @@
 #include "foundation/settings/SettingKeys.h"
 #include "foundation/util/SystemFolders.h"
 #include "platform/rtl/Exceptions.h"
-#include "storage/firebird/Ob3FirebirdConnection.h"
+#include "replication/server/ReplicationBackends.h"
 #include "storage/paradox/ObParadoxConnection.h"
 
 namespace orbenta {
@@ -26,8 +26,7 @@ TReplicationServerAppCore::TReplicationServerAppCore(std::string settingsFolder)
     // The database password in the shared folder's storage settings is sealed with the
     // installation's keys.
     LoadProgramInstallationKeys(SystemFolderPath(TSystemFolder::CommonData));
-    InstallFirebirdBackend();
-    InstallParadoxBackend();
+    InstallReplicationBackends();
     factories_ = std::make_unique<TObDbConnectionFactoryList>("Orbenta DB factory list", GlobalLangManager.get());
     RegisterDbConnectionFactories(*factories_, DbMaskReplicationAndInstallers);
 
@@ -40,6 +39,7 @@ TReplicationServerAppCore::TReplicationServerAppCore(std::string settingsFolder)
     const std::string backend = storage.ReadString("Dbase", "DentistDbType", "");
     if (backend.empty()) throw Exception("No database configured");
     storage_ = CreateDbConnection(*factories_, backend, storage);
+    SetReplicationImagesRoot(*storage_, storage.ReadString("Dbase", "DentistImgPth", ""), sharedFolder_.Folder());
     // No one can answer a question about a locked row here.
     if (auto* paradox = dynamic_cast<TObParadoxConnection*>(storage_.get())) paradox->SetNonInteractive(true);
 }

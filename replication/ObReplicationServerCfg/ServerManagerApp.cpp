@@ -4,7 +4,12 @@
 
 #include "foundation/base/ModuleResources.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/ui/ObjectSettingsFrame.h"
 #include "replication/ObReplicationServerCfg/ServerManagerVersion.h"
+#include "replication/server/ReplicationBackends.h"
+#include "storage/firebird/ui/FirebirdDbCfgFrame.h"
+#include "storage/paradox/ui/O3DbParadoxCfgFrame.h"
+#include "storage/sqlserver/ui/SqlServerCfgFrame.h"
 
 namespace orbenta {
 
@@ -21,12 +26,14 @@ std::string ServerProgramVersionText(const std::string& ServerProgram)
     return server_manager_build::Version;
 }
 
-void StartServerManagerLanguage()
+void StartServerManager()
 {
     GlobalLangManager->SetActive(false);
     for (const char* section : {"replication", "glob", "remotexray"})
         GlobalLangManager->AddResourceSection(section, HInstance());
     GlobalLangManager->SetActive(true);
+    InstallReplicationBackends({FrameClassOf<TO3DbParadoxCfgFrame>, FrameClassOf<TSqlServerDacCfgFrame>,
+                                FrameClassOf<TOb3FirebirdDbCfgFrame>});
 }
 
 std::string ServiceStateText(int32_t State)

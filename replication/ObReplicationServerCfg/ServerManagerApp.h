@@ -22,8 +22,10 @@ std::string ServerManagerVersionText();
 // The version of the server program: the build's, empty when the program is not there.
 std::string ServerProgramVersionText(const std::string& ServerProgram);
 
-// The language sections of the manager's texts, registered once; the manager then activated.
-void StartServerManagerLanguage();
+// The language sections of the manager's texts, registered once, the manager then activated;
+// and the backends the service serves, each with its configuration page, for the database
+// dialog. Main thread, before a window registers the backends.
+void StartServerManager();
 
 // The text of a service state number (1 stopped ... 4 running; others unknown).
 std::string ServiceStateText(int32_t State);

@@ -39,7 +39,7 @@ QPushButton* Button(QWidget* Parent, const char* Name, int32_t Text, const char*
 TServerMgrMainForm::TServerMgrMainForm(TServerManagerSetup Setup, QWidget* Owner)
     : QDialog(Owner), setup_(std::move(Setup)), admin_(setup_.Paths, setup_.BusAddress)
 {
-    StartServerManagerLanguage();
+    StartServerManager();
     // The storage settings it writes hold the database password, sealed with the keys every
     // program of the installation uses.
         LoadProgramInstallationKeys(SystemFolderPath(TSystemFolder::CommonData));

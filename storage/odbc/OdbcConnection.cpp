@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <cctype>
+#include <cstdio>
 
 #include "platform/rtl/Convert.h"
 #include "platform/win/DynamicLibrary.h"
@@ -153,9 +154,40 @@ SQLSMALLINT OdbcSqlType(TOdbcParamType Type, size_t Size)
     case TOdbcParamType::Unicode: return Size > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
     case TOdbcParamType::Integer: return SQL_BIGINT;
     case TOdbcParamType::Binary: return Size > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY;
-    case TOdbcParamType::Text: break;
+    case TOdbcParamType::Text:
+    case TOdbcParamType::DateTime: break;
     }
     return Size > 8000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
+}
+
+// "yyyy-mm-dd hh:nn:ss.fff" (the seconds, or the fraction of up to nine digits, may be left out:
+// the server's own texts of its date types) in the ISO 8601 form "yyyy-mm-ddThh:nn:ss.fff", which
+// the server reads alike under every login language and date format, and converts to the type of
+// the column it meets without changing the value (a typed timestamp would meet a datetime column
+// as datetime2, where its thirds of milliseconds no longer compare equal). Raises for any other
+// text, before anything is sent.
+std::string OdbcIsoDateTimeText(const std::string& Text)
+{
+    unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    int used = 0;
+    const int fields = std::sscanf(Text.c_str(), "%4u-%2u-%2u %2u:%2u%n", &year, &month, &day, &hour, &minute, &used);
+    bool whole = fields == 5;
+    size_t at = whole ? static_cast<size_t>(used) : 0;
+    if (whole && at < Text.size()) {
+        int more = 0;
+        whole = Text[at] == ':' && std::sscanf(Text.c_str() + at, ":%2u%n", &second, &more) == 1;
+        at += static_cast<size_t>(more);
+    }
+    if (whole && at < Text.size()) {
+        whole = Text[at] == '.' && at + 1 < Text.size() && Text.size() - at - 1 <= 9;
+        for (size_t k = at + 1; whole && k < Text.size(); ++k) whole = Text[k] >= '0' && Text[k] <= '9';
+    }
+    if (!whole || Text.size() < 16 || Text[4] != '-' || Text[7] != '-' || Text[10] != ' ' || month < 1 || month > 12 ||
+        day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59)
+        throw EOdbcError("Not a date and time: " + Text, "22007");
+    std::string iso = Text;
+    iso[10] = 'T';
+    return iso;
 }
 
 // One statement with its parameters bound; the buffers live as long as the statement.
@@ -168,6 +200,7 @@ public:
                   "Cannot make an ODBC statement");
         indicators_.resize(params_.size());
         wide_.resize(params_.size());
+        iso_.resize(params_.size());
         for (size_t i = 0; i < params_.size(); ++i) {
             const TOdbcValue& value = params_[i].Value;
             const TOdbcParamType type = params_[i].Type;
@@ -182,6 +215,12 @@ public:
                 buffer = wide_[i].data();
                 bytes = static_cast<SQLLEN>(wide_[i].size() * sizeof(char16_t));
                 size = wide_[i].empty() ? 1 : wide_[i].size();
+            }
+            if (type == TOdbcParamType::DateTime && value) {
+                iso_[i] = OdbcIsoDateTimeText(*value);
+                buffer = iso_[i].data();
+                bytes = static_cast<SQLLEN>(iso_[i].size());
+                size = iso_[i].size();
             }
             indicators_[i] = value ? bytes : SQL_NULL_DATA;
             CheckOdbc(Odbc().BindParameter(statement_, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, cType,
@@ -273,6 +312,7 @@ private:
     std::vector<TOdbcParam> params_;
     std::vector<SQLLEN> indicators_;
     std::vector<std::u16string> wide_;  // the UTF-16 form of each Unicode parameter
+    std::vector<std::string> iso_;      // the ISO 8601 form of each DateTime parameter
     std::vector<bool> binary_;          // of each result column
     bool firstResultHasColumns_ = false;
 };
@@ -288,6 +328,12 @@ TOdbcConnection::TOdbcConnection(const TOdbcConnectParams& Params) : handles_(st
               SQL_HANDLE_ENV, handles_->Environment, "Cannot start ODBC");
     CheckOdbc(odbc.AllocHandle(SQL_HANDLE_DBC, handles_->Environment, &handles_->Connection), SQL_HANDLE_ENV,
               handles_->Environment, "Cannot start ODBC");
+    // Without them the driver waits for a server that accepts and never answers as long as the
+    // system's TCP time-outs last.
+    const auto seconds = reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(Params.TimeoutSeconds > 0 ? Params.TimeoutSeconds : 15));
+    for (const SQLINTEGER attribute : {SQL_ATTR_LOGIN_TIMEOUT, SQL_ATTR_CONNECTION_TIMEOUT})
+        CheckOdbc(odbc.SetConnectAttr(handles_->Connection, attribute, seconds, 0), SQL_HANDLE_DBC, handles_->Connection,
+                  "Cannot set the connection's time-out");
     const std::string text = OdbcConnectionString(Params);
     CheckOdbc(odbc.DriverConnect(handles_->Connection, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
                                  static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),

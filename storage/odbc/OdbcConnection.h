@@ -21,6 +21,9 @@ struct TOdbcConnectParams {
     std::string Password;
     // Further "key=value;" pairs for the driver, as the administrator wrote them.
     std::string Extra;
+    // Seconds the connection waits for the server to answer its login, and any later request
+    // on the connection itself; a server that accepts and never answers fails within them.
+    int TimeoutSeconds = 15;
 };
 
 // The connection string for Params. A value that holds ";", "=", a brace or blanks at its ends is
@@ -29,7 +32,8 @@ std::string OdbcConnectionString(const TOdbcConnectParams& Params);
 
 class TOdbcConnection final : public IOdbcSession {
 public:
-    // Connects; raises EOdbcError with the driver's diagnostics when it cannot. Auto-commit is on.
+    // Connects; raises EOdbcError with the driver's diagnostics when it cannot, at the latest
+    // after Params.TimeoutSeconds. Auto-commit is on.
     explicit TOdbcConnection(const TOdbcConnectParams& Params);
     ~TOdbcConnection() override;
     TOdbcConnection(const TOdbcConnection&) = delete;

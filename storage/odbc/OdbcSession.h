@@ -16,8 +16,10 @@ using TOdbcValue = std::optional<std::string>;
 
 // How a parameter reaches the server: Text as an 8-bit text (the server's code page), Unicode as
 // a wide text (the value is UTF-8 here, so no character is lost), Integer as a number written in
-// decimal, Binary as bytes.
-enum class TOdbcParamType { Text, Unicode, Integer, Binary };
+// decimal, Binary as bytes, DateTime as a date and time in the ISO 8601 form that no login's
+// language or date format reads otherwise (the value "yyyy-mm-dd hh:nn:ss.zzz" here, or the
+// server's own text of a date and time).
+enum class TOdbcParamType { Text, Unicode, Integer, Binary, DateTime };
 
 struct TOdbcParam {
     TOdbcParam(TOdbcValue Value = std::nullopt, TOdbcParamType Type = TOdbcParamType::Text)

@@ -8,6 +8,12 @@
 
 namespace orbenta {
 
+// The connection string pairs every SQL Server connection of the program starts with: its texts
+// are UTF-8, which FreeTDS converts to and from the server's forms, and a fixed protocol version
+// (7.3: SQL Server 2008 and every later one), because with "tds version = auto" the driver keeps
+// waiting for a server that accepts and never answers, whatever the login time-out.
+inline constexpr const char* kFreeTdsConnectionBase = "ClientCharset=UTF-8;TDS_Version=7.3;";
+
 // The files the driver reads, in its order: the file FREETDSCONF names, $FREETDS/etc/freetds.conf,
 // ~/.freetds.conf and /etc/freetds/freetds.conf (missing ones are passed over).
 std::vector<std::string> FreeTdsConfigFiles(const std::string& FreeTdsConf, const std::string& FreeTdsFolder,

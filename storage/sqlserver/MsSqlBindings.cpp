@@ -40,7 +40,13 @@ std::string MsSqlImageKey(const std::string& ImageID)
 
 odbc::TOdbcParam MsSqlDateTimeOrNull(TDateTime Value)
 {
-    return Value == 0 ? odbc::TOdbcParam() : odbc::TOdbcParam(MsSqlDateTimeText(Value));
+    return odbc::TOdbcParam(Value == 0 ? odbc::TOdbcValue() : odbc::TOdbcValue(MsSqlDateTimeText(Value)),
+                            odbc::TOdbcParamType::DateTime);
+}
+
+odbc::TOdbcParam MsSqlStoredDateTime(const odbc::TOdbcValue& Value)
+{
+    return odbc::TOdbcParam(Value, odbc::TOdbcParamType::DateTime);
 }
 
 odbc::TOdbcParam MsSqlFloat(double Value)

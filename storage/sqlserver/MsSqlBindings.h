@@ -19,7 +19,11 @@ class TDbPatient;
 std::string MsSqlPatientKey(const std::string& PatientID);
 std::string MsSqlImageKey(const std::string& ImageID);
 
+// A date and time as a typed parameter (0: null).
 odbc::TOdbcParam MsSqlDateTimeOrNull(TDateTime Value);
+// A date and time as the server gave it back (its own text), typed again, so that a comparison
+// with the stored value is exact and no date format reads it.
+odbc::TOdbcParam MsSqlStoredDateTime(const odbc::TOdbcValue& Value);
 // A floating-point value as the decimal text that keeps it.
 odbc::TOdbcParam MsSqlFloat(double Value);
 // A text as a Unicode parameter, an empty one as null.

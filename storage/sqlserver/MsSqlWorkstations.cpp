@@ -108,7 +108,7 @@ void TOb3MsSqlDacBaseConnection::SetWorkstationPatient(const std::string& Workst
             Execute("Update WorkstationPatients  Set TimeStamp=:NewTimeStamp where WorkstationID=:WorkstationID and "
                     "TimeStamp=:OrgTimeStamp and CurDentistID=:CurDentistID and CurPatientID=:CurPatientID and "
                     "CurPatientDesc=:CurPatientDesc",
-                    with(entry, {{"NewTimeStamp", now}, {"OrgTimeStamp", *found}}));
+                    with(entry, {{"NewTimeStamp", now}, {"OrgTimeStamp", MsSqlStoredDateTime(*found)}}));
             return;
         }
         const odbc::TOdbcRows stored =
@@ -125,7 +125,7 @@ void TOb3MsSqlDacBaseConnection::SetWorkstationPatient(const std::string& Workst
             Execute("Update WorkstationPatients  Set TimeStamp=:NewTimeStamp, CurDentistID=:CurDentistID, "
                     "CurPatientID=:CurPatientID,CurPatientDesc=:CurPatientDesc  where WorkstationID=:WorkstationID "
                     "and TimeStamp=:OrgTimeStamp",
-                    with(entry, {{"NewTimeStamp", now}, {"OrgTimeStamp", odbc::TOdbcParam(oldest)}}));
+                    with(entry, {{"NewTimeStamp", now}, {"OrgTimeStamp", MsSqlStoredDateTime(oldest)}}));
         }
     });
 }

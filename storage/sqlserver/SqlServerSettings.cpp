@@ -6,6 +6,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
 #include "storage/firebird/FirebirdDbSettings.h"
+#include "storage/sqlserver/FreeTdsConfig.h"
 
 namespace orbenta {
 
@@ -54,6 +55,8 @@ void TSqlServerSettings::LoadFromStorage(ISettingsStorage& Storage)
     PersistSecurityInfo = Storage.ReadBool(section, "PersistSecurityInfo", false);
     TrustServerCertificate = Storage.ReadBool(section, "TrustServerCertificate", false);
     Encrypt = Storage.ReadInteger(section, "Encrypt", sseMandatory);
+    const int32_t timeout = Storage.ReadInteger(section, "ConnectionTimeout", SqlServerDefaultConnectionTimeout);
+    ConnectionTimeout = timeout > 0 ? timeout : SqlServerDefaultConnectionTimeout;
 }
 
 void TSqlServerSettings::SaveToStorage(ISettingsStorage& Storage)
@@ -75,6 +78,7 @@ void TSqlServerSettings::SaveToStorage(ISettingsStorage& Storage)
     Storage.WriteBool(section, "PersistSecurityInfo", PersistSecurityInfo);
     Storage.WriteBool(section, "TrustServerCertificate", TrustServerCertificate);
     Storage.WriteInteger(section, "Encrypt", Encrypt);
+    Storage.WriteInteger(section, "ConnectionTimeout", ConnectionTimeout);
 }
 
 std::string TSqlServerSettings::GetDisplayText()
@@ -105,12 +109,13 @@ odbc::TOdbcConnectParams SqlServerOdbcParams(const TSqlServerSettings& Settings)
     odbc::TOdbcConnectParams params;
     params.Server = Settings.DataSource;
     params.Database = Settings.Database;
+    params.TimeoutSeconds = Settings.ConnectionTimeout > 0 ? Settings.ConnectionTimeout : SqlServerDefaultConnectionTimeout;
     params.TrustedConnection = Settings.Authentication == ssaWindows;
     if (!params.TrustedConnection) {
         params.User = Settings.UserName;
         params.Password = Settings.Password;
     }
-    std::string extra = "ClientCharset=UTF-8;";
+    std::string extra = kFreeTdsConnectionBase;
     if (Settings.Port != SqlServerDefaultPort) {
         // The driver refuses an instance and a port together; the port names the instance.
         params.Server = Settings.DataSource.substr(0, Settings.DataSource.find('\\'));

@@ -39,6 +39,8 @@ enum TSqlServerEncrypt : int32_t {
 };
 
 inline constexpr int32_t SqlServerDefaultPort = 1433;
+// Seconds a connection waits for the server to answer its login.
+inline constexpr int32_t SqlServerDefaultConnectionTimeout = 15;
 
 // The "Provider" key text of Provider; raises "TSqlServerSettings.SaveToSettings: Provider %d not
 // handled" outside the five values.
@@ -64,6 +66,8 @@ public:
     bool TrustServerCertificate = false;
     // Encrypted and checked unless the user chooses otherwise.
     int32_t Encrypt = sseMandatory;
+    // "ConnectionTimeout": seconds the login waits for the server; 0 or less stored: the default.
+    int32_t ConnectionTimeout = SqlServerDefaultConnectionTimeout;
 
     void LoadFromStorage(ISettingsStorage& Storage) override;
     // Raises for a provider outside the table before anything is written.

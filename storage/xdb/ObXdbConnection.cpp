@@ -315,6 +315,8 @@ void TObXdbConnection::InsertPatient(TDbPatient& Patient, uint8_t Options, std::
         id = UnpadIdKey(p.PatientID);
         if (id.empty()) id = p.PatientSrcID;
         if (id.empty()) throw Exception("Cannot insert patient: patient ID and link ID are not set");
+        // The folder holds another patient's record and images: an insert never writes over it.
+        if (PatientFolderExists(id)) throw Exception(Format("Cannot insert patient: the patient ID %s is in use", id));
     }
     p.PatientID = id;
     patientWriter_.WritePatient(dbFolder_, Patient, (Options & ipoTouchChanged) != 0);

@@ -25,6 +25,27 @@ namespace orbenta {
 
 namespace {
 
+// The main image's files, in the order the reader looks for them; a DICOM file another program
+// put there comes after them and is never written or removed here.
+constexpr const char* kXdbMainImageKinds[] = {".jpg", ".tif", ".jp2"};
+// The same JPEG 2000 code as PhotoFormatJpeg2000, as older records give it.
+constexpr int32_t PhotoFormatJpeg2000Alias = 6;
+
+// The blob's bytes as the file, replaced only once the new one is complete.
+void WriteStoredImageBytes(const std::string& FileName, const TDbImageBlob& Blob)
+{
+    const size_t count = BlobByteCount(Blob);
+    const void* bytes = count == 0 ? nullptr : GlobalLock(Blob.Handle);
+    if (count != 0 && bytes == nullptr) throw Exception("Cannot get memory pointer of image");
+    try {
+        WriteFileSafely(FileName, std::string_view(static_cast<const char*>(bytes), count));
+    } catch (...) {
+        if (bytes) GlobalUnlock(Blob.Handle);
+        throw;
+    }
+    if (bytes) GlobalUnlock(Blob.Handle);
+}
+
 using R = TIniFileReader;
 
 const std::string ImageSection = "ImageData";
@@ -101,11 +122,12 @@ TDbImageBlob LoadXdbImageFile(const std::string& FileName, TXdbImageFileMode Mod
 {
     TDbImageBlob blob;
     blob.Kind = Mode == TXdbImageFileMode::MainImage ? DbBlobImage : DbBlobThumbnail;
-    if (Mode == TXdbImageFileMode::MainImage && SameText(ExtractFileExt(FileName), ".jpg")) {
+    const bool jpeg = SameText(ExtractFileExt(FileName), ".jpg");
+    if (Mode == TXdbImageFileMode::MainImage && (jpeg || SameText(ExtractFileExt(FileName), ".jp2"))) {
         const std::string bytes = ReadImageFileBytes(FileName);
         blob.Handle = BlockOfBytes(bytes.data(), bytes.size());
         blob.Size = static_cast<int32_t>(bytes.size());
-        blob.Format = PhotoFormatJpeg;
+        blob.Format = jpeg ? PhotoFormatJpeg : PhotoFormatJpeg2000;
         return blob;
     }
     const std::unique_ptr<TImageData> image = TImageData::Create(false);
@@ -134,8 +156,9 @@ TDbImageBlob LoadXdbImageFile(const std::string& FileName, TXdbImageFileMode Mod
 std::string TXdbImageReader::FindImageFile(const std::string& Folder, int32_t Number)
 {
     const std::string base = ImageFileBase(Folder, Number);
-    for (const char* ext : {".jpg", ".tif", ".dcm"})
+    for (const char* ext : kXdbMainImageKinds)
         if (FileExists(base + ext)) return base + ext;
+    if (FileExists(base + ".dcm")) return base + ".dcm";
     return {};
 }
 
@@ -282,24 +305,43 @@ void TXdbImageWriter::WriteImage(const std::string& DbFolder, TDbImage2D& Image,
     else
         RemoveFile(base + "_thumb.bmp");
     if (RecordOnly) return;
-    const int32_t format = Image.HasImageBitmap() ? Image.GetImageBitmap().Format : 0;
-    switch (format) {
+    const TDbImageBlob blob = Image.HasImageBitmap() ? Image.GetImageBitmap() : TDbImageBlob{};
+    // The record file keeps no orientation: a turned or mirrored image is written upright.
+    const bool upright = (blob.Flags & (PhotoFlagRotationMask | PhotoFlagMirrorX | PhotoFlagMirrorY)) == 0;
+    std::string written;
+    switch (blob.Format) {
     case 0:
         return;
-    case PhotoFormatJpeg: {
-        const int32_t quality = Image.GetPixelType() == 2 ? ColourJpegQuality : GrayJpegQuality;
-        helper.GetMainImageData().SaveToJpegFile(base + ".jpg", 8, quality);
+    case PhotoFormatJpeg:
+        written = base + ".jpg";
+        if (upright) {
+            // The stored bytes as they are: coding them again would lose detail at every save.
+            WriteStoredImageBytes(written, blob);
+        } else {
+            const int32_t quality = Image.GetPixelType() == 2 ? ColourJpegQuality : GrayJpegQuality;
+            helper.GetMainImageData().SaveToJpegFile(written, 8, quality);
+        }
         break;
-    }
+    case PhotoFormatJpeg2000:
+    case PhotoFormatJpeg2000Alias:
+        written = upright ? base + ".jp2" : base + ".tif";
+        if (upright)
+            WriteStoredImageBytes(written, blob);
+        else
+            helper.GetMainImageData().SaveToTiffFile(written, false);
+        break;
     case PhotoFormatDib:
     case PhotoFormatZip:
-        helper.GetMainImageData().SaveToTiffFile(base + ".tif", false);
-        // The reader prefers ".jpg": an older one would shadow the new file.
-        RemoveFile(base + ".jpg");
+        written = base + ".tif";
+        helper.GetMainImageData().SaveToTiffFile(written, false);
         break;
     default:
-        throw Exception(Format("XdbImageWriter.SaveImageData: BitmapType %d not supported", format));
+        throw Exception(Format("XdbImageWriter.SaveImageData: BitmapType %d not supported", blob.Format));
     }
+    // The reader takes the first of its kinds it finds: an older file of another kind would shadow
+    // the new one.
+    for (const char* ext : kXdbMainImageKinds)
+        if (base + ext != written) RemoveFile(base + ext);
 }
 
 }  // namespace orbenta

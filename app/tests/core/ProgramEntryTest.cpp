@@ -2,6 +2,8 @@
 // started on an empty home.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -677,6 +679,40 @@ TEST_F(SingleInstanceTest, SigtermEndsTheProgramWhileAnErrorBoxOfTheWindowsStart
     EXPECT_EQ(0, program->Wait());
     while (const std::optional<std::string> line = NextLine(*program, std::chrono::seconds(1))) lines.push_back(*line);
     EXPECT_TRUE(Has(lines, "MainFormClose"));
+}
+
+// A SQL Server that accepts the connection and never answers: the program does not wait on it
+// for the system's TCP time-outs; within the configured connection time-out it shows why the
+// database cannot be opened.
+TEST_F(SingleInstanceTest, ASilentSqlServerGivesTheStartAnErrorWithinTheConnectionTimeOut)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_LE(0, listener);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    ASSERT_EQ(0, ::listen(listener, 8));
+    socklen_t length = sizeof address;
+    ASSERT_EQ(0, ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length));
+    const std::string config = temp.PathOf("data") + "/Orbenta/Server/Config";
+    std::filesystem::create_directories(config);
+    testing_support::WriteWholeFile(config + "/StorageEngine.ini",
+                                    "[Dbase]\r\nDentistDbType=Ob3DbSqlServer\r\n[SqlServerDac]\r\nDataSource=127.0.0.1\r\n"
+                                    "Port=" + std::to_string(ntohs(address.sin_port)) +
+                                        "\r\nInitialCatalog=Orbenta\r\nAuthentication=0\r\nUserName=clinic\r\n"
+                                        "Encrypt=0\r\nConnectionTimeout=3\r\n");
+    const auto start = std::chrono::steady_clock::now();
+    const std::unique_ptr<TChildProcess> program = StartProgram({});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadOutputUntil(*program, "Error connectting to SQL server DB", lines, std::chrono::seconds(30)))
+        << (lines.empty() ? "" : lines.back());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    ::kill(program->Pid(), SIGTERM);
+    ASSERT_TRUE(EndsWithin(*program, std::chrono::seconds(20))) << "the process stayed";
+    program->Wait();
+    ::close(listener);
 }
 
 // An instance that still starts already counts as live: a starting program that ends hanging

@@ -761,6 +761,29 @@ TEST_F(ExtSettingsTest, EveryLinkReadsWhatItsDialogStoredAfterARestart)
     EXPECT_EQ(255, inference.SecLesColor);
 }
 
+// "Enforce show annotations" 1 of the cloud analysis switches the findings' overlay on when the
+// link settings are applied; 0 leaves it as the user left it.
+TEST_F(ExtSettingsTest, EnforcedCloudFindingsShowWhenTheLinkSettingsAreApplied)
+{
+    StartWindow();
+    for (const int32_t enforce : {0, 1}) {
+        SCOPED_TRACE(enforce);
+        TSecondOpinionCfg cfg;
+        LoadSecondOpinionCfg(cfg);
+        cfg.EnforceShowAnnotations = enforce;
+        SaveSecondOpinionCfg(cfg);
+        // The user switched the findings off through the menu.
+        QAction* item = Item("ViewSoAnnotationsItem");
+        ASSERT_NE(nullptr, item);
+        if (GdSettings->ViewSoAnnotations) item->trigger();
+        ASSERT_FALSE(GdSettings->ViewSoAnnotations);
+        ASSERT_FALSE(item->isChecked());
+        ASSERT_TRUE(WithExtSettings([](TConfigExtForm&) {}));
+        EXPECT_EQ(enforce == 1, GdSettings->ViewSoAnnotations);
+        EXPECT_EQ(enforce == 1, item->isChecked());
+    }
+}
+
 // A password that no longer reads (sealed with another installation's key) does not keep the
 // account's dialog from opening: the rest is shown, and the password typed again is what the link
 // reads after a restart.

@@ -43,8 +43,9 @@ protected:
         TRovuduzeInferenceCfg cfg;
         cfg.BaseUrl = service.BaseUrl() + "/inference";
         cfg.ApiKey = "practice-key";
+        // The practice's CA file, as its settings give it.
+        cfg.cafile = certificates.CaFile();
         SaveRovuduzeInferenceCfg(cfg);
-        GetRovuduzeInferenceUploadManager(true)->CaFile = certificates.CaFile();
         RestartProgram();
     }
     void Script(const std::string& Body, std::chrono::milliseconds Delay = {})

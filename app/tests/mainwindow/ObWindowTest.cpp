@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QRegularExpression>
 #include <QToolBar>
@@ -29,6 +30,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -634,6 +636,37 @@ TEST_F(ObWindowTest, LogLinesBeforeTheWindowAreQueuedAndFlushedInOrder)
     EXPECT_EQ(0u, core->PendingLines());
     core->LogMessage("careful", 1, false, 2);
     EXPECT_EQ("careful", boxes.back());
+}
+
+// An error a worker reports (a reply that cannot be read, say) shows one box and one log line,
+// both on the main thread, never touching a widget from the worker.
+TEST_F(ObWindowTest, AWorkersErrorShowsOnTheMainThread)
+{
+    window = std::make_unique<TObWindow>(*core);
+    QThread* const mainThread = QThread::currentThread();
+    std::vector<bool> boxOnMain;
+    auto previous = SetMessageDialogProvider([&](const TMessageDlgRequest& Request) {
+        if (Request.Text != "Invalid reply from the worker") return answer;  // the window's own start-up
+        boxes.push_back(Request.Text);
+        boxOnMain.push_back(QThread::currentThread() == mainThread);
+        return answer;
+    });
+    bool lineOnMain = false;
+    onLine = [&](const std::string& Text) {
+        if (Text == "Invalid reply from the worker") lineOnMain = QThread::currentThread() == mainThread;
+    };
+    boxes.clear();
+    lines.clear();
+    std::thread worker([] { ShowErrorMsg("Invalid reply from the worker"); });
+    worker.join();
+    EXPECT_TRUE(boxes.empty()) << "nothing happened on the worker";
+    ASSERT_TRUE(orbenta::testing::ProcessEventsUntil([&] { return !boxes.empty(); }));
+    orbenta::testing::ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(std::vector<std::string>{"Invalid reply from the worker"}, boxes);
+    EXPECT_EQ(std::vector<bool>{true}, boxOnMain);
+    EXPECT_TRUE(lineOnMain);
+    onLine = nullptr;
+    SetMessageDialogProvider(previous);
 }
 
 TEST_F(ObWindowTest, ProgressAndHintsOfTheCoreReachTheStatusBar)

@@ -1,6 +1,7 @@
 // The video window's tests on the real main window: the fake camera in the place of the program's
-// video devices, the camera chosen in the program ini as the device settings store it, and a
-// driver of the modal video window a command opens.
+// video devices, the camera chosen in the program ini as the device settings store it (one test
+// chooses it through the window's Driver menu and source dialog), and a driver of the modal video
+// window a command opens.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 // video.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -22,6 +23,7 @@
 #include "capture/cameras/tests/FakeLeutronControl.h"
 #include "capture/cameras/tests/FakeLibraryState.h"
 #include "capture/cameras/tests/FakePointCamControl.h"
+#include "capture/video/DvSourceDialogs.h"
 #include "foundation/util/RecordKeys.h"
 #include "imaging/codecs/StoredImageCodes.h"
 #include "viewer/window/FootPedal.h"
@@ -36,7 +38,7 @@ constexpr int32_t UsbCamera = -4;
 
 class VideoFormWindowTest : public PatientFlowsTest {
 protected:
-    void StartWithPatient()
+    void StartWithPatient(bool ChooseCamera = true)
     {
         StartWindow();
         // Roles are on from the start, everything allowed: a role switch later would close the
@@ -46,7 +48,7 @@ protected:
         for (auto& [function, enabled] : roles.Configuration().FunctionsEnabled)
             enabled.FuncEnabled = static_cast<uint16_t>(enabled.FuncEnabled | (1u << roles.GetRole()));
         patient = OpenNewPatient("V1");
-        ChooseVideoSource(UsbCamera, "/dev/video0");
+        if (ChooseCamera) ChooseVideoSource(UsbCamera, "/dev/video0");
     }
     void SetVideoRight(bool Allowed)
     {
@@ -175,6 +177,56 @@ TEST_F(VideoFormWindowTest, APatientLinkWhileTheWindowIsOpenLeavesItsPatient)
     EXPECT_FALSE(window->PatientHolds().Any());
     EXPECT_EQ((std::vector<std::string>{"V1|1"}),
               Rows("select p.PATIENTLINK, (select count(*) from IMAGE i where i.PATIENTID = p.PATIENTID) from PATIENT p;"));
+}
+
+// As a user sets the camera up: no camera is chosen, the Driver menu of the configuration menu
+// chooses it and it runs; its source dialog opens from the same menu (the fake camera is no
+// device of this computer's /dev, so the dialog lists none and is cancelled, keeping the choice);
+// a frame is stored, and the choice is what the next opening finds.
+TEST_F(VideoFormWindowTest, TheDriverMenuChoosesTheCameraAndOpensItsSourceDialog)
+{
+    StartWithPatient(false);
+    ChooseVideoSource(VideoSourceNone, "/dev/video0");
+    const bool shown = WithVideoForm([&] { Item("VideoBtn")->trigger(); }, [&](TVideoForm& Form) {
+        emit Form.VideoCfgMenu->aboutToShow();
+        QAction* camera = nullptr;
+        for (QAction* item : Form.VideoDriverMenu->actions())
+            if (item->data().isValid() && item->data().toInt() == UsbCamera) camera = item;
+        ASSERT_NE(nullptr, camera) << "the Driver menu lists the camera";
+        EXPECT_FALSE(camera->isChecked());
+        EXPECT_FALSE(Form.VideoSourceItem->isEnabled()) << "no source, no source dialog";
+        camera->trigger();
+        EXPECT_EQ(UsbCamera, Form.DriverIndex());
+        ASSERT_TRUE(WaitForLive(Form)) << FirstBox();
+
+        emit Form.VideoCfgMenu->aboutToShow();
+        ASSERT_TRUE(Form.VideoSourceItem->isEnabled());
+        bool dialogShown = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<DAzDvSrcSelForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, dialog);
+            dialogShown = true;
+            dialog->CancelBtn->click();
+            if (dialog->isVisible()) dialog->reject();
+        });
+        Form.VideoSourceItem->trigger();
+        EXPECT_TRUE(dialogShown);
+        ASSERT_TRUE(WaitForLive(Form)) << FirstBox();
+        Form.SaveImgBtn->click();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Images() == 1; })) << FirstBox();
+        emit Form.VideoCfgMenu->aboutToShow();
+        for (QAction* item : Form.VideoDriverMenu->actions()) {
+            if (item->data().isValid()) {
+                EXPECT_EQ(item->data().toInt() == UsbCamera, item->isChecked()) << item->text().toStdString();
+            }
+        }
+        Form.CloseBtn->click();
+    });
+    ASSERT_TRUE(shown);
+    // The dialog's own word on a computer without capture devices, and nothing else.
+    EXPECT_EQ(std::vector<std::string>{"No video capture hardware found"}, boxes);
+    EXPECT_EQ(std::make_pair(UsbCamera, VideoSourceNone), IniGuard());
+    EXPECT_EQ("/dev/video0", VideoIni()->ReadString("Video", "DVDeviceName", ""));
 }
 
 TEST_F(VideoFormWindowTest, TheFrameGrabbersPictureIsStoredForTheOpenPatient)

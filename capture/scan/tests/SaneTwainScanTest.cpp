@@ -223,6 +223,47 @@ TEST_F(SaneTwainScanTest, SixteenBitGrayArrivesAsEightBitsOfTheAskedSize)
     EXPECT_NE(std::find(log.begin(), log.end(), "Image aquired with memory transfer: w=39, h=29, bc=16"), log.end());
 }
 
+// The fresh "Default" profile names brightness and contrast, which the test scanner has not: the
+// scan runs without a box. A parameter the device refuses is reported, and no scan follows.
+TEST_F(SaneTwainScanTest, TheDefaultProfileScansWithoutABoxAndARefusedParameterStopsTheScan)
+{
+    Configure("Grid");
+    THvxScannerProfile fresh;
+    fresh.SourceName = "test:1";
+    fresh.ShowUI = false;
+    ASSERT_NE(0, fresh.Contrast + fresh.Brightness) << "the default profile sets what the device lacks";
+    TCapturedBoxes boxes;
+    std::vector<std::string> log;
+    EXPECT_TRUE(Scan(fresh, boxes, &log)) << (boxes.Texts.empty() ? "" : boxes.Texts.front());
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
+    EXPECT_NE(std::find(log.begin(), log.end(), "Scanner parameter <Contrast> not supported by the device: skipped"),
+              log.end());
+
+    THvxScannerProfile refused = ProfileOf(TWPT_PALETTE, 50);
+    TCapturedBoxes shown;
+    EXPECT_FALSE(Scan(refused, shown));
+    EXPECT_EQ(shown.Texts, (std::vector<std::string>{"Unable to set scanner parameter <Image Format (PixelType)>\r\n"
+                                                      "Set the corresponding configuration parameter to zero or to "
+                                                      "Default."}));
+}
+
+// A device whose depth stands at 16 scans a colour profile in 8 bits a sample (24-bit colour), the
+// same pixels as scanimage's colour scan of 8 bits.
+TEST_F(SaneTwainScanTest, SixteenBitColourScansAsTwentyFourBitColour)
+{
+    Configure("Color pattern", 16);
+    const TGrayOrRgb expected = Scanimage(
+        {"--mode", "Color", "--depth", "8", "--resolution", "40", "-l", "5", "-t", "3", "-x", "20", "-y", "15"});
+    TCapturedBoxes boxes;
+    const std::optional<TGrayOrRgb> scanned = Scan(ProfileOf(TWPT_RGB, 40), boxes);
+    ASSERT_TRUE(scanned) << (boxes.Texts.empty() ? "" : boxes.Texts.front());
+    EXPECT_TRUE(boxes.Texts.empty());
+    EXPECT_EQ(24, scanned->Bits);
+    EXPECT_EQ(expected.Width, scanned->Width);
+    EXPECT_EQ(expected.Height, scanned->Height);
+    EXPECT_TRUE(scanned->Samples == expected.Samples);
+}
+
 TEST_F(SaneTwainScanTest, TheSaneSourcesAreListedAndNegotiatedAsASourceWithoutNativeTransfers)
 {
     Configure("Grid");
@@ -242,11 +283,20 @@ TEST_F(SaneTwainScanTest, TheSaneSourcesAreListedAndNegotiatedAsASourceWithoutNa
     manager.ScanSettings().TransferMechanism = TWSX_NATIVE;
     TCapturedBoxes boxes;
     EXPECT_TRUE(manager.ApplyScanSettings());
-    // Capabilities the test scanner has no option for are refused, as a source without them does.
+    // A capability the test scanner has no option for is left out, quietly but for the log.
     manager.ScanSettings().Gamma = 1.5;
+    EXPECT_TRUE(manager.ApplyScanSettings());
+    EXPECT_TRUE(boxes.Texts.empty());
+    EXPECT_NE(std::find(log.begin(), log.end(), "Scanner parameter <Gamma> not supported by the device: skipped"),
+              log.end());
+    // One it has but refuses is reported, and the settings count as not applied.
+    manager.ScanSettings().PixelType = TWPT_PALETTE;
     EXPECT_FALSE(manager.ApplyScanSettings());
-    EXPECT_EQ(boxes.Texts, (std::vector<std::string>{"Unable to set scanner parameter <Gamma>\r\nSet the corresponding "
-                                                      "configuration parameter to zero or to Default."}));
+    EXPECT_EQ(boxes.Texts, (std::vector<std::string>{"Unable to set scanner parameter <Image Format (PixelType)>\r\n"
+                                                      "Set the corresponding configuration parameter to zero or to "
+                                                      "Default."}));
+    manager.ScanSettings().PixelType = TWPT_GRAY;
+    manager.ScanSettings().Gamma = 0;
     // The scan area reads back in the units set.
     EXPECT_EQ(manager.SetUnits(TWUN_CENTIMETERS), TWRC_SUCCESS);
     EXPECT_EQ(manager.SetImageLayout({0.5, 0.3, 2.5, 1.8}), TWRC_SUCCESS);

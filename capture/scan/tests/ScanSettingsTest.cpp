@@ -3,6 +3,8 @@
 // back from a source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "capture/scan/HvxTwainManager.h"
@@ -149,7 +151,24 @@ TEST(ScanSettingsTest, ARefusedCapabilityIsNamedAndTheRestIsLeft)
     }
 }
 
-TEST(ScanSettingsTest, TheClimbTakesTheProfileAndGoesOnWhenASettingIsRefused)
+TEST(ScanSettingsTest, ACapabilityTheSourceLacksIsSkippedInTheLog)
+{
+    TestApp();
+    TCapturedBoxes boxes;
+    TScriptedScan scan;
+    scan.Twain->MissingCaps = {ICAP_CONTRAST, ICAP_GAMMA};
+    scan.Manager->OpenToState(tsSourceOpen);
+    scan.Manager->ScanSettings().Gamma = 1.5;
+    EXPECT_TRUE(scan.Manager->ApplyScanSettings());
+    EXPECT_TRUE(boxes.Texts.empty());
+    EXPECT_TRUE(scan.Logged("Scanner parameter <Contrast> not supported by the device: skipped"));
+    EXPECT_TRUE(scan.Logged("Scanner parameter <Gamma> not supported by the device: skipped"));
+    // The one between them is set all the same.
+    EXPECT_TRUE(std::any_of(scan.Twain->Sets.begin(), scan.Twain->Sets.end(),
+                            [](const auto& Set) { return Set.Cap == ICAP_BRIGHTNESS; }));
+}
+
+TEST(ScanSettingsTest, TheClimbStopsWithTheReportWhenASettingIsRefused)
 {
     TestApp();
     TCapturedBoxes boxes;
@@ -160,10 +179,27 @@ TEST(ScanSettingsTest, TheClimbTakesTheProfileAndGoesOnWhenASettingIsRefused)
     THvxScannerProfile& profile = scan.Manager->ScanSettings();
     profile.SourceName = "Scanner B";
     profile.ShowUI = false;
+    scan.Manager->OpenToState(tsSourceEnabled);
+    EXPECT_EQ(scan.Manager->State(), tsSourceMgrOpened) << "no scan with the other settings";
+    EXPECT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_EQ(0, scan.Twain->CountOf("DG_CONTROL/DAT_USERINTERFACE/MSG_ENABLEDS"));
+}
+
+TEST(ScanSettingsTest, TheClimbTakesTheProfile)
+{
+    TestApp();
+    TCapturedBoxes boxes;
+    TScriptedScan scan;
+    scan.Twain->ReadyOnEnable = false;
+    scan.Twain->MissingCaps = {ICAP_CONTRAST};
+    scan.Manager->UseScanSettings = true;
+    THvxScannerProfile& profile = scan.Manager->ScanSettings();
+    profile.SourceName = "Scanner B";
+    profile.ShowUI = false;
     profile.AfterImagesTransferredAction = 1;
     scan.Manager->OpenToState(tsSourceEnabled);
     EXPECT_EQ(scan.Manager->State(), tsSourceEnabled);
-    EXPECT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_TRUE(boxes.Texts.empty());
     EXPECT_STREQ(scan.Manager->SourceIdentity().ProductName, "Scanner B");
     EXPECT_FALSE(scan.Manager->ShowUI);
     EXPECT_EQ(scan.Manager->AfterImagesTransferredAction, TAfterImagesTransferredAction::aitDisableSource);

@@ -47,8 +47,10 @@ public:
         uint32_t Item;
     };
     std::vector<TSet> Sets;
-    // Capabilities whose MSG_SET fails ("capability not supported").
+    // Capabilities whose MSG_SET the source refuses (TWCC_BADVALUE).
     std::vector<uint16_t> RefusedCaps;
+    // Capabilities the source does not have: their MSG_SET fails with TWCC_CAPUNSUPPORTED.
+    std::vector<uint16_t> MissingCaps;
     // What ICAP_XFERMECH reads back; none: the value set.
     std::optional<uint16_t> Mechanism;
     // Whether enabling posts MSG_XFERREADY.
@@ -160,6 +162,10 @@ private:
     {
         if (MSG == MSG_SET) {
             if (std::find(RefusedCaps.begin(), RefusedCaps.end(), Capability.Cap) != RefusedCaps.end()) {
+                Condition = TWCC_BADVALUE;
+                return TWRC_FAILURE;
+            }
+            if (std::find(MissingCaps.begin(), MissingCaps.end(), Capability.Cap) != MissingCaps.end()) {
                 Condition = TWCC_CAPUNSUPPORTED;
                 return TWRC_FAILURE;
             }

@@ -102,8 +102,6 @@ TEST(JsonObject, NullAndCaseTable)
         {"exp", "GetDouble", "found:20.000000"},
         {"digits", "GetDouble", "found:7.000000"},
         {"count", "GetDouble", "found:42.000000"},
-        // a text that is no number reads as the default, after the error report
-        {"word", "GetDouble", "found:" + std::to_string(1.7e308)},
         // conversions
         {"flag", "GetBoolean", "found:true"},
         {"count", "GetBoolean", "found:true"},
@@ -142,6 +140,8 @@ TEST(JsonObject, ConversionErrorsNameTheMemberPath)
         {&root, "GetInt64", "huge", "/huge: Number 12345678901234567890 is out of the integer range"},
         {&root, "GetInt64", "word", "/word: 'seven' is not a valid integer value"},
         {&root, "GetBoolean", "word", "/word: 'seven' is not a valid boolean value"},
+        // no substitute number, and no box from here: the caller refuses the reply once
+        {&root, "GetDouble", "word", "/word: 'seven' is not a number"},
         {&root, "GetBoolean", "arr", "/arr: A JSON array is not a boolean value"},
     };
     for (const auto& c : cases) {

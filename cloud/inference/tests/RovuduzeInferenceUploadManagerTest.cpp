@@ -111,7 +111,7 @@ protected:
         core.ApplicationLog = log;
         ApplicationBaseCore = &core;
         manager.SetHost(&host);
-        manager.CaFile = certificates.CaFile();
+        manager.Cfg().cafile = certificates.CaFile();
         manager.Cfg().BaseUrl = service.BaseUrl() + "/inference";
         manager.Cfg().ApiKey = "key-7";
         manager.OnResult = [this](TRovuduzeInferenceUploadManager&, TPhotoData& Record) {
@@ -330,6 +330,7 @@ TEST(InferenceSettings, StoredWithTheKeySealedAndReadBack)
     written.UploadFiltered = false;
     written.MaxThreads = 3;
     written.EnforceShowAnnotations = 0;
+    written.cafile = "/etc/ssl/practice-ca.pem";
     {
         TMemIniFile ini(file);
         written.Save(ini);
@@ -347,6 +348,8 @@ TEST(InferenceSettings, StoredWithTheKeySealedAndReadBack)
     EXPECT_FALSE(read.UploadFiltered);
     EXPECT_EQ(read.MaxThreads, 3);
     EXPECT_EQ(read.EnforceShowAnnotations, 0);
+    EXPECT_NE(text.find("cafile=/etc/ssl/practice-ca.pem"), std::string::npos) << text;
+    EXPECT_EQ(read.cafile, "/etc/ssl/practice-ca.pem");
     EXPECT_TRUE(read.autoanalyze_pan);
 
     // A key stored by earlier versions (Triple-DES under the section's key) still reads; a changed

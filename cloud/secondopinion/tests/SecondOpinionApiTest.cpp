@@ -396,9 +396,9 @@ TEST_F(SecondOpinionApiTest, TheUploadPostsTheIssuedFieldsAndTheFile)
               "part name=key filename=- data=75706c6f6164732f343731312e6a7067\n"
               "header Content-Disposition: form-data; name=\"x-amz-credential\"\n"
               "part name=x-amz-credential filename=- data=414b49412f3230323430333031\n"
-              "header Content-Disposition: form-data; name=\"file\"; filename=\"" + image + "\"\n"
+              "header Content-Disposition: form-data; name=\"file\"; filename=\"4711.jpg\"\n"
               "header Content-Type: image/jpeg\n"
-              "part name=file filename=" + image + " data=ffd80d0a2d2d00ffd9\n",
+              "part name=file filename=4711.jpg data=ffd80d0a2d2d00ffd9\n",
               judged.Output);
 
     // A refusal is judged by its status; a cut connection gives no status and its reason.

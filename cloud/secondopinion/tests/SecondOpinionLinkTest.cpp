@@ -91,11 +91,11 @@ TEST_F(SecondOpinionLinkTest, AJpegImageIsPostedUploadedAsStoredAskedForAndCache
     EXPECT_NE(std::string::npos, post.Body.find(R"("extension": "jpg")")) << post.Body;
     EXPECT_EQ("Bearer t1", post.Header("Authorization"));
 
-    // The upload: a file named by four digits and ".jpg" (its path as the multipart form names
-    // files), its bytes as stored.
+    // The upload: a file named by four digits and ".jpg", without the folder it was written to,
+    // its bytes as stored.
     ASSERT_EQ(1u, Count("POST", UploadPath));
     const std::string body = service.Requests("POST", UploadPath)[0].Body;
-    EXPECT_TRUE(std::regex_search(body, std::regex(R"(name="file"; filename="[^"]*/[0-9]{4}\.jpg")"))) << body.substr(0, 400);
+    EXPECT_TRUE(std::regex_search(body, std::regex(R"(name="file"; filename="[0-9]{4}\.jpg")"))) << body.substr(0, 400);
     EXPECT_NE(std::string::npos, body.find(std::string(jpeg.begin(), jpeg.end())));
     EXPECT_EQ(1u, Count("GET", QueryPath));
 
@@ -189,6 +189,74 @@ TEST_F(SecondOpinionLinkTest, EachAnalysisStateTakesUpWhereItStood)
     auto empty = std::make_unique<TDbImage2D>(GlobalLangManager.get());
     EXPECT_EQ("Zezora Vidiviv image upload: image is not allocated",
               testing_support::MessageOf([&] { link.Start(patient, *empty); }));
+}
+
+// The image is uploaded when the result query fails (the connection is cut): the analysis is in
+// error, not the upload, and the retry only asks again; the finished analysis keeps no message.
+TEST_F(SecondOpinionLinkTest, AFailedResultQueryIsAnAnalysisErrorAndTheRetryOnlyAsksAgain)
+{
+    cloud_test::TScriptedReply cut;
+    cut.CutConnection = true;
+    ScriptWholeRun(cut);
+    auto image = Image(so_test::GrayJpeg());
+    const TSecondOpinionData& analysis = *image->PhotoData().SecondOpinion;
+    ASSERT_TRUE(RunUntilRest(link, *image));
+    EXPECT_EQ(D::sodastImageAnalyzeError, analysis.State);
+    EXPECT_EQ(L::solstAnalyzeError, link.State());
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_FALSE(analysis.ErrorMessage.empty());
+    EXPECT_EQ(1u, Count("POST", PostPath));
+    EXPECT_EQ(1u, Count("POST", UploadPath));
+    const size_t queries = Count("GET", QueryPath);
+    EXPECT_LE(1u, queries);
+
+    // The cut stays scripted for one more query; the retries ask until the answer comes.
+    service.Script("GET", QueryPath, Reply(200, so_test::QueryReply(64, 48, {})));
+    for (int retry = 0; retry < 3 && analysis.State != D::sodastImageAnalysisCached; ++retry) {
+        ASSERT_TRUE(RunUntilRest(link, *image));
+        EXPECT_EQ(1u, Count("POST", PostPath));
+    }
+    EXPECT_EQ(D::sodastImageAnalysisCached, analysis.State) << analysis.ErrorMessage;
+    EXPECT_EQ("", analysis.ErrorMessage) << "the badge shows no earlier failure";
+    EXPECT_EQ(1u, Count("POST", PostPath)) << "the uploaded image is not posted again";
+    EXPECT_EQ(1u, Count("POST", UploadPath));
+    EXPECT_LT(queries, Count("GET", QueryPath));
+}
+
+// A finding whose number is none ("confidence": "n/a"): the reply is refused as a whole, with one
+// message for the click, given on the main thread; no analysis is stored as ready.
+TEST_F(SecondOpinionLinkTest, AReplyWithANumberThatIsNoneIsRefusedWithOneMessage)
+{
+    ScriptWholeRun(Reply(200, so_test::QueryReply(64, 48,
+                                                  {R"({"category": "caries", "confidence": "n/a", "level": "m"})",
+                                                   R"({"category": "caries", "confidence": "none"})"})));
+    auto image = Image(so_test::GrayJpeg());
+    const TSecondOpinionData& analysis = *image->PhotoData().SecondOpinion;
+    ASSERT_TRUE(RunUntilRest(link, *image));
+    orbenta::testing::ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(D::sodastImageAnalysisCacheError, analysis.State);
+    EXPECT_EQ(nullptr, GetSoResponse(analysis));
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_NE(std::string::npos, errors[0].find("'n/a' is not a number")) << errors[0];
+    for (const auto& [text, onMain] : log->Boxes) EXPECT_TRUE(onMain) << text;
+    EXPECT_EQ(0u, log->Boxes.size()) << "the link's own report is the one message";
+}
+
+// A post cut after the service took it (on the connection the token came over) is not sent again
+// behind the link's back: the service sees it once, the link reports the failure.
+TEST_F(SecondOpinionLinkTest, ACutPostIsSentOnce)
+{
+    cloud_test::TScriptedReply cut;
+    cut.CutConnection = true;
+    service.Script("POST", TokenPath, Reply(200, so_test::TokenReply("t1")));
+    service.Script("POST", PostPath, cut);
+    service.Script("POST", PostPath, Reply(500));
+    auto image = Image(so_test::GrayJpeg());
+    ASSERT_TRUE(RunUntilRest(link, *image));
+    EXPECT_EQ(D::sodastImageUploadError, image->PhotoData().SecondOpinion->State);
+    EXPECT_EQ(1u, Count("POST", PostPath));
+    EXPECT_EQ(0u, Count("POST", UploadPath));
+    EXPECT_EQ(1u, errors.size());
 }
 
 TEST_F(SecondOpinionLinkTest, AConflictPostsOnceMoreWithANewRequestIdentifier)

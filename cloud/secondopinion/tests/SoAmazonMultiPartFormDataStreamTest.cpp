@@ -67,8 +67,8 @@ TEST_F(SoMultipartTest, FieldsAndFileGiveTheExactBytesTheDeclaredSizeAndParseEls
     const std::string expected =
         "--" + b + "\r\nContent-Disposition: form-data; name=\"key\"\r\n\r\nuploads/r-1/image.jpg\r\n" + "--" + b +
         "\r\nContent-Disposition: form-data; name=\"x-amz-signature\"\r\n\r\n0a1b2c\r\n" + "--" + b +
-        "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + image +
-        "\"\r\nContent-Type: image/jpeg\r\n\r\n" + SoTestImageBytes + "\r\n--" + b + "--\r\n";
+        "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"1234.jpg\"" +
+        std::string("\r\nContent-Type: image/jpeg\r\n\r\n") + SoTestImageBytes + "\r\n--" + b + "--\r\n";
     const int64_t declared = stream.Size();
     const std::string body = ReadWholeBody(stream, 7);
     EXPECT_EQ(expected, body);
@@ -82,9 +82,10 @@ TEST_F(SoMultipartTest, FieldsAndFileGiveTheExactBytesTheDeclaredSizeAndParseEls
               "part name=key filename=- data=" + MultipartHex("uploads/r-1/image.jpg") + "\n"
               "header Content-Disposition: form-data; name=\"x-amz-signature\"\n"
               "part name=x-amz-signature filename=- data=" + MultipartHex("0a1b2c") + "\n"
-              "header Content-Disposition: form-data; name=\"file\"; filename=\"" + image + "\"\n"
+              // The bare name: the folder it was read from is no one else's business.
+              "header Content-Disposition: form-data; name=\"file\"; filename=\"1234.jpg\"\n"
               "header Content-Type: image/jpeg\n"
-              "part name=file filename=" + image + " data=" + MultipartHex(SoTestImageBytes) + "\n",
+              "part name=file filename=1234.jpg data=" + MultipartHex(SoTestImageBytes) + "\n",
               judged.Output);
 }
 
@@ -124,7 +125,7 @@ TEST_F(SoMultipartTest, PartHeadsByWhatTheCallerGives)
     };
     const Case cases[] = {
         {"a Windows file name", [](TSoAmazonMultiPartFormDataStream& s) { s.AddFile("file", "C:\\Temp\\1234.jpg"); return std::string(); },
-         "Content-Disposition: form-data; name=\"file\"; filename=\"/C:/Temp/1234.jpg\"\r\nContent-Type: image/jpeg\r\n",
+         "Content-Disposition: form-data; name=\"file\"; filename=\"1234.jpg\"\r\nContent-Type: image/jpeg\r\n",
          "jpeg"},
         {"an empty value", [](TSoAmazonMultiPartFormDataStream& s) { s.AddFormField("empty", ""); return std::string(); },
          "Content-Disposition: form-data; name=\"empty\"\r\n", ""},

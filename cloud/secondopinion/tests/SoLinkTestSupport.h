@@ -19,6 +19,7 @@
 #include "cloud/secondopinion/SecondOpinionLink.h"
 #include "cloud/secondopinion/tests/SoTestSupport.h"
 #include "cloud/tests/support/ScriptedHttpsService.h"
+#include "platform/ui/MainThreadDispatcher.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/base/HvxClasses.h"
 #include "foundation/lang/HvxLang.h"
@@ -71,15 +72,18 @@ inline std::vector<uint8_t> GrayJpeg()
 class TLinkLog final : public THvxInterfacedObject, public IApplicationLog {
 public:
     HRESULT QueryInterface(const TGUID& iid, void** obj) override { return QueryInterfaceOf<IApplicationLog>(this, iid, obj); }
-    void LogMessage(const std::string& Text, int32_t Category, int32_t, bool) override
+    void LogMessage(const std::string& Text, int32_t Category, int32_t Level, bool) override
     {
         if (Category == lcLink) Lines.push_back(Text);
+        // The boxes for the user, with whether they came on the main thread.
+        if (Category == 0 && Level == 3) Boxes.push_back({Text, IsMainThread()});
     }
     void Notify(const std::string&, int32_t, int32_t, bool) override {}
     void NotifyConfigLink() override {}
     void NotifySettingsChanged() override {}
     bool Has(const std::string& Line) const { return std::find(Lines.begin(), Lines.end(), Line) != Lines.end(); }
     std::vector<std::string> Lines;
+    std::vector<std::pair<std::string, bool>> Boxes;
 };
 
 class SoLinkTest : public ::testing::Test {

@@ -224,6 +224,54 @@ TEST_F(ServerInstallFormTest, ANewSharedFolderGetsItsConfigAndClosingAsksBeforeR
     EXPECT_TRUE(boxes.empty());
 }
 
+// Every kind the practice's programs open is offered, each with its own panel; the Paradox check
+// runs on the folder the configuration names.
+TEST_F(ServerInstallFormTest, EveryKindTheProgramsOpenIsOfferedWithItsPanel)
+{
+    auto form = NewForm();
+    std::vector<std::string> offered;
+    for (int i = 0; i < form->DatabaseTypeComboBox->count(); ++i)
+        offered.push_back(form->DatabaseTypeComboBox->itemText(i).toStdString());
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ((std::vector<std::string>{"Firebird", "Firebird (external images)", "Paradox", "SQL Server",
+                                        "SQL Server (external images)"}),
+              offered);
+
+    LoadFolder(*form, temp.PathOf("shared"));
+    struct TCase {
+        std::string Caption;
+        QWidget* Panel;
+    };
+    for (const TCase& c : {TCase{"SQL Server", form->SqlServerToolsPanel},
+                           TCase{"SQL Server (external images)", form->SqlServerToolsPanel},
+                           TCase{"Firebird (external images)", form->FirebirdToolsPanel},
+                           TCase{"Paradox", form->ParadoxToolsPanel}}) {
+        SCOPED_TRACE(c.Caption);
+        ChooseType(*form, c.Caption);
+        for (QWidget* panel : {form->SqlServerToolsPanel, form->FirebirdToolsPanel, form->ParadoxToolsPanel})
+            EXPECT_EQ(panel == c.Panel, !panel->isHidden());
+    }
+    answers = {mrYes};
+    form->close();
+    EXPECT_EQ("Ob3DbParadox", RecordedType());
+
+    // A folder with one of the three tables: the check names the first one missing.
+    const std::string tables = temp.PathOf("paradox");
+    fs::create_directories(tables);
+    WriteWholeFile(tables + "/OBDENT.DB", "");
+    {
+        TMemIniFile ini(StorageIni());
+        ini.WriteString("ObDbParadox", "DbPath", tables);
+        ini.UpdateFile();
+    }
+    boxes.clear();
+    form = NewForm();
+    EXPECT_EQ("Paradox", form->DatabaseTypeComboBox->currentText().toStdString());
+    form->UpdateParadoxDbBtn->click();
+    EXPECT_EQ((std::vector<std::string>{"Table obpat missing in database '" + tables + "'"}), boxes);
+    form->close();
+}
+
 // "Configure" edits the chosen backend's settings on its own page; OK writes them into the file,
 // the password sealed, and the window's description follows.
 TEST_F(ServerInstallFormTest, ConfigureWritesTheBackendsSettingsIntoTheFile)

@@ -263,6 +263,47 @@ TEST_F(DbFirebirdParamsOnServerTest, TheUsersLogInWithTheInstallationsOwnPasswor
               dbsetuptest::IsqlSelect(Login(params, "SYSDBA", server->Password()), "SELECT LAST_NAME FROM PATIENT;"));
 }
 
+// An older release kept no password in the configuration; the practice's programs log in with the
+// one their user has. An upgrade changes no password, and a user that is missing gets one that the
+// configuration then keeps.
+TEST_F(DbFirebirdParamsOnServerTest, AnUpgradeKeepsThePasswordsOfTheUsersThatExist)
+{
+    TDbFirebirdParams made = ServerParams("older.fdb");
+    made.AppPassword = "Practice-own-1";
+    made.BackupPassword = "Backup-own-2";
+    made.CreateDatabase();
+    ASSERT_TRUE(dbsetuptest::IsqlRun(Login(made, "SYSDBA", server->Password()), "DROP USER BACKUP;").Ok);
+    const std::string storage = temp.PathOf("server/Config/StorageEngine.ini");
+    std::filesystem::create_directories(std::filesystem::path(storage).parent_path());
+    {
+        TMemIniFile ini(storage);
+        ini.WriteString("Dbase", "DentistDbType", "Ob3Firebird");
+        ini.WriteString("FirebirdDb", "Server", made.Server);
+        ini.WriteString("FirebirdDb", "User", "Orbenta");
+        ini.WriteString("FirebirdDb", "DbFilename", made.DatabaseFile);
+        ini.UpdateFile();
+    }
+
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        TDbFirebirdParams later = ServerParams("older.fdb");
+        TStringList lines;
+        TScriptOutputStrings protocol(lines);
+        EXPECT_TRUE(later.Update(protocol)) << lines.Text();
+        EXPECT_EQ(std::vector<std::string>{"Berg|v1|blue"},
+                  dbsetuptest::IsqlSelect(Login(made, "Orbenta", "Practice-own-1"),
+                                          run == 1 ? kApplicationWork : "SELECT LAST_NAME, PATIENTLINK, 'blue' FROM PATIENT;"));
+    }
+    TMemIniFile ini(storage);
+    EXPECT_EQ("", ini.ReadString("FirebirdDb", "PasswordEnc", ""));
+    const std::string backupPassword = DecryptStoredDbPassword(ini.ReadString("FirebirdDb", "BackupPasswordEnc", ""));
+    ASSERT_EQ(24u, backupPassword.size());
+    const testing_support::TToolResult backup = testing_support::RunToolCapture(
+        {OB_ISQL_FB, "-q", "-bail"}, "CREATE DATABASE '" + server->Server() + ":" + server->DataFolder() +
+                                         "/older-backup.fdb' USER 'Backup' PASSWORD '" + backupPassword + "';\n");
+    EXPECT_EQ(0, backup.ExitCode) << backup.Output;
+}
+
 // A password is text of the grant script, never a part of its statements.
 TEST_F(DbFirebirdParamsOnServerTest, QuotesInAPasswordStayPartOfThePassword)
 {

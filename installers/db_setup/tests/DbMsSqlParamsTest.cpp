@@ -117,7 +117,7 @@ TEST_F(DbMsSqlParamsTest, CreationRunsTheCreateStatementThenTheScriptInTheNewDat
     EXPECT_EQ(connections[0].User, "installer");
     EXPECT_EQ(connections[0].Password, "se;cret}");
     EXPECT_FALSE(connections[0].TrustedConnection);
-    EXPECT_EQ(connections[0].Extra, "ClientCharset=UTF-8;");
+    EXPECT_EQ(connections[0].Extra, "ClientCharset=UTF-8;TDS_Version=7.3;");
 
     const std::vector<odbc::TRecordedOdbcCall>& calls = server.Session.Calls;
     ASSERT_FALSE(calls.empty());

@@ -161,13 +161,18 @@ std::string FbSchemaScriptOfVersion(const std::string& Version)
     return script + "SET TERM ; ^\n";
 }
 
-void CreateFbDatabaseOfVersion(const std::string& Path, const std::string& Version)
+void CreateFbDatabaseOfScript(const std::string& Path, const std::string& Script)
 {
     fb::TFbDatabase database;
     database.Params.Database = Path;
     database.Params.User = "SYSDBA";
     database.CreateDatabase(8192, false);
-    database.ExecuteScript(FbSchemaScriptOfVersion(Version));
+    database.ExecuteScript(Script);
+}
+
+void CreateFbDatabaseOfVersion(const std::string& Path, const std::string& Version)
+{
+    CreateFbDatabaseOfScript(Path, FbSchemaScriptOfVersion(Version));
 }
 
 TIsqlOutcome IsqlRun(const TIsqlLogin& Login, const std::string& Statements)

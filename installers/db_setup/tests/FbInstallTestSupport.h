@@ -35,6 +35,9 @@ protected:
 // finds what it undoes in the script.
 std::string FbSchemaScriptOfVersion(const std::string& Version);
 
+// Creates Path (embedded engine, as SYSDBA, page size 8192) and runs Script on it; closed again.
+void CreateFbDatabaseOfScript(const std::string& Path, const std::string& Script);
+
 // Creates Path (embedded engine, as SYSDBA) with the schema of Version. The file is closed again,
 // so a server or another process may open it.
 void CreateFbDatabaseOfVersion(const std::string& Path, const std::string& Version);

@@ -1,9 +1,10 @@
 // The upgrade chain on databases of every older schema version, derived from the creation
-// script by undoing the version steps: the protocol lines, the catalogue it leaves as isql-fb
-// reads it, and the runs that must stop (a version that is not valid or too high, a failing
+// script by undoing the version steps, and on a database as the first releases made it: the
+// protocol lines, the catalogue it leaves as isql-fb reads it, and the runs that must stop (a version that is not valid or too high, a failing
 // step, a missing script).
 
 #include <algorithm>
+#include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -67,28 +68,48 @@ TEST_F(Ob3FbUpdateDatabaseTest, EveryOlderVersionIsBroughtToTheCurrentOne)
     }
 }
 
-TEST_F(Ob3FbUpdateDatabaseTest, AnUpgradedFirstVersionHasTheCatalogueOfANewDatabase)
+// The rows of Catalogue of one kind ("index", "column", ...).
+std::vector<std::string> RowsOfKind(const std::vector<std::string>& Catalogue, const std::string& Kind)
+{
+    std::vector<std::string> rows;
+    for (const std::string& row : Catalogue)
+        if (row.rfind(Kind + "|", 0) == 0) rows.push_back(row);
+    return rows;
+}
+
+TEST_F(Ob3FbUpdateDatabaseTest, AnUpgradedFirstVersionHasTheIndexesOfANewDatabase)
 {
     const std::string fresh = temp.PathOf("fresh.fdb");
     Params(fresh).CreateDatabase();
-    const std::string old = OldDatabase("1.0");
-    const std::vector<std::string> freshCatalogue = dbsetuptest::FbCatalogue({fresh});
-    // The fixture is truly older: the comparison sees what the steps change.
-    const std::vector<std::string> before = dbsetuptest::FbCatalogue({old});
-    EXPECT_LT(30u, Difference(freshCatalogue, before).size());
+    // A database as the first releases made it, not one derived from today's creation script.
+    const std::string old = temp.PathOf("first-release.fdb");
+    std::ifstream fixture(OB_FB_SCHEMA_1_0, std::ios::binary);
+    dbsetuptest::CreateFbDatabaseOfScript(old, {std::istreambuf_iterator<char>(fixture), std::istreambuf_iterator<char>()});
+    const std::vector<std::string> freshIndexes = RowsOfKind(dbsetuptest::FbCatalogue({fresh}), "index");
+    // The fixture truly lacks what the steps and the completion make.
+    const std::vector<std::string> before = RowsOfKind(dbsetuptest::FbCatalogue({old}), "index");
+    for (const char* name : {"I_IMAGE_CREATEDTIME", "I_IMAGE_PATIENT_VNUM", "I_PATIENT_CLINIC", "I_IMAGE_GUID",
+                             "I_PATIENT_FIRSTNAME", "I_PATIENT_LASTNAME", "I_PATIENT_BIRTHDATE", "I_PATIENT_CHANGED",
+                             "I_PATIENT_SRCID", "I_PATIENT_STATUS", "I_PATIENT_LINKSORT"})
+        for (const std::string& row : before) EXPECT_NE(0u, row.rfind("index|" + std::string(name) + "|", 0)) << row;
 
-    TDbFirebirdParams params = Params(old);
-    TStringList lines;
-    TScriptOutputStrings protocol(lines);
-    ASSERT_TRUE(params.Update(protocol)) << lines.Text();
-    EXPECT_EQ((std::vector<std::string>{"OLDVER=1.0", "NEWVER=1.6"}), LinesOf(lines));
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        TDbFirebirdParams params = Params(old);
+        TStringList lines;
+        TScriptOutputStrings protocol(lines);
+        ASSERT_TRUE(params.Update(protocol)) << lines.Text();
+        EXPECT_EQ((std::vector<std::string>{"OLDVER=" + std::string(run == 1 ? "1.0" : "1.6"), "NEWVER=1.6"}),
+                  LinesOf(lines));
 
-    const std::vector<std::string> upgraded = dbsetuptest::FbCatalogue({old});
-    EXPECT_EQ(std::vector<std::string>{}, Difference(upgraded, freshCatalogue));
-    // Databases upgraded to 1.6 have no I_NC_ASSIGNMENT; nothing else is missing.
-    const std::vector<std::string> missing = Difference(freshCatalogue, upgraded);
-    ASSERT_EQ(1u, missing.size());
-    EXPECT_EQ(0u, missing[0].rfind("index|I_NC_ASSIGNMENT|MXASSIGNMENT|1|1|", 0)) << missing[0];
+        // Index by index, with its table, kind, state and keys; databases upgraded to 1.6 have no
+        // I_NC_ASSIGNMENT, nothing else is missing or different.
+        const std::vector<std::string> upgraded = RowsOfKind(dbsetuptest::FbCatalogue({old}), "index");
+        EXPECT_EQ(std::vector<std::string>{}, Difference(upgraded, freshIndexes));
+        const std::vector<std::string> missing = Difference(freshIndexes, upgraded);
+        ASSERT_EQ(1u, missing.size());
+        EXPECT_EQ(0u, missing[0].rfind("index|I_NC_ASSIGNMENT|MXASSIGNMENT|1|1|", 0)) << missing[0];
+    }
 }
 
 TEST_F(Ob3FbUpdateDatabaseTest, AVersionThatIsNotValidOrTooHighStopsTheRunAndChangesNothing)

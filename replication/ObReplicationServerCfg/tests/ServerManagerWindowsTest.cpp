@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -37,6 +38,7 @@
 #include "replication/ObReplicationServerCfg/ObServiceCfgDlg.h"
 #include "replication/ObReplicationServerCfg/ServerMgrMainForm.h"
 #include "replication/admin/tests/FakeSystemd.h"
+#include "settings_ui/storage/SqlStorageCfgDlg.h"
 #include "storage/firebird/FirebirdDbSettings.h"
 
 namespace orbenta {
@@ -48,22 +50,6 @@ using testing_support::TFakeSystemd;
 using testing_support::TTempFolder;
 using testing_support::WriteWholeFile;
 namespace fs = std::filesystem;
-
-// A backend that keeps its images outside the database, as the external-images backends do.
-class TExternalImagesConnection : public TDbConnection, public IO3DbExternalImages {
-public:
-    using TDbConnection::TDbConnection;
-    HRESULT QueryInterface(const TGUID& iid, void** obj) override
-    {
-        return QueryInterfaceOf<IO3DbExternalImages>(this, iid, obj);
-    }
-    bool IsConnected() override { return false; }
-    void SetActive(bool) override {}
-    bool SupportsTransactions() override { return false; }
-    void CheckDbVersion(std::string&) override {}
-    void SetImagesRoot(const std::string&) override {}
-    std::string GetImagesRoot() override { return {}; }
-};
 
 class ServerManagerWindowsTest : public ::testing::Test {
 protected:
@@ -90,7 +76,6 @@ protected:
     {
         LoadSettingKeys(TMemIniFile(temp.PathOf("no-keys.ini")));
         SetMessageDialogProvider(previousDialogs);
-        SetDbBackendClasses(dbbFirebirdExtImgs, {});
         GlobalLangManager->SetActive(false);
     }
 
@@ -247,8 +232,6 @@ protected:
     void SetUp() override
     {
         ServerManagerWindowsTest::SetUp();
-        SetDbBackendClasses(dbbFirebirdExtImgs, {ObjectClassOf<TExternalImagesConnection>,
-                                                 SettingsClassOf<TFirebirdDbSettings>, nullptr});
         admin.emplace(setup.Paths, setup.BusAddress);
         TReplicationSvrInst instance;
         instance.ServiceName = InstanceUnitName("");
@@ -257,7 +240,7 @@ protected:
         instance.SharedFolder = temp.PathOf("shared");
         std::string error;
         ASSERT_TRUE(admin->InstallInstance(instance, error)) << error;
-        StartServerManagerLanguage();
+        StartServerManager();
     }
     // The dialog of the default instance, loaded; Act runs while it shows, then it closes.
     void RunDialog(const std::function<void(TObServiceCfgDlg&)>& Act)
@@ -280,6 +263,38 @@ protected:
 
     std::optional<TServiceInstanceAdmin> admin;
 };
+
+// The database button offers every kind the service serves, each with its own page; the chosen
+// one is recorded in the shared folder's storage settings.
+TEST_F(ServiceCfgDlgTest, TheDatabaseDialogOffersEveryKindTheServiceServes)
+{
+    std::vector<std::string> offered;
+    bool pageShown = false;
+    RunDialog([&](TObServiceCfgDlg& dialog) {
+        QTimer::singleShot(0, [&] {
+            auto* storage = dynamic_cast<TSqlStorageCfgForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, storage);
+            for (int i = 0; i < storage->DatabaseTypeComboBox->count(); ++i)
+                offered.push_back(storage->DatabaseTypeComboBox->itemText(i).toStdString());
+            const int paradox = storage->DatabaseTypeComboBox->findText("Paradox");
+            ASSERT_GE(paradox, 0);
+            storage->DatabaseTypeComboBox->setCurrentIndex(paradox);
+            emit storage->DatabaseTypeComboBox->activated(paradox);
+            pageShown = storage->Frame() != nullptr;
+            storage->OkBtn->click();
+            if (storage->isVisible()) storage->reject();
+        });
+        dialog.DbTypeCfgBtn->click();
+        EXPECT_EQ("Paradox", dialog.DatabaseTypeValueLabel->text().toStdString());
+    });
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ((std::vector<std::string>{"Firebird", "Firebird (external images)", "Paradox", "SQL Server",
+                                        "SQL Server (external images)"}),
+              offered);
+    EXPECT_TRUE(pageShown);
+    EXPECT_EQ("Ob3DbParadox",
+              TMemIniFile(temp.PathOf("shared/Config/StorageEngine.ini")).ReadString("Dbase", "DentistDbType", ""));
+}
 
 TEST_F(ServiceCfgDlgTest, TimeOutsThatAreNoNumbersStoreTheDefaults)
 {
@@ -312,7 +327,7 @@ TEST_F(ServiceCfgDlgTest, ChangingTheImagesFolderWritesOnlyThatEntry)
     const std::string ini = temp.PathOf("shared/Config/StorageEngine.ini");
     fs::create_directories(temp.PathOf("shared/Config"));
     const std::string before = "[Dbase]\nDentistDbType=Ob3FirebirdExtImgs\nDentistImgPth=/srv/old images\n"
-                               "[FirebirdDb]\nServer=db.example\nDbFilename=/srv/orbenta/ORBENTA.FDB\n";
+                               "[FirebirdDbExtImgs]\nServer=db.example\nDbFilename=/srv/orbenta/ORBENTA.FDB\n";
     WriteWholeFile(ini, before);
     RunDialog([&](TObServiceCfgDlg& dialog) {
         EXPECT_EQ(temp.PathOf("shared"), dialog.SharedFolderEdit->text().toStdString());

@@ -1,8 +1,30 @@
 #include "storage/odbc/testing/RecordingOdbcSession.h"
 
+#include <regex>
+
 namespace orbenta::odbc {
 
 namespace {
+
+// A server reads a date sent as text by the login's date format ("2024-03-05" is 3 May under
+// dmy, day 13 and later fail): every date and time must go typed, as a real server would then
+// read it the same under any login.
+void CheckDateTimesTyped(const std::vector<TOdbcParam>& Params)
+{
+    static const std::regex dateText(R"(\d{4}-\d{2}-\d{2}([ T]\d{2}:\d{2}(:\d{2}(\.\d{1,3})?)?)?)");
+    for (size_t i = 0; i < Params.size(); ++i) {
+        const TOdbcParam& param = Params[i];
+        if (!param.Value) continue;
+        const bool typed = param.Type == TOdbcParamType::DateTime;
+        const bool looksDated = std::regex_match(*param.Value, dateText);
+        if (looksDated && !typed &&
+            (param.Type == TOdbcParamType::Text || param.Type == TOdbcParamType::Unicode))
+            throw EOdbcError("Parameter " + std::to_string(i + 1) + " is a date and time sent as text: " + *param.Value,
+                             "22007");
+        if (typed && !std::regex_match(*param.Value, dateText))
+            throw EOdbcError("Parameter " + std::to_string(i + 1) + " is not a date and time: " + *param.Value, "22007");
+    }
+}
 
 TRecordedOdbcCall RecordedCall(TRecordedOdbcCall::Kind What, const std::string& Sql,
                                const std::vector<TOdbcParam>& Params, bool AutoCommit)
@@ -20,6 +42,7 @@ TRecordedOdbcCall RecordedCall(TRecordedOdbcCall::Kind What, const std::string& 
 void TRecordingOdbcSession::Execute(const std::string& Sql, const std::vector<TOdbcParam>& Params)
 {
     Calls.push_back(RecordedCall(TRecordedOdbcCall::Kind::Execute, Sql, Params, AutoCommit));
+    CheckDateTimesTyped(Params);
     if (Fail) Fail(Calls.back());
     if (Answer) Answer(Calls.back());
 }
@@ -27,6 +50,7 @@ void TRecordingOdbcSession::Execute(const std::string& Sql, const std::vector<TO
 TOdbcRows TRecordingOdbcSession::Query(const std::string& Sql, const std::vector<TOdbcParam>& Params)
 {
     Calls.push_back(RecordedCall(TRecordedOdbcCall::Kind::Query, Sql, Params, AutoCommit));
+    CheckDateTimesTyped(Params);
     if (Fail) Fail(Calls.back());
     return Answer ? Answer(Calls.back()) : TOdbcRows{};
 }

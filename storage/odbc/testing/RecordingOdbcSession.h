@@ -1,5 +1,7 @@
 // An ODBC session for tests: records every call in order and answers as the test says, so that
-// what a caller sends to a database server is checked without one.
+// what a caller sends to a database server is checked without one. Like a server under a login
+// whose date format is not the sender's, it refuses (EOdbcError, state 22007) a date and time
+// sent as text, and a DateTime parameter that is no date and time.
 #pragma once
 
 #include <functional>

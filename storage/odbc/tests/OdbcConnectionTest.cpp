@@ -1,8 +1,15 @@
 // The ODBC layer on a real driver manager and driver (unixODBC with SQLite's ODBC driver, a
 // database file of the test's own): parameters reach the server as values, results come back
-// whole, the commit mode holds, and failures carry the driver's diagnostics. The connection
+// whole, the commit mode holds, and failures carry the driver's diagnostics. FreeTDS against a
+// listener that never answers shows the login's time-out. The connection
 // string keeps every value inside its own key.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -62,6 +69,60 @@ TEST_F(OdbcConnectionTest, TypedParametersKeepTheirValues)
     EXPECT_EQ(rows.FirstValue("number"), "-42");
     EXPECT_EQ(rows.FirstValue("kind"), "integer");
     EXPECT_EQ(rows.FirstValue("bytes"), bytes);
+}
+
+// A date and time goes in the ISO 8601 form, which no login's date format reads otherwise; a value
+// that is none is refused before anything is sent.
+TEST_F(OdbcConnectionTest, ADateAndTimeGoesInItsIsoForm)
+{
+    TOdbcConnection session(SqliteParams());
+    session.Execute("CREATE TABLE t (at TIMESTAMP)");
+    session.Execute("INSERT INTO t VALUES (?)", {TOdbcParam("2024-03-13 07:08:09.250", TOdbcParamType::DateTime)});
+    session.Execute("INSERT INTO t VALUES (?)", {TOdbcParam(std::nullopt, TOdbcParamType::DateTime)});
+    const TOdbcRows rows = session.Query("SELECT at FROM t ORDER BY at");
+    ASSERT_EQ(2u, rows.Rows.size());
+    EXPECT_EQ(std::nullopt, rows.Rows[0][0]);
+    ASSERT_TRUE(rows.Rows[1][0].has_value());
+    EXPECT_EQ("2024-03-13T07:08:09.250", *rows.Rows[1][0]);
+    for (const char* wrong : {"13.03.2024", "2024-13-01 00:00:00.000", "2024-03-13 07:08:09.250 x", "2024-03-13 07"}) {
+        SCOPED_TRACE(wrong);
+        try {
+            session.Execute("INSERT INTO t VALUES (?)", {TOdbcParam(wrong, TOdbcParamType::DateTime)});
+            ADD_FAILURE() << "sent";
+        } catch (const EOdbcError& e) {
+            EXPECT_EQ("22007", e.SqlState);
+        }
+    }
+    EXPECT_EQ("2", session.Query("SELECT COUNT(*) AS n FROM t").FirstValue("n"));
+}
+
+// A server that accepts the connection and never answers: the login fails within its time-out,
+// not after the system's TCP time-outs.
+TEST(OdbcConnectionTimeoutTest, ASilentServerFailsTheLoginWithinItsTimeOut)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_LE(0, listener);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    ASSERT_EQ(0, ::listen(listener, 8));
+    socklen_t length = sizeof address;
+    ASSERT_EQ(0, ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length));
+
+    TOdbcConnectParams params;
+    params.Driver = OB_FREETDS_ODBC_DRIVER;
+    params.Server = "127.0.0.1";
+    // A fixed protocol version, as the program's connections have: with "auto" the driver waits on.
+    params.Extra = "TDS_Version=7.3;Port=" + std::to_string(ntohs(address.sin_port)) + ";";
+    params.User = "sa";
+    params.Password = "none";
+    params.TimeoutSeconds = 2;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(TOdbcConnection{params}, EOdbcError);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, std::chrono::seconds(8));
+    ::close(listener);
 }
 
 TEST_F(OdbcConnectionTest, WorkWithoutAutoCommitIsHeldUntilCommitOrRollback)

@@ -10,6 +10,7 @@ std::string TypeName(odbc::TOdbcParamType Type)
     case odbc::TOdbcParamType::Unicode: return "N";
     case odbc::TOdbcParamType::Integer: return "I";
     case odbc::TOdbcParamType::Binary: return "B";
+    case odbc::TOdbcParamType::DateTime: return "D";
     case odbc::TOdbcParamType::Text: break;
     }
     return "";

@@ -131,13 +131,13 @@ TEST(SqlServerSettingsTest, TheSettingsBecomeTheDriversConnection)
     };
     for (const Case& c : std::vector<Case>{
              {"defaults with a SQL Server login", 1433, ssaSqlServer, sseMandatory, false, "srv\\inst", false,
-              "ClientCharset=UTF-8;Encryption=require;"},
+              "ClientCharset=UTF-8;TDS_Version=7.3;Encryption=require;"},
              {"another port names the instance", 1500, ssaSqlServer, sseMandatory, false, "srv", false,
-              "ClientCharset=UTF-8;Port=1500;Encryption=require;"},
+              "ClientCharset=UTF-8;TDS_Version=7.3;Port=1500;Encryption=require;"},
              {"trusted certificate", 1433, ssaWindows, sseMandatory, true, "srv\\inst", true,
-              "ClientCharset=UTF-8;Encryption=require;"},
+              "ClientCharset=UTF-8;TDS_Version=7.3;Encryption=require;"},
              {"optional encryption", 1433, ssaWindows, sseOptional, false, "srv\\inst", true,
-              "ClientCharset=UTF-8;Encryption=request;"},
+              "ClientCharset=UTF-8;TDS_Version=7.3;Encryption=request;"},
          }) {
         SCOPED_TRACE(c.What);
         auto settings = TObjectSettings::Create<TOb3MsSqlDacSettings>(nullptr);

@@ -5,11 +5,15 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QEventLoop>
+#include <QProgressDialog>
 #include <QPushButton>
 
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
@@ -18,6 +22,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/MainThreadDispatcher.h"
 #include "storage/sqlserver/Ob3MsSqlDacBaseConnection.h"
 #include "storage/sqlserver/SqlServerSettings.h"
 
@@ -212,26 +217,99 @@ TSqlServerDacCfgFrame::TSqlServerDacCfgFrame(QWidget* Owner)
     connect(TestConnectionBtn, &QPushButton::clicked, this, [this] { TestConnectionBtnClick(); });
 }
 
+namespace {
+
+// One press of the test button: the worker's answer, and the wait the window is in while it has
+// none. Both threads hold it; the wait is the main thread's alone.
+struct TConnectionTest {
+    std::mutex Lock;
+    std::string Error;  // empty: the database answered
+    int64_t Patients = 0;
+    int64_t Images = 0;
+    std::string Folder;
+    QEventLoop* Waiting = nullptr;
+};
+
+// Connects as the program would, reads what the database holds and disconnects; on the worker.
+void RunConnectionTest(TOb3MsSqlDacBaseConnection& Connection, const std::string& Database, TConnectionTest& Test)
+{
+    std::string error;
+    int64_t patients = 0;
+    int64_t images = 0;
+    std::string folder;
+    try {
+        Connection.SetConnected(true);
+        patients = CountOf(Connection, "Select Count(PatientID) as PatCnt from Patients", "PatCnt");
+        images = CountOf(Connection, "Select Count(ImageID) as ImgCnt from ImageInfo", "ImgCnt");
+        folder = DataFolderOf(Connection, Database);
+        Connection.SetConnected(false);
+    } catch (const std::exception& e) {
+        error = e.what();
+        if (error.empty()) error = "The database connection failed";
+    }
+    const std::lock_guard<std::mutex> guard(Test.Lock);
+    Test.Error = error;
+    Test.Patients = patients;
+    Test.Images = images;
+    Test.Folder = folder;
+}
+
+}  // namespace
+
 void TSqlServerDacCfgFrame::TestConnectionBtnClick()
 {
     TObjectSettings* settings = Settings();
     if (settings == nullptr || settings->Factory() == nullptr) return;
-    IntfPtr<IInterface> hourGlass = AutoHourGlass();
+    std::shared_ptr<TOb3MsSqlDacBaseConnection> connection;
     try {
         IntfPtr<TMemStorage> storage = MakeIntf<TMemStorage>();
         SaveToStorage(*storage);
         std::unique_ptr<TObjectSettingsObject> object = settings->Factory()->CreateFromStorage(*storage);
-        auto* connection = dynamic_cast<TOb3MsSqlDacBaseConnection*>(object.get());
-        if (connection == nullptr) return;
-        connection->SetConnected(true);
-        const int64_t patients = CountOf(*connection, "Select Count(PatientID) as PatCnt from Patients", "PatCnt");
-        const int64_t images = CountOf(*connection, "Select Count(ImageID) as ImgCnt from ImageInfo", "ImgCnt");
-        const std::string folder = DataFolderOf(*connection, SqlSettingsOf(settings)->Database);
-        connection->SetConnected(false);
-        ShowInfoMsg(Format(GetLangStr(1872), patients, images) + "\n" + Format(GetLangStr(1873), folder));
+        auto* made = dynamic_cast<TOb3MsSqlDacBaseConnection*>(object.get());
+        if (made == nullptr) return;
+        object.release();
+        connection.reset(made);
     } catch (const std::exception& e) {
         ShowErrorMsg(e.what());
+        return;
     }
+    // A server that does not answer keeps the login waiting up to its time-out: the wait runs on
+    // a worker, the window stays alive, and Cancel leaves it at once (the worker's late answer
+    // is dropped).
+    auto test = std::make_shared<TConnectionTest>();
+    const std::string database = SqlSettingsOf(settings)->Database;
+    QProgressDialog progress(Q(GetLangStr(1853)), Q(GetLangStr(119)), 0, 0, this);
+    progress.setObjectName("ConnectionTestProgress");
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    QEventLoop waiting;
+    test->Waiting = &waiting;
+    bool cancelled = false;
+    connect(&progress, &QProgressDialog::canceled, &waiting, [&] {
+        cancelled = true;
+        waiting.quit();
+    });
+    std::thread([test, connection, database] {
+        RunConnectionTest(*connection, database, *test);
+        QueueToMainThread([test] {
+            if (test->Waiting) test->Waiting->quit();
+        });
+    }).detach();
+    progress.show();
+    waiting.exec();
+    test->Waiting = nullptr;
+    progress.hide();
+    if (cancelled) return;
+    std::unique_lock<std::mutex> guard(test->Lock);
+    const std::string error = test->Error;
+    const std::string report =
+        Format(GetLangStr(1872), test->Patients, test->Images) + "\n" + Format(GetLangStr(1873), test->Folder);
+    guard.unlock();
+    if (!error.empty()) {
+        ShowErrorMsg(error);
+        return;
+    }
+    ShowInfoMsg(report);
 }
 
 }  // namespace orbenta

@@ -56,7 +56,9 @@ public:
 
     // Opens a connection of this page's values as the program would (rights and schema version
     // checked), and shows how many patients and images the database holds and the folder of its
-    // data file; a failure is shown as an error with its message.
+    // data file; a failure is shown as an error with its message. The connection works on a
+    // worker while a progress window ("ConnectionTestProgress") waits with Cancel, which ends
+    // the wait at once and shows nothing.
     void TestConnectionBtnClick();
 };
 

@@ -118,6 +118,35 @@ TEST_F(XdbTest, InsertedPatientsGetTheirIDs)
               PatientIDs(*list));
 }
 
+// A given ID whose folder exists belongs to another patient: the insert is refused and that
+// patient's record stays as it was.
+TEST_F(XdbTest, AnInsertWithAnIDInUseIsRefused)
+{
+    TObXdbConnection& xdb = Open();
+    TDbPatient first;
+    first.Data().DentistID = 1;
+    first.Data().PatientID = "P7";
+    first.Data().LastName = "Berg";
+    std::string id;
+    int32_t photoDb = 0;
+    xdb.InsertPatient(first, 0, id, photoDb);
+    // By its ID, or without one by the link that becomes its ID.
+    for (const auto& [given, link] : {std::pair<const char*, const char*>{"P7", ""}, {"", "P7"}}) {
+        SCOPED_TRACE(std::string(given) + "/" + link);
+        TDbPatient second;
+        second.Data().DentistID = 1;
+        second.Data().PatientID = given;
+        second.Data().PatientSrcID = link;
+        second.Data().LastName = "Other";
+        EXPECT_EQ("Cannot insert patient: the patient ID P7 is in use",
+                  MessageOf([&] { xdb.InsertPatient(second, 0, id, photoDb); }));
+        EXPECT_EQ("", id);
+    }
+    TDbPatient read;
+    ASSERT_TRUE(xdb.SelectPatient(1, "P7", read, false));
+    EXPECT_EQ("Berg", read.Data().LastName);
+}
+
 TEST_F(XdbTest, ImageNumbersFollowTheLargestWithoutAScanForTheSamePatient)
 {
     TObXdbConnection& xdb = Open();

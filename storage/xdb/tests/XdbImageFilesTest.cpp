@@ -481,6 +481,8 @@ TEST_F(XdbImageTest, ImageAndThumbnailFilesAreWrittenAndReadBack)
         const std::string base = folder.PathOf("v5/Img3");
         int status = -1;
         if (format == PhotoFormatJpeg) {
+            EXPECT_EQ(ReadWholeFile(folder.PathOf("ramp.jpg")), ReadWholeFile(base + ".jpg"))
+                << "the stored JPEG is written as it is, not coded again";
             const std::string pgm = testing::ToolOutput({"djpeg", "-pnm", base + ".jpg"}, &status);
             EXPECT_EQ(0, status);
             EXPECT_EQ("P5\n320 200\n255\n", pgm.substr(0, 15));
@@ -514,12 +516,47 @@ TEST_F(XdbImageTest, ThumbnailIsMadeFromTheImageFileWhenItsFileIsMissing)
     EXPECT_EQ(160, testing::DibHeaderOf(read->GetThumbnail().Handle).biWidth) << "a thumbnail, not the whole image";
 }
 
+// A JPEG 2000 image (opj_compress makes it, opj_dump judges the file) is kept as its stored
+// bytes and read back as JPEG 2000; a file of the TIFF kind written before is gone.
+TEST_F(XdbImageTest, AJpeg2000ImageIsWrittenAsItIsAndReadBack)
+{
+    std::string pgm = "P5\n64 48\n255\n";
+    for (int row = 0; row < 48; ++row)
+        for (int x = 0; x < 64; ++x) pgm += static_cast<char>((x * 4 + row) & 0xFF);
+    const std::string source = folder.WriteFile("ramp.pgm", pgm);
+    int status = -1;
+    testing::ToolOutput({"opj_compress", "-i", source, "-o", folder.PathOf("ramp.jp2")}, &status);
+    ASSERT_EQ(0, status);
+    const std::string bytes = ReadWholeFile(folder.PathOf("ramp.jp2"));
+    const std::string base = folder.PathOf("v5/Img3");
+    folder.WriteFile("v5/Img3.tif", "an older file of another kind");
+    for (const int32_t format : {PhotoFormatJpeg2000, 6}) {
+        SCOPED_TRACE(format);
+        auto image = NewImage();
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+        std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+        GlobalUnlock(block);
+        image->SetImageBitmap({0, DbBlobImage, block, static_cast<int32_t>(bytes.size()), format});
+        TXdbImageWriter().WriteImage(DbFolder(), *image, false, false);
+        EXPECT_EQ(bytes, ReadWholeFile(base + ".jp2"));
+        EXPECT_FALSE(std::filesystem::exists(base + ".tif"));
+        const std::string dump = testing::ToolOutput({"opj_dump", "-i", base + ".jp2"}, &status);
+        EXPECT_EQ(0, status);
+        EXPECT_NE(std::string::npos, dump.find("x1=64, y1=48")) << dump;
+
+        auto read = Read(rmFullRecord | rmImageData);
+        ASSERT_TRUE(read->HasImageBitmap());
+        EXPECT_EQ(PhotoFormatJpeg2000, read->GetImageBitmap().Format);
+        EXPECT_EQ(bytes.size(), BlobByteCount(read->GetImageBitmap()));
+    }
+}
+
 TEST_F(XdbImageTest, UnsupportedFormatsAreRefusedWithTheirMessages)
 {
     auto image = NewImage();
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 4);
-    image->SetImageBitmap({0, DbBlobImage, block, 4, PhotoFormatJpeg2000});
-    EXPECT_EQ("XdbImageWriter.SaveImageData: BitmapType 4 not supported",
+    image->SetImageBitmap({0, DbBlobImage, block, 4, 5});
+    EXPECT_EQ("XdbImageWriter.SaveImageData: BitmapType 5 not supported",
               testing_support::MessageOf([&] { TXdbImageWriter().WriteImage(DbFolder(), *image, false, false); }));
     const std::string text = folder.WriteFile("v5/Img8.dcm", "not an image at all");
     EXPECT_THROW(LoadXdbImageFile(text, TXdbImageFileMode::MainImage), Exception);

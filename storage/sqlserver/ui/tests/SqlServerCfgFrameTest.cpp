@@ -6,8 +6,18 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
 
 #include <memory>
 #include <string>
@@ -169,6 +179,97 @@ TEST_F(SqlServerCfgFrameTest, TheTestButtonShowsWhyTheDatabaseCannotBeUsed)
         EXPECT_EQ(std::vector<std::string>{c.Message}, Shown(shown, 3));
         EXPECT_TRUE(Shown(shown, 1).empty());
     }
+}
+
+// A server that accepts and never answers, on loopback, reached through the real driver: the test
+// button waits off the window's thread, Cancel ends the wait at once, and without Cancel the
+// login's time-out gives the error.
+class SqlServerCfgFrameSilentServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing::TestApp();
+        testing_support::ActivateEnglishGlobTexts();
+        InstallSqlServerBackend(FrameClassOf<TSqlServerDacCfgFrame>);
+        factories = std::make_unique<TObDbConnectionFactoryList>("Ob3DB factory list", GlobalLangManager.get());
+        RegisterDbConnectionFactories(*factories, dbbSqlServer);
+        frame.reset(dynamic_cast<TSqlServerDacCfgFrame*>(factories->FindByName("Ob3DbSqlServer")->CreateFrame(nullptr)));
+        ASSERT_NE(nullptr, frame);
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_LE(0, listener);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
+        ASSERT_EQ(0, ::listen(listener, 8));
+        socklen_t length = sizeof address;
+        ASSERT_EQ(0, ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length));
+        IntfPtr<TMemStorage> storage = MakeIntf<TMemStorage>();
+        storage->WriteString("SqlServerDac", "DataSource", "127.0.0.1");
+        storage->WriteInteger("SqlServerDac", "Port", ntohs(address.sin_port));
+        storage->WriteString("SqlServerDac", "InitialCatalog", "Orbenta");
+        storage->WriteInteger("SqlServerDac", "Authentication", 0);
+        storage->WriteString("SqlServerDac", "UserName", "clinic");
+        storage->WriteString("SqlServerDac", "Password", "secret");
+        storage->WriteInteger("SqlServerDac", "Encrypt", 0);
+        storage->WriteInteger("SqlServerDac", "ConnectionTimeout", 2);
+        frame->LoadFromStorage(*storage);
+        frame->show();
+    }
+    void TearDown() override
+    {
+        if (listener >= 0) ::close(listener);
+        frame.reset();
+        factories.reset();
+        SetDbBackendClasses(dbbSqlServer, {});
+        GlobalLangManager->SetActive(false);
+    }
+    // Presses the button; Act runs once the progress window shows. The seconds the press took.
+    double Press(const std::function<void(QProgressDialog&)>& Act)
+    {
+        QTimer::singleShot(300, [&] {
+            auto* progress = frame->findChild<QProgressDialog*>("ConnectionTestProgress");
+            ASSERT_NE(nullptr, progress);
+            EXPECT_TRUE(progress->isVisible());
+            Act(*progress);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        frame->TestConnectionBtnClick();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    TCoreTestDouble core;
+    std::unique_ptr<TObDbConnectionFactoryList> factories;
+    std::unique_ptr<TSqlServerDacCfgFrame> frame;
+    int listener = -1;
+};
+
+TEST_F(SqlServerCfgFrameSilentServerTest, CancelEndsTheWaitAndShowsNothing)
+{
+    const double seconds = Press([](QProgressDialog& Progress) {
+        auto* cancel = Progress.findChild<QPushButton*>();
+        ASSERT_NE(nullptr, cancel);
+        EXPECT_EQ("Cancel", cancel->text().toStdString());
+        cancel->click();
+    });
+    EXPECT_LT(seconds, 1.5);
+    EXPECT_TRUE(Shown(core, 3).empty());
+    EXPECT_TRUE(Shown(core, 1).empty());
+}
+
+TEST_F(SqlServerCfgFrameSilentServerTest, TheLoginsTimeOutAnswersWhileTheWindowStaysAlive)
+{
+    int ticks = 0;
+    QTimer alive;
+    QObject::connect(&alive, &QTimer::timeout, [&] { ++ticks; });
+    alive.start(100);
+    const double seconds = Press([](QProgressDialog&) {});
+    EXPECT_LT(seconds, 8.0);
+    EXPECT_GT(ticks, 5) << "the window's events ran during the wait";
+    const std::vector<std::string> errors = Shown(core, 3);
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_EQ(0u, errors[0].rfind("Error connectting to SQL server DB: ", 0)) << errors[0];
+    EXPECT_TRUE(Shown(core, 1).empty());
 }
 
 }  // namespace
