@@ -90,6 +90,7 @@ public:
     void TogglePrintSelectionForm() override {}
     void AddPhotoToPrintList(TPhotoData&) override {}
     void RefreshPreparationForms() override {}
+    void ForgetPreparedImage(const TPhotoData&) override {}
     void PrintImages(const TPhotoData* Photo, TPrinterKind Printer) override
     {
         log_.Calls.push_back(std::string(Printer == TPrinterKind::Photo ? "photo printer: " : "printer: ") +
