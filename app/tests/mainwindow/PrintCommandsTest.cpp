@@ -182,7 +182,7 @@ TEST_F(PrintCommandsTest, TheMarkedImagesPrintOnTheCupsQueueAndEachIsLogged)
 
 // A queue that refuses the job prints nothing: the user is told which printer did not take it,
 // and the user log records no image as printed. Once the queue takes jobs again the same
-// command prints and logs.
+// command prints and logs (the log is read once the program has ended).
 TEST_F(PrintCommandsTest, AJobTheQueueRefusesIsToldAndNotLoggedAsPrinted)
 {
     StartWindow();
@@ -198,14 +198,15 @@ TEST_F(PrintCommandsTest, AJobTheQueueRefusesIsToldAndNotLoggedAsPrinted)
     EXPECT_EQ(0u, boxes[0].find(std::string("The printer \"") + TCupsTestServer::QueueName +
                                 "\" did not take the print job."))
         << boxes[0];
-    EXPECT_TRUE(PrintLogRows().empty());
     EXPECT_EQ(before, cups->CompletedJobs());
 
     boxes.clear();
+    const int32_t number = red->VNumber;
     PrintThrough("PrintMarkedPhotosItem", true);
     EXPECT_TRUE(boxes.empty()) << FirstBox();
     ASSERT_FALSE(cups->NextJob().Output.empty()) << cups->ErrorLog();
-    EXPECT_EQ((std::vector<std::string>{std::to_string(red->VNumber) + "|TP=print"}), PrintLogRows());
+    // One entry: the print that reached the queue; the refused one left none.
+    EXPECT_EQ((std::vector<std::string>{std::to_string(number) + "|TP=print"}), PrintLogRows());
 }
 
 // A stored printer that is gone gives way to the machine's default printer. Cancelling the
