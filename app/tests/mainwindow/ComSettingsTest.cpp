@@ -411,6 +411,31 @@ TEST_F(ComSettingsTest, TheReceiveCommandUsesTheMethodChosenAfterARestart)
     EXPECT_TRUE(testing_support::WaitForProgramRecord(record).has_value()) << FirstBox();
 }
 
+// With the settings kept for all workstations and none stored there yet, the receive command
+// takes the workstation's settings over, as sending does: the outside program chosen here starts.
+TEST_F(ComSettingsTest, TheReceiveCommandTakesTheWorkstationsSettingsWhileNoneAreCentral)
+{
+    const std::string record = temp.PathOf("ie-mail.record");
+    testing_support::TScopedEnv recordEnv("OB_ARGV_RECORD", record);
+    StartWindow();
+    {
+        TLocalEmailOptions options;
+        options.EmailMode = emDirect;
+        options.EmailModeR = emExternal;
+        options.IEMailProgramPath = OB_ARGV_RECORDER;
+        options.SaveToStorage();
+    }
+    GdSettings->UseCentralEmailCfg = true;
+    boxes.clear();
+    Item("FromInternetItem")->trigger();
+    EXPECT_TRUE(testing_support::WaitForProgramRecord(record).has_value()) << FirstBox();
+    TCentralEmailOptions central;
+    bool found = false;
+    central.LoadFromStorage(found);
+    EXPECT_TRUE(found) << "stored for all workstations";
+    EXPECT_EQ(emExternal, central.EmailModeR);
+}
+
 // Stored settings may name Outlook, which is no longer offered: neither method item is checked,
 // nothing opens to configure it, and OK keeps it.
 TEST_F(ComSettingsTest, AStoredOutlookMethodIsKeptUnoffered)

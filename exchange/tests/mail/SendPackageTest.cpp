@@ -27,6 +27,7 @@
 #include "exchange/mail/PgpEncrypt.h"
 #include "exchange/mail/PhotoTransport.h"
 #include "exchange/mail/SendImages.h"
+#include "exchange/mail/SendMailForm.h"
 #include "exchange/tests/mail/MailServers.h"
 #include "foundation/testing/EnglishTexts.h"
 #include "foundation/tests/TestSupport.h"
@@ -613,6 +614,34 @@ TEST_F(PackageMailServersTest, SingleFilesGoThroughSmtpWithTheirTextAfterTheQues
         body += line + "|";
     EXPECT_EQ(0u, body.find("Bitte ansehen.|2 Images sent from Praxis Nord|Images from patient 4711: Berg, Anna|"))
         << body;
+}
+
+// The mail's "From:" names the sender as the settings call it; an empty sender address sends
+// nothing (no mail with the null sender) and the message names the settings field to fill in.
+TEST_F(PackageMailServersTest, TheSenderIsNamedInFromAndAMailWithoutSenderIsRefused)
+{
+    OB_REQUIRE_MAIL_SERVERS(servers);
+    UseServers();
+    options.DisplayName = "Praxis \"Nord\"";
+    TDialogRecorder dialogs(mrOk);
+    ASSERT_TRUE(SendMailBySmtp(nullptr, "anna@orbenta.test", "Hallo", "Text", {}, options))
+        << (dialogs.Shown.empty() ? "" : dialogs.Shown[0].Text);
+    ASSERT_TRUE(servers.WaitForMails(1));
+    std::string message;
+    for (const char* sub : {"/new", "/cur"})
+        for (const auto& entry : fs::directory_iterator(servers.Maildir() + sub))
+            message += testing_support::ReadWholeFile(entry.path().string());
+    EXPECT_NE(std::string::npos, message.find("From: \"Praxis \\\"Nord\\\"\" <praxis@orbenta.test>")) << message;
+
+    options.ReturnAddress = " ";
+    dialogs.Shown.clear();
+    EXPECT_FALSE(SendMailBySmtp(nullptr, "anna@orbenta.test", "Hallo", "Text", {}, options));
+    ASSERT_EQ(1u, dialogs.Shown.size());
+    EXPECT_EQ("The mail has no sender: \"Email address\" of \"Your information (only used by SMTP connection)\" in the "
+              "communication settings is empty.",
+              dialogs.Shown[0].Text);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(1u, servers.MailCount()) << "nothing more arrived";
 }
 
 TEST(SendSelectionTest, TheOutsideProgramAndCTaktKeepTheFilesAndAFailedSendRemovesThem)
