@@ -44,7 +44,8 @@ void WriteMailPassword(TCustomIniFile& Ini, const std::string& Section, const st
 void TEMailOptions::LoadFromIni(const TCustomIniFile& Ini, bool& SectionFound)
 {
     SectionFound = Ini.SectionExists(SecMapi);
-    EmailMode = static_cast<uint8_t>(Ini.ReadInteger(SecMapi, "EmailMode", 0));
+    // No Simple MAPI exists here: without a choice, mail goes directly through the servers.
+    EmailMode = static_cast<uint8_t>(Ini.ReadInteger(SecMapi, "EmailMode", emDirect));
     EmailModeR = static_cast<uint8_t>(Ini.ReadInteger(SecMapi, "EmailModeR", EmailMode));
     IEMailProgramPath = Ini.ReadString(SecMapi, "IEMailProgramPath", "");
     EnableMapiLogon = Ini.ReadBool(SecMapi, "EnableMapiLogon", true);

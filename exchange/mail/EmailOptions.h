@@ -45,8 +45,8 @@ public:
 
     bool IsCentral() const { return central_; }
 
-    uint8_t EmailMode = 0;
-    uint8_t EmailModeR = 0;
+    uint8_t EmailMode = emDirect;
+    uint8_t EmailModeR = emDirect;
     std::string IEMailProgramPath;
     bool EnableMapiLogon = false;
     bool EnableMapiModeless = false;

@@ -29,6 +29,8 @@ namespace orbenta {
 namespace {
 
 constexpr int32_t GettingMailText = 776;     // "Getting mail"
+constexpr int32_t PopSmtpCaptionText = 752;  // "POP/SMTP configuration"
+constexpr int32_t IncomingServerText = 1880; // "Incoming mail server (POP3)"
 constexpr int32_t CancelMailText = 119;      // "Cancel"
 constexpr int32_t StatusMailText = 768;      // "Status:"
 constexpr int32_t IdMailText = 283;          // "ID"
@@ -267,6 +269,12 @@ void TGetMailForm::Finish()
 
 bool ReceivePop3Mail(QWidget* MainWindow, const TEMailOptions& Options, IPop3MailHost& Host)
 {
+    // Said at once, naming what to fill in, rather than as the mail library's complaint.
+    if (Trim(Options.PopHost).empty()) {
+        ShowErrorMsg(Format("No incoming mail server is set: \"%s\" of the \"%s\" is empty.",
+                            GetLangStr(IncomingServerText), GetLangStr(PopSmtpCaptionText)));
+        return false;
+    }
     TGetMailForm form(MainWindow, Options, Host);
     const bool read = form.exec() == QDialog::Accepted;
     if (form.Received() && Options.OpenRecListOnTr) Host.ShowReceivedList();

@@ -374,7 +374,9 @@ TEST_F(ComSettingsTest, TheReceiveCommandUsesTheMethodChosenAfterARestart)
     testing_support::TScopedEnv recordEnv("OB_ARGV_RECORD", record);
     StartWindow();
     ASSERT_TRUE(WithComSettings([&](TConfigComForm& Form) {
-        EXPECT_TRUE(Form.remailprotocolButtons->button(emMapi)->isChecked());
+        // Nothing stored yet: mail goes directly through the servers.
+        EXPECT_TRUE(Form.remailprotocolButtons->button(emDirect)->isChecked());
+        EXPECT_TRUE(Form.temailprotocolButtons->button(emDirect)->isChecked());
         Form.remailprotocolButtons->button(emExternal)->click();
         // The program is chosen in the file dialog of the "..." button.
         const auto chooseProgram = [&](Tiemailcfgdlg& Dialog) {
@@ -470,6 +472,7 @@ TEST_F(ComSettingsTest, TheMailProgramDialogEditsItsOptions)
 {
     StartWindow();
     ASSERT_TRUE(WithComSettings([&](TConfigComForm& Form) {
+        Form.temailprotocolButtons->button(emMapi)->click();
         const bool shown = WithModalForm<Tmapicfgdlg>([&] { Form.temailcfgbtn->click(); }, [&](Tmapicfgdlg& Dialog) {
             // The stored defaults: logon on.
             ASSERT_TRUE(Dialog.EnableMapiLogonCk->isChecked());
@@ -564,6 +567,7 @@ TEST_F(ComSettingsTest, CancelWritesNothing)
     const std::vector<std::string> before = snapshot();
     ASSERT_TRUE(WithComSettings([&](TConfigComForm& Form) {
         Form.temailprotocolButtons->button(emExternal)->click();
+        Form.remailprotocolButtons->button(emMapi)->click();
         Type(Form.displaynameedit, "Nicht gespeichert");
         EXPECT_TRUE(WithModalForm<Tmapicfgdlg>([&] { Form.remailcfgbtn->click(); }, [&](Tmapicfgdlg& Dialog) {
             Type(Dialog.mapiuseredit, "Nicht gespeichert");

@@ -289,9 +289,9 @@ TEST_F(PackageMailServersTest, APackageSentThroughSmtpArrivesWholeInTheOtherClin
 }
 
 // A fake outside mail program: records that it ran.
-std::string SendPkgFakeProgram(const testing_support::TTempFolder& Folder)
+std::string SendPkgFakeProgram(const testing_support::TTempFolder& Folder, const std::string& Name = "mailer")
 {
-    const std::string path = Folder.PathOf("mailer");
+    const std::string path = Folder.PathOf(Name);
     std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args.tmp\" && mv \"$0.args.tmp\" \"$0.args\"\n";
     fs::permissions(path, fs::perms::owner_all);
     return path;
@@ -785,9 +785,7 @@ TEST(SendSelectionTest, TheMailProgramsFilesWaitInTheMailFolderForADay)
 {
     testing_support::ActivateEnglishGlobTexts();
     testing_support::TTempFolder folder("mailprogram");
-    const std::string mailer = folder.PathOf("xdg-email");
-    std::ofstream(mailer) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args.tmp\" && mv \"$0.args.tmp\" \"$0.args\"\n";
-    fs::permissions(mailer, fs::perms::owner_all);
+    const std::string mailer = SendPkgFakeProgram(folder, "xdg-email");
     testing_support::TScopedEnv path("PATH", folder.PathOf("") + ":/usr/bin:/bin");
     TLocalEmailOptions options;
     options.EmailMode = emMapi;
