@@ -22,7 +22,7 @@
 #include "exchange/export/ExportFormsHost.h"
 #include "exchange/export/ExportPatForm.h"
 #include "exchange/export/PaintPrepSelectionForm.h"
-#include "exchange/mail/PackageMail.h"
+#include "exchange/mail/MailFiles.h"
 #include "exchange/mail/PhotoTransport.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"

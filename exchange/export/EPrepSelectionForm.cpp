@@ -27,7 +27,7 @@
 #include "exchange/export/ExternalComProgramsCfg.h"
 #include "exchange/mail/EmailAddressBook.h"
 #include "exchange/mail/EmailOptions.h"
-#include "exchange/mail/PackageMail.h"
+#include "exchange/mail/MailFiles.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/system/SystemQueries.h"

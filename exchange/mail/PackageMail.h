@@ -8,7 +8,6 @@
 // itself. Main thread.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,14 +39,6 @@ struct TMailSendContext {
 // Whether the files of a successful send stay for the program that took them over.
 bool MailMethodKeepsFiles(int32_t EmailMode, bool ByCTakt);
 
-// The folder the files of a send are written to: "mail" in the user's private temporary folder,
-// made (mode 0700) when missing; raises when it cannot be made. Only sends write there, so what a
-// program took over and left behind can be found again.
-std::string MailFilesFolder();
-// A new empty file (mode 0600) in MailFilesFolder named Prefix + random characters + Ext.
-std::string NewMailFileName(const std::string& Prefix, const std::string& Ext);
-// Removes the files of earlier sends older than MaxAge; nothing when the folder is not there.
-void RemoveOldMailFiles(std::chrono::hours MaxAge = std::chrono::hours(24));
 
 // Sends by Options.EmailMode (other values send nothing): Recipient is the bare address (the mail
 // program and SMTP take "name <address>" as well). Attachments "name|path" or paths.

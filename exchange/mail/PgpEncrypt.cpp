@@ -1,6 +1,6 @@
 #include "exchange/mail/PgpEncrypt.h"
 
-#include "exchange/mail/PackageMail.h"
+#include "exchange/mail/MailFiles.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -23,6 +23,7 @@
 #include "exchange/mail/EmailOptions.h"
 #include "exchange/mail/GetMailForm.h"
 #include "exchange/mail/MailBody.h"
+#include "exchange/mail/MailFiles.h"
 #include "exchange/mail/PackageMail.h"
 #include "exchange/mail/PgpEncrypt.h"
 #include "exchange/mail/PhotoTransport.h"
