@@ -234,24 +234,37 @@ bool TGetMailForm::ImportPackagesOf(int32_t Index)
         const IntfPtr<IInterface> hourGlass = AutoHourGlass();
         mail = ReadMail(client_->Retrieve(Index));
     }
-    int32_t packages = 0;
+    // Every attachment of a package mail is meant as a package.
+    const int32_t packages = static_cast<int32_t>(mail.Attachments.size());
     int32_t imported = 0;
+    std::string unreadable;
     for (TReceivedAttachment& attachment : mail.Attachments) {
         TPhotoTransport transport;
         TPointerStream stream(attachment.Bytes.data(), static_cast<int64_t>(attachment.Bytes.size()));
-        if (!transport.LoadFromStream(stream) || transport.PatientPackages().empty()) continue;
-        ++packages;
+        if (!transport.LoadFromStream(stream) || transport.PatientPackages().empty()) {
+            const std::string why = transport.LastError().empty() ? "no package" : transport.LastError();
+            unreadable += "\r\n" + (attachment.FileName.empty() ? std::string("?") : attachment.FileName) + ": " + why;
+            continue;
+        }
         if (!host_.ImportTransportPackages(transport, this)) continue;
         ++imported;
         received_ = true;
     }
+    if (packages == 0) unreadable += "\r\nno attachment";
+    if (mail.AttachmentsTooLarge) unreadable += "\r\nattachments over the size limit, left out";
+    // Said once for the mail, which stays on the server to be read otherwise.
+    if (!unreadable.empty())
+        ShowErrorMsg(Format("The mail \"%s\" from %s holds what cannot be read as a package:%s\r\n\r\nThe mail "
+                            "stays on the server.",
+                            mail.Subject, mail.From, unreadable));
     // A mail goes only when nothing of it is left to import: a package that failed stays on the
     // server with the ones that were imported beside it.
-    if (packages > 0 && imported < packages)
+    const bool whole = unreadable.empty() && imported == packages;
+    if (!whole && imported > 0)
         LogGeneral(Format("mail: %d of %d packages of mail %d imported; the mail stays on the server", imported,
                           packages, Index),
                    1);
-    return packages > 0 && imported == packages;
+    return whole;
 }
 
 void TGetMailForm::Finish()
