@@ -3,10 +3,30 @@
 #include <cups/cups.h>
 
 #include "platform/rtl/Format.h"
+#include "platform/win/DynamicLibrary.h"
 
 namespace orbenta {
 
 namespace {
+
+// The CUPS library, loaded at the first question: linked, it would bring its TLS library into
+// every start of the program.
+struct TCupsEntries {
+    decltype(&cupsGetJobs2) GetJobs;
+    decltype(&cupsFreeJobs) FreeJobs;
+    decltype(&cupsLastError) LastError;
+    decltype(&cupsLastErrorString) LastErrorString;
+};
+
+const TCupsEntries& Cups()
+{
+    return SystemLibraryEntries<TCupsEntries>(OB_LIBCUPS_PATH, [](const TSystemLibrary& library, TCupsEntries& entries) {
+        library.Bind(entries.GetJobs, "cupsGetJobs2");
+        library.Bind(entries.FreeJobs, "cupsFreeJobs");
+        library.Bind(entries.LastError, "cupsLastError");
+        library.Bind(entries.LastErrorString, "cupsLastErrorString");
+    });
+}
 
 // A queue instance ("queue/instance") prints on its queue.
 std::string QueueOf(const std::string& Printer) { return Printer.substr(0, Printer.find('/')); }
@@ -15,11 +35,11 @@ std::string QueueOf(const std::string& Printer) { return Printer.substr(0, Print
 class TOwnJobs {
 public:
     explicit TOwnJobs(const std::string& Queue)
-        : count_(cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs_, QueueOf(Queue).c_str(), 1, CUPS_WHICHJOBS_ALL))
+        : count_(Cups().GetJobs(CUPS_HTTP_DEFAULT, &jobs_, QueueOf(Queue).c_str(), 1, CUPS_WHICHJOBS_ALL))
     {
         if (count_ < 0) count_ = 0;
     }
-    ~TOwnJobs() { cupsFreeJobs(count_, jobs_); }
+    ~TOwnJobs() { Cups().FreeJobs(count_, jobs_); }
     TOwnJobs(const TOwnJobs&) = delete;
     TOwnJobs& operator=(const TOwnJobs&) = delete;
 
@@ -45,8 +65,9 @@ int32_t NewestOwnCupsJob(const std::string& Queue)
 std::string CupsJobRefusal(const std::string& Queue, int32_t After)
 {
     // The hand-over's own answer, before asking for the jobs replaces it.
-    const ipp_status_t handOver = cupsLastError();
-    const std::string reason = cupsLastErrorString() != nullptr ? cupsLastErrorString() : "";
+    const ipp_status_t handOver = Cups().LastError();
+    const char* lastText = Cups().LastErrorString();
+    const std::string reason = lastText != nullptr ? lastText : "";
     const TOwnJobs jobs(Queue);
     const cups_job_t* job = nullptr;
     for (int i = 0; i < jobs.Count(); ++i)

@@ -1,7 +1,8 @@
 // What the machine's CUPS server did with a document the program handed to one of its queues. Qt
 // hands the document over when the painter ends and reports no refusal, so the queue is asked:
 // the newest job of this user before the document, and after it whether a new job is there and
-// still alive. Main thread.
+// still alive. The CUPS library is loaded at the first question; one that cannot be loaded raises.
+// Main thread.
 #pragma once
 
 #include <cstdint>

@@ -288,8 +288,13 @@ std::string PrinterNotReadyText(const QPrinter& Printer)
 TPrintDocument::TPrintDocument(const QPrinter& Printer)
 {
     if (Printer.outputFormat() != QPrinter::NativeFormat || Printer.printerName().isEmpty()) return;
-    queue_ = Printer.printerName().toStdString();
-    newestJob_ = NewestOwnCupsJob(queue_);
+    try {
+        newestJob_ = NewestOwnCupsJob(Printer.printerName().toStdString());
+        queue_ = Printer.printerName().toStdString();
+    } catch (const std::exception& e) {
+        // Without the CUPS library the queue cannot be asked; Qt then reports what it can.
+        LogGeneral(std::string("Print queue not asked: ") + e.what(), llInfo);
+    }
 }
 
 std::string TPrintDocument::End(QPainter& Painter)
