@@ -34,9 +34,9 @@ packages=(
   libsane-dev libsane1 libgphoto2-dev libgphoto2-6 libudev-dev libglib2.0-dev
   # Cameras and video grabbers through V4L2, with libv4l2's and libv4lconvert's format conversion.
   libv4l-dev
-  # Printing goes to the machine's CUPS printers; the faces the prints name resolve through
-  # fontconfig to metric-compatible ones.
-  libcups2 fonts-liberation
+  # Printing goes to the machine's CUPS printers (whose library says whether a queue took a
+  # document); the faces the prints name resolve through fontconfig to metric-compatible ones.
+  libcups2 libcups2-dev fonts-liberation
   # "Send through the mail program" opens the user's mail program with xdg-email.
   xdg-utils
   # The cloud services' JSON replies are read with nlohmann-json.

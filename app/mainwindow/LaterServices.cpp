@@ -16,6 +16,7 @@ public:
     void TogglePrintSelectionForm() override { NotYet("Printing"); }
     void AddPhotoToPrintList(TPhotoData&) override { NotYet("Printing"); }
     void RefreshPreparationForms() override {}
+    void ForgetPreparedImage(const TPhotoData&) override {}
     void PrintImages(const TPhotoData*, TPrinterKind) override { NotYet("Printing"); }
     void PrintEntireStatus(int32_t) override { NotYet("Printing"); }
     void PrintStatusView(int32_t, bool, bool) override { NotYet("Printing"); }

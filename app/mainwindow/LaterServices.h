@@ -47,6 +47,8 @@ public:
     virtual void AddPhotoToPrintList(TPhotoData& Photo) = 0;
     // Frees the preparation windows, whose lists refer to the open patient's images.
     virtual void RefreshPreparationForms() = 0;
+    // The open patient's record is about to be freed: no preparation window lists it any longer.
+    virtual void ForgetPreparedImage(const TPhotoData& Photo) = 0;
     // Photo none: every image with the batch-print mark.
     virtual void PrintImages(const TPhotoData* Photo, TPrinterKind Printer) = 0;
     // The whole X-ray (ViewMode 1) or colour (2) status.
@@ -98,6 +100,7 @@ public:
     void TogglePrintSelectionForm() override { others_->TogglePrintSelectionForm(); }
     void AddPhotoToPrintList(TPhotoData& Photo) override { others_->AddPhotoToPrintList(Photo); }
     void RefreshPreparationForms() override { others_->RefreshPreparationForms(); }
+    void ForgetPreparedImage(const TPhotoData& Photo) override { others_->ForgetPreparedImage(Photo); }
     void PrintImages(const TPhotoData* Photo, TPrinterKind Printer) override { others_->PrintImages(Photo, Printer); }
     void PrintEntireStatus(int32_t ViewMode) override { others_->PrintEntireStatus(ViewMode); }
     void PrintStatusView(int32_t Kind, bool Separated, bool Tall) override

@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
+#include <string>
 
 #include "app/core/SingleInstance.h"
 #include "app/core/StorageServices.h"
@@ -22,7 +24,9 @@
 #include "app/mainwindow/ObWindow.h"
 #include "app/roles/directory/AdPluginManager.h"
 #include "capture/scan/Ob3TwainManager.h"
+#include "foundation/base/HvxApp.h"
 #include "foundation/system/GlobalData.h"
+#include "foundation/util/LogCategories.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/MessageBoxProvider.h"
 #include "platform/win/ProgramFiles.h"
@@ -93,6 +97,41 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
+// The program's application object: an exception that escapes the handling of an event (a menu
+// command, a button, a timer, a paint) is shown in the error box and kept in the log, and the
+// program goes on; Qt would otherwise end the process. One that escapes while such a box is open
+// goes to the log alone, so that a failing paint cannot stack boxes.
+class TGuardedApplication final : public QApplication {
+public:
+    TGuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+    bool notify(QObject* Receiver, QEvent* Event) override
+    {
+        try {
+            return QApplication::notify(Receiver, Event);
+        } catch (const EAbort&) {
+            // Reported already where it was raised.
+        } catch (const std::exception& failure) {
+            ReportEscaped(failure.what());
+        } catch (...) {
+            ReportEscaped("Unknown exception");
+        }
+        return false;
+    }
+
+private:
+    void ReportEscaped(const std::string& Text)
+    {
+        LogGeneral("Exception while handling an event: " + Text, llInfo);
+        if (reporting_) return;
+        reporting_ = true;
+        ShowErrorMsg(Text);
+        reporting_ = false;
+    }
+
+    bool reporting_ = false;
+};
+
 // Qt keeps its animation timers in thread-local objects, and the first use of one in a thread
 // registers its destructor under the dynamic loader's lock. The main window's first layout makes
 // that first use while the database engine, starting in the background, probes thousands of
@@ -146,7 +185,7 @@ void HoldTerminateSignal()
 }
 
 TProgramApplication::TProgramApplication(int& argc, char** argv)
-    : presence_(std::make_unique<TWindowPresence>()), application_(std::make_unique<QApplication>(argc, argv))
+    : presence_(std::make_unique<TWindowPresence>()), application_(std::make_unique<TGuardedApplication>(argc, argv))
 {
     // Fontconfig's configuration and the list of fonts are read here, beside the rest of the start;
     // the window's first text waits for them instead of reading them itself.

@@ -231,6 +231,7 @@ TObWindow::TObWindow(TObAppCoreLinked& Core) : core_(Core), curDentist_(std::mak
 TObWindow::~TObWindow()
 {
     LogGeneral("MainFormDestroy", llInfo);
+    curPatient_.Photos.Going = nullptr;
     // A server-list request still waiting for its server is abandoned, and answers nobody.
     serverLister_.reset();
     // The analysis link's running call ends before the storage it reports to goes.

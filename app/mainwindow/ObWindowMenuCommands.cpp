@@ -145,6 +145,11 @@ void TObWindow::ConnectMenuCommands()
     laterServices_ = MakeDevSettingsServices(*this, core_, std::move(laterServices_));
     laterServices_ = MakeToolFormsServices(*this, std::move(laterServices_));
     laterServices_ = MakeWaitingRoomServices(*this, std::move(laterServices_));
+    // A record freed by any path (a delete, a reload, the patient's close) leaves the print, send
+    // and paint lists first.
+    curPatient_.Photos.Going = [this](const TPhotoData& Photo) {
+        if (laterServices_) laterServices_->ForgetPreparedImage(Photo);
+    };
     ConnectPrintCommands();
     ConnectPatientCommands();
     ConnectToolsCommands();

@@ -22,6 +22,7 @@
 #include "exchange/export/ExportFormsHost.h"
 #include "exchange/export/ExportPatForm.h"
 #include "exchange/export/PaintPrepSelectionForm.h"
+#include "exchange/mail/MailFiles.h"
 #include "exchange/mail/PhotoTransport.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
@@ -149,6 +150,7 @@ public:
     std::string ProgramNameAndVersion() override { return "Orbenta " + (Gd ? Gd->VersionText : std::string()); }
     // The referral program is found through the Windows registry, which this system has not.
     std::string CTaktLinkProgram() override { return {}; }
+    bool InformEmailSent() override { return MainSettings().InformEmailSent; }
 
     const TPatientData& OpenPatient() override { return window_.CurrentPatient(); }
     const TDentistData& OpenClinic() override { return window_.CurrentClinic(); }
@@ -242,6 +244,8 @@ public:
     TExportFormsServices(TObWindow& Window, std::unique_ptr<ILaterServices> Others)
         : TForwardingServices(std::move(Others)), window_(Window), host_(Window)
     {
+        // The mail program was left the files of earlier sends; it has long read them.
+        RemoveOldMailFiles();
     }
     ~TExportFormsServices() override
     {
@@ -300,6 +304,12 @@ public:
         if (paint_) paint_->CloseWithoutAsking();
         if (send_) send_->close();
         others_->RefreshPreparationForms();
+    }
+    void ForgetPreparedImage(const TPhotoData& Photo) override
+    {
+        if (paint_) paint_->ForgetPhoto(Photo);
+        if (send_) send_->ForgetPhoto(Photo);
+        others_->ForgetPreparedImage(Photo);
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "app/mainwindow/WindowMail.h"
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <utility>
@@ -44,8 +45,14 @@ public:
     void ReceiveTransportMail() override
     {
         std::unique_ptr<TEMailOptions> options = CreateEmailOptions(MainSettings().UseCentralEmailCfg);
-        bool found = false;
-        options->LoadFromStorage(found);
+        // As for sending: settings kept for all workstations but not stored there yet are the
+        // workstation's.
+        try {
+            options->Load(true);
+        } catch (const std::exception& error) {
+            ShowErrorMsg(error.what());
+            return;
+        }
         switch (options->EmailModeR) {
         case emDirect: {
             // The packages it receives go to patients its wizards choose: no link changes the

@@ -252,6 +252,11 @@ public:
         ClosePrintFromProfForm();
         others_->RefreshPreparationForms();
     }
+    void ForgetPreparedImage(const TPhotoData& Photo) override
+    {
+        if (selection_) selection_->ForgetPhoto(Photo);
+        others_->ForgetPreparedImage(Photo);
+    }
     void AddPhotoToPrintList(TPhotoData& Photo) override
     {
         if (!selection_) ShowSelectionForm();

@@ -27,6 +27,7 @@
 #include "exchange/export/ExternalComProgramsCfg.h"
 #include "exchange/mail/EmailAddressBook.h"
 #include "exchange/mail/EmailOptions.h"
+#include "exchange/mail/MailFiles.h"
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/system/SystemQueries.h"
@@ -480,6 +481,8 @@ void TEPrepSelectionForm::PrepareDragFiles(bool Filtered, int Mode)
     }
     const TListedImageExport how = ExportHow(Filtered, false);
     for (size_t i = 0; i < photos.size(); ++i) {
+        // The events processed after each file may have freed a record further down the list.
+        if (!Lists(photos[i])) continue;
         TPhotoData& photo = *photos[i];
         try {
             const std::string path = host_.PreparedFileName(photo, folder);
@@ -569,17 +572,17 @@ std::string TEPrepSelectionForm::Subject() { return subject_->text().toStdString
 std::string TEPrepSelectionForm::Note() { return note_->toPlainText().replace('\n', "\r\n").toStdString(); }
 size_t TEPrepSelectionForm::ImageCount() { return Photos().size(); }
 
+std::vector<TListedImageName> TEPrepSelectionForm::ListedImages()
+{
+    std::vector<TListedImageName> listed;
+    for (const TPhotoData* photo : Photos()) listed.push_back({photo->ImageId, photo->GetDisplayId()});
+    return listed;
+}
+
 std::vector<TExportedImage> TEPrepSelectionForm::ExportListedImages(bool Filtered)
 {
     std::vector<TExportedImage> images;
-    std::string folder;
-    try {
-        folder = GetTempDir();
-    } catch (const std::exception& error) {
-        ShowSendError(error.what());
-        return images;
-    }
-    for (const TListedImageFile& file : BuildExportFileList(folder, true, Filtered)) {
+    for (const TListedImageFile& file : BuildExportFileList(MailFilesFolder(), true, Filtered)) {
         TExportedImage image;
         image.Spec = file.Spec;
         image.ImageKey = file.Photo->ImageId;
@@ -601,6 +604,7 @@ std::optional<std::string> TEPrepSelectionForm::AskPackageFileName() { return ho
 int32_t TEPrepSelectionForm::PrimaryLanguage() { return host_.PrimaryLanguage(); }
 std::string TEPrepSelectionForm::ProgramNameAndVersion() { return host_.ProgramNameAndVersion(); }
 std::string TEPrepSelectionForm::CTaktLinkProgram() { return host_.CTaktLinkProgram(); }
+bool TEPrepSelectionForm::InformWhenHandedOver() { return host_.InformEmailSent(); }
 QWidget* TEPrepSelectionForm::Window() { return this; }
 void TEPrepSelectionForm::Close() { close(); }
 

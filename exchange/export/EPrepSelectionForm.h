@@ -101,12 +101,14 @@ private:
     std::string Subject() override;
     std::string Note() override;
     size_t ImageCount() override;
+    std::vector<TListedImageName> ListedImages() override;
     std::vector<TExportedImage> ExportListedImages(bool Filtered) override;
     void AddListedImages(TPatientPkg& Package) override;
     std::optional<std::string> AskPackageFileName() override;
     int32_t PrimaryLanguage() override;
     std::string ProgramNameAndVersion() override;
     std::string CTaktLinkProgram() override;
+    bool InformWhenHandedOver() override;
     QWidget* Window() override;
     void Close() override;
 

@@ -60,6 +60,8 @@ public:
     virtual int32_t PrimaryLanguage() = 0;
     virtual std::string ProgramNameAndVersion() = 0;
     virtual std::string CTaktLinkProgram() = 0;
+    // Whether the user is told when the mail program took a mail over (InformEmailSent).
+    virtual bool InformEmailSent() = 0;
 };
 
 }  // namespace orbenta

@@ -269,7 +269,9 @@ bool TExportPatForm::RunExport()
             !WriteExportFile(folder + ExportBackground, ExportBackgroundGif()))
             return false;
     } else if (expPatInfoCk_->isChecked()) {
-        WriteExportFile(folder + ExportFileNamePart(patient.PatientSrcID) + ".txt",
+        // A patient without a practice ID is named by the key: ".txt" alone would be a hidden file.
+        const std::string name = patient.PatientSrcID.empty() ? patient.GetPatientIDText() : patient.PatientSrcID;
+        WriteExportFile(folder + ExportFileNamePart(name) + ".txt",
                         ExportPatientInfoText(patient.PatientSrcID, patient.FirstName, patient.LastName,
                                               ShortDate(patient.BirthDate)));
     }

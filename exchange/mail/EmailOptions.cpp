@@ -66,7 +66,8 @@ void WriteAccountPassword(TCustomIniFile& Ini, const std::string& Destination, c
 void TEMailOptions::LoadFromIni(const TCustomIniFile& Ini, bool& SectionFound)
 {
     SectionFound = Ini.SectionExists(SecMapi);
-    EmailMode = static_cast<uint8_t>(Ini.ReadInteger(SecMapi, "EmailMode", 0));
+    // No Simple MAPI exists here: without a choice, mail goes directly through the servers.
+    EmailMode = static_cast<uint8_t>(Ini.ReadInteger(SecMapi, "EmailMode", emDirect));
     EmailModeR = static_cast<uint8_t>(Ini.ReadInteger(SecMapi, "EmailModeR", EmailMode));
     IEMailProgramPath = Ini.ReadString(SecMapi, "IEMailProgramPath", "");
     EnableMapiLogon = Ini.ReadBool(SecMapi, "EnableMapiLogon", true);

@@ -53,8 +53,8 @@ public:
     // keys stay as they are. Raises the storage's errors.
     void SaveUserPassword(const std::string& Password) const;
 
-    uint8_t EmailMode = 0;
-    uint8_t EmailModeR = 0;
+    uint8_t EmailMode = emDirect;
+    uint8_t EmailModeR = emDirect;
     std::string IEMailProgramPath;
     bool EnableMapiLogon = false;
     bool EnableMapiModeless = false;

@@ -29,6 +29,8 @@ namespace orbenta {
 namespace {
 
 constexpr int32_t GettingMailText = 776;     // "Getting mail"
+constexpr int32_t PopSmtpCaptionText = 752;  // "POP/SMTP configuration"
+constexpr int32_t IncomingServerText = 1880; // "Incoming mail server (POP3)"
 constexpr int32_t CancelMailText = 119;      // "Cancel"
 constexpr int32_t StatusMailText = 768;      // "Status:"
 constexpr int32_t IdMailText = 283;          // "ID"
@@ -238,24 +240,37 @@ bool TGetMailForm::ImportPackagesOf(int32_t Index)
         const IntfPtr<IInterface> hourGlass = AutoHourGlass();
         mail = ReadMail(client_->Retrieve(Index));
     }
-    int32_t packages = 0;
+    // Every attachment of a package mail is meant as a package.
+    const int32_t packages = static_cast<int32_t>(mail.Attachments.size());
     int32_t imported = 0;
+    std::string unreadable;
     for (TReceivedAttachment& attachment : mail.Attachments) {
         TPhotoTransport transport;
         TPointerStream stream(attachment.Bytes.data(), static_cast<int64_t>(attachment.Bytes.size()));
-        if (!transport.LoadFromStream(stream) || transport.PatientPackages().empty()) continue;
-        ++packages;
+        if (!transport.LoadFromStream(stream) || transport.PatientPackages().empty()) {
+            const std::string why = transport.LastError().empty() ? "no package" : transport.LastError();
+            unreadable += "\r\n" + (attachment.FileName.empty() ? std::string("?") : attachment.FileName) + ": " + why;
+            continue;
+        }
         if (!host_.ImportTransportPackages(transport, this)) continue;
         ++imported;
         received_ = true;
     }
+    if (packages == 0) unreadable += "\r\nno attachment";
+    if (mail.AttachmentsTooLarge) unreadable += "\r\nattachments over the size limit, left out";
+    // Said once for the mail, which stays on the server to be read otherwise.
+    if (!unreadable.empty())
+        ShowErrorMsg(Format("The mail \"%s\" from %s holds what cannot be read as a package:%s\r\n\r\nThe mail "
+                            "stays on the server.",
+                            mail.Subject, mail.From, unreadable));
     // A mail goes only when nothing of it is left to import: a package that failed stays on the
     // server with the ones that were imported beside it.
-    if (packages > 0 && imported < packages)
+    const bool whole = unreadable.empty() && imported == packages;
+    if (!whole && imported > 0)
         LogGeneral(Format("mail: %d of %d packages of mail %d imported; the mail stays on the server", imported,
                           packages, Index),
                    1);
-    return packages > 0 && imported == packages;
+    return whole;
 }
 
 void TGetMailForm::Finish()
@@ -273,6 +288,12 @@ void TGetMailForm::Finish()
 
 bool ReceivePop3Mail(QWidget* MainWindow, const TEMailOptions& Options, IPop3MailHost& Host)
 {
+    // Said at once, naming what to fill in, rather than as the mail library's complaint.
+    if (Trim(Options.PopHost).empty()) {
+        ShowErrorMsg(Format("No incoming mail server is set: \"%s\" of the \"%s\" is empty.",
+                            GetLangStr(IncomingServerText), GetLangStr(PopSmtpCaptionText)));
+        return false;
+    }
     TGetMailForm form(MainWindow, Options, Host);
     const bool read = form.exec() == QDialog::Accepted;
     if (form.Received() && Options.OpenRecListOnTr) Host.ShowReceivedList();

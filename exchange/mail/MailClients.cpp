@@ -258,6 +258,21 @@ void CheckCredentialsProtected(const TMailClient& Client)
 
 TMailClient::~TMailClient() = default;
 
+// "Name <address>": a plain name as a quoted string, any other as encoded words.
+std::string FromHeaderValue(const std::string& Name, const std::string& Address)
+{
+    const std::string name = SingleLine(Name);
+    if (Trim(name).empty()) return Address;
+    const std::string encoded = EncodeHeaderText(name);
+    if (encoded != name) return encoded + " <" + Address + ">";
+    std::string quoted = "\"";
+    for (const char c : name) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\" <" + Address + ">";
+}
+
 std::vector<std::string> MailAddresses(const std::string& List)
 {
     std::vector<std::string> addresses;
@@ -311,6 +326,8 @@ void TSmtpClient::Send(const TOutgoingMail& Mail)
     const std::vector<std::string> bcc = MailAddresses(Mail.Bcc);
     const std::vector<std::string> from = MailAddresses(Mail.From);
     if (to.empty() && cc.empty() && bcc.empty()) throw EMailClientError(TMailStage::Transfer, "The mail has no recipient");
+    // An empty envelope sender is the null sender of bounces, which servers treat apart.
+    if (from.empty()) throw EMailClientError(TMailStage::Transfer, "The mail has no sender address");
     for (const TMailAttachmentFile& attachment : Mail.Attachments) {
         std::error_code error;
         if (!std::filesystem::is_regular_file(attachment.Path, error) || access(attachment.Path.c_str(), R_OK) != 0)
@@ -337,7 +354,7 @@ void TSmtpClient::Send(const TOutgoingMail& Mail)
 
     TCurlSlist headers;
     AppendSlist(headers, "Date: " + MailDate());
-    AppendSlist(headers, "From: " + SingleLine(Mail.From));
+    AppendSlist(headers, "From: " + FromHeaderValue(Mail.FromName, from.front()));
     if (!to.empty()) AppendSlist(headers, "To: " + SingleLine(Mail.Recipients));
     if (!cc.empty()) AppendSlist(headers, "Cc: " + SingleLine(Mail.Cc));
     AppendSlist(headers, "Message-ID: " + NewMessageId(from.empty() ? std::string() : from.front()));

@@ -88,13 +88,14 @@ struct TMailAttachmentFile {
 };
 
 struct TOutgoingMail {
-    std::string From;
+    std::string From;  // the sender's address; a mail without one is refused
     std::string Recipients;
     std::string Cc;
     std::string Bcc;
     std::string Subject;
     std::string Body;
     std::vector<TMailAttachmentFile> Attachments;
+    std::string FromName;  // shown before the address in "From:"; empty: the address alone
 };
 
 // The bare addresses of an address list ("Name <a@b.c>, d@e.f" → a@b.c, d@e.f).

@@ -5,6 +5,7 @@
 #include "exchange/mail/CTaktReferral.h"
 #include "exchange/mail/EmailAddressBook.h"
 #include "exchange/mail/EmailOptions.h"
+#include "exchange/mail/MailFiles.h"
 #include "exchange/mail/MailProgram.h"
 #include "exchange/mail/PgpEncrypt.h"
 #include "exchange/mail/PhotoTransport.h"
@@ -52,7 +53,7 @@ bool SendByMail(TPhotoTransport& Transport, const TMailSendContext& Context, con
                 const std::string& UserSubject, const TEMailOptions& Options)
 {
     LogGeneral("Sending Email in OB Format", 1);
-    const std::string packageFile = GetUniqueTempFileName("OB", TransportFileExt);
+    const std::string packageFile = NewMailFileName("OB", TransportFileExt);
     try {
         Transport.SaveToFile(packageFile, Context.ClinicID);
     } catch (...) {

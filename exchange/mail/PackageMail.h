@@ -39,6 +39,7 @@ struct TMailSendContext {
 // Whether the files of a successful send stay for the program that took them over.
 bool MailMethodKeepsFiles(int32_t EmailMode, bool ByCTakt);
 
+
 // Sends by Options.EmailMode (other values send nothing): Recipient is the bare address (the mail
 // program and SMTP take "name <address>" as well). Attachments "name|path" or paths.
 bool SendByMailMethod(QWidget* Parent, const std::string& Recipient, const std::string& Subject,

@@ -1,5 +1,7 @@
 #include "exchange/mail/PgpEncrypt.h"
 
+#include "exchange/mail/MailFiles.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -71,7 +73,8 @@ std::string PgpEncryptFile(const std::string& PlainFile, const std::string& User
         ShowErrorMsg("PGP is not installed properly.");
         return {};
     }
-    const std::string output = GetUniqueTempFileName("OB", ".obp");
+    // Beside the other files of the send, where what a mail program was left is cleaned up.
+    const std::string output = NewMailFileName("OB", ".obp");
     // "--" ends the options: neither the user ID nor the file can be read as one.
     const bool ran = RunGpgWithinLimit({GpgProgram, "--batch", "--yes", "--no-tty", "--encrypt", "--recipient",
                                         UserId, "--output", output, "--", PlainFile},

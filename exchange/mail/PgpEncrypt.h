@@ -12,8 +12,8 @@ namespace orbenta {
 inline constexpr const char* GpgProgramPath = "/usr/bin/gpg";
 inline constexpr std::chrono::seconds PgpTimeLimit{120};
 
-// PlainFile encrypted for UserId into a new file of the user's private temporary folder ("OB",
-// four digits, ".obp"); its name, or empty on failure after an error box: "PGP is not installed
+// PlainFile encrypted for UserId into a new file of the sends' mail folder (MailFilesFolder, "OB",
+// random characters, ".obp"); its name, or empty on failure after an error box: "PGP is not installed
 // properly." without gpg, "Error ocurred while executing PGP." when gpg failed, ran past the
 // time limit (it is then stopped) or left no output.
 std::string PgpEncryptFile(const std::string& PlainFile, const std::string& UserId,

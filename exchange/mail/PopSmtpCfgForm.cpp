@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -92,6 +93,13 @@ TPopSmtpCfgForm::TPopSmtpCfgForm(QWidget* Owner) : QDialog(Owner), pop3_(std::ma
     PasswordEd->setEchoMode(QLineEdit::Password);
     account->addRow("User name:", UserNameEd);
     account->addRow("Password:", PasswordEd);
+    // The CA certificates the servers' certificates are checked against; empty: the system's.
+    CaFileEd = CfgEdit("CaFileEd", servers);
+    CaFileBtn = DialogButton("document-open", "...", "CaFileBtn", servers);
+    auto* caRow = new QHBoxLayout();
+    caRow->addWidget(CaFileEd);
+    caRow->addWidget(CaFileBtn);
+    account->addRow("CA certificates (PEM):", caRow);
     serversLayout->addLayout(account);
     auto* popGroup = new QGroupBox(LangText(1880), servers);
     auto* popLayout = new QFormLayout(popGroup);
@@ -188,6 +196,11 @@ TPopSmtpCfgForm::TPopSmtpCfgForm(QWidget* Owner) : QDialog(Owner), pop3_(std::ma
             SmtpAuthCb->setChecked(true);
         }
     });
+    connect(CaFileBtn, &QPushButton::clicked, this, [this] {
+        const QString chosen = QFileDialog::getOpenFileName(this, "CA certificates", CaFileEd->text(),
+                                                            "PEM certificates (*.pem *.crt);;All files (*)");
+        if (!chosen.isEmpty()) CaFileEd->setText(chosen);
+    });
     connect(CheckMailBtn, &QPushButton::clicked, this, [this] { CheckMail(); });
     connect(DeleteBtn, &QPushButton::clicked, this, [this] { ShowingErrors([this] { DeleteMail(); }); });
     connect(LogoffBtn, &QPushButton::clicked, this, [this] { ShowingErrors([this] { Logoff(); }); });
@@ -219,6 +232,7 @@ bool TPopSmtpCfgForm::Load(TEMailOptions& Options)
     SmtpPortEd->setText(QString::number(Options.SmtpServerPort));
     BccEd->setText(QString::fromStdString(Options.SmtpBcc));
     CcEd->setText(QString::fromStdString(Options.SmtpCc));
+    CaFileEd->setText(QString::fromStdString(Options.CaFile));
     (Options.ConnectUsingLan ? LanRb : DialUpRb)->setChecked(true);
     TStringList entries;
     DialUpConnections().RasListEntries(entries);
@@ -239,6 +253,7 @@ bool TPopSmtpCfgForm::Load(TEMailOptions& Options)
     Options.SmtpEncryption = SmtpEncryptionCb->isChecked();
     Options.SmtpBcc = BccEd->text().toStdString();
     Options.SmtpCc = CcEd->text().toStdString();
+    Options.CaFile = CaFileEd->text().trimmed().toStdString();
     Options.DefaultRasEntry = RasEntryCb->currentIndex() < 0 ? std::string() : RasEntryCb->currentText().toStdString();
     Options.DisconnectWhenDone = DisconnectWhenDoneCb->isChecked();
     return true;
@@ -251,7 +266,7 @@ void TPopSmtpCfgForm::CheckMail()
     MailsLb->clear();
     try {
         pop3_->Disconnect();
-        pop3_->CaFile = options_ != nullptr ? options_->CaFile : std::string();
+        pop3_->CaFile = CaFileEd->text().trimmed().toStdString();
         ConfigurePop3(*pop3_, PopHostEd->text().toStdString(), PortOf(PopPortEd, 110), UserNameEd->text().toStdString(),
                       PasswordEd->text().toStdString(), PopEncryptionCb->isChecked());
         const IntfPtr<IInterface> hourGlass = AutoHourGlass();
@@ -296,7 +311,7 @@ void TPopSmtpCfgForm::Logoff()
 void TPopSmtpCfgForm::SendMail()
 {
     TSmtpClient smtp;
-    smtp.CaFile = options_ != nullptr ? options_->CaFile : std::string();
+    smtp.CaFile = CaFileEd->text().trimmed().toStdString();
     ConfigureSmtp(smtp, SmtpHostEd->text().toStdString(), PortOf(SmtpPortEd, 25), SmtpAuthCb->isChecked(),
                   UserNameEd->text().toStdString(), PasswordEd->text().toStdString(), SmtpEncryptionCb->isChecked());
     TOutgoingMail mail;

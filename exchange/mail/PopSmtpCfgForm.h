@@ -50,6 +50,8 @@ public:
     QCheckBox* SmtpEncryptionCb;
     QLineEdit* BccEd;
     QLineEdit* CcEd;
+    QLineEdit* CaFileEd;
+    QPushButton* CaFileBtn;
     // Test Read
     QPushButton* CheckMailBtn;
     QLabel* NewMailsLabel;

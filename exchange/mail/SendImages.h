@@ -31,6 +31,12 @@ struct TExportedImage {
     TMailBodyImage Text;
 };
 
+// One listed image by its key and the name the user knows it by.
+struct TListedImageName {
+    std::string ImageKey;
+    std::string DisplayId;
+};
+
 class ISendImagesHost {
 public:
     virtual ~ISendImagesHost() = default;
@@ -43,7 +49,10 @@ public:
     virtual std::string Subject() = 0;
     virtual std::string Note() = 0;
     virtual size_t ImageCount() = 0;
-    // The listed images as JPEG files with random names (filtered: as displayed).
+    // The listed images, in list order.
+    virtual std::vector<TListedImageName> ListedImages() = 0;
+    // The listed images as JPEG files with random names in the mail hand-over folder (filtered:
+    // as displayed); an image that fails is reported and missing from the answer.
     virtual std::vector<TExportedImage> ExportListedImages(bool Filtered) = 0;
     // Adds the listed images to Package, from the last to the first.
     virtual void AddListedImages(TPatientPkg& Package) = 0;
@@ -53,6 +62,8 @@ public:
     virtual int32_t PrimaryLanguage() = 0;
     virtual std::string ProgramNameAndVersion() = 0;
     virtual std::string CTaktLinkProgram() = 0;
+    // Whether the user is told that the mail program took the mail over (message 498).
+    virtual bool InformWhenHandedOver() = 0;
     virtual QWidget* Window() = 0;
     // The send succeeded: the selection closes.
     virtual void Close() = 0;
@@ -73,7 +84,10 @@ std::string SendConfirmationText(const std::string& PatientCaption, size_t Count
 // program's own send window.
 bool SkipsSendConfirmation(const TEmailEntry* Entry, const TEMailOptions& Options);
 
-// The listed images as single files. True when sent (the selection is then closed).
+// Each of these says why when it fails (also when a file cannot be written) and leaves the
+// selection as it is.
+// The listed images as single files: nothing is sent when none could be exported. True when sent
+// (the selection is then closed).
 bool SendSingleFiles(ISendImagesHost& Host, const TSendTarget& Target, bool Filtered);
 // A package of the patient and the listed images, saved to a file (ToDisk) or mailed. True when
 // saved or sent (the selection is then closed).

@@ -16,6 +16,7 @@
 #include "foundation/ui/DialogParts.h"
 #include "foundation/util/LogCategories.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
 
@@ -31,6 +32,8 @@ constexpr int32_t DoneSendingText = 772;    // "Done sending"
 constexpr int32_t LocatingText = 773;       // "Locating server %s"
 constexpr int32_t DisconnectedText = 785;   // "Disconnected"
 constexpr int32_t DisconnectingText = 1787; // "Disconnecting"
+constexpr int32_t SenderAddressText = 540;  // "Email address:"
+constexpr int32_t SenderGroupText = 1977;   // "Your information (only used by SMTP connection)"
 
 }  // namespace
 
@@ -157,6 +160,7 @@ void TSendMailForm::Send()
                   options.UserName, password, options.SmtpEncryption);
     TOutgoingMail mail;
     mail.From = options.ReturnAddress;
+    mail.FromName = options.DisplayName;
     mail.Recipients = recipients_;
     mail.Subject = subject_;
     mail.Body = body_;
@@ -192,6 +196,14 @@ bool SendMailBySmtp(QWidget* Parent, const std::string& Recipients, const std::s
                     const TEMailOptions& Options)
 {
     LogGeneral("Sending Email by SMTP", 1);
+    if (Trim(Options.ReturnAddress).empty()) {
+        // The field of the communication settings that names the sender, without its colon.
+        std::string field = GetLangStr(SenderAddressText);
+        if (!field.empty() && field.back() == ':') field.pop_back();
+        ShowErrorMsg(Format("The mail has no sender: \"%s\" of \"%s\" in the communication settings is empty.", field,
+                            GetLangStr(SenderGroupText)));
+        return false;
+    }
     TSendMailForm form(Parent, Recipients, Subject, Body, Attachments, Options);
     const bool sent = form.exec() == QDialog::Accepted;
     LogGeneral("Sending Email by SMTP done", 1);

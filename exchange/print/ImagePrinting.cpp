@@ -11,8 +11,10 @@
 #include <exception>
 #include <sstream>
 
+#include "exchange/print/CupsQueue.h"
 #include "exchange/print/PrintCanvas.h"
 #include "exchange/print/PrinterChoice.h"
+#include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/util/CursorStack.h"
 #include "foundation/util/LogCategories.h"
@@ -278,7 +280,31 @@ void LogImagesPrinted(const TPrintPatientFacts& Facts, const std::vector<const T
 
 }  // namespace
 
-bool EndPrintDocument(QPainter& Painter) { return Painter.end(); }
+std::string PrinterNotReadyText(const QPrinter& Printer)
+{
+    return Format("The printer \"%s\" cannot start the print job.", Printer.printerName().toStdString());
+}
+
+TPrintDocument::TPrintDocument(const QPrinter& Printer)
+{
+    if (Printer.outputFormat() != QPrinter::NativeFormat || Printer.printerName().isEmpty()) return;
+    try {
+        newestJob_ = NewestOwnCupsJob(Printer.printerName().toStdString());
+        queue_ = Printer.printerName().toStdString();
+    } catch (const std::exception& e) {
+        // Without the CUPS library the queue cannot be asked; Qt then reports what it can.
+        LogGeneral(std::string("Print queue not asked: ") + e.what(), llInfo);
+    }
+}
+
+std::string TPrintDocument::End(QPainter& Painter)
+{
+    if (!Painter.end()) return "The printer reported an error.";
+    if (queue_.empty()) return {};
+    std::string refusal = CupsJobRefusal(queue_, newestJob_);
+    if (!refusal.empty()) LogGeneral("Print job refused: " + refusal, llInfo);
+    return refusal;
+}
 
 std::vector<const TPhotoData*> PrintImagesOn(QPrinter& Printer, IImagePrintHost& Host, const std::string& ImageId,
                                              bool Photo)
@@ -287,8 +313,12 @@ std::vector<const TPhotoData*> PrintImagesOn(QPrinter& Printer, IImagePrintHost&
     const TPrintPatientFacts facts = Host.PatientFacts();
     const TImagePrintSettings settings = Host.PrintSettings();
     Printer.setDocName("Orbenta");
+    TPrintDocument document(Printer);
     QPainter painter;
-    if (!painter.begin(&Printer)) return printed;
+    if (!painter.begin(&Printer)) {
+        Host.ShowError(PrinterNotReadyText(Printer));
+        return printed;
+    }
     TPrintCanvas canvas(Printer, painter);
     TImagePageJob job(canvas, Host, facts, settings, Photo, !ImageId.empty());
     if (!ImageId.empty()) {
@@ -306,7 +336,12 @@ std::vector<const TPhotoData*> PrintImagesOn(QPrinter& Printer, IImagePrintHost&
             if (PrintPhotoOf(job, canvas, Host, *photo, Photo, false)) printed.push_back(photo);
         job.Footer();
     }
-    EndPrintDocument(painter);
+    const std::string refusal = document.End(painter);
+    if (!refusal.empty()) {
+        // Nothing was printed: the log keeps no image as printed.
+        Host.ShowError(refusal);
+        return {};
+    }
     LogImagesPrinted(facts, printed);
     return printed;
 }
@@ -328,8 +363,12 @@ void PrintImages(IImagePrintHost& Host, const std::string& ImageId, int32_t VNum
 void PrintPhotoPrinterTestPageOn(QPrinter& Printer)
 {
     Printer.setDocName("Orbenta");
+    TPrintDocument document(Printer);
     QPainter painter;
-    if (!painter.begin(&Printer)) return;
+    if (!painter.begin(&Printer)) {
+        ShowErrorMsg(PrinterNotReadyText(Printer));
+        return;
+    }
     TPrintCanvas canvas(Printer, painter);
     // The numbers are small: a sans face at 7 points stands in for the screen face of that name.
     canvas.SetFont("Small Fonts", 7);
@@ -350,7 +389,8 @@ void PrintPhotoPrinterTestPageOn(QPrinter& Printer)
         canvas.FillRect(wText + 20, y1, pageW / 5 + wText + 20, y2, QColor(n, n, n));
     }
     number(255, y1, y2);
-    EndPrintDocument(painter);
+    const std::string refusal = document.End(painter);
+    if (!refusal.empty()) ShowErrorMsg(refusal);
 }
 
 void PrintPhotoPrinterTestPage()

@@ -14,6 +14,7 @@
 
 #include "foundation/log/LogFile.h"
 
+class QPainter;
 class QPrinter;
 
 namespace orbenta {
@@ -82,7 +83,20 @@ std::vector<const TPhotoData*> PrintImagesOn(QPrinter& Printer, IImagePrintHost&
 void PrintPhotoPrinterTestPage();
 void PrintPhotoPrinterTestPageOn(QPrinter& Printer);
 
-// Ends the document; false when the printer reported an error.
-bool EndPrintDocument(QPainter& Painter);
+// What the user is told when the painter cannot begin on Printer (no such queue, no server).
+std::string PrinterNotReadyText(const QPrinter& Printer);
+
+// One document on its way to the printer, made before the painter begins on Printer: for a CUPS
+// queue it notes the user's newest job there. End ends the painting; the answer is empty when the
+// document reached its queue (or its file), else why not.
+class TPrintDocument {
+public:
+    explicit TPrintDocument(const QPrinter& Printer);
+    std::string End(QPainter& Painter);
+
+private:
+    std::string queue_;  // empty for a file
+    int32_t newestJob_ = 0;
+};
 
 }  // namespace orbenta

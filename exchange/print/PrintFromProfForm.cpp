@@ -236,12 +236,14 @@ void TPrintFromProfForm::ClearImageItemClick()
 
 void TPrintFromProfForm::PrintBtnClick()
 {
+    std::string failure;
     {
         const IntfPtr<IInterface> hourglass = AutoHourGlass();
         profile_->SetupPrinter();
         profile_->AttachPreview(nullptr, true);
         QPrinter& printer = profile_->Printer();
         printer.setDocName("Orbenta");
+        TPrintDocument document(printer);
         QPainter painter;
         if (painter.begin(&printer)) {
             profile_->StoreMemoTexts();
@@ -251,8 +253,15 @@ void TPrintFromProfForm::PrintBtnClick()
             painter.setPen(Qt::black);
             canvas.TextOut(RoundEven(canvas.PixelsPerInch() * 6 / 25.4),
                            RoundEven(profile_->PageHeightPx - canvas.TextHeight()), "Orbenta");
-            EndPrintDocument(painter);
+            failure = document.End(painter);
+        } else {
+            failure = PrinterNotReadyText(printer);
         }
+    }
+    // Nothing was printed: the window stays, with its images, for another printer or a retry.
+    if (!failure.empty()) {
+        host_.ShowProfileError(failure);
+        return;
     }
     close();
 }

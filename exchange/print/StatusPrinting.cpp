@@ -71,12 +71,22 @@ bool StartStatusSheet(QPrinter& Printer, IImagePrintHost& Host)
 
 int32_t StatusLineStep(const TPrintCanvas& Canvas) { return Canvas.TextHeight() * 120 / 100; }
 
-// Both status sheets are one landscape page of a job named after the program.
-bool BeginLandscapeSheet(QPrinter& Printer, QPainter& Painter)
+// Both status sheets are one landscape page of a job named after the program. False, the user
+// told, when the painter cannot begin.
+bool BeginLandscapeSheet(QPrinter& Printer, QPainter& Painter, IImagePrintHost& Host)
 {
     Printer.setPageOrientation(QPageLayout::Landscape);
     Printer.setDocName("Orbenta");
-    return Painter.begin(&Printer);
+    if (Painter.begin(&Printer)) return true;
+    Host.ShowError(PrinterNotReadyText(Printer));
+    return false;
+}
+
+// The sheet's end; a document the queue did not take is told.
+void EndStatusSheet(TPrintDocument& Document, QPainter& Painter, IImagePrintHost& Host)
+{
+    const std::string refusal = Document.End(Painter);
+    if (!refusal.empty()) Host.ShowError(refusal);
 }
 
 }  // namespace
@@ -85,8 +95,9 @@ void PrintEntireStatusOn(QPrinter& Printer, IImagePrintHost& Host, const TStatus
 {
     const TPrintPatientFacts facts = Host.PatientFacts();
     const TImagePrintSettings settings = Host.PrintSettings();
+    TPrintDocument document(Printer);
     QPainter painter;
-    if (!BeginLandscapeSheet(Printer, painter)) return;
+    if (!BeginLandscapeSheet(Printer, painter, Host)) return;
     TPrintCanvas c(Printer, painter);
     const int32_t pageW = c.PageW(), pageH = c.PageH();
     const int32_t top = static_cast<int32_t>(pageH * 0.02);
@@ -144,7 +155,7 @@ void PrintEntireStatusOn(QPrinter& Printer, IImagePrintHost& Host, const TStatus
     c.SetFont("Arial", 10);
     c.TextOut(left, footerY, settings.ProgramName);
     c.TextOutRight(pageW - left / 2, footerY, Format(GetLangStr(461), c.PageNumber()));
-    EndPrintDocument(painter);
+    EndStatusSheet(document, painter, Host);
 }
 
 void PrintStatusViewOn(QPrinter& Printer, IImagePrintHost& Host, const TStatusPrintPanel& Panel,
@@ -152,8 +163,9 @@ void PrintStatusViewOn(QPrinter& Printer, IImagePrintHost& Host, const TStatusPr
 {
     const TPrintPatientFacts facts = Host.PatientFacts();
     const TImagePrintSettings settings = Host.PrintSettings();
+    TPrintDocument document(Printer);
     QPainter painter;
-    if (!BeginLandscapeSheet(Printer, painter)) return;
+    if (!BeginLandscapeSheet(Printer, painter, Host)) return;
     TPrintCanvas c(Printer, painter);
     const int32_t pageW = c.PageW(), pageH = c.PageH();
     const int32_t m = static_cast<int32_t>(pageH * 0.07);
@@ -265,7 +277,7 @@ void PrintStatusViewOn(QPrinter& Printer, IImagePrintHost& Host, const TStatusPr
     if (!facts.BirthDate.empty()) line(250, facts.BirthDate);
     line(268, facts.Street);
     line(0, facts.Zip.empty() ? facts.City : facts.Zip + " " + facts.City);
-    EndPrintDocument(painter);
+    EndStatusSheet(document, painter, Host);
 }
 
 void PrintEntireStatus(IImagePrintHost& Host, const TStatusPrintPanel& Panel)

@@ -20,6 +20,21 @@ std::unique_ptr<TPhotoData> TDbPhotoItems::NewPhoto()
     return photo;
 }
 
+void TDbPhotoItems::Clear()
+{
+    if (Going && OwnsObjects)
+        for (int i = 0; i < TObjStringList::Count(); ++i)
+            if (const TPhotoData* photo = GetPhotoData(i)) Going(*photo);
+    TObjStringList::Clear();
+}
+
+void TDbPhotoItems::Delete(int Index)
+{
+    if (Going && OwnsObjects && Index >= 0 && Index < TObjStringList::Count())
+        if (const TPhotoData* photo = GetPhotoData(Index)) Going(*photo);
+    TObjStringList::Delete(Index);
+}
+
 void TDbPhotoItems::AddPhoto(std::unique_ptr<TPhotoData>& Photo)
 {
     AddObject(Photo->ImageId, Photo.get());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,7 +35,9 @@ public:
     // names.
     explicit TDbPhotoItems(const TPatientData& Owner);
 
-    void Clear() override { TObjStringList::Clear(); }
+    void Clear() override;
+    // Frees the record at Index after telling Going.
+    void Delete(int Index) override;
     std::unique_ptr<TPhotoData> NewPhoto() override;
     void AddPhoto(std::unique_ptr<TPhotoData>& Photo) override;
     int32_t Count() const override { return TObjStringList::Count(); }
@@ -47,6 +50,10 @@ public:
     // A new list that does not own its objects, sorted, duplicates accepted, holding every record
     // under its created time as "yyyy-mm-dd hh:nn:ss". The caller frees the list, not the records.
     std::unique_ptr<TObjStringList> GetSortedList() const;
+
+    // Told of each record just before Delete or Clear frees it, so that whoever still lists it
+    // lets it go.
+    std::function<void(const TPhotoData& Photo)> Going;
 
 private:
     const TPatientData& owner_;

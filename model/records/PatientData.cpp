@@ -162,7 +162,8 @@ std::string TPatientData::GetDescription(bool ShowId, bool ShowSsn, bool ShowNam
     append(ShowSsn && IsRoleFunctionAllowed(RightShowSsn), Ssn, " -");
     append(ShowName && IsRoleFunctionAllowed(RightShowName), PatientFullName(FirstName, LastName), " -");
     append(ShowOrderNumber, OrderNumber, " -");
-    append(ShowBirthDate && IsRoleFunctionAllowed(RightShowBirthDate),
+    // No birth date (the null date) shows nothing rather than 1899-12-30.
+    append(ShowBirthDate && BirthDate != 0 && IsRoleFunctionAllowed(RightShowBirthDate),
            FormatDateTime("ddddd", BirthDate, ProgramFormatSettings()), " -");
     return text;
 }

@@ -90,6 +90,18 @@ std::vector<TPhotoData*> TPrepSelectionForm::Photos() const
     return photos;
 }
 
+void TPrepSelectionForm::ForgetPhoto(const TPhotoData& Photo)
+{
+    for (int i = list_->Count() - 1; i >= 0; --i)
+        if (list_->GetItem(i) == &Photo) list_->RemoveItem(i);
+}
+
+bool TPrepSelectionForm::Lists(const TPhotoData* Photo) const
+{
+    int index = 0;
+    return Photo != nullptr && list_->Find(Photo, index);
+}
+
 void TPrepSelectionForm::closeEvent(QCloseEvent* Event)
 {
     if (!CanClose()) {

@@ -35,8 +35,13 @@ public:
 
     // Beeps and adds nothing when an image of that id is listed already; else adds and selects it.
     void AddPhoto(TPhotoData& Photo);
-    // The listed images, in list order (references to the patient's records).
+    // The listed images, in list order (references to the patient's records, which the owner
+    // takes out of the list through ForgetPhoto before it frees one).
     std::vector<TPhotoData*> Photos() const;
+    // The record is going: it is no longer listed.
+    void ForgetPhoto(const TPhotoData& Photo);
+    // Whether the record is listed (still there after events were processed).
+    bool Lists(const TPhotoData* Photo) const;
     TO3PhotoListBox* PhotoListbox() const { return list_; }
     QToolButton* ActionButton() const { return actionBtn_; }
 

@@ -22,7 +22,8 @@
 // "click:<item>" clicks a menu item once it is there and enabled; "type:<name>:<text>" types the
 // text into the widget of that name in the modal dialog shown, then Return; "keys:<name>:<keys>"
 // presses the keys ("Up", "Down", "Return", separated by ",") on that widget; "box" presses Return
-// in the next message box shown, printing its text first as "box <text>".
+// in the next message box shown, printing its text first as "box <text>"; "throw" clicks a command of
+// the window that fails with an exception nobody catches.
 // "dbus <text>...": a practice program on the session bus: calls AdminCommand with each text in
 // turn on one connection and prints "<result>|<answer>" for each; ends with 0 when every call was
 // answered.
@@ -36,6 +37,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,16 @@ bool TakeDriveStep(const std::string& Step, const std::function<void()>& Taken)
         if (action == nullptr || !action->isEnabled()) return false;
         Taken();
         emit action->triggered(false);  // may run a modal dialog: the next step is queued already
+        return true;
+    }
+    if (kind == "throw") {
+        // A command of the window that fails with an exception nobody catches, clicked.
+        TObWindow* window = ObWindow();
+        if (window == nullptr || !window->isVisible() || !window->IsReady()) return false;
+        auto* command = new QAction(window);
+        QObject::connect(command, &QAction::triggered, window, [] { throw std::runtime_error("The command failed"); });
+        Taken();
+        QTimer::singleShot(0, command, [command] { command->trigger(); });
         return true;
     }
     if (kind == "box") {

@@ -1725,6 +1725,30 @@ TEST_F(StartedProgramTest, ALinksRoleNeverExceedsTheRoleOfTheUserLoggedOn)
     program->Wait();
 }
 
+// A command that fails with an exception nobody catches ends nothing: the failure shows in the
+// error box and goes to the log, and the window takes the next command (which fails the same way)
+// and ends as asked.
+TEST_F(StartedProgramTest, AnExceptionEscapingACommandIsShownAndTheProgramGoesOn)
+{
+    SeedPractice();
+    if (HasFatalFailure()) return;
+    const std::unique_ptr<TChildProcess> program =
+        StartProgram({}, 65534, {OB_ENTRY_TEST_CHILD, "drive", "throw", "box", "throw", "box", "--"});
+    ASSERT_TRUE(program->Started());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadOutputUntil(*program, "box The command failed", lines, std::chrono::seconds(60)))
+        << Joined(lines);
+    ASSERT_TRUE(ReadOutputUntil(*program, "step throw", lines, std::chrono::seconds(30))) << Joined(lines);
+    ASSERT_TRUE(ReadOutputUntil(*program, "box The command failed", lines, std::chrono::seconds(30)))
+        << Joined(lines);
+    ASSERT_TRUE(ReadOutputUntil(*program, "step box", lines, std::chrono::seconds(30))) << Joined(lines);
+    std::vector<std::string> log;
+    EXPECT_TRUE(ReadUntil(*program, "The command failed", log, std::chrono::seconds(30))) << Joined(log);
+    EXPECT_FALSE(EndsWithin(*program, std::chrono::seconds(1))) << "the program goes on";
+    ::kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(0, program->Wait());
+}
+
 // While a link command waits in its error box (a birth date that is no date), a second text,
 // here from gdbus on the session bus, is refused, and the bus's client is told so.
 TEST_F(StartedProgramTest, ALinkTextWhileAnotherCommandWaitsInADialogIsRefused)

@@ -376,7 +376,9 @@ TEST_F(ComSettingsTest, TheReceiveCommandUsesTheMethodChosenAfterARestart)
     const testing_support::TScopedProgramList programs(temp.PathOf("etc"), {{"Mail", "\"" OB_ARGV_RECORDER "\""}});
     StartWindow();
     ASSERT_TRUE(WithComSettings([&](TConfigComForm& Form) {
-        EXPECT_TRUE(Form.remailprotocolButtons->button(emMapi)->isChecked());
+        // Nothing stored yet: mail goes directly through the servers.
+        EXPECT_TRUE(Form.remailprotocolButtons->button(emDirect)->isChecked());
+        EXPECT_TRUE(Form.temailprotocolButtons->button(emDirect)->isChecked());
         Form.remailprotocolButtons->button(emExternal)->click();
         // The program is chosen in the file dialog of the "..." button.
         const auto chooseProgram = [&](Tiemailcfgdlg& Dialog) {
@@ -413,6 +415,31 @@ TEST_F(ComSettingsTest, TheReceiveCommandUsesTheMethodChosenAfterARestart)
     EXPECT_TRUE(testing_support::WaitForProgramRecord(record).has_value()) << FirstBox();
 }
 
+// With the settings kept for all workstations and none stored there yet, the receive command
+// takes the workstation's settings over, as sending does: the outside program chosen here starts.
+TEST_F(ComSettingsTest, TheReceiveCommandTakesTheWorkstationsSettingsWhileNoneAreCentral)
+{
+    const std::string record = temp.PathOf("ie-mail.record");
+    testing_support::TScopedEnv recordEnv("OB_ARGV_RECORD", record);
+    StartWindow();
+    {
+        TLocalEmailOptions options;
+        options.EmailMode = emDirect;
+        options.EmailModeR = emExternal;
+        options.IEMailProgramPath = OB_ARGV_RECORDER;
+        options.SaveToStorage();
+    }
+    GdSettings->UseCentralEmailCfg = true;
+    boxes.clear();
+    Item("FromInternetItem")->trigger();
+    EXPECT_TRUE(testing_support::WaitForProgramRecord(record).has_value()) << FirstBox();
+    TCentralEmailOptions central;
+    bool found = false;
+    central.LoadFromStorage(found);
+    EXPECT_TRUE(found) << "stored for all workstations";
+    EXPECT_EQ(emExternal, central.EmailModeR);
+}
+
 // Stored settings may name Outlook, which is no longer offered: neither method item is checked,
 // nothing opens to configure it, and OK keeps it.
 TEST_F(ComSettingsTest, AStoredOutlookMethodIsKeptUnoffered)
@@ -447,6 +474,7 @@ TEST_F(ComSettingsTest, TheMailProgramDialogEditsItsOptions)
 {
     StartWindow();
     ASSERT_TRUE(WithComSettings([&](TConfigComForm& Form) {
+        Form.temailprotocolButtons->button(emMapi)->click();
         const bool shown = WithModalForm<Tmapicfgdlg>([&] { Form.temailcfgbtn->click(); }, [&](Tmapicfgdlg& Dialog) {
             // The stored defaults: logon on.
             ASSERT_TRUE(Dialog.EnableMapiLogonCk->isChecked());
@@ -541,6 +569,7 @@ TEST_F(ComSettingsTest, CancelWritesNothing)
     const std::vector<std::string> before = snapshot();
     ASSERT_TRUE(WithComSettings([&](TConfigComForm& Form) {
         Form.temailprotocolButtons->button(emExternal)->click();
+        Form.remailprotocolButtons->button(emMapi)->click();
         Type(Form.displaynameedit, "Nicht gespeichert");
         EXPECT_TRUE(WithModalForm<Tmapicfgdlg>([&] { Form.remailcfgbtn->click(); }, [&](Tmapicfgdlg& Dialog) {
             Type(Dialog.mapiuseredit, "Nicht gespeichert");

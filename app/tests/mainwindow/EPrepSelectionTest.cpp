@@ -148,11 +148,11 @@ TEST_F(EPrepSelectionTest, TheSendMenuOffersTheFourFormatsCTaktAndTheBooksRecipi
     TEPrepSelectionForm& form = OpenForm();
     for (int twice = 0; twice < 2; ++twice) {
         form.SendToMenuPopup();
-        // The book's default entry ("@") is not offered.
-        EXPECT_EQ((std::vector<std::string>{"Attach to e-mail...\tSingle files (original)",
-                                            "Attach to e-mail...\tSingle files (processed)",
-                                            "Attach to e-mail...\tOrbenta format",
-                                            "Attach to e-mail...\tOrbenta format (secure)",
+        // The book's default entry ("@") is not offered; the direct method (the default) sends.
+        EXPECT_EQ((std::vector<std::string>{"Send to...\tSingle files (original)",
+                                            "Send to...\tSingle files (processed)",
+                                            "Send to...\tOrbenta format",
+                                            "Send to...\tOrbenta format (secure)",
                                             "C-takt (no address)...\tSingle files (original)", "----",
                                             "Dr. Nord\t Single files (processed)",
                                             "Labor Süd\t Orbenta format (secure)"}),

@@ -200,7 +200,8 @@ TEST_F(ImageExportTest, DicomExportsCarryTheClassificationAndNeverTheStamp)
         EXPECT_EQ(root + ".", v[uid].substr(0, root.size() + 1)) << uid << " " << v[uid];
 
     // With the stamp switched on the file still has the image's own rows, now coded losslessly
-    // from the pixels (the stamp option alone is dropped, so still for processing).
+    // from the pixels (the stamp option alone is dropped, so still for processing); the pixels
+    // came out of the stored JPEG, so the file says they went through lossy compression.
     GdSettings->StampImagesEnabled = true;
     const std::string lossless = temp.PathOf("lossless.dcm");
     ExportThroughDialog("ExportOriginalItem", lossless);
@@ -209,7 +210,8 @@ TEST_F(ImageExportTest, DicomExportsCarryTheClassificationAndNeverTheStamp)
     EXPECT_EQ("1.2.840.10008.5.1.4.1.1.1.1.1", v["SOPClassUID"]);
     EXPECT_EQ("40", v["Rows"]) << "no stamp band";
     EXPECT_EQ("80", v["Columns"]);
-    EXPECT_EQ("00", v["LossyImageCompression"]);
+    EXPECT_EQ("01", v["LossyImageCompression"]);
+    EXPECT_EQ("ISO_10918_1", v["LossyImageCompressionMethod"]);
     // dcmtk decodes the lossless pixels.
     Tool({"dcmdjpeg", lossless, temp.PathOf("plain.dcm")});
     Tool({"dcm2pnm", "+opn", "8", temp.PathOf("plain.dcm"), temp.PathOf("plain.pgm")});
@@ -222,6 +224,7 @@ TEST_F(ImageExportTest, DicomExportsCarryTheClassificationAndNeverTheStamp)
     EXPECT_EQ("1.2.840.10008.5.1.4.1.1.1.1", v["SOPClassUID"]);
     EXPECT_EQ("DERIVED\\PRIMARY", v["ImageType"]);
     EXPECT_EQ("40", v["Rows"]);
+    EXPECT_EQ("01", v["LossyImageCompression"]);
 
     // The teeth of an intra-oral image travel as coded anatomy, the social security number as a
     // further identifier of the patient.

@@ -90,6 +90,7 @@ public:
     void TogglePrintSelectionForm() override {}
     void AddPhotoToPrintList(TPhotoData&) override {}
     void RefreshPreparationForms() override {}
+    void ForgetPreparedImage(const TPhotoData&) override {}
     void PrintImages(const TPhotoData* Photo, TPrinterKind Printer) override
     {
         log_.Calls.push_back(std::string(Printer == TPrinterKind::Photo ? "photo printer: " : "printer: ") +
@@ -783,13 +784,13 @@ TEST_F(MenuCommandsTest, WithoutTheServicesOfLaterVersionsTheStatusBarSaysSo)
     ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsReady() && window->CurrentClinic().ClinicID == 1; },
                                    std::chrono::seconds(60)));
     // Printing (PrintCommandsTest) and the transport packages (TransportImportTest) are this
-    // version's. Receiving through the mail program, the mail settings' first choice, says that
-    // this system cannot read its inbox.
+    // version's. Receiving directly, the mail settings' first choice, says at once which server
+    // is still to be set.
     boxes.clear();
     Item("FromInternetItem")->trigger();
     ASSERT_EQ(1u, boxes.size());
-    EXPECT_EQ("E-mail error performing MAPI-init: Receiving mail through the mail program is not available on "
-              "this system",
+    EXPECT_EQ("No incoming mail server is set: \"Incoming mail server (POP3)\" of the \"POP/SMTP configuration\" is "
+              "empty.",
               boxes[0]);
     // The database settings are this version's: the database settings dialog opens (tested above);
     // so is the monitor test (ToolWindowsTest).

@@ -166,6 +166,27 @@ TEST_F(PatientExportTest, AFolderExportCarriesTheStampAndTheInfoFilesOfTheMarked
     for (const std::string& each : DisplayIds()) EXPECT_EQ("JPEG 40 30", Size(folder + "/" + each + ".jpg"));
 }
 
+// The patient info of a patient without a practice ID is named by the patient's key, not ".txt",
+// which would be a hidden file.
+TEST_F(PatientExportTest, ThePatientInfoOfAPatientWithoutPracticeIdIsNamedByTheKey)
+{
+    OpenPatientWithImages(1);
+    window->CurrentPatient().PatientSrcID.clear();
+    const std::string key = window->CurrentPatient().GetPatientIDText();
+    ASSERT_FALSE(key.empty());
+    const std::string folder = temp.PathOf("without-id");
+    std::filesystem::create_directories(folder);
+    Export([&](TExportPatForm& Form) {
+        Set(Form, folder, "FolderFormatItem");
+        Check(Form, "ExpAllCk", true);
+        Check(Form, "ExpPatInfoCk", true);
+        Check(Form, "ExpPhotoInfoCk", false);
+    });
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+    EXPECT_FALSE(std::filesystem::exists(folder + "/.txt"));
+    EXPECT_EQ(0u, testing_support::ReadWholeFile(folder + "/" + key + ".txt").find("Pn=\r\nFn=A<&>na\r\n"));
+}
+
 TEST_F(PatientExportTest, AFolderThatIsNotMadeStopsTheExportAndKeepsTheWindow)
 {
     OpenPatientWithImages(1);

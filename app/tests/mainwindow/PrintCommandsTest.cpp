@@ -181,6 +181,35 @@ TEST_F(PrintCommandsTest, TheMarkedImagesPrintOnTheCupsQueueAndEachIsLogged)
               PrintLogRows());
 }
 
+// A queue that refuses the job prints nothing: the user is told which printer did not take it,
+// and the user log records no image as printed. Once the queue takes jobs again the same
+// command prints and logs (the log is read once the program has ended).
+TEST_F(PrintCommandsTest, AJobTheQueueRefusesIsToldAndNotLoggedAsPrinted)
+{
+    StartWindow();
+    OpenNewPatient("K12");
+    TPhotoData* red = ImportColour("red", "600x300");
+    red->Flags |= PhotoFlagBatchPrint;
+    ASSERT_TRUE(cups->RefuseJobs(true));
+    const std::string before = cups->CompletedJobs();
+    boxes.clear();
+    PrintThrough("PrintMarkedPhotosItem", true);
+    cups->RefuseJobs(false);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(0u, boxes[0].find(std::string("The printer \"") + TCupsTestServer::QueueName +
+                                "\" did not take the print job."))
+        << boxes[0];
+    EXPECT_EQ(before, cups->CompletedJobs());
+
+    boxes.clear();
+    const int32_t number = red->VNumber;
+    PrintThrough("PrintMarkedPhotosItem", true);
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+    ASSERT_FALSE(cups->NextJob().Output.empty()) << cups->ErrorLog();
+    // One entry: the print that reached the queue; the refused one left none.
+    EXPECT_EQ((std::vector<std::string>{std::to_string(number) + "|TP=print"}), PrintLogRows());
+}
+
 // A stored printer that is gone gives way to the machine's default printer. Cancelling the
 // print dialog sends no job, logs nothing and keeps the stored choice.
 TEST_F(PrintCommandsTest, ACancelledPrintDialogPrintsNothing)
@@ -419,6 +448,18 @@ TEST_F(PrintCommandsTest, AStoredProfilePrintsFromTheProfileMenu)
     EXPECT_EQ(lime->ImageId, form->Profile().Slot(0).ImageId) << "the newest image of tooth 11";
     EXPECT_EQ(TCupsTestServer::QueueName, form->Profile().Printer().printerName().toStdString())
         << "a profile without a printer prints on the default one";
+
+    // A queue that refuses the page leaves the window open, with its images, and says so.
+    ASSERT_TRUE(cups->RefuseJobs(true));
+    boxes.clear();
+    form->PrintBtn()->click();
+    cups->RefuseJobs(false);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes[0].find("did not take the print job")) << boxes[0];
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(form.isNull());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(lime->ImageId, form->Profile().Slot(0).ImageId);
 
     form->PrintBtn()->click();
     const TCupsTestServer::TJob job = cups->NextJob();

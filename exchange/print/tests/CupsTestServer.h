@@ -161,6 +161,13 @@ public:
     }
     // The jobs the scheduler has finished, one line each.
     std::string CompletedJobs() { return Tool({"lpstat", "-W", "completed", "-o", QueueName}); }
+    // The queue refuses every new job (as a queue an administrator has stopped taking jobs), or
+    // takes them again; true when the scheduler did so.
+    bool RefuseJobs(bool Refuse)
+    {
+        const std::vector<std::string> command = {Refuse ? "cupsreject" : "cupsaccept", QueueName};
+        return testing_support::RunToolCapture(command).ExitCode == 0;
+    }
     std::string ErrorLog() const
     {
         std::ifstream in(root_ + "/log/error_log");

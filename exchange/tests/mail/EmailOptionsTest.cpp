@@ -92,6 +92,15 @@ uint32_t ModeOf(const std::string& File)
     return st.st_mode & 0777;
 }
 
+// Without a stored choice both methods are the direct one: there is no Simple MAPI here.
+TEST_F(MailFilesTest, WithoutStoredMethodsMailGoesDirectlyThroughTheServers)
+{
+    std::unique_ptr<TEMailOptions> o = CreateEmailOptions(false);
+    o->Load(true);
+    EXPECT_EQ(emDirect, o->EmailMode);
+    EXPECT_EQ(emDirect, o->EmailModeR);
+}
+
 TEST_F(MailFilesTest, MissingKeysTakeTheDefaultsAndTheReceivingMethodFollowsTheSendingOne)
 {
     settings.Put(MailAccount, GROUP_LOCALMAILSETTINGS, "MAPI", "EmailMode", "2");

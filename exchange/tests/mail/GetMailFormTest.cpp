@@ -176,11 +176,37 @@ TEST_F(GetMailTest, AMailStaysOnTheServerUnlessEveryPackageOfItWasImported)
 
     EXPECT_TRUE(ReceivePop3Mail(nullptr, options, host));
 
-    // Deleting the mail of two packages once: a second deletion would fail with an error box.
-    EXPECT_TRUE(dialogs.Shown.empty()) << dialogs.Shown.front().Text;
+    // Deleting the mail of two packages once: a second deletion would fail with an error box. The
+    // mail without a package is told, once, by its subject and the attachment's name.
+    ASSERT_EQ(1u, dialogs.Shown.size());
+    EXPECT_EQ(0u, dialogs.Shown[0].Text.find("The mail \"%OB% no package\" from ")) << dialogs.Shown[0].Text;
+    EXPECT_NE(std::string::npos, dialogs.Shown[0].Text.find("\r\nnote.txt: ")) << dialogs.Shown[0].Text;
+    EXPECT_NE(std::string::npos, dialogs.Shown[0].Text.find("The mail stays on the server.")) << dialogs.Shown[0].Text;
     EXPECT_EQ((std::vector<std::string>{"Refused", "First", "Second", "Third", "Refused2"}), host.Offered);
     EXPECT_EQ((std::vector<std::string>{"%OB% half", "%OB% no package", "%OB% refused"}), SubjectsLeft());
     EXPECT_EQ(1, host.ReceivedListShown);
+}
+
+// A package mail with one good and one damaged package keeps the mail on the server once the good
+// one is imported, so that the damaged one is not lost unseen; the user is told which mail and
+// which attachment.
+TEST_F(GetMailTest, AMailWithADamagedPackageBesideAGoodOneStaysAndIsTold)
+{
+    OB_REQUIRE_MAIL_SERVERS(servers);
+    std::ofstream(servers.Scratch("damaged.obd"), std::ios::binary) << std::string(3000, '\x17');
+    ASSERT_TRUE(servers.DeliverComposed(
+        "%OB% mixed", {Package("Good"), QString::fromStdString("damaged.obd=" + servers.Scratch("damaged.obd"))}));
+    ASSERT_TRUE(servers.WaitForMails(1));
+    UseServers();
+    TDialogRecorder dialogs;
+
+    EXPECT_TRUE(ReceivePop3Mail(nullptr, options, host));
+
+    EXPECT_EQ(std::vector<std::string>{"Good"}, host.Offered);
+    ASSERT_EQ(1u, dialogs.Shown.size());
+    EXPECT_EQ(0u, dialogs.Shown[0].Text.find("The mail \"%OB% mixed\" from ")) << dialogs.Shown[0].Text;
+    EXPECT_NE(std::string::npos, dialogs.Shown[0].Text.find("\r\ndamaged.obd: ")) << dialogs.Shown[0].Text;
+    EXPECT_EQ(std::vector<std::string>{"%OB% mixed"}, SubjectsLeft());
 }
 
 TEST_F(GetMailTest, AnEmptyMailboxIsReadAndNothingIsImported)

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -202,6 +203,43 @@ TEST_F(PopSmtpCfgFormTest, TheTestPagesReadDeleteAndSendThroughTheTypedServers)
     EXPECT_EQ(std::vector<std::string>{"Test-subject\tdata.bin=" +
                                        TMailServers::Judge({"sha256", QString::fromStdString(attachment)}).at(0)},
               TMailServers::Judge({"messages", QString::fromStdString(servers.Maildir())}));
+}
+
+// The CA file is chosen through its button and stored with OK; the test read checks the server's
+// certificate against the file as it stands in the field: the servers' own CA reads the mailbox,
+// another CA is refused.
+TEST_F(PopSmtpCfgFormTest, TheCaFileIsChosenThroughItsButtonAndTheTestReadUsesIt)
+{
+    TMailServers servers;
+    OB_REQUIRE_MAIL_SERVERS(servers);
+    ASSERT_TRUE(servers.DeliverComposed("erste", {}));
+    ASSERT_TRUE(servers.WaitForMails(1));
+    TDialogRecorder dialogs;
+    EXPECT_TRUE(RunCfgForm(options, [&](TPopSmtpCfgForm& form) {
+        EXPECT_EQ("", form.CaFileEd->text().toStdString());
+        TypeInto(form.UserNameEd, QString::fromStdString(servers.User()));
+        TypeInto(form.PasswordEd, QString::fromStdString(servers.Password()));
+        TypeInto(form.PopHostEd, "localhost");
+        // STLS on the POP3 port: the certificate is checked.
+        TypeInto(form.PopPortEd, QString::number(servers.Pop3Port()));
+        form.PopEncryptionCb->setChecked(true);
+        for (const std::string& ca : {servers.OtherCaFile(), servers.CaFile()}) {
+            QTimer::singleShot(0, [&] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(nullptr, dialog);
+                dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(ca));
+                static_cast<QDialog*>(dialog)->accept();
+            });
+            form.CaFileBtn->click();
+            EXPECT_EQ(ca, form.CaFileEd->text().toStdString());
+            form.CheckMailBtn->click();
+        }
+        EXPECT_EQ("mails: 1", form.NewMailsLabel->text().toStdString());
+        form.LogoffBtn->click();
+        form.OkBtn->click();
+    }));
+    ASSERT_EQ(1u, dialogs.Shown.size()) << "the other CA's read failed";
+    EXPECT_EQ(servers.CaFile(), options.CaFile);
 }
 
 TEST_F(PopSmtpCfgFormTest, ConnectAndLoginFailuresOfTheTestReadSayWhatToCheck)

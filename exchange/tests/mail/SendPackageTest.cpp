@@ -23,10 +23,12 @@
 #include "exchange/mail/EmailOptions.h"
 #include "exchange/mail/GetMailForm.h"
 #include "exchange/mail/MailBody.h"
+#include "exchange/mail/MailFiles.h"
 #include "exchange/mail/PackageMail.h"
 #include "exchange/mail/PgpEncrypt.h"
 #include "exchange/mail/PhotoTransport.h"
 #include "exchange/mail/SendImages.h"
+#include "exchange/mail/SendMailForm.h"
 #include "exchange/tests/mail/MailServers.h"
 #include "foundation/testing/EnglishTexts.h"
 #include "foundation/tests/TestSupport.h"
@@ -85,18 +87,11 @@ std::string SendPkgRandomBytes(size_t Size, unsigned Seed)
     return bytes;
 }
 
-// The private temporary folder the senders write into, and its "OB" files now.
-std::string SendPkgTempFolder()
-{
-    const std::string probe = GetUniqueTempFileName("OB", ".probe");
-    ::unlink(probe.c_str());
-    return fs::path(probe).parent_path().string();
-}
+// The files in the private folder the senders write into, now.
 std::set<std::string> SendPkgTempFiles()
 {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(SendPkgTempFolder()))
-        if (entry.path().filename().string().rfind("ob", 0) == 0) names.insert(entry.path().string());
+    for (const auto& entry : fs::directory_iterator(MailFilesFolder())) names.insert(entry.path().string());
     return names;
 }
 
@@ -302,9 +297,9 @@ testing_support::TScopedProgramList SendPkgProgramList(const testing_support::TT
         Folder.PathOf("etc"), {{"Mailer", "\"" + Folder.PathOf("mailer") + "\""}, {"Missing", "\"" + Folder.PathOf("missing") + "\""}});
 }
 // A fake outside mail program: records that it ran.
-std::string SendPkgFakeProgram(const testing_support::TTempFolder& Folder)
+std::string SendPkgFakeProgram(const testing_support::TTempFolder& Folder, const std::string& Name = "mailer")
 {
-    const std::string path = Folder.PathOf("mailer");
+    const std::string path = Folder.PathOf(Name);
     std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args.tmp\" && mv \"$0.args.tmp\" \"$0.args\"\n";
     fs::permissions(path, fs::perms::owner_all);
     return path;
@@ -551,10 +546,17 @@ public:
     std::string Subject() override { return "Bilder"; }
     std::string Note() override { return "Bitte ansehen."; }
     size_t ImageCount() override { return listed; }
+    std::vector<TListedImageName> ListedImages() override
+    {
+        std::vector<TListedImageName> names;
+        for (size_t i = 0; i < listed; ++i) names.push_back({"K" + std::to_string(i), "B-" + std::to_string(i + 1)});
+        return names;
+    }
     std::vector<TExportedImage> ExportListedImages(bool) override
     {
         std::vector<TExportedImage> files;
         for (size_t i = 0; i < listed; ++i) {
+            if (failing.count(i) != 0) continue;
             const std::string path = GetUniqueTempFileName("OB", ".jpg");
             std::ofstream(path, std::ios::binary) << SendPkgRandomBytes(30000, unsigned(i));
             Exported.push_back(path);
@@ -576,12 +578,15 @@ public:
     int32_t PrimaryLanguage() override { return 0x09; }
     std::string ProgramNameAndVersion() override { return "Orbenta 1.0"; }
     std::string CTaktLinkProgram() override { return cTakt; }
+    bool InformWhenHandedOver() override { return inform; }
     QWidget* Window() override { return nullptr; }
     void Close() override { ++Closed; }
 
     TPatientData patient;
     TDentistData clinic;
     size_t listed = 2;
+    std::set<size_t> failing;  // the images whose export fails
+    bool inform = false;
     std::optional<std::string> packageFile;
     std::string cTakt;
     std::vector<std::string> Exported;
@@ -619,6 +624,34 @@ TEST_F(PackageMailServersTest, SingleFilesGoThroughSmtpWithTheirTextAfterTheQues
         body += line + "|";
     EXPECT_EQ(0u, body.find("Bitte ansehen.|2 Images sent from Praxis Nord|Images from patient 4711: Berg, Anna|"))
         << body;
+}
+
+// The mail's "From:" names the sender as the settings call it; an empty sender address sends
+// nothing (no mail with the null sender) and the message names the settings field to fill in.
+TEST_F(PackageMailServersTest, TheSenderIsNamedInFromAndAMailWithoutSenderIsRefused)
+{
+    OB_REQUIRE_MAIL_SERVERS(servers);
+    UseServers();
+    options.DisplayName = "Praxis \"Nord\"";
+    TDialogRecorder dialogs(mrOk);
+    ASSERT_TRUE(SendMailBySmtp(nullptr, "anna@orbenta.test", "Hallo", "Text", {}, options))
+        << (dialogs.Shown.empty() ? "" : dialogs.Shown[0].Text);
+    ASSERT_TRUE(servers.WaitForMails(1));
+    std::string message;
+    for (const char* sub : {"/new", "/cur"})
+        for (const auto& entry : fs::directory_iterator(servers.Maildir() + sub))
+            message += testing_support::ReadWholeFile(entry.path().string());
+    EXPECT_NE(std::string::npos, message.find("From: \"Praxis \\\"Nord\\\"\" <praxis@orbenta.test>")) << message;
+
+    options.ReturnAddress = " ";
+    dialogs.Shown.clear();
+    EXPECT_FALSE(SendMailBySmtp(nullptr, "anna@orbenta.test", "Hallo", "Text", {}, options));
+    ASSERT_EQ(1u, dialogs.Shown.size());
+    EXPECT_EQ("The mail has no sender: \"Email address\" of \"Your information (only used by SMTP connection)\" in the "
+              "communication settings is empty.",
+              dialogs.Shown[0].Text);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(1u, servers.MailCount()) << "nothing more arrived";
 }
 
 TEST(SendSelectionTest, TheOutsideProgramAndCTaktKeepTheFilesAndAFailedSendRemovesThem)
@@ -709,6 +742,90 @@ TEST(SendSelectionTest, APackageWithoutImagesIsWrittenOnlyAfterTheUserAgrees)
     EXPECT_EQ("", package.PatientData().FirstName);
     ASSERT_EQ(2u, package.Photos().size());
     EXPECT_EQ("K1", package.Photos()[0]->PhotoData().ImageId);
+}
+
+// The outside program is never started when none of the listed images could be exported: the
+// user is told which images failed, and the selection stays open. One image left is sent.
+TEST(SendSelectionTest, NothingIsSentWhenNoListedImageCouldBeExported)
+{
+    testing_support::ActivateEnglishGlobTexts();
+    testing_support::TTempFolder folder("selection");
+    TLocalEmailOptions options;
+    options.EmailMode = emExternal;
+    options.IEMailProgramPath = "\"" + SendPkgFakeProgram(folder) + "\"";
+    TFakeSelection selection;
+    selection.failing = {0, 1};
+    {
+        TDialogRecorder dialogs;
+        EXPECT_FALSE(SendSingleFiles(selection, TSendTarget{nullptr, nullptr, &options}, false));
+        ASSERT_EQ(1u, dialogs.Shown.size());
+        EXPECT_EQ("No image could be exported, nothing was sent:\r\nB-1\r\nB-2", dialogs.Shown[0].Text);
+        EXPECT_EQ(0, selection.Closed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(fs::exists(folder.PathOf("mailer.args")));
+    }
+    selection.failing = {0};
+    TDialogRecorder dialogs;
+    EXPECT_TRUE(SendSingleFiles(selection, TSendTarget{nullptr, nullptr, &options}, false));
+    EXPECT_EQ(1, selection.Closed);
+    ASSERT_TRUE(SendPkgWaitFor(folder.PathOf("mailer.args")));
+    for (const std::string& file : selection.Exported) ::unlink(file.c_str());
+}
+
+// A package file that cannot be written (a folder that refuses every file) is reported; nothing
+// leaves the send, and the selection stays open.
+TEST(SendSelectionTest, APackageThatCannotBeWrittenIsReportedAndTheSelectionStays)
+{
+    testing_support::ActivateEnglishGlobTexts();
+    TLocalEmailOptions options;
+    TFakeSelection selection;
+    selection.packageFile = "/sys/orbenta-package.obd";
+    TDialogRecorder dialogs(mrOk);
+    EXPECT_FALSE(SendTransportPackage(selection, TSendTarget{nullptr, nullptr, &options}, true));
+    ASSERT_EQ(1u, dialogs.Shown.size());
+    EXPECT_EQ(0u, dialogs.Shown[0].Text.find("Cannot create file \"/sys/orbenta-package.obd\"")) << dialogs.Shown[0].Text;
+    EXPECT_EQ(0, selection.Closed);
+    EXPECT_FALSE(WritePackageToFile(selection, TSendTarget{nullptr, nullptr, &options}, "/sys/ObData.dat"));
+    EXPECT_EQ(2u, dialogs.Shown.size());
+}
+
+// The user's mail program gets the package from the private mail folder and keeps it, as it
+// reads it later; the user is told it waits in the outbox (when the option asks for it). Files
+// left there for more than a day go at the next start; newer ones stay.
+TEST(SendSelectionTest, TheMailProgramsFilesWaitInTheMailFolderForADay)
+{
+    testing_support::ActivateEnglishGlobTexts();
+    testing_support::TTempFolder folder("mailprogram");
+    const std::string mailer = SendPkgFakeProgram(folder, "xdg-email");
+    testing_support::TScopedEnv path("PATH", folder.PathOf("") + ":/usr/bin:/bin");
+    TLocalEmailOptions options;
+    options.EmailMode = emMapi;
+    TFakeSelection selection;
+    selection.inform = true;
+    const TEmailEntry entry("Praxis Nord", "nord@orbenta.test", ekTransport, "", sfIds);
+    TDialogRecorder dialogs(mrOk);
+    ASSERT_TRUE(SendTransportPackage(selection, TSendTarget{&entry, nullptr, &options}, false));
+    ASSERT_TRUE(SendPkgWaitFor(mailer + ".args"));
+    ASSERT_FALSE(dialogs.Shown.empty());
+    EXPECT_EQ("The patient data is now sent. It is now residing in the outbox. Make sure it is transmitted to the "
+              "e-mail server.",
+              dialogs.Shown.back().Text);
+    std::string attached;
+    std::ifstream args(mailer + ".args");
+    for (std::string line, previous; std::getline(args, line); previous = line)
+        if (previous == "--attach") attached = line;
+    ASSERT_EQ(MailFilesFolder(), fs::path(attached).parent_path().string());
+    ASSERT_TRUE(fs::exists(attached)) << "the mail program reads it later";
+    EXPECT_EQ(".obd", fs::path(attached).extension().string());
+
+    const std::string recent = NewMailFileName("OB", ".jpg");
+    RemoveOldMailFiles();
+    EXPECT_TRUE(fs::exists(attached));
+    fs::last_write_time(attached, fs::file_time_type::clock::now() - std::chrono::hours(25));
+    RemoveOldMailFiles();
+    EXPECT_FALSE(fs::exists(attached)) << "older than a day";
+    EXPECT_TRUE(fs::exists(recent));
+    fs::remove(recent);
 }
 
 }  // namespace

@@ -348,12 +348,12 @@ TEST_F(DescriptionTest, PartsFollowFlagsAndRights)
     }
 
     // The order number needs no right; an empty id shows the unpadded patient id; a birth date
-    // of 0 is a date like any other.
+    // of 0 is none and shows nothing (not 1899-12-30).
     allowed_ = {1500, 1501, 1502};
     p.PatientSrcID.clear();
     p.OrderNumber = "77";
     p.BirthDate = 0;
-    EXPECT_EQ("<v12>: Jan van der Berg - 77 - 1899-12-30", p.GetDescription(true, true, true, true, true));
+    EXPECT_EQ("<v12>: Jan van der Berg - 77", p.GetDescription(true, true, true, true, true));
     p.FirstName.clear();
     p.LastName = "Berg";
     EXPECT_EQ("<v12>: Berg - 77", p.GetDescription(true, false, true, true, false));
