@@ -421,6 +421,7 @@ TEST_F(ComSettingsTest, TheReceiveCommandTakesTheWorkstationsSettingsWhileNoneAr
 {
     const std::string record = temp.PathOf("ie-mail.record");
     testing_support::TScopedEnv recordEnv("OB_ARGV_RECORD", record);
+    const testing_support::TScopedProgramList programs(temp.PathOf("etc"), {{"Mail", "\"" OB_ARGV_RECORDER "\""}});
     StartWindow();
     {
         TLocalEmailOptions options;

@@ -142,7 +142,7 @@ TEST_F(SendMailTest, ImplicitTlsOnTheSubmissionsPortDelivers)
     // The test Postfix listens for implicit TLS on a port of its own, not on 465.
     client.Port = static_cast<uint16_t>(servers.SmtpsPort());
     std::ofstream(servers.Scratch("one.bin"), std::ios::binary) << RandomBytes(1000, 3);
-    TOutgoingMail mail{"praxis@orbenta.test", "anna@orbenta.test", "", "", "über TLS", "Text", {{"", servers.Scratch("one.bin")}}};
+    TOutgoingMail mail{"praxis@orbenta.test", "anna@orbenta.test", "", "", "über TLS", "Text", {{"", servers.Scratch("one.bin")}}, ""};
     client.Send(mail);
     ASSERT_TRUE(servers.WaitForMails(1));
     EXPECT_EQ(std::vector<std::string>{"über TLS\tone.bin=" +

@@ -750,6 +750,7 @@ TEST(SendSelectionTest, NothingIsSentWhenNoListedImageCouldBeExported)
 {
     testing_support::ActivateEnglishGlobTexts();
     testing_support::TTempFolder folder("selection");
+    const testing_support::TScopedProgramList programs = SendPkgProgramList(folder);
     TLocalEmailOptions options;
     options.EmailMode = emExternal;
     options.IEMailProgramPath = "\"" + SendPkgFakeProgram(folder) + "\"";
