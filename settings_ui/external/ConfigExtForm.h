@@ -110,6 +110,10 @@ protected:
     void keyPressEvent(QKeyEvent* Event) override;
 
 private:
+    // The settings record with the pages' values.
+    TProgramSettings SettingsOfControls() const;
+    // The stored values into the program's records and the running links.
+    void ApplyStored(const TProgramSettings& Settings);
     void BuildAdminLinkPage(QWidget* Page);
     void BuildPaintPage(QWidget* Page);
     void BuildExtensionsPage(QWidget* Page);

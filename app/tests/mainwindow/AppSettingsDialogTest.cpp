@@ -218,7 +218,7 @@ TEST_F(AppSettingsDialogTest, AValueTheSettingsCannotHoldKeepsTheDialogOpenWithT
             Child<QPushButton>(Form, "OKBtn").click();
             EXPECT_TRUE(Form.isVisible());
             ASSERT_EQ(1u, boxes.size());
-            EXPECT_NE(std::string::npos, boxes[0].find("NameOfOrbenta")) << boxes[0];
+            EXPECT_EQ("Workplace name: a value cannot start or end with a blank", boxes[0]);
             EXPECT_EQ("desk ", Child<QLineEdit>(Form, "WorkplaceEdit").text().toStdString());
         },
         "CancelBtn"));
