@@ -121,6 +121,10 @@ const TOptionBox OptionBoxes[] = {
     {&TConfigExtForm::CloseBtnAlsoClosePatientCk, 1323, "CloseBtnAlsoClosePatientCk",
      &TProgramSettings::CloseBtnAlsoClosePatient},
     {&TConfigExtForm::CloseBtnNoWarningCk, 1438, "CloseBtnNoWarningCk", &TProgramSettings::CloseBtnNoWarning},
+    // The link channel through the clipboard and the link's merging of patients are off until
+    // switched on here.
+    {&TConfigExtForm::ClipboardLinkCk, 1294, "ClipboardLinkCk", &TProgramSettings::ClipboardLink},
+    {&TConfigExtForm::LinkMergePatCk, 2169, "LinkMergePatCk", &TProgramSettings::LinkMergePat},
 };
 
 // "ExtTasqLinkCk" gives "ExtTasqCfgBtn".
@@ -272,9 +276,12 @@ void TConfigExtForm::BuildAdminLinkPage(QWidget* Page)
     int row = 0;
     for (const TOptionBox& option : OptionBoxes) {
         this->*option.Box = DialogCheck(LangText(option.Text), option.Name, Page);
-        grid->addWidget(this->*option.Box, row % 7, row / 7);
+        grid->addWidget(this->*option.Box, row % 8, row / 8);
         ++row;
     }
+    ClipboardLinkCk->setToolTip(QStringLiteral("Practice programs may send link commands through the clipboard "
+                                               "(from the next start)"));
+    LinkMergePatCk->setToolTip(QStringLiteral("Practice programs may merge patients through the link"));
     layout->addLayout(grid);
     auto* back = new QFormLayout();
     BackButtonBehaviourCb = new QComboBox(Page);

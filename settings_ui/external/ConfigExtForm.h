@@ -83,6 +83,8 @@ public:
     QCheckBox* cdremulationck;
     QCheckBox* CloseBtnAlsoClosePatientCk;
     QCheckBox* CloseBtnNoWarningCk;
+    QCheckBox* ClipboardLinkCk;
+    QCheckBox* LinkMergePatCk;
     QComboBox* BackButtonBehaviourCb;
     QLineEdit* AdminLinkCfgFileEdit;
     QPushButton* SetAdminLinkCfgFileBtn;

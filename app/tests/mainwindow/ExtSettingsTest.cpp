@@ -248,6 +248,33 @@ TEST_F(ExtSettingsTest, TheStartWithTheSessionFollowsTheCheckBox)
 // A program ini of an older version holds only BackBtnClosesApp: the list shows its meaning; what
 // the user chooses is stored by name, and the Return command does it after a restart. The dialog
 // opens on the page it was closed on, the first page when the stored one is none of its pages.
+// The clipboard link channel and the link's merging of patients are switched on in the dialog and
+// kept for this computer, where the program reads them after a restart.
+TEST_F(ExtSettingsTest, TheClipboardLinkAndMergingPatientsAreSwitchedOnInTheDialog)
+{
+    StartWindow();
+    EXPECT_FALSE(GdSettings->ClipboardLink);
+    EXPECT_FALSE(GdSettings->LinkMergePat);
+    ASSERT_TRUE(WithExtSettings([&](TConfigExtForm& Form) {
+        Click(Form, "ClipboardLinkCk");
+        Click(Form, "LinkMergePatCk");
+    }));
+    EXPECT_TRUE(GdSettings->LinkMergePat);
+    RestartWithoutMemory();
+    EXPECT_TRUE(GdSettings->ClipboardLink);
+    EXPECT_TRUE(GdSettings->LinkMergePat);
+    {
+        const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
+        EXPECT_EQ("1", computer->ReadString("Options", "ClipboardLink", ""));
+        EXPECT_EQ("1", computer->ReadString("Options", "LinkMergePat", ""));
+    }
+    ASSERT_TRUE(WithExtSettings([&](TConfigExtForm& Form) {
+        EXPECT_TRUE(Form.findChild<QCheckBox*>("ClipboardLinkCk")->isChecked());
+        Click(Form, "LinkMergePatCk");
+    }));
+    EXPECT_FALSE(GdSettings->LinkMergePat);
+}
+
 TEST_F(ExtSettingsTest, TheBackButtonBehaviourComesFromTheOlderKeyAndIsDoneAfterARestart)
 {
     StartWindow();

@@ -398,6 +398,45 @@ TEST_F(XrayInputFormTest, InSimulationTheFormSaysWhatTheExposureNeeds)
 
 // Tools > X-ray settings opens the hardware dialog on the configuration in the database, and the
 // manager starts again on what is stored when it closes.
+// A workstation whose configuration reaches no device (here its module is not installed) hears
+// why: the form says so, F12 says so, and its button leads to the X-ray settings.
+TEST_F(XrayInputFormTest, WithoutADeviceTheFormSaysSoAndLeadsToTheXraySettings)
+{
+    StartWindow();
+    const std::string plugins = temp.PathOf("plugins");
+    fs::create_directories(plugins);
+    orbenta::testing::UseXrayModuleFolder(plugins, true);
+    StoreBinding("state:3", false);
+    RestartProgram();
+    OpenNewPatient("X-9");
+    ASSERT_TRUE(Xray().IsInformAvailable(0));
+    bool settingsShown = false;
+    // The settings come up once the form is gone: answered by a look every few milliseconds.
+    QTimer settingsAnswer;
+    settingsAnswer.setInterval(20);
+    QObject::connect(&settingsAnswer, &QTimer::timeout, [&] {
+        if (auto* dialog = dynamic_cast<TXrayConfigSqlDlg*>(QApplication::activeModalWidget()); dialog && !settingsShown) {
+            settingsShown = true;
+            QTimer::singleShot(0, dialog, [dialog] { dialog->CloseBtn->click(); });
+        }
+    });
+    settingsAnswer.start();
+    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 auto* banner = Form.findChild<QWidget*>("NoDeviceBanner");
+                 ASSERT_NE(nullptr, banner);
+                 EXPECT_TRUE(banner->isVisible());
+                 EXPECT_EQ("No X-ray device is set up for this workstation",
+                           Form.findChild<QLabel*>("NoDeviceLabel")->text().toStdString());
+                 boxes.clear();
+                 Form.findChild<QAction*>("XrayNormalItem")->trigger();
+                 EXPECT_EQ(std::vector<std::string>{"No X-ray device is set up for this workstation"}, boxes);
+                 Form.findChild<QPushButton*>("XraySettingsBtn")->click();
+             });
+    ProcessEventsUntil([&] { return settingsShown; }, std::chrono::seconds(30));
+    EXPECT_TRUE(settingsShown);
+}
+
 TEST_F(XrayInputFormTest, TheXraySettingsItemEditsTheStoredConfigurationAndReadsItAgain)
 {
     StartWorkstation("state:3");
