@@ -50,6 +50,7 @@
 #include "links/programs/ui/EditExtensionForm.h"
 #include "settings_ui/external/AdminLinkCfgForm.h"
 #include "settings_ui/external/ConfigExtForm.h"
+#include "platform/win/ProgramFiles.h"
 #include "settings_ui/external/LinkCfgForms.h"
 #include "settings_ui/external/WebServiceCfgForms.h"
 #include "viewer/lists/EditPatientSqlDlg.h"
@@ -372,7 +373,7 @@ TEST_F(ExtSettingsTest, TheAdminLinkIniLosesForceDentistIdAtZero)
         Type(Form.AdminLinkCfgFileEdit, file);
         EXPECT_TRUE(WithDialog<Tconfigadminlinkform>(Form, "ConfigAdminLinkBtn", [&](Tconfigadminlinkform& Admin) {
             EXPECT_EQ("/opt/orbenta/bin/Orbenta", Admin.obprogramfileedit->text().toStdString());
-            EXPECT_EQ("c:\\Orbenta", Admin.obworkingdiredit->text().toStdString());
+            EXPECT_EQ(ExecutableFolder(), Admin.obworkingdiredit->text().toStdString()) << "this program's own folder";
             EXPECT_EQ("7", Admin.forcedentistidedit->text().toStdString());
             EXPECT_TRUE(Admin.useclipboardck->isChecked());
             EXPECT_TRUE(Admin.usemutexck->isChecked());
@@ -389,7 +390,7 @@ TEST_F(ExtSettingsTest, TheAdminLinkIniLosesForceDentistIdAtZero)
     }));
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_EQ((std::vector<std::string>{"OrbentaDDE/OBProgram=/opt/orbenta/bin/Orbenta", "OrbentaDDE/UseClipboard=1",
-                                        "OrbentaDDE/OBWorkingDir=c:\\Orbenta", "OrbentaDDE/Debug=0",
+                                        "OrbentaDDE/OBWorkingDir=" + ExecutableFolder(), "OrbentaDDE/Debug=0",
                                         "OrbentaDDE/StartUpDelay=400", "OrbentaDDE/UseMutex=1", "OrbentaDDE/UsePID=0",
                                         "Other/Kept=yes", "StartUp/MonitorNumber=2"}),
               IniLines(file));
