@@ -398,18 +398,13 @@ TEST_F(XrayInputFormTest, InSimulationTheFormSaysWhatTheExposureNeeds)
 
 // Tools > X-ray settings opens the hardware dialog on the configuration in the database, and the
 // manager starts again on what is stored when it closes.
-// A workstation whose configuration reaches no device (here its module is not installed) hears
-// why: the form says so, F12 says so, and its button leads to the X-ray settings.
+// A workstation that no binding reaches (a first toolbar made, but bound nowhere) hears why: the
+// input form says so, F12 says so, and its button leads to the X-ray settings.
 TEST_F(XrayInputFormTest, WithoutADeviceTheFormSaysSoAndLeadsToTheXraySettings)
 {
     StartWindow();
-    const std::string plugins = temp.PathOf("plugins");
-    fs::create_directories(plugins);
-    orbenta::testing::UseXrayModuleFolder(plugins, true);
-    StoreBinding("state:3", false);
-    RestartProgram();
     OpenNewPatient("X-9");
-    ASSERT_TRUE(Xray().IsInformAvailable(0));
+    ASSERT_FALSE(Xray().IsInformAvailable(0));
     bool settingsShown = false;
     // The settings come up once the form is gone: answered by a look every few milliseconds.
     QTimer settingsAnswer;
@@ -421,7 +416,7 @@ TEST_F(XrayInputFormTest, WithoutADeviceTheFormSaysSoAndLeadsToTheXraySettings)
         }
     });
     settingsAnswer.start();
-    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+    WithForm([&] { Item("Acquire1Item")->trigger(); },
              [&](TInputFormMx& Form) {
                  auto* banner = Form.findChild<QWidget*>("NoDeviceBanner");
                  ASSERT_NE(nullptr, banner);
