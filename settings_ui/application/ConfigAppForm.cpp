@@ -31,6 +31,7 @@
 #include "foundation/settings/ProgramSettings.h"
 #include "foundation/settings/ProgramSettingsWriters.h"
 #include "foundation/settings/SettingsTransaction.h"
+#include "foundation/ui/DialogParts.h"
 #include "foundation/ui/SettingsDialogOk.h"
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/TextUtils.h"
@@ -163,6 +164,7 @@ TConfigAppForm::TConfigAppForm(IConfigAppHost& Host, TProgramSettings& Settings,
                                 "Page");
         pages_->addTab(built[i], AppQ(GetLangStr(AppPageTexts[i])));
     }
+    ShowWholeTabNames(*pages_);
     layout->addWidget(pages_);
     auto* buttons = new QDialogButtonBox(this);
     auto* ok = buttons->addButton(AppQ(GetLangStr(118)), QDialogButtonBox::AcceptRole);

@@ -147,6 +147,7 @@ TConfigComForm::TConfigComForm(QWidget* Owner, TProgramSettings& Settings, TObDb
         (this->*build)(page);
         OptionsNb->addTab(page, LangText(text));
     }
+    ShowWholeTabNames(*OptionsNb);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
     OkBtn = DialogButton("dialog-ok", LangText(118), "OkBtn", this);

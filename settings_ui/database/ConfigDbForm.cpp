@@ -30,6 +30,7 @@
 #include "foundation/settings/ProgramSettings.h"
 #include "foundation/settings/ProgramSettingsWriters.h"
 #include "foundation/settings/SettingsTransaction.h"
+#include "foundation/ui/DialogParts.h"
 #include "foundation/ui/SettingsDialogOk.h"
 #include "foundation/system/GlobalData.h"
 #include "foundation/util/LogCategories.h"
@@ -497,6 +498,7 @@ void TConfigDbForm::ShowPages()
     PageControl->setTabVisible(PageControl->indexOf(SynchronizePage), open);
     PageControl->setTabVisible(PageControl->indexOf(ReplicationPage), replication);
     PageControl->setTabVisible(PageControl->indexOf(ActiveDirectoryPage), open && context_.Directory != nullptr);
+    ShowWholeTabNames(*PageControl);
     if (ObSettingsMgr == nullptr) return;
     const std::unique_ptr<TCustomIniFile> user = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER);
     const int32_t last = user->ReadInteger("Settings", "LastDbCfgTab", 0);

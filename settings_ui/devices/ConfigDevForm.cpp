@@ -195,6 +195,7 @@ TConfigDevForm::TConfigDevForm(QWidget* Owner, IConfigDevHost& Host, TProgramSet
         (this->*page.Build)(widget);
         OptionsNb->addTab(widget, LangText(page.TextId));
     }
+    ShowWholeTabNames(*OptionsNb);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
     OKBtn = DialogButton("dialog-ok", LangText(118), "OKBtn", this);

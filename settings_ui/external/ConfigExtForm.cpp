@@ -230,6 +230,7 @@ TConfigExtForm::TConfigExtForm(QWidget* Owner, TProgramSettings& Settings, TGdCo
     BuildPaintPage(OptionsNb->widget(1));
     BuildExtensionsPage(OptionsNb->widget(2));
     BuildSpecialProgramsPage(OptionsNb->widget(3));
+    ShowWholeTabNames(*OptionsNb);
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();

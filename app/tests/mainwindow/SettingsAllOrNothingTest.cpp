@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include <filesystem>
 #include <functional>
@@ -226,6 +228,39 @@ TEST_F(SettingsAllOrNothingTest, DeviceSettingsRefuseAnEnabledHotKeyWithoutAKey)
             return &hotkey;
         },
         "hotkey is enabled but has no key");
+}
+
+// Every page name of each settings dialog shows whole on its row, with no arrows to reach the
+// rest; a picture of each dialog goes to the tests' output folder (screenshots/ in the folder
+// the tests run in) for the eye.
+TEST_F(SettingsAllOrNothingTest, EveryPageNameShowsWhole)
+{
+    StartWindow();
+    const fs::path pictures = fs::current_path() / "screenshots";
+    fs::create_directories(pictures);
+    for (const char* command :
+         {"CfgAppSettingsItem", "CfgDbSettingsItem", "CfgComSettingsItem", "CfgExtSettingsItem", "CfgDevSettingsItem"}) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(WithModalForm<QDialog>(
+            [&] { Item(command)->trigger(); },
+            [&](QDialog& Form) {
+                QApplication::processEvents();
+                for (QTabWidget* pages : Form.findChildren<QTabWidget*>()) {
+                    if (!pages->isVisibleTo(&Form)) continue;
+                    QTabBar* row = pages->tabBar();
+                    EXPECT_FALSE(pages->usesScrollButtons()) << pages->objectName().toStdString();
+                    for (int i = 0; i < row->count(); ++i) {
+                        if (!row->isTabVisible(i)) continue;
+                        const QString name = row->tabText(i).remove('&');
+                        EXPECT_LE(row->tabRect(i).right(), row->width()) << name.toStdString() << " lies beyond the row";
+                        EXPECT_GE(row->tabRect(i).width(), row->fontMetrics().horizontalAdvance(name))
+                            << name.toStdString() << " is cut";
+                    }
+                }
+                Form.grab().save(QString::fromStdString((pictures / (std::string(command) + ".png")).string()));
+            },
+            "CancelBtn"));
+    }
 }
 
 }  // namespace
