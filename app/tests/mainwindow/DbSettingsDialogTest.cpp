@@ -581,14 +581,14 @@ TEST_F(DbSettingsDialogTest, TheOptionPagesStoreWhatTheProgramReadsAfterARestart
     EXPECT_TRUE(GdSettings->WorkstationEnabled);
     EXPECT_TRUE(GdSettings->EnableSynchRead);
     EXPECT_EQ(temp.PathOf("sync.txt"), GdSettings->SynchFilepathRead);
-    // The synchronisation keys are this computer's, in the database; the file the other side
-    // reads was left at its default in the folder all users of the computer share.
+    // The synchronisation keys name files this program writes and reads: they stay in this
+    // computer's program ini, out of reach of a database row; the file the other side reads was
+    // left at its default in the folder all users of the computer share.
+    EXPECT_EQ(temp.PathOf("sync.txt"), TMemIniFile(ProgramIni()).ReadString("Settings", "SynchFilepathRead", ""));
     {
         const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
-        EXPECT_EQ(temp.PathOf("sync.txt"), computer->ReadString("Settings", "SynchFilepathRead", ""));
-        EXPECT_EQ("1", computer->ReadString("Settings", "EnableSynchRead", ""));
+        EXPECT_FALSE(computer->ValueExists("Settings", "SynchFilepathRead"));
     }
-    EXPECT_FALSE(TMemIniFile(ProgramIni()).ValueExists("Settings", "SynchFilepathRead"));
     EXPECT_EQ(temp.PathOf("common") + "/syncfile.txt", GdSettings->SynchFilepathWrite);
     WithDbSettings([&](TConfigDbForm& Form) {
         EXPECT_TRUE(Form.PhotosCannotBeDeletedCk->isChecked());

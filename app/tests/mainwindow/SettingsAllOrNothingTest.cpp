@@ -109,8 +109,10 @@ protected:
     // Opens the dialog of the menu item Command, lets Edit change its pages and return the field
     // it filled with a value that cannot be kept, presses OK: the dialog stays open with the
     // field's text, on the field's page, and says why. Then Cancel, and everything is as before.
+    // Kept: what the program's records must still hold after it all.
     void RefusedOkStoresNothing(const char* Command, const char* OkButton,
-                                const std::function<QWidget*(QDialog&)>& Edit, const std::string& Why)
+                                const std::function<QWidget*(QDialog&)>& Edit, const std::string& Why,
+                                const std::function<void()>& Kept)
     {
         StartWindow();
         // Opened and cancelled once: what a dialog keeps of itself on its first opening (its place,
@@ -139,6 +141,7 @@ protected:
         ASSERT_TRUE(shown);
         const std::map<std::string, std::string> after = SettingsDump();
         EXPECT_EQ(before, after);
+        Kept();
     }
 };
 
@@ -160,7 +163,10 @@ TEST_F(SettingsAllOrNothingTest, ApplicationSettings)
             Child<QTabWidget>(Form, "PageControl").setCurrentIndex(0);
             return &root;
         },
-        "a value cannot start or end with a blank");
+        "a value cannot start or end with a blank", [] {
+            EXPECT_EQ(0, GdSettings->DefToothNumberMode);
+            EXPECT_FALSE(GdSettings->StartupSound == "/srv/sounds/Start.wav");
+        });
 }
 
 TEST_F(SettingsAllOrNothingTest, DatabaseSettings)
@@ -178,7 +184,10 @@ TEST_F(SettingsAllOrNothingTest, DatabaseSettings)
             Child<QTabWidget>(Form, "PageControl").setCurrentIndex(0);
             return &name;
         },
-        "a value cannot start or end with a blank");
+        "a value cannot start or end with a blank", [] {
+            EXPECT_NE("/srv/sync.txt", GdSettings->SynchFilepathWrite);
+            EXPECT_EQ("", GdSettings->ReplicationHost);
+        });
 }
 
 TEST_F(SettingsAllOrNothingTest, CommunicationSettings)
@@ -195,7 +204,8 @@ TEST_F(SettingsAllOrNothingTest, CommunicationSettings)
             Child<QTabWidget>(Form, "OptionsNb").setCurrentIndex(Child<QTabWidget>(Form, "OptionsNb").count() - 1);
             return &name;
         },
-        "a value cannot start or end with a blank");
+        "a value cannot start or end with a blank",
+        [] { EXPECT_NE("proxy.local", GdCommonSettings->OnlineSettings.ProxyServer); });
 }
 
 TEST_F(SettingsAllOrNothingTest, ExternalProgramsSettings)
@@ -210,7 +220,10 @@ TEST_F(SettingsAllOrNothingTest, ExternalProgramsSettings)
             Child<QTabWidget>(Form, "OptionsNb").setCurrentIndex(0);
             return &switches;
         },
-        "a value cannot start or end with a blank");
+        "a value cannot start or end with a blank", [] {
+            EXPECT_NE("/srv/paint", GdSettings->PaintTempPath);
+            EXPECT_NE(TBackButtonBehaviour::bbbMinimize, GdSettings->BackButtonBehaviour);
+        });
 }
 
 TEST_F(SettingsAllOrNothingTest, DeviceSettingsRefuseAnEnabledHotKeyWithoutAKey)
@@ -227,7 +240,10 @@ TEST_F(SettingsAllOrNothingTest, DeviceSettingsRefuseAnEnabledHotKeyWithoutAKey)
             Child<QTabWidget>(Form, "OptionsNb").setCurrentIndex(0);
             return &hotkey;
         },
-        "hotkey is enabled but has no key");
+        "hotkey is enabled but has no key", [] {
+            EXPECT_FALSE(GdSettings->DisableDigitalXray);
+            EXPECT_FALSE(GdSettings->WaitingRoomGHEnabled);
+        });
 }
 
 // Every page name of each settings dialog shows whole on its row, with no arrows to reach the
