@@ -152,7 +152,7 @@ bool TXrayManager::RunDbConfigurationDialog()
         TXrayConfigSqlSources sources{storage, *cache_, *moduleManager_, SystemFolderPath(TSystemFolder::AdminConfig),
                                       {}, {}, [this](int32_t HelpContext) { host_.ShowHelp(HelpContext); },
                                       [this](TMxXRayModuleManager& Manager) { ShowSettingsForm(Manager); },
-                                      &host_.Settings()};
+                                      &host_.Settings(), host_.Session()};
         TXrayConfigSqlDlg dialog(std::move(sources), host_.MainWindow());
         dialog.Execute();
     } catch (const std::exception& e) {

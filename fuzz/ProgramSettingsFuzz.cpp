@@ -17,6 +17,7 @@
 #include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/settings/ProgramSettingsLoader.h"
 #include "foundation/settings/ProgramSettingsWriters.h"
+#include "foundation/settings/SettingsTransaction.h"
 #include "foundation/system/SessionData.h"
 #include "foundation/testing/DbSettingsTestDouble.h"
 #include "foundation/util/NumberTexts.h"
@@ -89,11 +90,13 @@ TLoaded LoadAndSave()
 {
     TLoaded loaded;
     LoadProgramSettings(loaded.settings, loaded.shared, nullptr, TSettingsEnvironment{});
-    SaveProgramSettings(loaded.settings, loaded.shared);
-    SaveStorageEngineIni(loaded.settings, loaded.shared, TStorageEngineConfig{}, false);
-    SaveOptionsSettings(loaded.settings, TGdCommonSettings{});
-    SaveMailSettings(loaded.settings);
-    SaveFootPedalSettings(loaded.settings);
+    TSettingsTransaction transaction(*ObSettingsMgr, "fuzz");
+    SaveProgramSettings(loaded.settings, loaded.shared, transaction);
+    SaveStorageEngineIni(loaded.settings, loaded.shared, TStorageEngineConfig{}, false, transaction);
+    SaveOptionsSettings(loaded.settings, TGdCommonSettings{}, transaction);
+    SaveMailSettings(loaded.settings, transaction);
+    SaveFootPedalSettings(loaded.settings, transaction);
+    transaction.Commit();
     return loaded;
 }
 

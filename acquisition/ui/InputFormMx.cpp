@@ -54,6 +54,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* NoXrayDeviceText = "No X-ray device is set up for this workstation";
+
 using input_form_mx::Caption;
 using input_form_mx::ComputerIni;
 using input_form_mx::Log;
@@ -137,6 +139,7 @@ TInputFormMx::TInputFormMx(QWidget* Owner, bool SavingDisabled, TMxXRayModuleMan
         xraySep_->setVisible(false);
         xrayNormalBtn_->setVisible(false);
     }
+    UpdateNoDeviceBanner();
     ApplyRoles();
     EnableImageCommands(false);
     EnableSaving(false);
@@ -276,6 +279,7 @@ void TInputFormMx::BuildControls()
     hintLayout->addWidget(devicePanels_);
     hintPanel->setFixedHeight(22);
     layout->addWidget(hintPanel);
+    BuildNoDeviceBanner(*layout);
 
     auto* middle = new QHBoxLayout;
     BuildToothChart(*viewMenu, *toolsMenu);
@@ -478,6 +482,33 @@ void TInputFormMx::ShowChartView()
 
 IXRayModule* TInputFormMx::Module() const { return manager_.GetCurrentModule(); }
 
+void TInputFormMx::BuildNoDeviceBanner(QVBoxLayout& Layout)
+{
+    noDeviceBanner_ = new QFrame(this);
+    noDeviceBanner_->setObjectName("NoDeviceBanner");
+    noDeviceBanner_->setFrameShape(QFrame::StyledPanel);
+    auto* row = new QHBoxLayout(noDeviceBanner_);
+    auto* text = new QLabel(QString::fromLatin1(NoXrayDeviceText), noDeviceBanner_);
+    text->setObjectName("NoDeviceLabel");
+    text->setTextFormat(Qt::PlainText);
+    auto* settings = new QPushButton(QIcon::fromTheme("preferences-system"), Caption(1469) + "...", noDeviceBanner_);
+    settings->setObjectName("XraySettingsBtn");
+    settings->setAutoDefault(false);
+    row->addWidget(text, 1);
+    row->addWidget(settings);
+    Layout.addWidget(noDeviceBanner_);
+    // The X-ray settings reload the configurations this form works with: they open once it is closed.
+    connect(settings, &QPushButton::clicked, this, [this] {
+        host_.OpenXraySettingsLater();
+        CloseBtnClick();
+    });
+}
+
+void TInputFormMx::UpdateNoDeviceBanner()
+{
+    noDeviceBanner_->setVisible(Module() == nullptr && !host_.Settings().DisableDigitalXray);
+}
+
 void TInputFormMx::UpdateCaption()
 {
     ShowPatientDentition();
@@ -613,6 +644,11 @@ void TInputFormMx::XrayCommand(uint8_t XrayMode)
     if (gate == TXrayCommandGate::RefuseDisabled) {
         AppMessageDlg("Acquisition from digital X-ray devices is switched off on this computer.",
                       TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+        return;
+    }
+    if (gate == TXrayCommandGate::Nothing && module == nullptr) {
+        UpdateNoDeviceBanner();
+        AppMessageDlg(NoXrayDeviceText, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
         return;
     }
     if (gate != TXrayCommandGate::Start) return;

@@ -29,6 +29,7 @@
 #include "platform/win/GlobalMemory.h"
 #include "viewer/tools/DefaultEnhancement.h"
 
+class QFrame;
 class QAction;
 class QComboBox;
 class QGroupBox;
@@ -41,6 +42,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class QToolBar;
+class QVBoxLayout;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QActionGroup;
@@ -198,6 +200,9 @@ public:
     // XrayMode 0 normal (F12), 1 multiple (F11), 2 quick (F10).
     void XrayCommand(uint8_t XrayMode);
     void CloseBtnClick();
+    // What the form says while this workstation has no X-ray device, with the way to set one up.
+    void BuildNoDeviceBanner(QVBoxLayout& Layout);
+    void UpdateNoDeviceBanner();
     // The program was activated again.
     void ApplicationActivated();
     // The form's foot-pedal handler: bit 1 starts an X-ray.
@@ -433,6 +438,7 @@ private:
     QLabel* simulationHintLabel_ = nullptr;
     QPushButton* insertBtn_ = nullptr;
     QPushButton* closeBtn_ = nullptr;
+    QFrame* noDeviceBanner_ = nullptr;
     TModManXRayDevicePanels* devicePanels_ = nullptr;
     QTimer* autoSaveTimer_ = nullptr;
     std::string nntImportFile_;

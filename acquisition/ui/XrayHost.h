@@ -92,6 +92,8 @@ public:
     virtual void SendToXrayHelper(const std::string& Text) = 0;
     // The program's help at a help context (0: the help's default topic).
     virtual void ShowHelp(int32_t HelpContext) = 0;
+    // The program's X-ray settings, opened once the form that asks for them has closed.
+    virtual void OpenXraySettingsLater() {}
 
     // ---- the CT 2D images the input form imports ----
     // The main window's CT view manager: its drivers and the open patient's key for them; none

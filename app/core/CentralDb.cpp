@@ -266,6 +266,25 @@ void CheckFolder(const std::string& Folder, const char* Message)
     if (!Folder.empty() && !DirectoryExists(Folder)) throw Exception(Message + std::string(Lines) + Folder);
 }
 
+// The settings rows of a confirmed settings dialog, in one transaction of the open database.
+class TDbSettingsTransaction : public ISettingsDbTransaction {
+public:
+    TDbSettingsTransaction(TDbConnection& Connection, const std::string& Name) : level_(Connection, Name) {}
+    void Commit() override { level_.Commit(); }
+
+private:
+    TDbTransactionLevel level_;
+};
+
+TSettingsDbTransactionStarter SettingsTransactionsOf(TObDbController& Controller)
+{
+    return [&Controller](const std::string& Name) -> std::unique_ptr<ISettingsDbTransaction> {
+        TDbConnection* connection = Controller.Connection();
+        if (connection == nullptr || !connection->SupportsTransactions()) return nullptr;
+        return std::make_unique<TDbSettingsTransaction>(*connection, Name);
+    };
+}
+
 }  // namespace
 
 void ConnectDatabase(TCentralDbContext& Context)
@@ -282,7 +301,7 @@ void ConnectDatabase(TCentralDbContext& Context)
         if (!gd.LockFolder.empty()) SetLockFolder(gd.LockFolder);
         if (Context.SettingsMgr) {
             if (IntfPtr<IO3DbSettingsConnection> source = controller.GetInterface<IO3DbSettingsConnection>())
-                Context.SettingsMgr->SetDbSettingsSource(source);
+                Context.SettingsMgr->SetDbSettingsSource(source, SettingsTransactionsOf(controller));
         }
         // The hint told what the program waited for; once open there is nothing to wait for.
         CoreClearStatusText();

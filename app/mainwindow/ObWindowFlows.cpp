@@ -62,6 +62,9 @@ namespace {
 
 TLogPatient LogPatientOf(const TPatientData& Patient) { return {Patient.PatientID, Patient.PatientSrcID}; }
 
+// The name the first clinic of a new database is given unless the user types another.
+constexpr const char* FirstClinicName = "Main practice";
+
 }  // namespace
 
 TObDbController* TObWindow::Controller() const
@@ -176,9 +179,19 @@ bool TObWindow::SelectStartupClinic(bool ForceFlag)
         TEditClinicSqlForm form(this, *Controller(),
                                 [this](int32_t Function) { return core_.IsFunctionAllowed(Function, 0); });
         LogGeneral("The database has no clinic: asking for the first one", llInfo);
-        if (!form.ExecuteNew()) {
-            // A dialog closed because the program is asked to end was not cancelled by the user.
-            if (!(Gd && Gd->ForcedClose)) ReportErrorMsg("Fatal error: database contains no default dentist record", 0);
+        // A dialog closed because the program is asked to end was not cancelled by the user.
+        const auto ending = [] { return Gd && Gd->ForcedClose; };
+        std::unique_ptr<TDbClinic> first = form.ExecuteNew(FirstClinicName);
+        // Closed without Save, the proposal stands: the program always gets its clinic.
+        if (!first && !ending()) {
+            try {
+                first = form.InsertProposed(FirstClinicName);
+            } catch (const std::exception& e) {
+                ReportErrorMsg(std::string("The first clinic cannot be stored: ") + e.what(), 0);
+            }
+        }
+        if (!first) {
+            if (!ending()) ReportErrorMsg("Fatal error: database contains no default dentist record", 0);
             return false;
         }
     }

@@ -1,7 +1,9 @@
 #include "app/mainwindow/ObWindowXray.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMetaObject>
 
 #include <stdexcept>
 #include <utility>
@@ -154,6 +156,18 @@ void TObWindowXray::SendToXrayHelper(const std::string& Text)
 }
 
 void TObWindowXray::ShowHelp(int32_t HelpContext) { ProgramHelp().ShowContext(HelpContext); }
+
+void TObWindowXray::OpenXraySettingsLater()
+{
+    QMetaObject::invokeMethod(
+        &window_,
+        [this] {
+            // The menu's own item, as the user would choose it.
+            for (QAction* item : window_.findChildren<QAction*>("CfgXraySettingsItem"))
+                if (!item->associatedObjects().isEmpty() && item->isEnabled()) return item->trigger();
+        },
+        Qt::QueuedConnection);
+}
 
 TCtViewMgrBase* TObWindowXray::CtViewManager()
 {

@@ -49,6 +49,8 @@ public:
     void ClearImagesBeforeAcquire() override;
     void SendToXrayHelper(const std::string& Text) override;
     void ShowHelp(int32_t HelpContext) override;
+    // The Tools menu's X-ray settings, once the events queued now have run.
+    void OpenXraySettingsLater() override;
     // The CT page's view manager.
     TCtViewMgrBase* CtViewManager() override;
     // Scanner and video sources of the tooth chart: the window's own scan and video commands.

@@ -619,7 +619,7 @@ void TStatusPages::EditTimeRange(TTimeRangeKind Kind)
     const int tab = TabsOf(Kind)->currentIndex();
     if (tab < 1 || tab > ranges->Count()) return;
     ITimeRangeItem* range = ranges->GetItem(tab - 1);
-    TTimeRangeEditForm form(&window_);
+    TTimeRangeEditForm form(&window_, [this] { ShowStatusViewHelp(); });
     form.SetRange(range->GetRangeBegin(), range->GetRangeEnd());
     if (form.exec() != QDialog::Accepted) return;
     range->SetRangeBegin(form.From());

@@ -3,11 +3,13 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
@@ -35,7 +37,8 @@ TDateTime WithTimeOf(const QDate& Picked, TDateTime Original)
 
 }  // namespace
 
-TTimeRangeEditForm::TTimeRangeEditForm(QWidget* Parent) : QDialog(Parent)
+TTimeRangeEditForm::TTimeRangeEditForm(QWidget* Parent, std::function<void()> ShowHelp)
+    : QDialog(Parent), showHelp_(std::move(ShowHelp))
 {
     setObjectName("TimeRangeEditForm");
     setWindowTitle(FormText(1459));
@@ -57,6 +60,13 @@ TTimeRangeEditForm::TTimeRangeEditForm(QWidget* Parent) : QDialog(Parent)
     ok->setObjectName("OKBtn");
     ok->setDefault(true);
     buttons->addButton(FormText(119), QDialogButtonBox::RejectRole)->setObjectName("CancelBtn");
+    QPushButton* help = buttons->addButton(FormText(29), QDialogButtonBox::HelpRole);
+    help->setObjectName("HelpBtn");
+    help->setIcon(QIcon::fromTheme("help-contents"));
+    help->setEnabled(static_cast<bool>(showHelp_));
+    connect(help, &QPushButton::clicked, this, [this] {
+        if (showHelp_) showHelp_();
+    });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* column = new QVBoxLayout(this);
@@ -76,6 +86,15 @@ void TTimeRangeEditForm::SetRange(TDateTime From, TDateTime To)
     toTime_ = To;
     from_->setDate(DateOfValue(From));
     to_->setDate(DateOfValue(To));
+}
+
+void TTimeRangeEditForm::keyPressEvent(QKeyEvent* Event)
+{
+    if (Event->key() == Qt::Key_F1 && showHelp_) {
+        showHelp_();
+        return;
+    }
+    QDialog::keyPressEvent(Event);
 }
 
 TDateTime TTimeRangeEditForm::From() const { return WithTimeOf(from_->date(), fromTime_); }

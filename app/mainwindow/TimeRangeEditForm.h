@@ -6,22 +6,30 @@
 
 #include <QDialog>
 
+#include <functional>
+
 #include "platform/rtl/DateTime.h"
 
 class QDateEdit;
+class QKeyEvent;
 
 namespace orbenta {
 
 class TTimeRangeEditForm : public QDialog {
 public:
-    explicit TTimeRangeEditForm(QWidget* Parent = nullptr);
+    // ShowHelp: what the help button (and F1) opens.
+    explicit TTimeRangeEditForm(QWidget* Parent = nullptr, std::function<void()> ShowHelp = {});
     ~TTimeRangeEditForm() override;
 
     void SetRange(TDateTime From, TDateTime To);
     TDateTime From() const;
     TDateTime To() const;
 
+protected:
+    void keyPressEvent(QKeyEvent* Event) override;
+
 private:
+    std::function<void()> showHelp_;
     QDateEdit* from_;
     QDateEdit* to_;
     TDateTime fromTime_ = 0;

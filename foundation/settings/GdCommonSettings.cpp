@@ -10,6 +10,7 @@
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/settings/SettingCrypt.h"
 #include "foundation/settings/SettingKeys.h"
+#include "foundation/settings/SettingsTransaction.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -87,21 +88,20 @@ void TGdCommonSettings::Load()
     Loaded = true;
 }
 
-void TGdCommonSettings::Save() const
+void TGdCommonSettings::Save(TSettingsTransaction& Transaction) const
 {
-    const std::unique_ptr<TCustomIniFile> ini = OpenCommonIni();
+    TCustomIniFile& ini = Transaction.Group(SettingsName, GROUP_COMMONSETTINGS);
     const TOnlineSettings& s = OnlineSettings;
-    ini->WriteInteger(Section, "ProxyMode", s.ProxyMode);
-    ini->WriteString(Section, "ProxyServer", s.ProxyServer);
-    ini->WriteInteger(Section, "ProxyPort", s.ProxyPort);
-    ini->WriteBool(Section, "ProxyBasicAuthentication", s.ProxyBasicAuthentication);
-    ini->WriteString(Section, "ProxyUserName", s.ProxyUserName);
-    ini->WriteString(Section, "ProxyPassword",
-                     EncipherSecretFor(TSettingKeyKind::MailAndProxy, s.ProxyPassword, ProxyDestination(s)));
-    ini->UpdateFile();
+    ini.WriteInteger(Section, "ProxyMode", s.ProxyMode);
+    ini.WriteString(Section, "ProxyServer", s.ProxyServer);
+    ini.WriteInteger(Section, "ProxyPort", s.ProxyPort);
+    ini.WriteBool(Section, "ProxyBasicAuthentication", s.ProxyBasicAuthentication);
+    ini.WriteString(Section, "ProxyUserName", s.ProxyUserName);
+    ini.WriteString(Section, "ProxyPassword",
+                    EncipherSecretFor(TSettingKeyKind::MailAndProxy, s.ProxyPassword, ProxyDestination(s)));
 }
 
-void TGdCommonSettings::SaveGenderCodes() const
+void TGdCommonSettings::SaveGenderCodes(TSettingsTransaction& Transaction) const
 {
     // The lists are stored with "," between codes: the settings text kept in the database ends a
     // value at ";" (the default "f;v;k" would come back as "f"), and every reader of the lists
@@ -110,10 +110,9 @@ void TGdCommonSettings::SaveGenderCodes() const
         std::replace(codes.begin(), codes.end(), ';', ',');
         return codes;
     };
-    const std::unique_ptr<TCustomIniFile> ini = OpenCommonIni();
-    ini->WriteString(Section, "GenderCodesMale", stored(GenderCodesMale));
-    ini->WriteString(Section, "GenderCodesFemale", stored(GenderCodesFemale));
-    ini->UpdateFile();
+    TCustomIniFile& ini = Transaction.Group(SettingsName, GROUP_COMMONSETTINGS);
+    ini.WriteString(Section, "GenderCodesMale", stored(GenderCodesMale));
+    ini.WriteString(Section, "GenderCodesFemale", stored(GenderCodesFemale));
 }
 
 }  // namespace orbenta

@@ -20,6 +20,8 @@ struct TOnlineSettings {
 };
 
 // Main thread only.
+class TSettingsTransaction;
+
 class TGdCommonSettings {
 public:
     // Codes (";"-separated) that mean male and female; a stored empty text also gives the default.
@@ -38,11 +40,11 @@ public:
     // Reads the record through the global settings manager, with the defaults above for missing
     // keys. A stored password that cannot be deciphered is logged (never shown) and read as empty.
     void Load();
-    // Writes the online settings through the global settings manager and commits them. Both raise
-    // "TGdCommonSettings: no settings manager" without one.
-    void Save() const;
-    // Writes the two gender code keys and commits them (the options dialog edits only these).
-    void SaveGenderCodes() const;
+    // Writes the online settings into the transaction's common settings (Load raises
+    // "TGdCommonSettings: no settings manager" without a global settings manager).
+    void Save(TSettingsTransaction& Transaction) const;
+    // Writes the two gender code keys into it (the options dialog edits only these).
+    void SaveGenderCodes(TSettingsTransaction& Transaction) const;
 };
 
 // "DC=" and the lower-cased DNS name with each "." replaced by ",DC=".

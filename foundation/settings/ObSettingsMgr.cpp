@@ -186,6 +186,7 @@ void TObSettingsMgr::Close()
     localSettings_->SetActive(false);
     session_ = nullptr;
     dbSource_.reset();
+    dbTransactions_ = {};
 }
 
 void TObSettingsMgr::SetDataFolder(const std::string& Folder)
@@ -198,7 +199,18 @@ std::string TObSettingsMgr::GetConfigFolder() const
     return dataFolder_.empty() ? std::string() : dataFolder_ + "Config/";
 }
 
-void TObSettingsMgr::SetDbSettingsSource(IntfPtr<IO3DbSettingsConnection> Source) { dbSource_ = std::move(Source); }
+void TObSettingsMgr::SetDbSettingsSource(IntfPtr<IO3DbSettingsConnection> Source,
+                                         TSettingsDbTransactionStarter Transactions)
+{
+    dbSource_ = std::move(Source);
+    dbTransactions_ = dbSource_ ? std::move(Transactions) : TSettingsDbTransactionStarter();
+}
+
+std::unique_ptr<ISettingsDbTransaction> TObSettingsMgr::StartSettingsDbTransaction(const std::string& Name)
+{
+    if (!dbSource_ || !dbTransactions_) return nullptr;
+    return dbTransactions_(Name);
+}
 
 bool TObSettingsMgr::ReadDbSetting(const std::string& Name, int32_t Group, std::string& Value)
 {

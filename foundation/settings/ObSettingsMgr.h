@@ -18,6 +18,7 @@
 #include "foundation/base/HvxClasses.h"
 #include "foundation/settings/O3DbSettingsConnection.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/settings/SettingsTransaction.h"
 
 namespace orbenta {
 
@@ -80,6 +81,7 @@ public:
     bool GroupExists(const std::string& Name) override;
     void EnsureGroupIni(const std::string& Name) override;
     void DeleteGroup(const std::string& Name) override;
+    std::unique_ptr<ISettingsDbTransaction> StartSettingsDbTransaction(const std::string& Name) override;
 
     // Empties the folders and ini names (the common and roaming copies' names stay), deactivates
     // the local settings and drops the session and the database source.
@@ -88,8 +90,9 @@ public:
     void SetDataFolder(const std::string& Folder);
     // DataFolder + "Config/", or empty without a data folder.
     std::string GetConfigFolder() const;
-    // Switches all group and value operations to the database (none: back to files).
-    void SetDbSettingsSource(IntfPtr<IO3DbSettingsConnection> Source);
+    // Switches all group and value operations to the database (none: back to files); Transactions
+    // opens the transactions of the settings dialogs' writes on the database's connection.
+    void SetDbSettingsSource(IntfPtr<IO3DbSettingsConnection> Source, TSettingsDbTransactionStarter Transactions = {});
     // Finds the user's or terminal client's program ini in "[Users]" of the program ini, creating
     // it as a copy of the program ini on first use.
     void ReadIniLocations();
@@ -137,6 +140,7 @@ private:
     std::unique_ptr<TLocalPersistentValuesMgr> localValues_;
     ISessionData* session_;
     IntfPtr<IO3DbSettingsConnection> dbSource_;
+    TSettingsDbTransactionStarter dbTransactions_;
 };
 
 }  // namespace orbenta

@@ -16,6 +16,7 @@ namespace orbenta {
 
 class TCustomIniFile;
 struct IPersistentValues;
+struct ISettingsDbTransaction;
 
 // Scope codes of value lists.
 inline constexpr int32_t SettingsScopeUser = 0;
@@ -47,6 +48,9 @@ struct IObSettingsMgr : virtual IInterface {
     virtual bool GroupExists(const std::string& Name) = 0;
     virtual void EnsureGroupIni(const std::string& Name) = 0;
     virtual void DeleteGroup(const std::string& Name) = 0;
+    // A database transaction that every settings row written until its commit belongs to; none
+    // while the settings are kept in files (see SettingsTransaction.h).
+    virtual std::unique_ptr<ISettingsDbTransaction> StartSettingsDbTransaction(const std::string& Name) = 0;
 };
 
 // The program's settings manager, which every subsystem uses: installed by the application core

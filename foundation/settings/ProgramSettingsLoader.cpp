@@ -4,6 +4,7 @@
 #include "foundation/settings/GdCommonSettings.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/settings/SettingStores.h"
+#include "foundation/util/SystemFolders.h"
 #include "foundation/system/GlobalData.h"
 #include "foundation/util/TextUtils.h"
 #include "platform/rtl/Format.h"
@@ -44,6 +45,8 @@ void ApplyEnvironmentDefaults(TProgramSettings& s, const TSettingsEnvironment& e
     s.ForceTimeFormat = env.FormatSettings.ShortTimeFormat;
     s.Perform11Test = env.UserDefaultLangId == DutchLangId;
     s.MxDriverPath = env.ModuleFolder;
+    // The practice's computers meet in the folder all users of this one share.
+    s.SynchFilepathWrite = s.SynchFilepathRead = SystemFolderPath(TSystemFolder::CommonData) + "/syncfile.txt";
 }
 
 void ApplyFormatSettings(TProgramSettings& s, const TSettingsEnvironment& env)

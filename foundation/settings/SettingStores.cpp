@@ -8,6 +8,7 @@
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/settings/SettingKeys.h"
+#include "foundation/settings/SettingsTransaction.h"
 #include "foundation/util/NumberTexts.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
@@ -60,31 +61,53 @@ std::string ReadSecret(const TCustomIniFile& Ini, const std::string& Section, co
 }  // namespace
 
 TSettingStores::TSettingStores(IObSettingsMgr& Mgr) : mgr_(Mgr) {}
+TSettingStores::TSettingStores(TSettingsTransaction& Transaction) : mgr_(Transaction.Mgr()), transaction_(&Transaction)
+{
+}
 TSettingStores::~TSettingStores() = default;
+
+TCustomIniFile& TSettingStores::Group(const char* Name, int32_t GroupId)
+{
+    if (transaction_ != nullptr) return transaction_->Group(Name, GroupId);
+    std::unique_ptr<TCustomIniFile> group = mgr_.OpenDbIni(Name, GroupId);
+    if (!group) throw Exception(std::string("The settings group cannot be opened: ") + Name);
+    TCustomIniFile& opened = *group;
+    owned_.push_back(std::move(group));
+    return opened;
+}
+
+TCustomIniFile& TSettingStores::PlainFile(const std::string& FileName)
+{
+    if (transaction_ != nullptr) return transaction_->File(FileName);
+    // Written key by key: another store of the same load may be the same file.
+    std::unique_ptr<TCustomIniFile> file = std::make_unique<TIniFile>(FileName);
+    TCustomIniFile& opened = *file;
+    owned_.push_back(std::move(file));
+    return opened;
+}
 
 TCustomIniFile& TSettingStores::Get(TSettingStore Store)
 {
-    std::unique_ptr<TCustomIniFile>& slot = stores_[static_cast<size_t>(Store)];
-    if (slot) return *slot;
+    TCustomIniFile*& open = open_[static_cast<size_t>(Store)];
+    if (open != nullptr) return *open;
     switch (Store) {
-    case TSettingStore::Workplace: slot = mgr_.OpenDbIni(ProgramSettingsName, GROUP_OBINI_WORKPLACE); break;
-    case TSettingStore::Shared: slot = mgr_.OpenDbIni(ProgramSettingsName, GROUP_OBINI_DEFGLOBAL); break;
-    case TSettingStore::Computer: slot = mgr_.OpenDbIni(ProgramSettingsName, GROUP_OBINI_DEFCOMPUTER); break;
-    case TSettingStore::User: slot = mgr_.OpenDbIni(ProgramSettingsName, GROUP_OBINI_DEFUSER); break;
-    case TSettingStore::Folders: slot = mgr_.OpenDbIni(FolderSettingsName, GROUP_FOLDERSETTINGS); break;
-    // Plain files are written key by key: another store of the same load may be the same file.
-    case TSettingStore::ProgramIni: slot = std::make_unique<TIniFile>(mgr_.GetMainIniFileName()); break;
-    case TSettingStore::UserIni: slot = std::make_unique<TIniFile>(mgr_.GetUserIniFileName()); break;
-    case TSettingStore::RoamingIni: slot = std::make_unique<TIniFile>(mgr_.GetRoamingIniFileName()); break;
-    case TSettingStore::UserElseComputer: throw Exception("TSettingStores: no store of its own for user-else-computer keys");
+    case TSettingStore::Workplace: return *(open = &Group(ProgramSettingsName, GROUP_OBINI_WORKPLACE));
+    case TSettingStore::Shared: return *(open = &Group(ProgramSettingsName, GROUP_OBINI_DEFGLOBAL));
+    case TSettingStore::Computer: return *(open = &Group(ProgramSettingsName, GROUP_OBINI_DEFCOMPUTER));
+    case TSettingStore::User: return *(open = &Group(ProgramSettingsName, GROUP_OBINI_DEFUSER));
+    case TSettingStore::Folders: return *(open = &Group(FolderSettingsName, GROUP_FOLDERSETTINGS));
+    case TSettingStore::ProgramIni: return *(open = &PlainFile(mgr_.GetMainIniFileName()));
+    case TSettingStore::UserIni: return *(open = &PlainFile(mgr_.GetUserIniFileName()));
+    case TSettingStore::RoamingIni: return *(open = &PlainFile(mgr_.GetRoamingIniFileName()));
+    case TSettingStore::UserElseComputer: break;
     }
-    return *slot;
+    throw Exception("TSettingStores: no store of its own for user-else-computer keys");
 }
 
 void TSettingStores::Commit()
 {
-    for (const std::unique_ptr<TCustomIniFile>& store : stores_)
-        if (store) store->UpdateFile();
+    if (transaction_ != nullptr) return;
+    for (const std::unique_ptr<TCustomIniFile>& store : owned_) store->UpdateFile();
 }
 
 double ReadSettingFloat(const TCustomIniFile& Ini, const std::string& Section, const std::string& Key, double Default)

@@ -5,33 +5,44 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/settings/ProgramSettings.h"
 
 namespace orbenta {
 
 class TCustomIniFile;
+class TSettingsTransaction;
 struct IObSettingsMgr;
 
 // Main thread only; Mgr must outlive the object.
 class TSettingStores {
 public:
     explicit TSettingStores(IObSettingsMgr& Mgr);
+    // The stores of a writer inside Transaction: the plain files are the transaction's, written
+    // when it commits.
+    explicit TSettingStores(TSettingsTransaction& Transaction);
     ~TSettingStores();
 
     // The store, opened on first use; failures to open reach the caller. UserElseComputer is
     // no store of its own: it raises Exception.
     TCustomIniFile& Get(TSettingStore Store);
     // Stores what was written to every opened store (groups kept in the database are written
-    // only here).
+    // only here; inside a transaction the plain files wait for its commit).
     void Commit();
 
 private:
+    TCustomIniFile& Group(const char* Name, int32_t GroupId);
+    TCustomIniFile& PlainFile(const std::string& FileName);
+
     IObSettingsMgr& mgr_;
+    TSettingsTransaction* transaction_ = nullptr;
     static constexpr size_t StoreCount = static_cast<size_t>(TSettingStore::RoamingIni) + 1;
-    std::array<std::unique_ptr<TCustomIniFile>, StoreCount> stores_;
+    std::array<TCustomIniFile*, StoreCount> open_{};
+    std::vector<std::unique_ptr<TCustomIniFile>> owned_;  // the stores opened outside a transaction
 };
 
 // Reads the key into its field; a missing key leaves the field as it is, so the field's value

@@ -11,6 +11,7 @@
 
 #include "foundation/base/HvxClasses.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/settings/SettingsTransaction.h"
 #include "foundation/values/PersistentValues.h"
 #include "platform/rtl/IniFiles.h"
 
@@ -53,6 +54,7 @@ public:
     bool GroupExists(const std::string&) override { return false; }
     void EnsureGroupIni(const std::string&) override {}
     void DeleteGroup(const std::string&) override {}
+    std::unique_ptr<ISettingsDbTransaction> StartSettingsDbTransaction(const std::string&) override { return nullptr; }
 
     std::map<std::pair<int32_t, std::string>, IntfPtr<IPersistentValues>> stored;
 

@@ -5,7 +5,13 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include "foundation/lang/HvxLang.h"
 #include "foundation/ui/BrowseFolder.h"
@@ -30,6 +36,17 @@ QDialogButtonBox* OkCancelButtons(QDialog& Dialog)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &Dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &Dialog, &QDialog::reject);
     return buttons;
+}
+
+void ShowWholeTabNames(QTabWidget& Pages)
+{
+    Pages.setElideMode(Qt::ElideNone);
+    // The row's own width with the page frame around it.
+    const int wanted = Pages.tabBar()->sizeHint().width() + 4 * Pages.style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const QScreen* screen = Pages.screen();
+    const int room = screen != nullptr ? screen->availableGeometry().width() * 9 / 10 : wanted;
+    Pages.setUsesScrollButtons(wanted > room);
+    Pages.setMinimumWidth(std::min(wanted, room));
 }
 
 QToolButton* FolderButton(QWidget* Parent, const char* Name)

@@ -12,6 +12,7 @@ class QDialog;
 class QDialogButtonBox;
 class QHBoxLayout;
 class QPushButton;
+class QTabWidget;
 class QToolButton;
 class QWidget;
 
@@ -29,6 +30,10 @@ QDialogButtonBox* OkCancelButtons(QDialog& Dialog);
 
 // A small button Name that opens a folder browser: the theme's folder icon, "..." without a theme.
 QToolButton* FolderButton(QWidget* Parent, const char* Name);
+
+// Widens Pages (within the screen) so that every page's name shows whole on its one row; only
+// where the screen is too narrow for that do arrows scroll the row.
+void ShowWholeTabNames(QTabWidget& Pages);
 
 // Field taking the row's width with Button after it.
 QHBoxLayout* FieldWithButton(QWidget* Field, QWidget* Button);

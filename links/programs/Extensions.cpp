@@ -206,14 +206,6 @@ void LoadExtensions()
     LoadExtensions(*settings, *ExtensionsList, ExternalLinkSwitches);
 }
 
-void SaveExtensions()
-{
-    if (!ExtensionsList) ExtensionsList = std::make_unique<TExtensionsList>();
-    const std::unique_ptr<TCustomIniFile> settings = OpenExtensionSettings();
-    SaveExtensions(*settings, *ExtensionsList, ExternalLinkSwitches);
-    settings->UpdateFile();
-}
-
 TBuiltInLinks BuiltInLinksOf(const TExternalLinkSwitches& S)
 {
     TBuiltInLinks links;

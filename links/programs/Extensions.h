@@ -111,9 +111,8 @@ void LoadExtensions(const TCustomIniFile& Settings, TExtensionsList& List, TExte
 // Erases section Extensions and writes NumberOf = the list's count with the keys of each user
 // entry under its position + 1 (built-in entries leave their numbers free), then the switches.
 void SaveExtensions(TCustomIniFile& Settings, const TExtensionsList& List, const TExternalLinkSwitches& Switches);
-// The same on the link settings and the run's list, which LoadExtensions makes when missing.
+// The same on the link settings and the run's list, which it makes when missing.
 void LoadExtensions();
-void SaveExtensions();
 
 // The links that contribute built-in entries, in the order AddBuiltInLinks takes them.
 struct TBuiltInLinks {

@@ -77,32 +77,44 @@ void TEditClinicSqlForm::FormCreate()
 {
     setObjectName("EditClinicSqlForm");
     setWindowTitle(Q(GetLangStr(1021)));
-    auto* form = new QFormLayout;
-    ClinicNameEdit = AddEdit(form, this, "ClinicNameEdit", "CLINICNAME", GetLangStrColon(72));
-    ClinicDescriptionEdit = AddEdit(form, this, "ClinicDescriptionEdit", "DESCRIPTION", GetLangStrColon(259));
-    ClinicStreetEdit = AddEdit(form, this, "ClinicStreetEdit", "STREET", GetLangStrColon(157));
-    ClinicCityEdit = AddEdit(form, this, "ClinicCityEdit", "CITY", GetLangStrColon(265));
-    ClinicZipEdit = AddEdit(form, this, "ClinicZipEdit", "ZIP", GetLangStrColon(264));
-    ClinicCountryEdit = AddEdit(form, this, "ClinicCountryEdit", "COUNTRY", GetLangStrColon(263));
-    ClinicTelephoneEdit = AddEdit(form, this, "ClinicTelephoneEdit", "TELEPHONE", GetLangStrColon(160));
-    ClinicFaxEdit = AddEdit(form, this, "ClinicFaxEdit", "FAX", GetLangStrColon(261));
-    ClinicEmailEdit = AddEdit(form, this, "ClinicEmailEdit", "EMAIL", GetLangStrColon(262));
-    ClinicLocalDBEdit = AddFolderEdit(form, this, "ClinicLocalDBEdit", "LOCALDBPATH", GetLangStr(361), SelectDbPathBtn,
+    auto* top = new QFormLayout;
+    ClinicNameEdit = AddEdit(top, this, "ClinicNameEdit", "CLINICNAME", GetLangStrColon(72));
+    // What a first user need not decide waits behind "Advanced" in a new clinic.
+    AdvancedBtn = new QToolButton(this);
+    AdvancedBtn->setObjectName("AdvancedBtn");
+    AdvancedBtn->setText(Q(GetLangStr(1093)));
+    AdvancedBtn->setCheckable(true);
+    AdvancedBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    AdvancedBtn->setArrowType(Qt::RightArrow);
+    AdvancedPanel = new QWidget(this);
+    AdvancedPanel->setObjectName("AdvancedPanel");
+    auto* form = new QFormLayout(AdvancedPanel);
+    form->setContentsMargins(0, 0, 0, 0);
+    QWidget* const panel = AdvancedPanel;
+    ClinicDescriptionEdit = AddEdit(form, panel, "ClinicDescriptionEdit", "DESCRIPTION", GetLangStrColon(259));
+    ClinicStreetEdit = AddEdit(form, panel, "ClinicStreetEdit", "STREET", GetLangStrColon(157));
+    ClinicCityEdit = AddEdit(form, panel, "ClinicCityEdit", "CITY", GetLangStrColon(265));
+    ClinicZipEdit = AddEdit(form, panel, "ClinicZipEdit", "ZIP", GetLangStrColon(264));
+    ClinicCountryEdit = AddEdit(form, panel, "ClinicCountryEdit", "COUNTRY", GetLangStrColon(263));
+    ClinicTelephoneEdit = AddEdit(form, panel, "ClinicTelephoneEdit", "TELEPHONE", GetLangStrColon(160));
+    ClinicFaxEdit = AddEdit(form, panel, "ClinicFaxEdit", "FAX", GetLangStrColon(261));
+    ClinicEmailEdit = AddEdit(form, panel, "ClinicEmailEdit", "EMAIL", GetLangStrColon(262));
+    ClinicLocalDBEdit = AddFolderEdit(form, panel, "ClinicLocalDBEdit", "LOCALDBPATH", GetLangStr(361), SelectDbPathBtn,
                                       "SelectDbPathBtn");
     ClinicLocalFDBEdit =
-        AddFolderEdit(form, this, "ClinicLocalFDBEdit", "LOCALFDBPATH", GetLangStr(962), SelectFdbPathBtn,
+        AddFolderEdit(form, panel, "ClinicLocalFDBEdit", "LOCALFDBPATH", GetLangStr(962), SelectFdbPathBtn,
                       "SelectFdbPathBtn");
     // The location ID is a number (an integer column), checked when the clinic is saved.
-    ClinicLocIDEdit = new QLineEdit(this);
+    ClinicLocIDEdit = new QLineEdit(panel);
     ClinicLocIDEdit->setObjectName("ClinicLocIDEdit");
     form->addRow(QStringLiteral("Clinic location ID:"), ClinicLocIDEdit);
-    ClinicLocListEdit = AddEdit(form, this, "ClinicLocListEdit", "CLINICLOCLIST", "Clinic location list:");
+    ClinicLocListEdit = AddEdit(form, panel, "ClinicLocListEdit", "CLINICLOCLIST", "Clinic location list:");
 
     auto* idRow = new QHBoxLayout;
-    ClinicIDEdit = new QLineEdit(this);
+    ClinicIDEdit = new QLineEdit(panel);
     ClinicIDEdit->setObjectName("ClinicIDEdit");
     ClinicIDEdit->setReadOnly(true);
-    ModifyDentIdBtn = new QPushButton(QStringLiteral("..."), this);
+    ModifyDentIdBtn = new QPushButton(QStringLiteral("..."), panel);
     ModifyDentIdBtn->setObjectName("ModifyDentIdBtn");
     ModifyDentIdMenu = new QMenu(this);
     ModifyDentIdMenu->setObjectName("ModifyDentIdMenu");
@@ -112,9 +124,9 @@ void TEditClinicSqlForm::FormCreate()
     idRow->addWidget(ModifyDentIdBtn);
     form->addRow(Q(GetLangStrColon(344)), idRow);
 
-    TransportLogLabel = new QLabel(Q(GetLangStrColon(319)), this);
+    TransportLogLabel = new QLabel(Q(GetLangStrColon(319)), panel);
     TransportLogLabel->setObjectName("TransportLogLabel");
-    TransportLogMemo = new QPlainTextEdit(this);
+    TransportLogMemo = new QPlainTextEdit(panel);
     TransportLogMemo->setObjectName("TransportLogMemo");
     TransportLogMemo->setReadOnly(true);
     form->addRow(TransportLogLabel, TransportLogMemo);
@@ -129,8 +141,14 @@ void TEditClinicSqlForm::FormCreate()
     buttons->addWidget(SaveBtn);
     buttons->addWidget(CancelBtn);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
+    layout->addLayout(top);
+    layout->addWidget(AdvancedBtn, 0, Qt::AlignLeft);
+    layout->addWidget(AdvancedPanel);
     layout->addLayout(buttons);
+    connect(AdvancedBtn, &QToolButton::toggled, this, [this](bool Shown) {
+        ShowAdvanced(Shown);
+        adjustSize();
+    });
 
     connect(SaveBtn, &QPushButton::clicked, this, [this] { SaveBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -138,19 +156,41 @@ void TEditClinicSqlForm::FormCreate()
     connect(mdchangedentiditem, &QAction::triggered, this, [this] { mdchangedentiditemClick(); });
     connect(SelectDbPathBtn, &QToolButton::clicked, this, [this] { SelectDbPathBtnClick(); });
     connect(SelectFdbPathBtn, &QToolButton::clicked, this, [this] { SelectFdbPathBtnClick(); });
-    RestoreFormPlacement(this);
 }
 
-std::unique_ptr<TDbClinic> TEditClinicSqlForm::ExecuteNew()
+void TEditClinicSqlForm::ShowAdvanced(bool Shown)
+{
+    AdvancedBtn->setArrowType(Shown ? Qt::DownArrow : Qt::RightArrow);
+    AdvancedPanel->setVisible(Shown);
+}
+
+std::unique_ptr<TDbClinic> TEditClinicSqlForm::ExecuteNew(const std::string& ProposedName)
 {
     if (!insert_) return nullptr;
     newMode_ = true;
     ModifyDentIdBtn->setVisible(false);
     SaveBtn->setEnabled(true);
+    AdvancedBtn->setVisible(true);
+    AdvancedBtn->setChecked(false);
+    ShowAdvanced(false);
     clinic_ = std::make_unique<TDbClinic>();
+    clinic_->Data()->ClinicName = ProposedName;
     ClinicToView();
+    // Placed once the mode decided what shows.
+    RestoreFormPlacement(this);
     if (exec() != QDialog::Accepted) return nullptr;
     return std::move(clinic_);
+}
+
+std::unique_ptr<TDbClinic> TEditClinicSqlForm::InsertProposed(const std::string& ProposedName)
+{
+    if (!insert_) return nullptr;
+    auto clinic = std::make_unique<TDbClinic>();
+    clinic->Data()->ClinicName = ProposedName;
+    int32_t id = 0;
+    insert_->InsertClinic(*clinic, true, id);
+    clinic->Data()->ClinicID = id;
+    return clinic;
 }
 
 std::unique_ptr<TDbClinic> TEditClinicSqlForm::ExecuteEdit(int32_t& ClinicID, bool& IdChanged)
@@ -159,11 +199,14 @@ std::unique_ptr<TDbClinic> TEditClinicSqlForm::ExecuteEdit(int32_t& ClinicID, bo
     if (!read_) return nullptr;
     newMode_ = false;
     idChanged_ = false;
+    AdvancedBtn->setVisible(false);
+    ShowAdvanced(true);
     ModifyDentIdBtn->setVisible(static_cast<bool>(advancedUpdate_));
     SaveBtn->setEnabled(static_cast<bool>(update_));
     clinic_ = std::make_unique<TDbClinic>();
     read_->ClinicLoad(ClinicID, *clinic_);
     ClinicToView();
+    RestoreFormPlacement(this);
     const bool saved = exec() == QDialog::Accepted;
     ClinicID = clinic_->Data()->ClinicID;
     IdChanged = idChanged_;

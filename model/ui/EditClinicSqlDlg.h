@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "model/storage_api/DbRecordConnections.h"
 #include "model/ui/DialogSupport.h"
@@ -30,8 +31,12 @@ public:
     ~TEditClinicSqlForm() override;
 
     // The new clinic after Save (owned by the caller), or none; none at once without the insert
-    // interface.
-    std::unique_ptr<TDbClinic> ExecuteNew();
+    // interface. The name shows ProposedName at first; only the name is shown until "Advanced" is
+    // pressed.
+    std::unique_ptr<TDbClinic> ExecuteNew(const std::string& ProposedName = {});
+    // A new clinic of that name and nothing else, stored at once: the clinic of a first start whose
+    // dialog was closed without Save. None without the insert interface; a failure raises.
+    std::unique_ptr<TDbClinic> InsertProposed(const std::string& ProposedName);
     // The edited clinic after Save, or none; none at once without the read interface. ClinicID
     // receives the clinic's ID and IdChanged whether it was changed, also after Cancel, since an
     // ID change is written at once.
@@ -61,6 +66,8 @@ public:
     QPlainTextEdit* TransportLogMemo;
     QPushButton* SaveBtn;
     QPushButton* CancelBtn;
+    QToolButton* AdvancedBtn;
+    QWidget* AdvancedPanel;
     QToolButton* SelectDbPathBtn;
     QToolButton* SelectFdbPathBtn;
     QPushButton* ModifyDentIdBtn;
@@ -69,6 +76,7 @@ public:
 
 private:
     void FormCreate();
+    void ShowAdvanced(bool Shown);
     void ClinicToView();
     void ViewToClinic();
     int32_t CountPatients();

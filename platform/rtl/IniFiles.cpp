@@ -214,6 +214,14 @@ bool HasBlankEnd(std::string_view s)
 
 }  // namespace
 
+const char* RefusedIniValue(std::string_view Value)
+{
+    if (Value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+        return "a line break or NUL character is not allowed";
+    if (HasBlankEnd(Value)) return "a value cannot start or end with a blank";
+    return nullptr;
+}
+
 void TCustomIniFile::RefuseWrite(const std::string& Section, const std::string& Ident, const char* why)
 {
     throw EIniFileException(Format("Cannot write key \"%s\" of section \"%s\": %s", Ident, Section, why));
@@ -241,7 +249,7 @@ void TCustomIniFile::CheckWrite(const std::string& Section, const std::string& I
     if (HasBlankEnd(Ident)) RefuseWrite(Section, Ident, "a key cannot start or end with a blank");
     if (Ident.find_first_of("=;") != std::string::npos || Ident.front() == '[' || Ident.front() == ']')
         RefuseWrite(Section, Ident, "a key cannot hold \"=\" or \";\" or start with \"[\" or \"]\"");
-    if (HasBlankEnd(Value)) RefuseWrite(Section, Ident, "a value cannot start or end with a blank");
+    if (const char* why = RefusedIniValue(Value)) RefuseWrite(Section, Ident, why);
 }
 
 void ForEachIniLine(std::string_view Text, const std::function<void(const TIniTextLine&)>& Visit)

@@ -30,6 +30,10 @@ namespace orbenta {
 // A name or value that the ini form cannot hold (see TCustomIniFile::CheckWrite).
 OB_DECLARE_EXCEPTION(EIniFileException, Exception);
 
+// Why the ini form cannot hold Value as it stands (a line break or NUL, a blank at either end), as
+// CheckWrite says it; null when it can.
+const char* RefusedIniValue(std::string_view Value);
+
 // <0, 0, >0 comparing section or key names without regard to ASCII letter case.
 int CompareIniNames(std::string_view a, std::string_view b);
 

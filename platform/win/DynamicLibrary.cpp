@@ -98,6 +98,14 @@ void* LoadPluginLibrary(const std::string& Path, std::string& Error)
     return LoadCheckedLibrary(Path, Error);
 }
 
+std::string VendorLibraryProblem(const std::string& Path, const std::string& Reason)
+{
+    const std::filesystem::path file(Path);
+    std::string text = "The vendor library " + file.filename().string() + " cannot be loaded from " +
+                       file.parent_path().string();
+    return Reason.empty() ? text : text + ": " + Reason;
+}
+
 std::string LoadedModulePath(void* Handle)
 {
     {

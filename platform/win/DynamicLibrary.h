@@ -19,6 +19,11 @@ void* LoadProgramLibrary(const std::string& FileName, const std::string& Folder,
 // refused: only a full path is loaded".
 void* LoadPluginLibrary(const std::string& Path, std::string& Error);
 
+// How a vendor library that a device needs and that cannot be used is named to the user: its file
+// and the folder it was looked for in, then Reason when there is one ("The vendor library
+// libx.so cannot be loaded from /folder: reason").
+std::string VendorLibraryProblem(const std::string& Path, const std::string& Reason);
+
 // The full path of a loaded module; empty when it cannot be told.
 std::string LoadedModulePath(void* Handle);
 

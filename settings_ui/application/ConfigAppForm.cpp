@@ -30,6 +30,9 @@
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "foundation/settings/ProgramSettingsWriters.h"
+#include "foundation/settings/SettingsTransaction.h"
+#include "foundation/ui/DialogParts.h"
+#include "foundation/ui/SettingsDialogOk.h"
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/TextUtils.h"
 #include "platform/rtl/Exceptions.h"
@@ -161,6 +164,7 @@ TConfigAppForm::TConfigAppForm(IConfigAppHost& Host, TProgramSettings& Settings,
                                 "Page");
         pages_->addTab(built[i], AppQ(GetLangStr(AppPageTexts[i])));
     }
+    ShowWholeTabNames(*pages_);
     layout->addWidget(pages_);
     auto* buttons = new QDialogButtonBox(this);
     auto* ok = buttons->addButton(AppQ(GetLangStr(118)), QDialogButtonBox::AcceptRole);
@@ -409,52 +413,56 @@ void TConfigAppForm::keyPressEvent(QKeyEvent* Event)
     QDialog::keyPressEvent(Event);
 }
 
-void TConfigAppForm::SaveDentalDefaults(TProgramSettings& Settings)
+std::string TConfigAppForm::ChosenLanguage() const
+{
+    const int32_t language = languageCb_->currentIndex();
+    return language >= 0 ? ProgramLanguages()[static_cast<size_t>(language)].Code : "us";
+}
+
+void TConfigAppForm::ValidateValues() const
+{
+    for (const auto& edit : edits_) CheckStoredText(edit.first);
+    for (const auto& edit : rootEdits_) CheckStoredText(edit.first);
+}
+
+void TConfigAppForm::SaveDentalDefaults(TProgramSettings& Settings, TSettingsTransaction& Transaction)
 {
     if (toothNumberingCb_->currentIndex() >= 0) Settings.DefToothNumberMode = toothNumberingCb_->currentIndex();
     if (dentitionCb_->currentIndex() >= 0) Settings.DefDentition = dentitionCb_->currentIndex();
-    const std::unique_ptr<TCustomIniFile> user = OpenUserGroup();
+    TCustomIniFile& user = Transaction.Group("obini", GROUP_OBINI_DEFUSER);
     for (const auto& [key, value] : {std::pair{"DefToothNumberMode", Settings.DefToothNumberMode},
                                      std::pair{"DefDentition", Settings.DefDentition}}) {
-        user->WriteInteger("Options", key, value);
-        user->UpdateFile();
-        LogGeneral(Format("Saving %s to [%s]", key, user->FileName()), llInfo);
+        user.WriteInteger("Options", key, value);
+        LogGeneral(Format("Saving %s to [%s]", key, user.FileName()), llInfo);
     }
 }
 
-void TConfigAppForm::SaveValues(TProgramSettings& Settings, TSharedImageSettings& Shared)
+void TConfigAppForm::SaveValues(TProgramSettings& Settings, TSharedImageSettings& Shared,
+                                TSettingsTransaction& Transaction)
 {
-    SaveDentalDefaults(Settings);
+    SaveDentalDefaults(Settings, Transaction);
 
-    const int32_t language = languageCb_->currentIndex();
-    const std::string code = language >= 0 ? ProgramLanguages()[static_cast<size_t>(language)].Code : "us";
-    if (code != currentLanguage_) {
-        Settings.Language = code;
-        AppMessageDlg(Format(GetLangStr(991), "Orbenta"), TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
-    }
+    if (const std::string code = ChosenLanguage(); code != currentLanguage_) Settings.Language = code;
     Settings.StartupMonitor = std::max(0, monitorCb_->currentIndex());
     for (const auto& [box, field] : checks_) Settings.*field = box->isChecked();
     for (const auto& [edit, field] : edits_) Settings.*field = edit->text().toStdString();
-    host_.SetUserRolesEnabled(userRolesCk_->isChecked());
     if (startupView_->checkedId() >= 0) Settings.StatusViewMode = startupView_->checkedId();
     if (splitCb_->currentIndex() >= 0) Settings.StartupSplitMode = splitCb_->currentIndex() + 1;
     Settings.FindNewestDefPeriod = defPeriodEdit_->value();
     Settings.PatSearchInitDiagnose = StatusOfSearchOption(searchOptionCb_->currentIndex());
 
     Settings.WorkplaceName = MakeFileNameSafe(ExpandEnvVars(Settings.NameOfOrbenta));
-    LogGeneral("Workplace name: " + Settings.WorkplaceName, llInfo);
 
     if (autoHistVersion_->checkedId() >= 0) Shared.AutoHistVersion = autoHistVersion_->checkedId() + 1;
     Shared.StampImages = stampTemplate_;
     SetSuperFilterPresets(Shared, workingPresets_);
     for (const auto& [panel, field] : colors_) Settings.*field = PanelColor(*panel);
 
-    SaveProgramSettings(Settings, Shared);
+    SaveProgramSettings(Settings, Shared, Transaction);
 
-    const std::unique_ptr<TCustomIniFile> roots = OpenRootFolderGroup();
-    for (const auto& [edit, key] : rootEdits_) roots->WriteString("rootfolders", key, edit->text().toStdString());
-    for (const auto& [box, key] : rootChecks_) roots->WriteBool("rootfolders", key, box->isChecked());
-    roots->UpdateFile();
+    TCustomIniFile& roots = Transaction.Group("rootfolders", GROUP_ROOTFOLDERS);
+    for (const auto& [edit, key] : rootEdits_) roots.WriteString("rootfolders", key, edit->text().toStdString());
+    for (const auto& [box, key] : rootChecks_) roots.WriteBool("rootfolders", key, box->isChecked());
 }
 
 void TConfigAppForm::OKBtnClick()
@@ -462,16 +470,20 @@ void TConfigAppForm::OKBtnClick()
     // The records take the values once they are stored: a refused value changes nothing.
     TProgramSettings settings = settings_;
     TSharedImageSettings shared = shared_;
-    try {
-        SaveValues(settings, shared);
-        settings_ = settings;
-        shared_ = shared;
-    } catch (const std::exception& e) {
-        AppMessageDlg(e.what(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
-        return;
-    }
+    const bool stored = StoreSettingsDialog(
+        "ApplicationSettings",
+        {[this] { ValidateValues(); }, [&](TSettingsTransaction& Transaction) { SaveValues(settings, shared, Transaction); },
+         [&] {
+             settings_ = settings;
+             shared_ = shared;
+         }});
+    if (!stored) return;
+    LogGeneral("Workplace name: " + settings_.WorkplaceName, llInfo);
+    if (ChosenLanguage() != currentLanguage_)
+        AppMessageDlg(Format(GetLangStr(991), "Orbenta"), TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
     setResult(QDialog::Accepted);
     try {
+        host_.SetUserRolesEnabled(userRolesCk_->isChecked());
         host_.SaveRoleConfiguration();
     } catch (const std::exception& e) {
         AppMessageDlg(e.what(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);

@@ -1,8 +1,9 @@
 // The application settings dialog: the per-user and per-workstation behaviour of the main program
 // on seven pages (general options, view, image enhancement defaults, the four super-filter
 // presets, annotation colours, sounds, root folders). Values come from the program settings, the
-// image settings and the "rootfolders" group; OK writes them back through the program settings
-// writer and the root folders itself, Cancel writes nothing.
+// image settings and the "rootfolders" group; OK checks every page, then writes them back through
+// the program settings writer and the root folders itself in one settings transaction; a refused
+// OK and Cancel write nothing.
 //
 // The image pages act live: the bars write into the image settings at once so that the test
 // buttons show their value on the active image window, and the dialog puts the values it found
@@ -33,6 +34,7 @@ class QTabWidget;
 namespace orbenta {
 
 class IConfigAppHost;
+class TSettingsTransaction;
 struct TProgramSettings;
 struct TSharedImageSettings;
 
@@ -63,8 +65,8 @@ public:
     // back into the image settings.
     ~TConfigAppForm() override;
 
-    // Writes every page's values; stays open (after the error box) when the role configuration
-    // cannot be saved.
+    // Writes every page's values; stays open (after the error box) when a value is refused or the
+    // role configuration cannot be saved.
     void OKBtnClick();
 
 protected:
@@ -81,9 +83,13 @@ private:
 
     void LoadValues();
     void LoadImageValues();
-    // The pages' values into the copies of the records, stored.
-    void SaveDentalDefaults(TProgramSettings& Settings);
-    void SaveValues(TProgramSettings& Settings, TSharedImageSettings& Shared);
+    // The code of the language the combo box shows.
+    std::string ChosenLanguage() const;
+    // Refuses the first text the settings could not keep as typed, in page order.
+    void ValidateValues() const;
+    // The pages' values into the copies of the records, written into the transaction.
+    void SaveDentalDefaults(TProgramSettings& Settings, TSettingsTransaction& Transaction);
+    void SaveValues(TProgramSettings& Settings, TSharedImageSettings& Shared, TSettingsTransaction& Transaction);
 
     // Images page.
     void BrightnessBarChanged();

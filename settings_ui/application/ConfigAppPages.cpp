@@ -19,6 +19,7 @@
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "foundation/util/ProgramSound.h"
+#include "foundation/util/TextUtils.h"
 #include "platform/rtl/Format.h"
 #include "settings_ui/application/AppSettingsScales.h"
 #include "settings_ui/application/ConfigAppForm.h"
@@ -218,6 +219,16 @@ QWidget* TConfigAppForm::BuildGeneralPage()
     QGroupBox* workplace = PageGroup(page, "WorkplaceGrp", 1584);
     auto* workplaceForm = new QFormLayout(workplace);
     addEdit(workplace, workplaceForm, "WorkplaceEdit", 1585, &TSettings::NameOfOrbenta);
+    // The name is kept as typed (its variables stay for every computer that reads it); below it,
+    // the name it gives here.
+    auto* workplaceName = new QLabel(workplace);
+    workplaceName->setObjectName("WorkplaceNameLabel");
+    workplaceName->setTextFormat(Qt::PlainText);
+    workplaceForm->addRow(QString(), workplaceName);
+    connect(workplace->findChild<QLineEdit*>("WorkplaceEdit"), &QLineEdit::textChanged, workplaceName,
+            [workplaceName](const QString& Typed) {
+                workplaceName->setText("= " + QString::fromStdString(MakeFileNameSafe(ExpandEnvVars(Typed.toStdString()))));
+            });
     addEdit(workplace, workplaceForm, "RoomnumberEdit", 1806, &TSettings::NumberOfRoom);
     layout->addWidget(workplace, 3, 1);
 

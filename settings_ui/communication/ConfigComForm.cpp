@@ -29,6 +29,8 @@
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "foundation/settings/ProgramSettingsWriters.h"
+#include "foundation/settings/SettingsTransaction.h"
+#include "foundation/ui/SettingsDialogOk.h"
 #include "foundation/ui/DialogParts.h"
 #include "foundation/util/CursorStack.h"
 #include "foundation/util/LogCategories.h"
@@ -145,6 +147,7 @@ TConfigComForm::TConfigComForm(QWidget* Owner, TProgramSettings& Settings, TObDb
         (this->*build)(page);
         OptionsNb->addTab(page, LangText(text));
     }
+    ShowWholeTabNames(*OptionsNb);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
     OkBtn = DialogButton("dialog-ok", LangText(118), "OkBtn", this);
@@ -489,16 +492,18 @@ void TConfigComForm::FillProxyControls()
     rgpProxyModeClick();
 }
 
-void TConfigComForm::PutProxyControls()
+TOnlineSettings TConfigComForm::ProxyOfControls() const
 {
-    online_.ProxyMode = rgpProxyModeButtons->checkedId() >= 0 ? rgpProxyModeButtons->checkedId() : 0;
-    online_.ProxyServer = edtProxyServer->text().toStdString();
+    TOnlineSettings online = online_;
+    online.ProxyMode = rgpProxyModeButtons->checkedId() >= 0 ? rgpProxyModeButtons->checkedId() : 0;
+    online.ProxyServer = edtProxyServer->text().toStdString();
     bool whole = false;
     const int port = edtProxyPort->text().trimmed().toInt(&whole);
-    if (whole) online_.ProxyPort = port;
-    online_.ProxyBasicAuthentication = chkUseBasicAuthentication->isChecked();
-    online_.ProxyUserName = edtProxyUserName->text().toStdString();
-    online_.ProxyPassword = edtProxyPassword->text().toStdString();
+    if (whole) online.ProxyPort = port;
+    online.ProxyBasicAuthentication = chkUseBasicAuthentication->isChecked();
+    online.ProxyUserName = edtProxyUserName->text().toStdString();
+    online.ProxyPassword = edtProxyPassword->text().toStdString();
+    return online;
 }
 
 void TConfigComForm::rgpProxyModeClick()
@@ -516,13 +521,23 @@ void TConfigComForm::chkUseBasicAuthenticationClick()
     edtProxyPassword->setEnabled(basic);
 }
 
-bool TConfigComForm::ValidateProxyPort()
+void TConfigComForm::CheckProxyPort() const
 {
     bool whole = false;
     const int port = edtProxyPort->text().trimmed().toInt(&whole);
-    if (whole && port >= 0 && port <= 65535) return true;
-    ComErrorBox("Invalid Proxy Port. Value must be between 0 and 65535.");
-    return false;
+    if (!whole || port < 0 || port > 65535)
+        throw ESettingsFieldRefused(edtProxyPort, "Invalid Proxy Port. Value must be between 0 and 65535.");
+}
+
+bool TConfigComForm::ValidateProxyPort()
+{
+    try {
+        CheckProxyPort();
+        return true;
+    } catch (const ESettingsFieldRefused& e) {
+        ComErrorBox(e.what());
+        return false;
+    }
 }
 
 // ---- the address book ----
@@ -766,26 +781,38 @@ bool TConfigComForm::OptionsNbChanging()
 
 void TConfigComForm::OKBtnClick()
 {
-    if (!ValidateProxyPort()) return;
+    // The recipient being edited goes into the address book first, as on leaving the page.
     int32_t committed = -1;
     if (CommitRecipient(committed) == TCommit::Failed) return;
-    try {
-        PutEmailPage(*options_);
-        exquise_->ExtMailEnabled = ExtExquiseMailCk->isChecked();
-        PutProxyControls();
-        TGdCommonSettings detached;
-        TGdCommonSettings& common = GdCommonSettings != nullptr ? *GdCommonSettings : detached;
-        common.OnlineSettings = online_;
-        settings_.UseCentralEmailCfg = Central();
-        SaveMailSettings(settings_);
-        common.Save();
-        options_->SaveToStorage();
-        exquise_->SaveToStorage();
-    } catch (const std::exception& e) {
-        ComErrorBox(std::string("Error saving the communication settings: ") + e.what());
-        return;
-    }
-    accept();
+    // Stored into copies; the program's records take them once everything is stored.
+    TProgramSettings settings = settings_;
+    TOnlineSettings online = online_;
+    const bool stored = StoreSettingsDialog(
+        "CommunicationSettings",
+        {[this] {
+             CheckStoredTexts({displaynameedit, returnaddressedit});
+             CheckProxyPort();
+             CheckStoredTexts({edtProxyServer, edtProxyUserName});
+         },
+         [&](TSettingsTransaction& Transaction) {
+             PutEmailPage(*options_);
+             exquise_->ExtMailEnabled = ExtExquiseMailCk->isChecked();
+             online = ProxyOfControls();
+             settings.UseCentralEmailCfg = Central();
+             SaveMailSettings(settings, Transaction);
+             TGdCommonSettings common = GdCommonSettings != nullptr ? *GdCommonSettings : TGdCommonSettings();
+             common.OnlineSettings = online;
+             common.Save(Transaction);
+             // Their rows go into the settings transaction as well.
+             options_->SaveToStorage();
+             exquise_->SaveToStorage();
+         },
+         [&] {
+             settings_ = settings;
+             online_ = online;
+             if (GdCommonSettings != nullptr) GdCommonSettings->OnlineSettings = online;
+         }});
+    if (stored) accept();
 }
 
 void TConfigComForm::HelpBtnClick()

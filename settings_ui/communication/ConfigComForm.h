@@ -64,6 +64,8 @@ public:
 
     // The proxy port is a whole number from 0 to 65535; otherwise the message box says so.
     bool ValidateProxyPort();
+    // The same as a refused field.
+    void CheckProxyPort() const;
     // Commits the recipient being edited; Position gets its list position when committed (-1 for
     // none).
     TCommit CommitRecipient(int32_t& Position);
@@ -131,7 +133,8 @@ private:
     void PutEmailPage(TEMailOptions& Options) const;
     bool EmailPageEdited() const;
     void FillProxyControls();
-    void PutProxyControls();
+    // The online settings with the proxy controls' values.
+    TOnlineSettings ProxyOfControls() const;
     void EditMethodOptions(int32_t Method);
     void LoadAddressBook();
     void FillRecipients();

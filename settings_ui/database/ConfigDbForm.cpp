@@ -29,6 +29,9 @@
 #include "foundation/settings/ObjectSettings.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "foundation/settings/ProgramSettingsWriters.h"
+#include "foundation/settings/SettingsTransaction.h"
+#include "foundation/ui/DialogParts.h"
+#include "foundation/ui/SettingsDialogOk.h"
 #include "foundation/system/GlobalData.h"
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/TextUtils.h"
@@ -495,6 +498,7 @@ void TConfigDbForm::ShowPages()
     PageControl->setTabVisible(PageControl->indexOf(SynchronizePage), open);
     PageControl->setTabVisible(PageControl->indexOf(ReplicationPage), replication);
     PageControl->setTabVisible(PageControl->indexOf(ActiveDirectoryPage), open && context_.Directory != nullptr);
+    ShowWholeTabNames(*PageControl);
     if (ObSettingsMgr == nullptr) return;
     const std::unique_ptr<TCustomIniFile> user = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER);
     const int32_t last = user->ReadInteger("Settings", "LastDbCfgTab", 0);
@@ -559,7 +563,6 @@ void TConfigDbForm::StoreOptionPages(TProgramSettings& Settings, TSharedImageSet
 
     s.WorkstationName = DbCfgStd(WorkstationNameEdit->text());
     s.WorkstationFileName = MakeFileNameSafe(ExpandEnvVars(s.WorkstationName));
-    LogGeneral("Workstation name: " + s.WorkstationFileName, llInfo);
     s.WorkstationEnabled = WorkstationsEnabledCk->isChecked();
     s.WorkstationShowDID = WorkstationDisplayDidCk->isChecked();
 
@@ -657,53 +660,63 @@ void TConfigDbForm::DbTypeCfgBtnClick()
 
 // ---- OK ----
 
+void TConfigDbForm::ValidatePages(int32_t& PollSeconds) const
+{
+    CheckStoredTexts({FilesRootEdit, FdbPathSqlEdit, ImagesPathSqlEdit, LocksPathSqlEdit, ImplantsPathSqlEdit});
+    if (!context_.DatabaseOpen) return;
+    const std::string interval = Trim(DbCfgStd(CheckImagesIntervalEdit->text()));
+    if (!TryStrToInt(interval, PollSeconds))
+        throw ESettingsFieldRefused(CheckImagesIntervalEdit, "'" + interval + "' is not a valid integer value");
+    CheckStoredTexts({WorkstationNameEdit, SyncSendRemoteEdit, SyncReceiveRemoteEdit, ReplicationHostEdit});
+}
+
 void TConfigDbForm::OkBtnClick()
 {
-    // Checked before anything is stored, so that a mistyped interval loses nothing.
+    // Every page is checked before anything is stored, the rows and the files are stored together,
+    // and only then do the program's records take the values: a refused OK loses nothing and
+    // stores nothing.
     int32_t pollSeconds = 0;
-    const std::string interval = Trim(DbCfgStd(CheckImagesIntervalEdit->text()));
-    if (context_.DatabaseOpen && !TryStrToInt(interval, pollSeconds)) {
-        ShowErrorMsg("'" + interval + "' is not a valid integer value");
-        PageControl->setCurrentWidget(GeneralPage);
-        CheckImagesIntervalEdit->setFocus();
-        return;
-    }
-    // Stored into copies first: a write the settings refuse (a value with a blank at either end,
-    // say) is reported, the dialog stays open and the program's records stay as they were.
     TProgramSettings settings = *context_.Settings;
     TSharedImageSettings shared = *context_.Shared;
     TStorageEngineConfig config;
-    // Folders on this system differ in letter case too.
-    config.ServerFolder = DbCfgStd(FilesRootEdit->text());
-    config.BackendKey = selected_ ? selected_->Name() : std::string();
-    config.FilesFolder = DbCfgStd(FdbPathSqlEdit->text());
-    config.ImagesFolder = DbCfgStd(ImagesPathSqlEdit->text());
-    config.LocksFolder = DbCfgStd(LocksPathSqlEdit->text());
-    config.ImplantsFolder = DbCfgStd(ImplantsPathSqlEdit->text());
-    config.Backend = memStorage_.get();
-    settings.DbServerFolder = config.ServerFolder;
-    try {
-        if (context_.DatabaseOpen) StoreOptionPages(settings, shared, pollSeconds);
-        SaveStorageEngineIni(settings, shared, config, !context_.DatabaseOpen);
-    } catch (const std::exception& Error) {
-        ShowErrorMsg(Error.what());
-        return;
-    }
-    *context_.Settings = settings;
-    *context_.Shared = shared;
+    const bool stored = StoreSettingsDialog(
+        "DatabaseSettings",
+        {[&] { ValidatePages(pollSeconds); },
+         [&](TSettingsTransaction& Transaction) {
+             // Folders on this system differ in letter case too.
+             config.ServerFolder = DbCfgStd(FilesRootEdit->text());
+             config.BackendKey = selected_ ? selected_->Name() : std::string();
+             config.FilesFolder = DbCfgStd(FdbPathSqlEdit->text());
+             config.ImagesFolder = DbCfgStd(ImagesPathSqlEdit->text());
+             config.LocksFolder = DbCfgStd(LocksPathSqlEdit->text());
+             config.ImplantsFolder = DbCfgStd(ImplantsPathSqlEdit->text());
+             config.Backend = memStorage_.get();
+             settings.DbServerFolder = config.ServerFolder;
+             if (context_.DatabaseOpen) StoreOptionPages(settings, shared, pollSeconds);
+             SaveStorageEngineIni(settings, shared, config, !context_.DatabaseOpen, Transaction);
+         },
+         [&] { ApplyStored(settings, shared, config); }});
+    if (stored) accept();
+}
+
+void TConfigDbForm::ApplyStored(const TProgramSettings& Settings, const TSharedImageSettings& Shared,
+                                const TStorageEngineConfig& Config)
+{
+    LogGeneral("Workstation name: " + Settings.WorkstationFileName, llInfo);
+    *context_.Settings = Settings;
+    *context_.Shared = Shared;
     if (context_.DatabaseOpen && context_.Directory != nullptr && context_.Common != nullptr)
         context_.Common->AdDomainDn = adDomainDn_;
     TGd& gd = *context_.Gd;
-    if (config.ServerFolder != gd.ServerFolder) storageChanged_ = true;
-    gd.ServerFolder = config.ServerFolder;
-    gd.DbType = config.BackendKey;
+    if (Config.ServerFolder != gd.ServerFolder) storageChanged_ = true;
+    gd.ServerFolder = Config.ServerFolder;
+    gd.DbType = Config.BackendKey;
     // The record keeps the folders as the database was opened with them (an empty path stands for
     // the default folder there); a changed path reopens the database, which reads them anew.
-    if (fdbPathChanged_) gd.FilesFolder = config.FilesFolder;
-    if (imagesPathChanged_) gd.ImagesFolder = *config.ImagesFolder;
-    if (locksPathChanged_) gd.LockFolder = config.LocksFolder;
-    if (implantsPathChanged_) gd.ImplantsFolder = config.ImplantsFolder;
-    accept();
+    if (fdbPathChanged_) gd.FilesFolder = Config.FilesFolder;
+    if (imagesPathChanged_) gd.ImagesFolder = *Config.ImagesFolder;
+    if (locksPathChanged_) gd.LockFolder = Config.LocksFolder;
+    if (implantsPathChanged_) gd.ImplantsFolder = Config.ImplantsFolder;
 }
 
 // ---- browsing and help ----

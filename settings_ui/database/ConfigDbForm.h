@@ -43,6 +43,7 @@ class TSettingsObjectFactoryList;
 class TWorkstationsViewFrame;
 struct TProgramSettings;
 struct TSharedImageSettings;
+struct TStorageEngineConfig;
 
 // The program's directory plug-ins and directory domain, for the Active Directory page.
 class IDbDirectoryHost {
@@ -211,6 +212,12 @@ private:
     void ShowAdDomain();
     void ShowPages();
     void FillOptionPages();
+    // Refuses the first value of the pages that cannot be stored; the interval check's seconds into
+    // PollSeconds.
+    void ValidatePages(int32_t& PollSeconds) const;
+    // The stored values into the program's records.
+    void ApplyStored(const TProgramSettings& Settings, const TSharedImageSettings& Shared,
+                     const TStorageEngineConfig& Config);
     // The option pages' values into the records given.
     void StoreOptionPages(TProgramSettings& Settings, TSharedImageSettings& Shared, int32_t PollSeconds) const;
     void RefreshBackendDisplay();

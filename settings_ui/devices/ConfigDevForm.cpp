@@ -33,6 +33,8 @@
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/settings/ProgramSettingsWriters.h"
+#include "foundation/settings/SettingsTransaction.h"
+#include "foundation/ui/SettingsDialogOk.h"
 #include "foundation/ui/DialogParts.h"
 #include "foundation/ui/KrLed.h"
 #include "foundation/util/LogCategories.h"
@@ -194,6 +196,7 @@ TConfigDevForm::TConfigDevForm(QWidget* Owner, IConfigDevHost& Host, TProgramSet
         (this->*page.Build)(widget);
         OptionsNb->addTab(widget, LangText(page.TextId));
     }
+    ShowWholeTabNames(*OptionsNb);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
     OKBtn = DialogButton("dialog-ok", LangText(118), "OKBtn", this);
@@ -682,37 +685,52 @@ void TConfigDevForm::PutOtherControls()
 
 // ---- confirming, closing, help ----
 
+void TConfigDevForm::ValidatePages() const
+{
+    CheckStoredTexts({PrintLogoFileEdit, PedalCommParmsEdit, WaitingRoomImgFnEdit, WaitingRoomGhEdit});
+    const std::string hotkey = TextOf(WaitingRoomGhEdit);
+    if (!hotkey.empty() && !IsShortcutText(hotkey))
+        throw ESettingsFieldRefused(WaitingRoomGhEdit, "Bad global keyboard Waiting-Room hotkey parameter: " + hotkey);
+    if (hotkey.empty() && WaitingRoomEnableGhCk->isChecked())
+        throw ESettingsFieldRefused(WaitingRoomGhEdit, "The global keyboard Waiting-Room hotkey is enabled but has no key");
+    for (const QLineEdit* edit : AxisUrlEdits) CheckStoredText(edit);
+    CheckStoredText(AutoOpenCameraNameEdit);
+}
+
 void TConfigDevForm::OKBtnClick()
 {
-    // The hot key is checked before anything is taken over, so that a refused OK followed by
-    // Cancel leaves the settings as they were.
-    const std::string hotkey = TextOf(WaitingRoomGhEdit);
-    if (!hotkey.empty() && !IsShortcutText(hotkey)) {
-        ShowErrorMsg("Bad global keyboard Waiting-Room hotkey parameter: " + hotkey);
-        return;
-    }
+    // Every page is checked before anything is taken over or stored; the hot key is then tried on
+    // the running program (only the system knows whether another program holds it); a refused or
+    // failed OK puts the settings and the hot key back as they were, and Cancel after it as well.
     const TProgramSettings before = settings_;
-    PutPedalControls();
-    PutOtherControls();
-    const THotKeyAnswer taken = host_.ApplyGlobalHotKey();
-    if (taken == THotKeyAnswer::NotAKey || taken == THotKeyAnswer::HeldElsewhere) {
+    bool hotKeyTried = false;
+    const bool stored = StoreSettingsDialog(
+        "DeviceSettings",
+        {[&] {
+             ValidatePages();
+             PutPedalControls();
+             PutOtherControls();
+             hotKeyTried = true;
+             const THotKeyAnswer taken = host_.ApplyGlobalHotKey();
+             const std::string hotkey = TextOf(WaitingRoomGhEdit);
+             if (taken == THotKeyAnswer::NotAKey)
+                 throw ESettingsFieldRefused(WaitingRoomGhEdit,
+                                             "Bad global keyboard Waiting-Room hotkey parameter: " + hotkey);
+             if (taken == THotKeyAnswer::HeldElsewhere)
+                 throw ESettingsFieldRefused(WaitingRoomGhEdit,
+                                             "The global keyboard Waiting-Room hotkey is in use by another program: " +
+                                                 hotkey);
+         },
+         [&](TSettingsTransaction& Transaction) { SaveFootPedalSettings(settings_, Transaction); },
+         [&] {
+             host_.UpdateWiaManager();
+             StorePendingDescription();
+         }});
+    if (!stored) {
         settings_ = before;
-        host_.ApplyGlobalHotKey();
-        ShowErrorMsg(taken == THotKeyAnswer::NotAKey
-                         ? "Bad global keyboard Waiting-Room hotkey parameter: " + hotkey
-                         : "The global keyboard Waiting-Room hotkey is in use by another program: " + hotkey);
+        if (hotKeyTried) host_.ApplyGlobalHotKey();
         return;
     }
-    try {
-        SaveFootPedalSettings(settings_);
-    } catch (const std::exception& e) {
-        settings_ = before;
-        host_.ApplyGlobalHotKey();
-        ShowErrorMsg(e.what());
-        return;
-    }
-    host_.UpdateWiaManager();
-    StorePendingDescription();
     accept();
 }
 

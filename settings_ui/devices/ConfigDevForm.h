@@ -176,6 +176,8 @@ private:
     void LoadControls();
     void PutPedalControls();
     void PutOtherControls();
+    // Refuses the first value of the pages that cannot be stored.
+    void ValidatePages() const;
     void RestartPedal();
     void OnPedalEvent(uint32_t Bits);
     void LoadLogo();

@@ -34,10 +34,12 @@ QString KeyName(Qt::Key Key)
     return Key == Qt::Key_unknown || Key == Qt::Key(0) ? QString() : QKeySequence(Key).toString(QKeySequence::PortableText);
 }
 
-// Keys that keep their usual meaning or are modifiers themselves.
+// Keys that keep their usual meaning, are modifiers themselves or are no key the toolkit knows
+// (they would clear the shortcut).
 bool IsIgnoredKey(int Key)
 {
     switch (Key) {
+        case 0:
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Escape:
@@ -51,6 +53,18 @@ bool IsIgnoredKey(int Key)
         default:
             return false;
     }
+}
+
+// The key of a key event. X gives Ctrl+Alt+F1 ... F12 keys of their own (XF86Switch_VT_1 ... 12,
+// which switch the virtual terminal) that the toolkit knows no key for: the key is then the
+// function key the keyboard's key is without the modifiers.
+Qt::Key KeyOfEvent(const QKeyEvent& Key)
+{
+    constexpr quint32 SwitchVt1 = 0x1008FE01;
+    constexpr quint32 SwitchVt12 = 0x1008FE0C;
+    const quint32 symbol = Key.nativeVirtualKey();
+    if (symbol >= SwitchVt1 && symbol <= SwitchVt12) return Qt::Key(Qt::Key_F1 + int(symbol - SwitchVt1));
+    return Qt::Key(Key.key());
 }
 
 }  // namespace
@@ -123,8 +137,9 @@ bool TSetHotkeyForm::eventFilter(QObject* Watched, QEvent* Event)
 
 bool TSetHotkeyForm::CaptureKey(const QKeyEvent& Key)
 {
-    if (IsIgnoredKey(Key.key())) return false;
-    keynameedit->setText(KeyName(Qt::Key(Key.key())));
+    const Qt::Key key = KeyOfEvent(Key);
+    if (IsIgnoredKey(key)) return false;
+    keynameedit->setText(KeyName(key));
     altck->setChecked(Key.modifiers().testFlag(Qt::AltModifier));
     shiftck->setChecked(Key.modifiers().testFlag(Qt::ShiftModifier));
     controlck->setChecked(Key.modifiers().testFlag(Qt::ControlModifier));

@@ -19,6 +19,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "settings_ui/external/ExternalDialogParts.h"
+#include "platform/win/ProgramFiles.h"
 
 namespace orbenta {
 
@@ -99,9 +100,9 @@ Tconfigadminlinkform::~Tconfigadminlinkform() { StoreFormPlacement(this); }
 
 void Tconfigadminlinkform::LoadFrom(const TCustomIniFile& Ini)
 {
-    obworkingdiredit->setText(QString::fromStdString(Ini.ReadString(DdeSection, "OBWorkingDir", "c:\\Orbenta")));
-    obprogramfileedit->setText(
-        QString::fromStdString(Ini.ReadString(DdeSection, "OBProgram", "c:\\Orbenta\\Orbenta.exe")));
+    // Unless the file says otherwise, the link starts this program from its own folder.
+    obworkingdiredit->setText(QString::fromStdString(Ini.ReadString(DdeSection, "OBWorkingDir", ExecutableFolder())));
+    obprogramfileedit->setText(QString::fromStdString(Ini.ReadString(DdeSection, "OBProgram", ExecutablePath())));
     startupmonitorud->setValue(Ini.ReadInteger("StartUp", "MonitorNumber", 1));
     debuglevelud->setValue(Ini.ReadInteger(DdeSection, "Debug", 0));
     startupdelayud->setValue(Ini.ReadInteger(DdeSection, "StartUpDelay", 400));

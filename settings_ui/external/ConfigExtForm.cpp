@@ -31,6 +31,8 @@
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "foundation/settings/ProgramSettingsWriters.h"
+#include "foundation/settings/SettingsTransaction.h"
+#include "foundation/ui/SettingsDialogOk.h"
 #include "foundation/ui/DialogParts.h"
 #include "foundation/util/AutoStartEntries.h"
 #include "links/programs/Extensions.h"
@@ -119,6 +121,10 @@ const TOptionBox OptionBoxes[] = {
     {&TConfigExtForm::CloseBtnAlsoClosePatientCk, 1323, "CloseBtnAlsoClosePatientCk",
      &TProgramSettings::CloseBtnAlsoClosePatient},
     {&TConfigExtForm::CloseBtnNoWarningCk, 1438, "CloseBtnNoWarningCk", &TProgramSettings::CloseBtnNoWarning},
+    // The link channel through the clipboard and the link's merging of patients are off until
+    // switched on here.
+    {&TConfigExtForm::ClipboardLinkCk, 1294, "ClipboardLinkCk", &TProgramSettings::ClipboardLink},
+    {&TConfigExtForm::LinkMergePatCk, 2169, "LinkMergePatCk", &TProgramSettings::LinkMergePat},
 };
 
 // "ExtTasqLinkCk" gives "ExtTasqCfgBtn".
@@ -224,6 +230,7 @@ TConfigExtForm::TConfigExtForm(QWidget* Owner, TProgramSettings& Settings, TGdCo
     BuildPaintPage(OptionsNb->widget(1));
     BuildExtensionsPage(OptionsNb->widget(2));
     BuildSpecialProgramsPage(OptionsNb->widget(3));
+    ShowWholeTabNames(*OptionsNb);
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
@@ -270,9 +277,12 @@ void TConfigExtForm::BuildAdminLinkPage(QWidget* Page)
     int row = 0;
     for (const TOptionBox& option : OptionBoxes) {
         this->*option.Box = DialogCheck(LangText(option.Text), option.Name, Page);
-        grid->addWidget(this->*option.Box, row % 7, row / 7);
+        grid->addWidget(this->*option.Box, row % 8, row / 8);
         ++row;
     }
+    ClipboardLinkCk->setToolTip(QStringLiteral("Practice programs may send link commands through the clipboard "
+                                               "(from the next start)"));
+    LinkMergePatCk->setToolTip(QStringLiteral("Practice programs may merge patients through the link"));
     layout->addLayout(grid);
     auto* back = new QFormLayout();
     BackButtonBehaviourCb = new QComboBox(Page);
@@ -415,9 +425,9 @@ void TConfigExtForm::FillExtensionsList(int Selected)
     if (Selected >= 0 && Selected < ExtensionsLb->count()) ExtensionsLb->setCurrentRow(Selected);
 }
 
-void TConfigExtForm::OKBtnClick()
+TProgramSettings TConfigExtForm::SettingsOfControls() const
 {
-    TProgramSettings& s = settings_;
+    TProgramSettings s = settings_;
     for (const TOptionBox& option : OptionBoxes)
         if (option.Option) s.*option.Option = (this->*option.Box)->isChecked();
     if (BackButtonBehaviourCb->currentIndex() >= 0)
@@ -428,19 +438,38 @@ void TConfigExtForm::OKBtnClick()
     s.PaintAppFilePath = EditText(paintappfilepathedit);
     s.PaintAppSwitches = EditText(paintappswitchesedit);
     s.PaintAppLinkMode = paintlinkmodegrp->checkedId() < 0 ? 0 : paintlinkmodegrp->checkedId();
-    for (const TSpecialLink& link : SpecialLinks) (*switches_).*link.Switch = LinkCheck(link.Check)->isChecked();
+    return s;
+}
 
+void TConfigExtForm::OKBtnClick()
+{
+    TProgramSettings settings = settings_;
+    const bool stored = StoreSettingsDialog(
+        "ExternalProgramsSettings",
+        {[this] { CheckStoredTexts({AdminLinkCfgFileEdit, painttemppathedit, paintappfilepathedit, paintappswitchesedit}); },
+         [&](TSettingsTransaction& Transaction) {
+             settings = SettingsOfControls();
+             for (const TSpecialLink& link : SpecialLinks)
+                 (*switches_).*link.Switch = LinkCheck(link.Check)->isChecked();
+             SaveExtensions(Transaction.Group("ext", GROUP_OBINI_DEFCOMPUTER), *extensions_, *switches_);
+             SaveOptionsSettings(settings, common_, Transaction);
+         },
+         [&] { ApplyStored(settings); }});
+    if (!stored) return;
+    if (AutoStartOrbentaCk->isChecked() != IsAutostartEnabled()) SetAutostart(AutoStartOrbentaCk->isChecked());
+    accept();
+}
+
+void TConfigExtForm::ApplyStored(const TProgramSettings& Settings)
+{
+    settings_ = Settings;
     // The program's list takes the user's programs; the built-in entries follow from the switches.
     if (!ExtensionsList) ExtensionsList = std::make_unique<TExtensionsList>();
     ExtensionsList->Clear();
     for (int i = 0; i < extensions_->Count(); ++i)
         ExtensionsList->Append(std::make_unique<TExtension>(extensions_->Extension(i)));
     ExternalLinkSwitches = *switches_;
-    ShowingErrors([] { SaveExtensions(); });
     if (host_.ApplyExternalLinkSettings) host_.ApplyExternalLinkSettings();
-    ShowingErrors([this] { SaveOptionsSettings(settings_, common_); });
-    if (AutoStartOrbentaCk->isChecked() != IsAutostartEnabled()) SetAutostart(AutoStartOrbentaCk->isChecked());
-    accept();
 }
 
 void TConfigExtForm::HelpBtnClick()

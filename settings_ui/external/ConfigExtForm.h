@@ -83,6 +83,8 @@ public:
     QCheckBox* cdremulationck;
     QCheckBox* CloseBtnAlsoClosePatientCk;
     QCheckBox* CloseBtnNoWarningCk;
+    QCheckBox* ClipboardLinkCk;
+    QCheckBox* LinkMergePatCk;
     QComboBox* BackButtonBehaviourCb;
     QLineEdit* AdminLinkCfgFileEdit;
     QPushButton* SetAdminLinkCfgFileBtn;
@@ -110,6 +112,10 @@ protected:
     void keyPressEvent(QKeyEvent* Event) override;
 
 private:
+    // The settings record with the pages' values.
+    TProgramSettings SettingsOfControls() const;
+    // The stored values into the program's records and the running links.
+    void ApplyStored(const TProgramSettings& Settings);
     void BuildAdminLinkPage(QWidget* Page);
     void BuildPaintPage(QWidget* Page);
     void BuildExtensionsPage(QWidget* Page);

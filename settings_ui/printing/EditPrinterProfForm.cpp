@@ -314,7 +314,13 @@ void TEditPrinterProfForm::SetProfile(TPrinterProfile& Profile)
     profile_ = &Profile;
     creating_ = true;
     ProfileNameEdit->setText(QString::fromStdString(Profile.ProfileName));
-    PrinterSelCb->setCurrentText(QString::fromStdString(Profile.PrinterDescription));
+    // What the box shows is what the profile stores: a new profile takes the printer shown, and a
+    // stored printer this computer does not have is shown by its name.
+    const QString stored = QString::fromStdString(Profile.PrinterDescription);
+    if (!stored.isEmpty() && PrinterSelCb->findText(stored) < 0) PrinterSelCb->addItem(stored);
+    PrinterSelCb->setCurrentText(stored);
+    if (stored.isEmpty() && PrinterSelCb->currentIndex() >= 0)
+        Profile.PrinterDescription = PrinterSelCb->currentText().toStdString();
     (Profile.Orientation ? LandscapeBtn : PortraitBtn)->setChecked(true);
     creating_ = false;
 }

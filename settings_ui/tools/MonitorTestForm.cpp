@@ -81,7 +81,7 @@ TMonitorTestBoxes MonitorTestBoxes(int32_t Mode)
 std::string MonitorTestCaption(int32_t BitsPerPixel)
 {
     const int32_t shades = BitsPerPixel == 8 || BitsPerPixel > 23 ? 256 : 32;
-    return Format("Monitor test (Windows is using %d bits per pixel, %d grayscale shades)", BitsPerPixel, shades);
+    return Format("Monitor test (the display uses %d bits per pixel, %d grayscale shades)", BitsPerPixel, shades);
 }
 
 void PaintGreyGradients(QPainter& Painter, int Width, int Height)

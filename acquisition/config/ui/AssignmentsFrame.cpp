@@ -433,6 +433,20 @@ void TAssignmentsFrame::ButtonSetChanged(TCfgButtonSet* ButtonSet, TConfigChange
     List->viewport()->update();
 }
 
+void TAssignmentsFrame::BindToComputer(TCfgButtonSet& ButtonSet, const std::string& Computer)
+{
+    auto assignment = std::make_unique<TCfgAssignment>();
+    assignment->ComputerID = Computer;
+    assignment->ComputerName = Computer;
+    assignment->SetButtonSet(&ButtonSet);
+    storage_->InsertAssignment(*assignment);
+    assignment->LocationID = assignment->GetLocationID();
+    TCfgAssignment* added = assignment.get();
+    assignments_.push_back(std::move(assignment));
+    AddNode(added);
+    Report(added, ccAdded);
+}
+
 void TAssignmentsFrame::resizeEvent(QResizeEvent* Event)
 {
     TConfigListFrame::resizeEvent(Event);

@@ -43,6 +43,8 @@ public:
                const TCfgButtonSets& ButtonSets);
     // The reaction to the toolbars page.
     void ButtonSetChanged(TCfgButtonSet* ButtonSet, TConfigChange Kind);
+    // A binding of ButtonSet to the computer named Computer, stored and listed.
+    void BindToComputer(TCfgButtonSet& ButtonSet, const std::string& Computer);
     std::vector<TCfgAssignment*> AllAssignments() const;
     const TCfgAssignment& EditCopy() const { return edit_; }
 

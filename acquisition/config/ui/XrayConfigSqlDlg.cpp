@@ -11,14 +11,19 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "acquisition/config/StoredBinding.h"
 #include "acquisition/config/ui/DeviceButtonSetsFrame.h"
 #include "acquisition/config/ui/DeviceCombinationsFrame.h"
 #include "acquisition/config/ui/DeviceConnectionsFrame.h"
+#include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/system/SessionData.h"
+#include "foundation/system/SessionMgrIntf.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/ui/DialogParts.h"
 #include "foundation/util/CursorStack.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
 
 namespace orbenta {
 
@@ -76,6 +81,7 @@ TXrayConfigSqlDlg::TXrayConfigSqlDlg(TXrayConfigSqlSources Sources, QWidget* Par
     };
     ButtonSets->OnChange = [this](TConfigListFrame&, TObject* Record, TConfigChange Kind) {
         Assignments->ButtonSetChanged(static_cast<TCfgButtonSet*>(Record), Kind);
+        if (Kind == ccAdded) OfferBinding(static_cast<TCfgButtonSet*>(Record));
     };
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
         if (sources_.ShowHelp) sources_.ShowHelp(kHelpContext);
@@ -90,6 +96,20 @@ TXrayConfigSqlDlg::TXrayConfigSqlDlg(TXrayConfigSqlSources Sources, QWidget* Par
     if (ObSettingsMgr) ObSettingsMgr->LoadFormPlacement(this, 2, 2);
     Pages->setCurrentIndex(0);
     Load();
+}
+
+void TXrayConfigSqlDlg::OfferBinding(TCfgButtonSet* Added)
+{
+    if (Added == nullptr || sources_.Session == nullptr || !sources_.Storage) return;
+    // Without a binding the new toolbar would reach no workstation, and the input form no device.
+    std::vector<std::unique_ptr<TDbAssignment>> fitting;
+    LoadWorkstationAssignments(*sources_.Session, *sources_.Storage, fitting);
+    if (!fitting.empty()) return;
+    const std::string computer = sources_.Session->GetEffectiveComputerName();
+    if (AppMessageDlg(Format("The workstation %s has no X-ray toolbar yet. Bind the new toolbar to it?", computer),
+                      TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) != mrYes)
+        return;
+    ShowingErrors([&] { Assignments->BindToComputer(*Added, computer); });
 }
 
 TXrayConfigSqlDlg::~TXrayConfigSqlDlg()

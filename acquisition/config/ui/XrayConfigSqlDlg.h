@@ -27,6 +27,7 @@ class TDeviceButtonSetsFrame;
 class TDeviceConnectionsFrame;
 class TMxModulesCache;
 class TMxXRayModuleManager;
+struct ISessionData;
 
 struct TXrayConfigSqlSources {
     // None while the database is not open.
@@ -47,6 +48,9 @@ struct TXrayConfigSqlSources {
     TSettingsFormRunner ShowSettingsForm;
     // The program settings that manager reads.
     const TProgramSettings* Settings = nullptr;
+    // This workstation's session: a first toolbar of a workstation without a binding is offered
+    // to it. None: nothing is offered.
+    ISessionData* Session = nullptr;
 };
 
 class TXrayConfigSqlDlg : public QDialog {
@@ -71,6 +75,8 @@ public:
 
 private:
     void Load();
+    // After a toolbar was added: offered to this workstation when no binding reaches it.
+    void OfferBinding(TCfgButtonSet* Added);
     void FilterChanged();
     void PageChanged(int Index);
     TConfigListFrame* FrameOf(int Index) const;

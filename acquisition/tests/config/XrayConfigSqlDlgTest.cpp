@@ -36,6 +36,7 @@
 #include "acquisition/manager/XRayModuleManager.h"
 #include "acquisition/tests/config/MxConfigServerTest.h"
 #include "foundation/settings/ProgramSettings.h"
+#include "foundation/system/SessionData.h"
 #include "foundation/testing/CoreTestDouble.h"
 #include "foundation/lang/HvxLang.h"
 #include "model/storage_api/ObMemIniFile.h"
@@ -132,13 +133,25 @@ protected:
         store_->InsertDeviceCombination(combination);
         return combination.CombinationID;
     }
-    void Open(TBindingDirectory Directory = {}, std::function<void(int32_t)> ShowHelp = {})
+    void Open(TBindingDirectory Directory = {}, std::function<void(int32_t)> ShowHelp = {},
+              ISessionData* Session = nullptr)
     {
         dialog_ = std::make_unique<TXrayConfigSqlDlg>(
             TXrayConfigSqlSources{store_, cache_, *manager_, folder_.Path(), nullptr, std::move(Directory),
-                                  std::move(ShowHelp), {}, nullptr},
+                                  std::move(ShowHelp), {}, nullptr, Session},
             nullptr);
         dialog_->show();
+    }
+    // Adds a connection of the panoramic probe through the page's New, as the user does.
+    void AddPanConnection()
+    {
+        QTimer::singleShot(0, [] {
+            auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, form);
+            form->findChild<QLineEdit*>("FilterEdit")->setText("PANORAMIC");
+            form->findChild<QPushButton*>("OKBtn")->click();
+        });
+        dialog_->Connections->NewBtn->click();
     }
     int32_t AddButtonSet(const std::array<int32_t, 4>& Combinations, const std::string& Description = {})
     {
@@ -306,6 +319,29 @@ TEST_F(XrayConfigSqlDlgTest, ANewConnectionOfTheChosenTypeGetsItsOwnCombination)
     EXPECT_EQ("1", shown.ReadString("MxProbe", "InstanceCount", ""));
     EXPECT_EQ(id, shown.ReadString("MxProbe;0", "InstanceID", ""));
     EXPECT_EQ("PROBEPAN", shown.ReadString("MxProbe;0", "DeviceID", ""));
+}
+
+// The first toolbar of a workstation that no binding reaches is offered to it: Yes binds it to the
+// computer; once a binding reaches the workstation nothing more is asked.
+TEST_F(XrayConfigSqlDlgTest, AFirstToolbarIsOfferedToTheWorkstationWithoutABinding)
+{
+    TSessionData session;
+    session.SetComputerName("ws1");
+    Open({}, {}, &session);
+    TMessageBoxRecorder boxes(mrYes);
+    AddPanConnection();
+    ASSERT_EQ(1u, boxes.Count());
+    EXPECT_EQ("The workstation ws1 has no X-ray toolbar yet. Bind the new toolbar to it?", boxes.Boxes()[0].Text);
+    ASSERT_EQ(1u, dialog_->Assignments->AllAssignments().size());
+    const TCfgAssignment& bound = *dialog_->Assignments->AllAssignments()[0];
+    EXPECT_EQ("ws1", bound.ComputerID);
+    ASSERT_NE(nullptr, bound.GetButtonSet());
+    EXPECT_EQ((std::vector<std::string>{"ws1|" + std::to_string(bound.GetButtonSet()->ButtonSetID)}),
+              ServerSql("select COMPUTERID, BUTTONSETID from MXASSIGNMENT;"));
+
+    AddPanConnection();
+    EXPECT_EQ(1u, boxes.Count()) << "the workstation has its binding now";
+    EXPECT_EQ(1u, dialog_->Assignments->AllAssignments().size());
 }
 
 // Configure hands the module the one device instance of the connection (from the stored

@@ -19,6 +19,8 @@
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "foundation/settings/ProgramSettingsLoader.h"
 #include "foundation/util/ProgramSound.h"
+#include "foundation/util/TextUtils.h"
+#include "foundation/system/SessionData.h"
 #include "imaging/dib/DisplayDefaults.h"
 #include "settings_ui/application/ConfigAppForm.h"
 #include "settings_ui/application/StampImageCfgForm.h"
@@ -218,7 +220,7 @@ TEST_F(AppSettingsDialogTest, AValueTheSettingsCannotHoldKeepsTheDialogOpenWithT
             Child<QPushButton>(Form, "OKBtn").click();
             EXPECT_TRUE(Form.isVisible());
             ASSERT_EQ(1u, boxes.size());
-            EXPECT_NE(std::string::npos, boxes[0].find("NameOfOrbenta")) << boxes[0];
+            EXPECT_EQ("Workplace name: a value cannot start or end with a blank", boxes[0]);
             EXPECT_EQ("desk ", Child<QLineEdit>(Form, "WorkplaceEdit").text().toStdString());
         },
         "CancelBtn"));
@@ -230,6 +232,23 @@ TEST_F(AppSettingsDialogTest, AValueTheSettingsCannotHoldKeepsTheDialogOpenWithT
 // A stored brightness offset of 0.031 puts the bar at 12, which makes the offset 0.03 at once;
 // Cancel puts 0.031 back, OK stores 0.03. The sharpen factor 18 lies beyond its bar (which shows
 // 0) and stays 18 until the bar moves.
+// The workplace name is kept with its variables; the dialog shows the name they give on this
+// computer below it.
+TEST_F(AppSettingsDialogTest, TheWorkplaceNameShowsWhatItsVariablesGiveHere)
+{
+    StartWindow();
+    ASSERT_TRUE(RunDialog(
+        [&](TConfigAppForm& Form) {
+            EXPECT_EQ("%USERNAME%@%COMPUTERNAME%", Child<QLineEdit>(Form, "WorkplaceEdit").text().toStdString());
+            EXPECT_EQ("= " + MakeFileNameSafe(SystemUserName() + "@" + SystemComputerName()),
+                      Child<QLabel>(Form, "WorkplaceNameLabel").text().toStdString());
+            Child<QLineEdit>(Form, "WorkplaceEdit").setText("desk %COMPUTERNAME%");
+            EXPECT_EQ("= " + MakeFileNameSafe("desk " + SystemComputerName()),
+                      Child<QLabel>(Form, "WorkplaceNameLabel").text().toStdString());
+        },
+        "CancelBtn"));
+}
+
 TEST_F(AppSettingsDialogTest, TheBarsShowTheStoredImageValuesAndCancelPutsThemBack)
 {
     StartWindow();

@@ -563,9 +563,7 @@ TEST_F(DbSettingsDialogTest, TheOptionPagesStoreWhatTheProgramReadsAfterARestart
         Form.OkBtn->click();
         EXPECT_TRUE(Form.isVisible());
         ASSERT_EQ(1u, boxes.size());
-        EXPECT_EQ("Cannot write key \"WorkstationName\" of section \"Options\": a value cannot start or end "
-                  "with a blank",
-                  boxes.front());
+        EXPECT_EQ("Workstation name: a value cannot start or end with a blank", boxes.front());
         EXPECT_TRUE(GdSettings->EnableDeletePhotos);
         EXPECT_EQ("", GdSettings->ReplicationHost);
         boxes.clear();
@@ -583,6 +581,15 @@ TEST_F(DbSettingsDialogTest, TheOptionPagesStoreWhatTheProgramReadsAfterARestart
     EXPECT_TRUE(GdSettings->WorkstationEnabled);
     EXPECT_TRUE(GdSettings->EnableSynchRead);
     EXPECT_EQ(temp.PathOf("sync.txt"), GdSettings->SynchFilepathRead);
+    // The synchronisation keys name files this program writes and reads: they stay in this
+    // computer's program ini, out of reach of a database row; the file the other side reads was
+    // left at its default in the folder all users of the computer share.
+    EXPECT_EQ(temp.PathOf("sync.txt"), TMemIniFile(ProgramIni()).ReadString("Settings", "SynchFilepathRead", ""));
+    {
+        const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
+        EXPECT_FALSE(computer->ValueExists("Settings", "SynchFilepathRead"));
+    }
+    EXPECT_EQ(temp.PathOf("common") + "/syncfile.txt", GdSettings->SynchFilepathWrite);
     WithDbSettings([&](TConfigDbForm& Form) {
         EXPECT_TRUE(Form.PhotosCannotBeDeletedCk->isChecked());
         EXPECT_EQ("4711", Form.ReplicationPortEdit->text().toStdString());

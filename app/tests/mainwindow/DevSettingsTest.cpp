@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -457,13 +459,26 @@ TEST_F(DevSettingsTest, AHotKeyThatIsNoKeyOrHeldElsewhereBlocksOk)
                                                   [&](TSetHotkeyForm& Hotkey) {
                                                       EXPECT_EQ("", Hotkey.keynameedit->text().toStdString());
                                                       EXPECT_FALSE(Hotkey.controlck->isChecked());
-                                                      QTest::keyPress(&Hotkey, Qt::Key_F5, Qt::ControlModifier | Qt::AltModifier);
+                                                      // Ctrl+Alt+F5 as X delivers it: the keymap makes it the key
+                                                      // that switches to virtual terminal 5, which the toolkit
+                                                      // knows no key for (keycode 71, keysym XF86Switch_VT_5).
+                                                      QKeyEvent vt5(QEvent::KeyPress, 0, Qt::ControlModifier | Qt::AltModifier,
+                                                                    71, 0x1008FE05, 0, QString());
+                                                      QApplication::sendEvent(&Hotkey, &vt5);
                                                       EXPECT_EQ("F5", Hotkey.keynameedit->text().toStdString());
                                                       EXPECT_TRUE(Hotkey.controlck->isChecked());
                                                       EXPECT_TRUE(Hotkey.altck->isChecked());
                                                       EXPECT_FALSE(Hotkey.shiftck->isChecked());
-                                                      QTest::keyRelease(&Hotkey, Qt::Key_F5, Qt::NoModifier);
+                                                      QKeyEvent vt5Up(QEvent::KeyRelease, 0, Qt::NoModifier, 71, 0x1008FE05, 0,
+                                                                      QString());
+                                                      QApplication::sendEvent(&Hotkey, &vt5Up);
                                                       EXPECT_FALSE(Hotkey.controlck->isChecked());
+                                                      EXPECT_EQ("F5", Hotkey.keynameedit->text().toStdString());
+                                                      // A key the toolkit knows nothing of leaves the key as it is.
+                                                      QKeyEvent unknown(QEvent::KeyPress, 0, Qt::ControlModifier, 250, 0x1008FF99, 0,
+                                                                        QString());
+                                                      QApplication::sendEvent(&Hotkey, &unknown);
+                                                      EXPECT_EQ("F5", Hotkey.keynameedit->text().toStdString());
                                                       QTest::keyPress(Hotkey.altck, Qt::Key_W, Qt::ControlModifier);
                                                       QTest::keyRelease(Hotkey.altck, Qt::Key_W, Qt::ControlModifier);
                                                       // A box checked by hand adds its modifier.

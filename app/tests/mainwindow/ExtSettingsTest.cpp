@@ -50,6 +50,7 @@
 #include "links/programs/ui/EditExtensionForm.h"
 #include "settings_ui/external/AdminLinkCfgForm.h"
 #include "settings_ui/external/ConfigExtForm.h"
+#include "platform/win/ProgramFiles.h"
 #include "settings_ui/external/LinkCfgForms.h"
 #include "settings_ui/external/WebServiceCfgForms.h"
 #include "viewer/lists/EditPatientSqlDlg.h"
@@ -248,6 +249,33 @@ TEST_F(ExtSettingsTest, TheStartWithTheSessionFollowsTheCheckBox)
 // A program ini of an older version holds only BackBtnClosesApp: the list shows its meaning; what
 // the user chooses is stored by name, and the Return command does it after a restart. The dialog
 // opens on the page it was closed on, the first page when the stored one is none of its pages.
+// The clipboard link channel and the link's merging of patients are switched on in the dialog and
+// kept for this computer, where the program reads them after a restart.
+TEST_F(ExtSettingsTest, TheClipboardLinkAndMergingPatientsAreSwitchedOnInTheDialog)
+{
+    StartWindow();
+    EXPECT_FALSE(GdSettings->ClipboardLink);
+    EXPECT_FALSE(GdSettings->LinkMergePat);
+    ASSERT_TRUE(WithExtSettings([&](TConfigExtForm& Form) {
+        Click(Form, "ClipboardLinkCk");
+        Click(Form, "LinkMergePatCk");
+    }));
+    EXPECT_TRUE(GdSettings->LinkMergePat);
+    RestartWithoutMemory();
+    EXPECT_TRUE(GdSettings->ClipboardLink);
+    EXPECT_TRUE(GdSettings->LinkMergePat);
+    {
+        const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
+        EXPECT_EQ("1", computer->ReadString("Options", "ClipboardLink", ""));
+        EXPECT_EQ("1", computer->ReadString("Options", "LinkMergePat", ""));
+    }
+    ASSERT_TRUE(WithExtSettings([&](TConfigExtForm& Form) {
+        EXPECT_TRUE(Form.findChild<QCheckBox*>("ClipboardLinkCk")->isChecked());
+        Click(Form, "LinkMergePatCk");
+    }));
+    EXPECT_FALSE(GdSettings->LinkMergePat);
+}
+
 TEST_F(ExtSettingsTest, TheBackButtonBehaviourComesFromTheOlderKeyAndIsDoneAfterARestart)
 {
     StartWindow();
@@ -345,7 +373,7 @@ TEST_F(ExtSettingsTest, TheAdminLinkIniLosesForceDentistIdAtZero)
         Type(Form.AdminLinkCfgFileEdit, file);
         EXPECT_TRUE(WithDialog<Tconfigadminlinkform>(Form, "ConfigAdminLinkBtn", [&](Tconfigadminlinkform& Admin) {
             EXPECT_EQ("/opt/orbenta/bin/Orbenta", Admin.obprogramfileedit->text().toStdString());
-            EXPECT_EQ("c:\\Orbenta", Admin.obworkingdiredit->text().toStdString());
+            EXPECT_EQ(ExecutableFolder(), Admin.obworkingdiredit->text().toStdString()) << "this program's own folder";
             EXPECT_EQ("7", Admin.forcedentistidedit->text().toStdString());
             EXPECT_TRUE(Admin.useclipboardck->isChecked());
             EXPECT_TRUE(Admin.usemutexck->isChecked());
@@ -362,7 +390,7 @@ TEST_F(ExtSettingsTest, TheAdminLinkIniLosesForceDentistIdAtZero)
     }));
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_EQ((std::vector<std::string>{"OrbentaDDE/OBProgram=/opt/orbenta/bin/Orbenta", "OrbentaDDE/UseClipboard=1",
-                                        "OrbentaDDE/OBWorkingDir=c:\\Orbenta", "OrbentaDDE/Debug=0",
+                                        "OrbentaDDE/OBWorkingDir=" + ExecutableFolder(), "OrbentaDDE/Debug=0",
                                         "OrbentaDDE/StartUpDelay=400", "OrbentaDDE/UseMutex=1", "OrbentaDDE/UsePID=0",
                                         "Other/Kept=yes", "StartUp/MonitorNumber=2"}),
               IniLines(file));

@@ -501,15 +501,15 @@ TEST_F(PatientFlowsTest, TheSynchronizationFileClosesThePatientOnceAndTheMasterW
     EXPECT_EQ(1u, started.size());
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 
-    // A name that could carry a command of its own is refused with a message, the file kept; the
-    // Windows default names no folder here and is not written anywhere.
+    // A name that could carry a command of its own is refused with a message, the file kept; an
+    // empty name names no file and is not written anywhere.
     auto bar = NewPatient("K13", "Jan|100~1", "Berg");
     ASSERT_TRUE(window->AddPatient(*bar, true, false, false, 0));
     window->Services().WritePatientSyncFile();
     ASSERT_EQ(1u, boxes.size());
     EXPECT_NE(std::string::npos, boxes.front().find("cannot be synchronized")) << boxes.front();
     EXPECT_EQ("%OBCMD%=closepat\r\n", testing_support::ReadWholeFile(masterFile));
-    GdSettings->SynchFilepathWrite = TProgramSettings().SynchFilepathWrite;
+    GdSettings->SynchFilepathWrite.clear();
     const fs::path current = fs::current_path();
     fs::current_path(temp.PathOf("sync"));
     window->Services().WritePatientSyncFile();

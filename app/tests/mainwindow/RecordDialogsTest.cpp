@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "foundation/settings/SettingsTransaction.h"
 #include "foundation/settings/GdCommonSettings.h"
 #include "viewer/lists/EditPatientSqlDlg.h"
 
@@ -132,7 +133,11 @@ TEST_F(RecordDialogsTest, APatientsTextLongerThanItsColumnIsToldBeforeSavingAndG
     // longer than the column cannot be offered.
     ASSERT_NE(nullptr, GdCommonSettings);
     GdCommonSettings->GenderCodesFemale = "w, female";
-    GdCommonSettings->SaveGenderCodes();
+    {
+        TSettingsTransaction stored(*ObSettingsMgr, "test");
+        GdCommonSettings->SaveGenderCodes(stored);
+        stored.Commit();
+    }
     struct TBox {
         const char* Name;
         const char* Column;
@@ -275,36 +280,43 @@ TEST_F(RecordDialogsTest, APatientIdTypedForANewPatientIsNoLongerThanTheDatabase
     EXPECT_EQ(std::vector<std::string>{std::string(32, '7') + "|Berg"}, Rows("SELECT PATIENTLINK, LAST_NAME FROM PATIENT;"));
 }
 
-TEST_F(RecordDialogsTest, AFirstStartWhoseClinicDialogWasCancelledMakesItsClinicInTheClinicList)
+TEST_F(RecordDialogsTest, AFirstStartClosedWithEscapeKeepsTheProposedClinicAndTheMainWindowOpens)
 {
-    clinicAnswer = std::make_unique<orbenta::testing::TClinicDialogAnswer>("North practice", 1);
+    // A new user presses Escape on the first question: only the clinic's name was asked for, with a
+    // name proposed, the rest waits behind "Advanced".
+    clinicAnswer.reset();
+    bool onlyTheName = false;
+    std::string proposed;
+    TModalAnswer escape("EditClinicSqlForm", [&](QWidget& Dialog) {
+        proposed = Dialog.findChild<QLineEdit*>("ClinicNameEdit")->text().toStdString();
+        onlyTheName = Dialog.findChild<QLineEdit*>("ClinicNameEdit")->isVisible() &&
+                      !Dialog.findChild<QLineEdit*>("ClinicLocalDBEdit")->isVisible() &&
+                      !Dialog.findChild<QLineEdit*>("ClinicIDEdit")->isVisible() &&
+                      Dialog.findChild<QToolButton*>("AdvancedBtn")->isVisible();
+        QTimer::singleShot(0, &Dialog, [&Dialog] { QTest::keyClick(&Dialog, Qt::Key_Escape); });
+    });
     window = std::make_unique<TObWindow>(*core);
     window->show();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsReady() && clinicAnswer->Cancelled == 1 && !boxes.empty(); },
-                                   std::chrono::seconds(60)));
-    EXPECT_EQ("Fatal error: database contains no default dentist record", boxes.front());
-    EXPECT_EQ(-1, window->CurrentClinic().ClinicID);
-
-    // The clinic list is at hand: a new clinic there (the clinic dialog answers), then Open.
-    QAction* clinics = Item("DentistsItem");
-    ASSERT_TRUE(clinics->isVisible() && clinics->isEnabled());
-    // Add is clicked once: on a loaded machine the list can still be the active dialog when it is
-    // answered again, before the clinic dialog that Add opens has come up.
-    bool addClicked = false;
-    TModalAnswer list("DentistListSqlForm", [&](QWidget& Dialog) {
-        const bool added = Dialog.findChild<QTreeWidget*>()->currentItem() != nullptr;
-        ClickLater(Dialog.findChild<QPushButton*>(added || addClicked ? "OpenBtn" : "AddBtn"));
-        addClicked = true;
-    });
-    clinics->trigger();
-    EXPECT_EQ(1, window->CurrentClinic().ClinicID);
-    EXPECT_EQ("North practice", window->CurrentClinic().ClinicName);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->IsReady() && window->CurrentClinic().ClinicID == 1; },
+                                   std::chrono::seconds(60)))
+        << FirstBox();
+    EXPECT_TRUE(onlyTheName);
+    EXPECT_EQ("Main practice", proposed);
+    EXPECT_EQ("", FirstBox());
+    EXPECT_EQ("Main practice", window->CurrentClinic().ClinicName);
+    EXPECT_NE(std::string::npos, window->windowTitle().toStdString().find("Main practice"))
+        << window->windowTitle().toStdString();
     EXPECT_TRUE(Item("SelectPatItem")->isVisible() && Item("NewPatientItem")->isEnabled());
 
     // The next start goes to it without asking.
-    const int asked = clinicAnswer->Answered + clinicAnswer->Cancelled;
+    bool askedAgain = false;
+    TModalAnswer again("EditClinicSqlForm", [&](QWidget& Dialog) {
+        askedAgain = true;
+        ClickLater(Dialog.findChild<QPushButton*>("CancelBtn"));
+    });
     RestartProgram();
-    EXPECT_EQ(asked, clinicAnswer->Answered + clinicAnswer->Cancelled);
+    EXPECT_FALSE(askedAgain);
+    EXPECT_EQ(1, window->CurrentClinic().ClinicID);
 }
 
 TEST_F(RecordDialogsTest, TheFirstStartsClinicDialogOpensAtItsLayoutsSizeOverTheMainWindowAndComesBackWhereLeft)
@@ -338,15 +350,21 @@ TEST_F(RecordDialogsTest, TheFirstStartsClinicDialogOpensAtItsLayoutsSizeOverThe
         edited = true;
     });
     int opened = 0;
+    QRect left;
     TModalAnswer editor("EditClinicSqlForm", [&](QWidget& Dialog) {
-        if (opened++ == 0) Dialog.setGeometry(QRect(QPoint(30, 40), wanted + QSize(60, 0)));
-        else again = Dialog.geometry();
+        // Editing shows every field: its own size, not the first start's.
+        if (opened++ == 0) {
+            left = QRect(QPoint(30, 40), Dialog.sizeHint() + QSize(60, 0));
+            Dialog.setGeometry(left);
+        } else {
+            again = Dialog.geometry();
+        }
         ClickLater(Dialog.findChild<QPushButton*>("CancelBtn"));
     });
     Item("DentistsItem")->trigger();
     edited = false;
     Item("DentistsItem")->trigger();
-    EXPECT_EQ(QRect(QPoint(30, 40), wanted + QSize(60, 0)), again);
+    EXPECT_EQ(left, again);
 }
 
 TEST_F(RecordDialogsTest, NoTextOfTheMainWindowOrOfTheRecordDialogsLacksItsLanguageText)

@@ -23,6 +23,7 @@
 #include "acquisition/config/ui/AddDeviceConnectionForm.h"
 #include "acquisition/config/ui/AssignmentsFrame.h"
 #include "acquisition/config/ui/DeviceConnectionsFrame.h"
+#include "foundation/system/SessionData.h"
 #include "acquisition/config/ui/XrayConfigSqlDlg.h"
 #include "acquisition/manager/XRayModuleManager.h"
 #include "acquisition/ui/InputFormMx.h"
@@ -120,22 +121,18 @@ TEST_F(RemoteXrayWorkstationTest, AFirstRemoteDeviceIsSetUpInTheHardwareDialogAn
         Dialog.Connections->SaveBtn->click();
         for (const TCfgDeviceConnection* connection : Dialog.Connections->AllConnections())
             stored.push_back(connection->ModuleName);
-        // The connection brought its combination and a toolbar with it; the toolbar is bound to
-        // every workstation.
-        Dialog.Pages->setCurrentIndex(3);
-        TAssignmentsFrame& bindings = *Dialog.Assignments;
-        bindings.NewBtn->click();
-        bindings.ToolbarCombo->showPopup();
-        const int toolbar = bindings.ToolbarCombo->count() - 1;
-        bindings.ToolbarCombo->hidePopup();
-        ASSERT_EQ(1, toolbar) << "one toolbar besides the empty entry";
-        bindings.ToolbarCombo->setCurrentIndex(toolbar);
-        emit bindings.ToolbarCombo->activated(toolbar);
-        bindings.SaveBtn->click();
+        // The connection brought its combination and a toolbar with it; the dialog offered the
+        // toolbar to this workstation, which had none, and Yes bound it.
+        ASSERT_EQ(1u, Dialog.Assignments->AllAssignments().size());
         Dialog.CloseBtn->click();
     });
+    answers = {mrYes};
     Item("CfgXraySettingsItem")->trigger();
     ASSERT_EQ(std::vector<std::string>{"Remote Xray"}, stored) << FirstBox();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ("The workstation " + SystemComputerName() + " has no X-ray toolbar yet. Bind the new toolbar to it?",
+              boxes.front());
+    boxes.clear();
     ASSERT_TRUE(Xray().IsInformAvailable(0)) << FirstBox();
     ASSERT_TRUE(Item("NewPhoto1Btn")->isVisible());
 

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <memory>
@@ -302,6 +303,49 @@ TEST_F(StatusPagesTest, TimeRangesAreAddedDeletedAndEditedWithTheirYearsAndStore
     ASSERT_EQ(1, window->CurrentPatient().XrTimeRanges.Count());
     EXPECT_EQ(EncodeDate(2020, 5, 6), std::floor(window->CurrentPatient().XrTimeRanges.Item(0).RangeBegin));
     EXPECT_EQ(1, window->CurrentPatient().XrTimeRanges.GetCurRangeIx());
+}
+
+// The period dialog: Cancel changes nothing, an end before the begin is taken as given (the view
+// shows the range by its dates), each date keeps its time of day, and it has its help.
+TEST_F(StatusPagesTest, ThePeriodDialogCancelsTakesAnyOrderKeepsTheTimesAndHasItsHelp)
+{
+    StartWithPatient();
+    Trigger("SvXraysItem");
+    Click("XrTimeRangeAddBtn");
+    const TDateTime beginBefore = window->CurrentPatient().XrTimeRanges.Item(0).RangeBegin;
+    const TDateTime endBefore = window->CurrentPatient().XrTimeRanges.Item(0).RangeEnd;
+    const std::vector<std::string> tabsBefore = TabTexts("XrTimeRangeTabSet");
+    const auto editWith = [&](const std::function<void(QDialog&)>& Answer) {
+        QTimer::singleShot(0, [&] {
+            auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, form);
+            Answer(*form);
+        });
+        Click("XrTimeRangeEditBtn");
+    };
+    editWith([](QDialog& Form) {
+        auto* help = Form.findChild<QPushButton*>("HelpBtn");
+        ASSERT_NE(nullptr, help);
+        EXPECT_EQ("Help", help->text().toStdString());
+        EXPECT_TRUE(help->isEnabled());
+        Form.findChild<QDateEdit*>("FromDateTimePicker")->setDate(QDate(2020, 5, 6));
+        Form.findChild<QPushButton*>("CancelBtn")->click();
+    });
+    EXPECT_EQ(beginBefore, window->CurrentPatient().XrTimeRanges.Item(0).RangeBegin);
+    EXPECT_EQ(endBefore, window->CurrentPatient().XrTimeRanges.Item(0).RangeEnd);
+    EXPECT_EQ(tabsBefore, TabTexts("XrTimeRangeTabSet"));
+
+    editWith([](QDialog& Form) {
+        Form.findChild<QDateEdit*>("FromDateTimePicker")->setDate(QDate(2021, 9, 1));
+        Form.findChild<QDateEdit*>("ToDateTimePicker")->setDate(QDate(2021, 3, 1));
+        Form.findChild<QPushButton*>("OKBtn")->click();
+    });
+    const TTimeRangeItem& edited = window->CurrentPatient().XrTimeRanges.Item(0);
+    EXPECT_EQ(EncodeDate(2021, 9, 1), std::floor(edited.RangeBegin));
+    EXPECT_EQ(EncodeDate(2021, 3, 1), std::floor(edited.RangeEnd));
+    // The end of the year's range was its last moment: the new end day keeps it.
+    EXPECT_NEAR(endBefore - std::floor(endBefore), edited.RangeEnd - std::floor(edited.RangeEnd), 1e-9);
+    EXPECT_NE(tabsBefore[1], TabTexts("XrTimeRangeTabSet")[1]);
 }
 
 TEST_F(StatusPagesTest, TheSplitStatusShowsTwoYearsAndTheTopYearDrawsTheBottomOneAlong)

@@ -113,7 +113,7 @@ TEST_F(ToolWindowsTest, EachCommandOpensItsWindow)
                                                  EXPECT_EQ(GetLangStr(1590), Form.windowTitle().toStdString());
                                              }));
     EXPECT_TRUE(OnModal<TMonitorTestForm>([&] { Item("MonitorTestItem")->trigger(); }, [](TMonitorTestForm& Form) {
-        EXPECT_TRUE(Form.windowTitle().startsWith("Monitor test (Windows is using "));
+        EXPECT_TRUE(Form.windowTitle().startsWith("Monitor test (the display uses "));
         QTest::keyClick(&Form, Qt::Key_Escape);
         EXPECT_FALSE(Form.isVisible());
     }));

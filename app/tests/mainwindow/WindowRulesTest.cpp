@@ -194,7 +194,10 @@ TEST(MainCaptionTest, LabelClinicAndPatientAsTheSettingsAsk)
     const TRoleFunctionCheck previous = SetRoleFunctionCheck([](int32_t, int32_t) { return true; });
     EXPECT_EQ("Orbenta", MainWindowCaption(settings, nullptr, nullptr));
     settings.CaptionLabel = "Room 3";
-    EXPECT_EQ("Orbenta - Room 3", MainWindowCaption(settings, &clinic, nullptr));  // the clinic is not asked for
+    EXPECT_EQ("Orbenta - Room 3 - Dental Care North", MainWindowCaption(settings, &clinic, nullptr))
+        << "the clinic is named unless the user asks otherwise";
+    settings.DisplayDentistName = false;
+    EXPECT_EQ("Orbenta - Room 3", MainWindowCaption(settings, &clinic, nullptr));
     settings.DisplayDentistName = true;
     EXPECT_EQ("Orbenta - Room 3 - Dental Care North", MainWindowCaption(settings, &clinic, nullptr));
     EXPECT_EQ("Orbenta - Room 3 - Dental Care North - P-17: Jan van der Berg",

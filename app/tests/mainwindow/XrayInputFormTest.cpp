@@ -398,6 +398,40 @@ TEST_F(XrayInputFormTest, InSimulationTheFormSaysWhatTheExposureNeeds)
 
 // Tools > X-ray settings opens the hardware dialog on the configuration in the database, and the
 // manager starts again on what is stored when it closes.
+// A workstation that no binding reaches (a first toolbar made, but bound nowhere) hears why: the
+// input form says so, F12 says so, and its button leads to the X-ray settings.
+TEST_F(XrayInputFormTest, WithoutADeviceTheFormSaysSoAndLeadsToTheXraySettings)
+{
+    StartWindow();
+    OpenNewPatient("X-9");
+    ASSERT_FALSE(Xray().IsInformAvailable(0));
+    bool settingsShown = false;
+    // The settings come up once the form is gone: answered by a look every few milliseconds.
+    QTimer settingsAnswer;
+    settingsAnswer.setInterval(20);
+    QObject::connect(&settingsAnswer, &QTimer::timeout, [&] {
+        if (auto* dialog = dynamic_cast<TXrayConfigSqlDlg*>(QApplication::activeModalWidget()); dialog && !settingsShown) {
+            settingsShown = true;
+            QTimer::singleShot(0, dialog, [dialog] { dialog->CloseBtn->click(); });
+        }
+    });
+    settingsAnswer.start();
+    WithForm([&] { Item("Acquire1Item")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 auto* banner = Form.findChild<QWidget*>("NoDeviceBanner");
+                 ASSERT_NE(nullptr, banner);
+                 EXPECT_TRUE(banner->isVisible());
+                 EXPECT_EQ("No X-ray device is set up for this workstation",
+                           Form.findChild<QLabel*>("NoDeviceLabel")->text().toStdString());
+                 boxes.clear();
+                 Form.findChild<QAction*>("XrayNormalItem")->trigger();
+                 EXPECT_EQ(std::vector<std::string>{"No X-ray device is set up for this workstation"}, boxes);
+                 Form.findChild<QPushButton*>("XraySettingsBtn")->click();
+             });
+    ProcessEventsUntil([&] { return settingsShown; }, std::chrono::seconds(30));
+    EXPECT_TRUE(settingsShown);
+}
+
 TEST_F(XrayInputFormTest, TheXraySettingsItemEditsTheStoredConfigurationAndReadsItAgain)
 {
     StartWorkstation("state:3");

@@ -30,6 +30,14 @@ protected:
     }
     ~CommonSettingsTest() override { ObSettingsMgr = nullptr; }
 
+    // Write stores what Write wrote, as a settings dialog's OK does.
+    void Stored(const std::function<void(TSettingsTransaction&)>& Write)
+    {
+        TSettingsTransaction transaction(*mgr, "test");
+        Write(transaction);
+        transaction.Commit();
+    }
+
     testing_support::TSettingsFolders folders;
     TCoreTestDouble core;
     TSessionData session;
@@ -46,7 +54,7 @@ TEST_F(CommonSettingsTest, ProxyRecordRoundTripsWithTheEncipheredPassword)
     EXPECT_EQ("0.0.0.0", settings.OnlineSettings.ProxyServer);
 
     settings.OnlineSettings = {2, "proxy.local", 3128, true, "anna", "pa ss=word"};
-    settings.Save();
+    Stored([&](TSettingsTransaction& t) { settings.Save(t); });
     // One installation-wide entry; the password is not in it as plain text.
     const std::string stored = db->Stored("commoncfg", GROUP_COMMONSETTINGS, {}).value_or("");
     EXPECT_NE(std::string::npos, stored.find("ProxyServer=proxy.local"));
@@ -93,7 +101,7 @@ TEST_F(CommonSettingsTest, AnEarlierVersionsPasswordIsTypedAgainAndThenSealed)
     settings.Load();
     EXPECT_EQ("", settings.OnlineSettings.ProxyPassword);
     settings.OnlineSettings.ProxyPassword = "old pass";
-    settings.Save();
+    Stored([&](TSettingsTransaction& t) { settings.Save(t); });
     const std::string saved = ReadWholeFile(file);
     EXPECT_EQ(std::string::npos, saved.find(old));
     EXPECT_NE(std::string::npos, saved.find("ProxyPassword=!"));
@@ -107,7 +115,7 @@ TEST_F(CommonSettingsTest, FileModeAndAnUnreadablePassword)
     mgr->SetDataFolder(folders.Path("shared"));
     TGdCommonSettings settings;
     settings.OnlineSettings.ProxyPassword = "topsecret";
-    settings.Save();
+    Stored([&](TSettingsTransaction& t) { settings.Save(t); });
     const std::string file = ReadWholeFile(folders.Path("shared/Config/CommonSettings.ini"));
     EXPECT_NE(std::string::npos, file.find("[Options]"));
     EXPECT_EQ(std::string::npos, file.find("topsecret"));
@@ -143,7 +151,7 @@ TEST_F(CommonSettingsTest, SharedOptionsWithTheirDefaults)
     EXPECT_EQ("DC=x", settings.AdDomainDn);
     settings.GenderCodesMale = "1;h";
     settings.OnlineSettings.ProxyMode = 0;
-    settings.SaveGenderCodes();
+    Stored([&](TSettingsTransaction& t) { settings.SaveGenderCodes(t); });
     TGdCommonSettings loaded;
     loaded.Load();
     EXPECT_EQ("1,h", loaded.GenderCodesMale);  // stored as the database text can hold it
@@ -156,7 +164,7 @@ TEST_F(CommonSettingsTest, SharedOptionsWithTheirDefaults)
 TEST(CommonSettings, NeedsTheSettingsManager)
 {
     TGdCommonSettings settings;
-    EXPECT_EQ("TGdCommonSettings: no settings manager", MessageOf([&] { settings.Save(); }));
+    EXPECT_EQ("TGdCommonSettings: no settings manager", MessageOf([&] { settings.Load(); }));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "foundation/settings/SettingKeys.h"
 #include "foundation/system/GlobalData.h"
 #include "foundation/tests/settings/ProgramSettingsFixture.h"
+#include "foundation/util/SystemFolders.h"
 
 namespace orbenta {
 namespace {
@@ -31,7 +32,8 @@ TSettingsEnvironment Environment()
 // Keys whose default the loader takes from the machine or whose value a rule sets.
 bool HasMachineDefault(const TSettingKey<TProgramSettings>& key)
 {
-    for (const char* name : {"ForceDateFormat", "ForceTimeFormat", "Perform11Test", "MxDriverPath"})
+    for (const char* name : {"ForceDateFormat", "ForceTimeFormat", "Perform11Test", "MxDriverPath", "SynchFilepathWrite",
+                             "SynchFilepathRead"})
         if (std::string_view(key.Key) == name) return true;
     return false;
 }
@@ -70,6 +72,9 @@ TEST_F(ProgramSettingsLoaderTest, EmptyStoresGiveEveryDefault)
     EXPECT_EQ(60000, settings.CheckPatInterval);
     EXPECT_EQ(TBackButtonBehaviour::bbbSendToBack, settings.BackButtonBehaviour);
     EXPECT_EQ("/opt/orbenta/lib/orbenta", settings.MxDriverPath);
+    // The synchronisation file lies in the folder all users of the computer share.
+    EXPECT_EQ(SystemFolderPath(TSystemFolder::CommonData) + "/syncfile.txt", settings.SynchFilepathWrite);
+    EXPECT_EQ(settings.SynchFilepathWrite, settings.SynchFilepathRead);
     EXPECT_FALSE(settings.Perform11Test);
     EXPECT_EQ(DefaultFormatSettings().ShortDateFormat, settings.ForceDateFormat);
     EXPECT_EQ('.', settings.FormatSettings.DecimalSeparator);

@@ -5,6 +5,7 @@
 #include "foundation/settings/GdCommonSettings.h"
 #include "foundation/settings/MemStorage.h"
 #include "foundation/settings/ProgramSettingsLoader.h"
+#include "foundation/settings/SettingsTransaction.h"
 #include "foundation/tests/settings/ProgramSettingsFixture.h"
 #include "foundation/util/RecordKeys.h"
 #include "platform/tests/ToolRunner.h"
@@ -14,6 +15,7 @@ namespace {
 
 using testing_support::ChangeField;
 using testing_support::FieldText;
+using testing_support::MessageOf;
 using testing_support::ProgramSettingsTest;
 using testing_support::RunToolCapture;
 using testing_support::TToolResult;
@@ -103,6 +105,13 @@ protected:
         }
     }
     void Touch(TSettingStore store) { WriteWholeFile(FileOf(store), "[Touched]\r\nBy=test\r\n"); }
+    // Write's keys stored, as a settings dialog's OK stores them.
+    void Stored(const std::function<void(TSettingsTransaction&)>& Write)
+    {
+        TSettingsTransaction transaction(*mgr, "test");
+        Write(transaction);
+        transaction.Commit();
+    }
 
     const TProgramSettings settings = Changed(ProgramSettingKeys());
     const TSharedImageSettings shared = Changed(SharedImageSettingKeys());
@@ -124,12 +133,12 @@ TEST_F(ProgramSettingsWritersTest, EachWriterStoresItsKeysInItsFiles)
         std::function<void()> save;
     };
     const Case cases[] = {
-        {W::ImageEnhance, W::None, [&] { SaveImageEnhanceSettings(shared); }},
-        {W::Program, W::ImageEnhance, [&] { SaveProgramSettings(settings, shared); }},
-        {W::StorageEngine, W::None, [&] { SaveStorageEngineIni(settings, shared, config, false); }},
-        {W::Options, W::None, [&] { SaveOptionsSettings(settings, common); }},
-        {W::Mail, W::None, [&] { SaveMailSettings(settings); }},
-        {W::FootPedal, W::None, [&] { SaveFootPedalSettings(settings); }},
+        {W::ImageEnhance, W::None, [&] { Stored([&](TSettingsTransaction& t) { SaveImageEnhanceSettings(shared, t); }); }},
+        {W::Program, W::ImageEnhance, [&] { Stored([&](TSettingsTransaction& t) { SaveProgramSettings(settings, shared, t); }); }},
+        {W::StorageEngine, W::None, [&] { Stored([&](TSettingsTransaction& t) { SaveStorageEngineIni(settings, shared, config, false, t); }); }},
+        {W::Options, W::None, [&] { Stored([&](TSettingsTransaction& t) { SaveOptionsSettings(settings, common, t); }); }},
+        {W::Mail, W::None, [&] { Stored([&](TSettingsTransaction& t) { SaveMailSettings(settings, t); }); }},
+        {W::FootPedal, W::None, [&] { Stored([&](TSettingsTransaction& t) { SaveFootPedalSettings(settings, t); }); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.writer));
@@ -171,12 +180,12 @@ TEST_F(ProgramSettingsWritersTest, WrittenSettingsLoadBackUnchanged)
     // The default female codes: their ";" cannot stand in the database's settings text.
     TGdCommonSettings common;
     common.GenderCodesMale = "m;h";
-    SaveProgramSettings(settings, shared);
-    SaveStorageEngineIni(settings, shared,
-                         TStorageEngineConfig{server, "Ob3Firebird", "", "", "", std::nullopt, nullptr}, false);
-    SaveOptionsSettings(settings, common);
-    SaveMailSettings(settings);
-    SaveFootPedalSettings(settings);
+    Stored([&](TSettingsTransaction& t) { SaveProgramSettings(settings, shared, t); });
+    Stored([&](TSettingsTransaction& t) { SaveStorageEngineIni(settings, shared,
+                         TStorageEngineConfig{server, "Ob3Firebird", "", "", "", std::nullopt, nullptr}, false, t); });
+    Stored([&](TSettingsTransaction& t) { SaveOptionsSettings(settings, common, t); });
+    Stored([&](TSettingsTransaction& t) { SaveMailSettings(settings, t); });
+    Stored([&](TSettingsTransaction& t) { SaveFootPedalSettings(settings, t); });
 
     TProgramSettings loaded;
     TSharedImageSettings loadedShared;
@@ -212,7 +221,7 @@ TEST_F(ProgramSettingsWritersTest, PatientSourceIdHasOneHome)
     UseDatabase();
     TProgramSettings edited;
     edited.DisplayPatSrcID = true;
-    SaveProgramSettings(edited, TSharedImageSettings{});
+    Stored([&](TSettingsTransaction& t) { SaveProgramSettings(edited, TSharedImageSettings{}, t); });
     EXPECT_EQ("1", Get(S::Computer, "Options", "DisplayPatSrcID"));
     EXPECT_FALSE(Exists(S::User, "Options", "DisplayPatSrcID"));
     TProgramSettings loaded;
@@ -229,8 +238,8 @@ TEST_F(ProgramSettingsWritersTest, StoredFormsOfIntervalsStampTextAndNumbers)
     TSharedImageSettings editedShared;
     editedShared.StampImages = "A\nB\r\nC";
     editedShared.EnhanceImgGamma = -0.25;
-    SaveStorageEngineIni(edited, editedShared, TStorageEngineConfig{}, false);
-    SaveImageEnhanceSettings(editedShared);
+    Stored([&](TSettingsTransaction& t) { SaveStorageEngineIni(edited, editedShared, TStorageEngineConfig{}, false, t); });
+    Stored([&](TSettingsTransaction& t) { SaveImageEnhanceSettings(editedShared, t); });
     EXPECT_EQ("60", Get(S::Computer, "Settings", "CheckPatInterval"));
     EXPECT_EQ("A####B####C", Get(S::Shared, "Images", "StampImages"));
     EXPECT_EQ("-0.25", Get(S::Shared, "Images", "EnhanceImgGamma"));
@@ -242,8 +251,8 @@ TEST_F(ProgramSettingsWritersTest, StorageEngineWriterForDatabaseSettingsOnly)
 {
     UseDatabase();
     const std::string server = UseServerFolder();
-    SaveStorageEngineIni(settings, shared,
-                         TStorageEngineConfig{server, "Ob3Firebird", "f", "i", "l", std::nullopt, nullptr}, true);
+    Stored([&](TSettingsTransaction& t) { SaveStorageEngineIni(settings, shared,
+                         TStorageEngineConfig{server, "Ob3Firebird", "f", "i", "l", std::nullopt, nullptr}, true, t); });
     const TMemIniFile engine(server + "/Config/StorageEngine.ini");
     EXPECT_EQ("Ob3Firebird", engine.ReadString("Dbase", "DentistDbType", ""));
     EXPECT_EQ(server, Get(S::ProgramIni, "Dbase", "DbServerFolder"));
@@ -257,23 +266,27 @@ TEST_F(ProgramSettingsWritersTest, StorageEngineFileKeepsOtherKeysAndNeedsItsFol
     const std::string server = UseServerFolder();
     std::filesystem::create_directories(server + "/Config");
     WriteWholeFile(server + "/Config/StorageEngine.ini", "[Ob3Firebird]\r\nServer=db1\r\n");
-    SaveStorageEngineIni(settings, shared,
-                         TStorageEngineConfig{server, "Ob3Firebird", "", "", "", std::nullopt, nullptr}, true);
+    Stored([&](TSettingsTransaction& t) { SaveStorageEngineIni(settings, shared,
+                         TStorageEngineConfig{server, "Ob3Firebird", "", "", "", std::nullopt, nullptr}, true, t); });
     EXPECT_EQ("db1", TMemIniFile(server + "/Config/StorageEngine.ini").ReadString("Ob3Firebird", "Server", ""));
 
-    // A file where the Config folder belongs: reported, the program ini is still written.
+    // A file where the Config folder belongs: refused, and nothing stored, the program ini's
+    // server folder neither.
     const std::string blocked = folders.Path("blocked");
     std::filesystem::create_directories(blocked);
     WriteWholeFile(blocked + "/Config", "");
-    SaveStorageEngineIni(settings, shared,
-                         TStorageEngineConfig{blocked, "Ob3Firebird", "", "", "", std::nullopt, nullptr}, true);
-    ASSERT_EQ(1u, core.LogsAt(3).size());
-    EXPECT_EQ(0u, core.LogsAt(3)[0].find("Cannot create config folder: \r\n\r\n" + blocked + "/Config\r\n\r\n"));
-    EXPECT_EQ(blocked, Get(S::ProgramIni, "Dbase", "DbServerFolder"));
+    const std::string refused = MessageOf([&] {
+        Stored([&](TSettingsTransaction& t) {
+            SaveStorageEngineIni(settings, shared,
+                                 TStorageEngineConfig{blocked, "Ob3Firebird", "", "", "", std::nullopt, nullptr}, true, t);
+        });
+    });
+    EXPECT_EQ(0u, refused.find("Cannot create config folder: \r\n\r\n" + blocked + "/Config\r\n\r\n")) << refused;
+    EXPECT_EQ(server, Get(S::ProgramIni, "Dbase", "DbServerFolder"));
 
     // A server folder that does not exist gets no Config folder.
-    SaveStorageEngineIni(settings, shared,
-                         TStorageEngineConfig{folders.Path("none"), "", "", "", "", std::nullopt, nullptr}, true);
+    Stored([&](TSettingsTransaction& t) { SaveStorageEngineIni(settings, shared,
+                         TStorageEngineConfig{folders.Path("none"), "", "", "", "", std::nullopt, nullptr}, true, t); });
     EXPECT_FALSE(std::filesystem::exists(folders.Path("none")));
 }
 
@@ -286,8 +299,8 @@ TEST_F(ProgramSettingsWritersTest, StorageEngineFileTakesTheBackendSectionsAndTh
     std::filesystem::create_directories(server + "/Config");
     const std::string file = server + "/Config/StorageEngine.ini";
     WriteWholeFile(file, "[Dbase]\r\nDentistImgPth=/srv/images\r\n[FirebirdDb]\r\nServer=old\r\nUser=gone\r\n");
-    SaveStorageEngineIni(settings, shared,
-                         TStorageEngineConfig{server, "Ob3Firebird", "", "", "", std::nullopt, nullptr}, true);
+    Stored([&](TSettingsTransaction& t) { SaveStorageEngineIni(settings, shared,
+                         TStorageEngineConfig{server, "Ob3Firebird", "", "", "", std::nullopt, nullptr}, true, t); });
     EXPECT_EQ("/srv/images", TMemIniFile(file).ReadString("Dbase", "DentistImgPth", ""));
 
     const IntfPtr<ISettingsStorage> backend = MakeIntf<TMemStorage>();
@@ -296,7 +309,7 @@ TEST_F(ProgramSettingsWritersTest, StorageEngineFileTakesTheBackendSectionsAndTh
     // What the backend copy says of the database keys yields to the configuration's.
     backend->WriteString("Dbase", "DentistDbType", "Stale");
     const TStorageEngineConfig config{server, "Ob3Firebird", "f", "i", "l", "", backend.get()};
-    SaveStorageEngineIni(settings, shared, config, true);
+    Stored([&](TSettingsTransaction& t) { SaveStorageEngineIni(settings, shared, config, true, t); });
     const TMemIniFile engine(file);
     EXPECT_EQ("db2", engine.ReadString("FirebirdDb", "Server", ""));
     EXPECT_EQ("sealed", engine.ReadString("FirebirdDb", "PasswordEnc", ""));

@@ -323,12 +323,12 @@ bool Cr3OpenSession()
     S.Library = LoadPluginLibrary(Cr3Environment().LibraryPath, reason);
     if (S.Library == nullptr) {
         Log(reason);
-        ErrorBox("Unexpected error: unable to load DLL ccd38if.dll");
+        ErrorBox(VendorLibraryProblem(Cr3Environment().LibraryPath, reason));
         return false;
     }
     if (!ResolveEntries(S.Library, S.Entries)) {
         Unload(S);
-        ErrorBox("Unexpected error: ccd38if.dll have missing entry points.");
+        ErrorBox(VendorLibraryProblem(Cr3Environment().LibraryPath, "entry points are missing"));
         return false;
     }
     Log("CCD38LibStartSession");

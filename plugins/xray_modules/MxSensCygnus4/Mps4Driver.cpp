@@ -220,7 +220,8 @@ bool TMps4Driver::LoadProtocol()
     if (!protocol) {
         if (handle != nullptr) ::dlclose(handle);
         if (!reason.empty()) LogMps4(reason);
-        return Failed("MPS4Protocol.dll is not registered", {});
+        if (reason.empty()) reason = handle != nullptr ? "its factory is missing" : "it is not installed";
+        return Failed(VendorLibraryProblem(file, reason), {});
     }
     if (library_ != nullptr) ::dlclose(library_);
     library_ = handle;

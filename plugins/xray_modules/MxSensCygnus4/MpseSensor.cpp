@@ -5,6 +5,7 @@
 #include "foundation/util/NumberTexts.h"
 #include "platform/rtl/IniFiles.h"
 #include "plugins/xray_modules/MxSensCygnus4/Cygnus4CfgFrames.h"
+#include "plugins/xray_modules/MxSensCygnus4/Mps4ProtocolIntf.h"
 #include "plugins/xray_modules/common/ConfigDialogs.h"
 #include "plugins/xray_modules/common/XRayModule.h"
 
@@ -132,7 +133,7 @@ std::unique_ptr<TXrayDeviceInstanceCfgFrame> TMpseSensor::CreateConfigFrame(QWid
 TMpseSensorConnection::TMpseSensorConnection(TXRayModule* Module) : TXRayDeviceInfo(Module)
 {
     DeviceName = "MPSe";
-    Description = "MPSe Sensor (Mps4Protocol.dll)";
+    Description = std::string("MPSe Sensor (") + Mps4ProtocolFileName + ")";
     SupportedCategories = CategoryBit(TXrayDeviceCategory::dtIntraOral);
 }
 

@@ -264,11 +264,11 @@ bool TProgenySdkDriver::LoadWrapper()
     std::string reason;
     void* handle = LoadPluginLibrary(wrapper, reason);
     if (handle == nullptr) {
-        ShowErrorMsg("Error loading DLL: " + wrapper + " (" + reason + ")");
+        ShowErrorMsg(VendorLibraryProblem(wrapper, reason));
         return false;
     }
     if (::dlsym(handle, ProgenyFactoryName) == nullptr) {
-        ShowErrorMsg(Format("Entry point %s is missing in DLL %s.", ProgenyFactoryName, wrapper));
+        ShowErrorMsg(VendorLibraryProblem(wrapper, std::string("its entry ") + ProgenyFactoryName + " is missing"));
         ::dlclose(handle);
         return false;
     }

@@ -253,6 +253,25 @@ TEST_F(PrinterProfileEditorTest, APressBringsTheHitSlotToTheFrontAndOnlyTheLeftB
 
 // Closing with the close box asks only for a changed profile: Yes stores it, No leaves the
 // storage as it was, Cancel keeps the editor open; the Cancel button never asks.
+// The printer box shows what the profile stores: a new profile takes the printer shown at first, a
+// stored printer this computer lacks is shown by its name.
+TEST_F(PrinterProfileEditorTest, ThePrinterShownIsThePrinterStored)
+{
+    TPrinterProfile created(true);
+    created.ProfileName = "new";
+    auto editor = ShowEditor(created);
+    ASSERT_GT(editor->PrinterSelCb->count(), 0);
+    EXPECT_FALSE(created.PrinterDescription.empty());
+    EXPECT_EQ(editor->PrinterSelCb->currentText().toStdString(), created.PrinterDescription);
+
+    TPrinterProfile elsewhere(true);
+    elsewhere.ProfileName = "elsewhere";
+    elsewhere.PrinterDescription = "Printer of another room";
+    editor = ShowEditor(elsewhere);
+    EXPECT_EQ("Printer of another room", editor->PrinterSelCb->currentText().toStdString());
+    EXPECT_EQ("Printer of another room", elsewhere.PrinterDescription);
+}
+
 TEST_F(PrinterProfileEditorTest, ClosingAsksToSaveOnlyAChangedProfile)
 {
     struct TCase {

@@ -94,13 +94,13 @@ TEST_F(MonitorTestFormTest, TheCaptionNamesTheShadesOfTheScreensDepth)
 {
     const std::pair<int, int> cases[] = {{8, 256}, {15, 32}, {16, 32}, {23, 32}, {24, 256}, {32, 256}};
     for (const auto& [bits, shades] : cases)
-        EXPECT_EQ("Monitor test (Windows is using " + std::to_string(bits) + " bits per pixel, " +
+        EXPECT_EQ("Monitor test (the display uses " + std::to_string(bits) + " bits per pixel, " +
                       std::to_string(shades) + " grayscale shades)",
                   MonitorTestCaption(bits));
     TMonitorTestForm form(nullptr);
     EXPECT_EQ("Monitor test", form.windowTitle().toStdString());
     form.show();
-    EXPECT_TRUE(form.windowTitle().startsWith("Monitor test (Windows is using "));
+    EXPECT_TRUE(form.windowTitle().startsWith("Monitor test (the display uses "));
 }
 
 TEST_F(MonitorTestFormTest, EscapeClosesWithOk)

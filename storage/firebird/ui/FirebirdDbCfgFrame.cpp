@@ -41,7 +41,7 @@ TFirebirdDbCfgFrame::TFirebirdDbCfgFrame(QWidget* Owner)
       SelectDbPathBtn(new QToolButton(this))
 {
     ServerEdit->setPlaceholderText(
-        Q(Format("fe: server/%d (%d (Orbenta default), 3050 (Firebird default)", 30500, 30500)));
+        Q(Format("e.g. server/%d (%d: Orbenta default, 3050: Firebird default)", 30500, 30500)));
     UserNameEdit->setPlaceholderText(Q(GetLangStr(1839)));
     PasswordEdit->setPlaceholderText(Q(GetLangStr(1839)));
     PasswordEdit->setEchoMode(QLineEdit::Password);

@@ -321,12 +321,18 @@ TEST_F(Cr3SessionTest, InEventModeThePollSeesTheImageAndTheEventsImageIsRead)
 TEST_F(Cr3SessionTest, ALibraryThatIsMissingIncompleteOrRefusingLeavesTheSessionClosed)
 {
     fs::remove(LibraryPath());
+    // Named as the file and the folder it was looked for in.
+    const std::string named = "The vendor library libccd38if.so cannot be loaded from " +
+                              fs::path(LibraryPath()).parent_path().string() + ": ";
     EXPECT_FALSE(Cr3OpenSession());
-    EXPECT_EQ(std::vector<std::string>{"Unexpected error: unable to load DLL ccd38if.dll"}, TakeMessages());
+    std::vector<std::string> messages = TakeMessages();
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_EQ(0u, messages[0].find(named)) << messages[0];
+    EXPECT_GT(messages[0].size(), named.size()) << "the loader's reason follows";
 
     InstallLibrary(OB_FAKE_CCD38_INCOMPLETE);
     EXPECT_FALSE(Cr3OpenSession());
-    EXPECT_EQ(std::vector<std::string>{"Unexpected error: ccd38if.dll have missing entry points."}, TakeMessages());
+    EXPECT_EQ(std::vector<std::string>{named + "entry points are missing"}, TakeMessages());
     EXPECT_TRUE(TakeCalls().empty());
 
     InstallLibrary(OB_FAKE_CCD38);

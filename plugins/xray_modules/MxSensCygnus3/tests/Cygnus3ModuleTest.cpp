@@ -236,12 +236,18 @@ TEST_F(Cygnus3AcquisitionTest, ALibraryGoneSinceTheModuleOpenedFailsTheConnectio
     ASSERT_TRUE(instance_->OpenDevice());
     EXPECT_FALSE(Connection()->OpenConnection());
     EXPECT_EQ(csError, Connection()->GetConnectionState());
-    EXPECT_EQ(std::vector<std::string>{"Unexpected error: unable to load DLL ccd38if.dll"}, TakeMessages());
+    const std::string named = "The vendor library libccd38if.so cannot be loaded from " +
+                              fs::path(LibraryPath()).parent_path().string() + ": ";
+    std::vector<std::string> messages = TakeMessages();
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_EQ(0u, messages[0].find(named)) << messages[0];
 
     // Without the library the module does not open either.
     module_->CloseModule();
     EXPECT_FALSE(module_->OpenModule());
-    EXPECT_EQ(std::vector<std::string>{"Unexpected error: unable to load DLL ccd38if.dll"}, TakeMessages());
+    messages = TakeMessages();
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_EQ(0u, messages[0].find(named)) << messages[0];
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(Cygnus4ModuleTest, TheModuleOffersItsFiveConnectionTypesInOrderAndMakesTh
     };
     const TXrayDeviceCategories intra = CategoryBit(TXrayDeviceCategory::dtIntraOral);
     const TRow rows[] = {
-        {"Progeny MPSe/VisionDX", "MPSe", "MPSe Sensor (Mps4Protocol.dll)", intra},
+        {"Progeny MPSe/VisionDX", "MPSe", "MPSe Sensor (MPS4Protocol.so)", intra},
         {"ProgenyVisionDX500", "VisionDX 500", "VisionDX 500 / MPSe sensor (Progeny Device Suite)", intra},
         {"ProgenyVisionDX600", "VisionDX 600", "VisionDX 600 sensor  (Progeny Device Suite)", intra},
         {"Progeny ClearVision sensor", "ClearVision", "ClearVision / VisionDX 630 sensor (Progeny Device Suite)", intra},

@@ -235,7 +235,9 @@ TEST_F(Mps4DriverTest, NoComponentOrNoBoxStartsNothing)
     TMps4Driver& driver = MakeDriver(folder_.PathOf("sdk"));
     EXPECT_FALSE(driver.StartXray());
     EXPECT_EQ(Unloaded, driver.State());
-    EXPECT_EQ((Strings{"MPS4Protocol.dll is not registered"}), TakeMessages());
+    EXPECT_EQ((Strings{"The vendor library MPS4Protocol.so cannot be loaded from " + folder_.PathOf("sdk") +
+                       ": it is not installed"}),
+              TakeMessages());
     mps4_.reset();
 
     box_->FindResult = 0;

@@ -341,13 +341,15 @@ TEST_F(ProgenySdkDriverTest, AWrapperThatDoesNotLoadOrLacksTheFactoryLeavesTheDr
     EXPECT_EQ(dsUnloaded, Driver().State());
     Strings messages = TakeMessages();
     ASSERT_EQ(1u, messages.size());
-    EXPECT_EQ(0u, messages[0].find("Error loading DLL: " + wrapper + " (")) << messages[0];
+    const std::string named = "The vendor library ProgenySdkWrapper_4_4.so cannot be loaded from " +
+                              folder_.PathOf("lib") + ": ";
+    EXPECT_EQ(0u, messages[0].find(named)) << messages[0];
 
     fs::remove(wrapper);
     fs::copy_file(OB_NOT_A_PROGENY_WRAPPER, wrapper);
     Driver().StepUp(dsLoaded);
     EXPECT_EQ(dsUnloaded, Driver().State());
-    EXPECT_EQ((Strings{"Entry point CreateProgenySDKWin32Library is missing in DLL " + wrapper + "."}), TakeMessages());
+    EXPECT_EQ((Strings{named + "its entry CreateProgenySDKWin32Library is missing"}), TakeMessages());
 }
 
 TEST_F(ProgenySdkDriverTest, AnSdk2ImageWithoutPixelsEndsTheWaitWithAnError)
