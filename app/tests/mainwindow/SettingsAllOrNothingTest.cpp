@@ -247,8 +247,9 @@ TEST_F(SettingsAllOrNothingTest, DeviceSettingsRefuseAnEnabledHotKeyWithoutAKey)
 }
 
 // Every page name of each settings dialog shows whole on its row, with no arrows to reach the
-// rest; a picture of each dialog goes to the tests' output folder (screenshots/ in the folder
-// the tests run in) for the eye.
+// rest, unless the row is wider than the screen leaves room for: then the arrows reach it. A
+// picture of each dialog goes to the tests' output folder (screenshots/ in the folder the tests
+// run in) for the eye.
 TEST_F(SettingsAllOrNothingTest, EveryPageNameShowsWhole)
 {
     StartWindow();
@@ -264,7 +265,9 @@ TEST_F(SettingsAllOrNothingTest, EveryPageNameShowsWhole)
                 for (QTabWidget* pages : Form.findChildren<QTabWidget*>()) {
                     if (!pages->isVisibleTo(&Form)) continue;
                     QTabBar* row = pages->tabBar();
-                    EXPECT_FALSE(pages->usesScrollButtons()) << pages->objectName().toStdString();
+                    const bool tooWide = row->sizeHint().width() > pages->screen()->availableGeometry().width() * 9 / 10;
+                    EXPECT_EQ(tooWide, pages->usesScrollButtons()) << pages->objectName().toStdString();
+                    if (tooWide) continue;
                     for (int i = 0; i < row->count(); ++i) {
                         if (!row->isTabVisible(i)) continue;
                         const QString name = row->tabText(i).remove('&');
