@@ -24,6 +24,7 @@
 #include "app/tests/core/ProgramLogFollower.h"
 #include "foundation/tests/ChildProcess.h"
 #include "platform/tests/TestSupport.h"
+#include "platform/win/PluginNote.h"
 
 // The build tree's helper programs, as the test programs know them (BuildTreeHelpers.cpp).
 extern "C" const char* ObBuildTreeHelperProgram(const char* Name);
@@ -177,6 +178,28 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
                              "share/orbenta/help/Orbenta_enu/contexts.ini"})
         EXPECT_TRUE(fs::is_regular_file(Prefix() + "/" + file)) << file;
     EXPECT_FALSE(fs::exists(Prefix() + "/bin/Orbenta.ini"));
+}
+
+// The test package on the package base and its fake vendor library come only with the test
+// component, into the installation's driver folder and the folder of the fake SDK.
+TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFakeVendorLibrary)
+{
+    const std::string package = "lib/orbenta/Drivers/ObDrvAcqBaseProbe.so";
+    const std::string vendor = "lib/orbenta/vendor/ObFakeSdk/libObFakeSdk.so";
+    EXPECT_FALSE(fs::exists(Prefix() + "/" + package));
+    EXPECT_FALSE(fs::exists(Prefix() + "/" + vendor));
+    const std::string fakes = root_->PathOf("testfakes");
+    TChildProcess install(OB_CMAKE_COMMAND, {"--install", OB_BUILD_TREE, "--prefix", fakes, "--component", "testfakes"});
+    while (install.ReadLine(std::chrono::seconds(120))) {
+    }
+    ASSERT_EQ(0, install.Wait());
+    EXPECT_TRUE(fs::is_regular_file(fakes + "/" + package));
+    EXPECT_TRUE(fs::is_regular_file(fakes + "/" + vendor));
+    EXPECT_FALSE(fs::exists(fakes + "/bin/Orbenta"));
+    std::string error;
+    const std::optional<TPluginNote> note = ReadPluginNote(fakes + "/" + package, error);
+    ASSERT_TRUE(note) << error;
+    EXPECT_EQ("ObDrvAcqBaseProbe", note->Name);
 }
 
 TEST_F(InstalledProgramTest, AUserWhoIsNotRootStartsTheInstalledProgramOnAnEmptyHome)

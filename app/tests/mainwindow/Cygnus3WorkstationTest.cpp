@@ -51,14 +51,14 @@ protected:
     {
         StartWindow();
         const std::string plugins = temp.PathOf("plugins");
-        fs::create_directories(plugins + "/MxSensCygnus3");
+        fs::create_directories(plugins + "/vendor/ccd38if");
         fs::copy_file(OB_MX_SENS_CYGNUS3_LIBRARY, plugins + "/MxSensCygnus3.so");
-        fs::copy_file(OB_FAKE_CCD38, plugins + "/MxSensCygnus3/libccd38if.so");
-        for (const std::string& path : {plugins, plugins + "/MxSensCygnus3", plugins + "/MxSensCygnus3.so",
-                                        plugins + "/MxSensCygnus3/libccd38if.so"})
+        fs::copy_file(OB_FAKE_CCD38, plugins + "/vendor/ccd38if/libccd38if.so");
+        for (const std::string& path : {plugins, plugins + "/vendor", plugins + "/vendor/ccd38if", plugins + "/MxSensCygnus3.so",
+                                        plugins + "/vendor/ccd38if/libccd38if.so"})
             fs::permissions(path, fs::perms(0755));
         std::string reason;
-        capture_ = LoadPluginLibrary(plugins + "/MxSensCygnus3/libccd38if.so", reason);
+        capture_ = LoadPluginLibrary(plugins + "/vendor/ccd38if/libccd38if.so", reason);
         ASSERT_NE(nullptr, capture_) << reason;
         orbenta::testing::UseXrayModuleFolder(plugins, false);
         StoreBinding();

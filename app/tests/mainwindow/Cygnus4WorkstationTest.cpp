@@ -53,8 +53,9 @@ protected:
     {
         StartWindow();
         const std::string plugins = temp.PathOf("plugins");
-        const std::string vendor = plugins + "/MxSensCygnus4";
+        const std::string vendor = plugins + "/vendor/MPS4";
         fs::create_directories(vendor);
+        fs::permissions(plugins + "/vendor", fs::perms(0755));
         fs::copy_file(OB_MX_SENS_CYGNUS4_LIBRARY, plugins + "/MxSensCygnus4.so");
         fs::copy_file(OB_FAKE_MPS4_PROTOCOL, vendor + "/MPS4Protocol.so");
         for (const std::string& path : {plugins, vendor, plugins + "/MxSensCygnus4.so", vendor + "/MPS4Protocol.so"})

@@ -633,8 +633,8 @@ TEST_F(DevSettingsTest, ARememberedPageItDoesNotHaveOpensTheFirst)
     struct TCase {
         int32_t Stored;
         const char* Page;
-    } const cases[] = {{7, "VideoPage"}, {3, "FootPedalPage"}, {4, "ScannerDefsPage"}, {8, "GeneralPage"},
-                       {-1, "GeneralPage"}};
+    } const cases[] = {{7, "VideoPage"},       {3, "FootPedalPage"}, {4, "ScannerDefsPage"},
+                       {8, "XrayDriversPage"}, {9, "GeneralPage"},   {-1, "GeneralPage"}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Stored);
         {

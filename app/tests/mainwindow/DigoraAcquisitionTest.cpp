@@ -41,10 +41,10 @@ protected:
     {
         StartWindow();
         const std::string plugins = temp.PathOf("plugins");
-        fs::create_directories(plugins + "/MxSensDigora");
+        fs::create_directories(plugins + "/vendor/DSD");
         fs::copy_file(OB_MX_SENS_DIGORA_LIBRARY, plugins + "/MxSensDigora.so");
-        if (WithBridge) fs::copy_file(OB_FAKE_DSD_BRIDGE, plugins + "/MxSensDigora/DsdBridge.so");
-        for (const std::string& path : {plugins, plugins + "/MxSensDigora"}) fs::permissions(path, fs::perms(0755));
+        if (WithBridge) fs::copy_file(OB_FAKE_DSD_BRIDGE, plugins + "/vendor/DSD/DsdBridge.so");
+        for (const std::string& path : {plugins, plugins + "/vendor", plugins + "/vendor/DSD"}) fs::permissions(path, fs::perms(0755));
         orbenta::testing::UseXrayModuleFolder(plugins, false);
         StoreBinding(StoreDevice);
         RestartProgram();
@@ -117,7 +117,7 @@ TEST_F(DigoraAcquisitionTest, TheScannedPlateIsStoredUprightForThePatient)
 TEST_F(DigoraAcquisitionTest, WithoutItsBridgeThePctScannerSaysWhichLibraryIsMissing)
 {
     StartWorkstation({}, false);
-    const std::string missing = temp.PathOf("plugins") + "/MxSensDigora/DsdBridge.so";
+    const std::string missing = temp.PathOf("plugins") + "/vendor/DSD/DsdBridge.so";
     WithForm([&](TInputFormMx& Form) {
         if (boxes.empty()) Form.findChild<QAction*>("XrayNormalItem")->trigger();
         ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes.empty(); }, std::chrono::seconds(30))) << DigoraStatus();
@@ -138,7 +138,7 @@ TEST_F(DigoraAcquisitionTest, WithoutItsBridgeTheOptimeSaysWhichLibraryIsMissing
             orbenta::testing::StoreOneDeviceBinding(Store, optime, {"dtIntraOral", "dtIntraOral0"});
         },
         false);
-    const std::string missing = temp.PathOf("plugins") + "/MxSensDigora/DsdBridge.so";
+    const std::string missing = temp.PathOf("plugins") + "/vendor/DSD/DsdBridge.so";
     WithForm([&](TInputFormMx& Form) {
         if (boxes.empty()) Form.findChild<QAction*>("XrayNormalItem")->trigger();
         ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes.empty(); }, std::chrono::seconds(30))) << DigoraStatus();

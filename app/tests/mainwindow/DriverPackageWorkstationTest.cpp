@@ -2,8 +2,9 @@
 // package on the package base in the program's driver folder and the fake vendor library in its
 // SDK's folder, as an installation with the test component holds them. The device dialog lists the
 // driver, a user adds a configuration there (its own settings dialog runs), and the X-ray input
-// form acquires through it: the fake sensor's asymmetric 7 x 5 picture is stored for the open
-// patient, upright and with the sensor's pixel size.
+// form acquires through it: the fake sensor's asymmetric picture is stored for the open patient,
+// upright and with the sensor's pixel size. The storage keeps no image of 16 pixels or less a side
+// (it could make no thumbnail of it), so the sensor's script gives 35 x 25 pixels here.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "model/records/AcquisitionValues.h"
 #include "settings_ui/devices/ConfigDevForm.h"
+#include "tests/fakesdk/FakeSdk.h"
 #include "viewer/lists/O3PhotoLb.h"
 
 namespace orbenta::window_flow_test {
@@ -30,12 +34,27 @@ namespace {
 
 class DriverPackageWorkstationTest : public WindowOnDatabaseTest {
 protected:
+    void SetUp() override
+    {
+        WindowOnDatabaseTest::SetUp();
+        script_ = temp.PathOf("fakesdk.script");
+        std::ofstream(script_) << "image 35 25 18.5\n";
+        ::setenv(FakeSdkScriptVariable, script_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ::unsetenv(FakeSdkScriptVariable);
+        WindowOnDatabaseTest::TearDown();
+    }
+
     std::vector<std::unique_ptr<TDriverSettings>> StoredXrayConfigurations()
     {
         std::vector<std::unique_ptr<TDriverSettings>> list;
         core->GetDriverConfigurations(DriverTypeBit(dtImageAcquire), dcsCommon, list);
         return list;
     }
+
+    std::string script_;
 };
 
 TEST_F(DriverPackageWorkstationTest, AConfigurationAddedInTheDeviceDialogAcquiresFromTheInputForm)
@@ -59,7 +78,7 @@ TEST_F(DriverPackageWorkstationTest, AConfigurationAddedInTheDeviceDialogAcquire
                                            "OKBtn"));
         ASSERT_EQ(1, Form.XrayCfgsLb->count());
         EXPECT_EQ("Base probe X-ray sensor", Form.XrayCfgsLb->item(0)->text().toStdString());
-    }));
+    }, "CancelBtn"));  // a configuration is stored at once, whatever ends the dialog
     std::vector<std::unique_ptr<TDriverSettings>> stored = StoredXrayConfigurations();
     ASSERT_EQ(1u, stored.size()) << FirstBox();
     EXPECT_EQ("BaseProbe", stored[0]->GetDriverID());
@@ -87,12 +106,12 @@ TEST_F(DriverPackageWorkstationTest, AConfigurationAddedInTheDeviceDialogAcquire
     ASSERT_EQ('\xFF', bytes[0]) << "stored kind " << kind;
     // djpeg shows the picture upright: it grows left to right and top to bottom.
     const orbenta::testing::TPnm picture = Djpeg(bytes);
-    ASSERT_EQ(7, picture.Width);
-    ASSERT_EQ(5, picture.Height);
+    ASSERT_EQ(35, picture.Width);
+    ASSERT_EQ(25, picture.Height);
     const int topLeft = picture.At(0, 0, 0);
-    const int topRight = picture.At(6, 0, 0);
-    const int bottomLeft = picture.At(0, 4, 0);
-    const int bottomRight = picture.At(6, 4, 0);
+    const int topRight = picture.At(34, 0, 0);
+    const int bottomLeft = picture.At(0, 24, 0);
+    const int bottomRight = picture.At(34, 24, 0);
     EXPECT_LT(topLeft, topRight);
     EXPECT_LT(topRight, bottomLeft);
     EXPECT_LT(bottomLeft, bottomRight);

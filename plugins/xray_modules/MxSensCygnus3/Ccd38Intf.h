@@ -3,7 +3,7 @@
 // and the records they exchange, in this machine's order.
 //
 // The maker's library exists only for Windows. Here it is a shared library loaded by full path
-// from the module's vendor folder (ModuleVendorFolder()/libccd38if.so); the window handle of a
+// from the module's vendor folder (ModuleVendorFolder(Ccd38SdkName)/libccd38if.so); the window handle of a
 // Windows message and the event object of the original are small records of ours, which the
 // library posts to or signals from any thread. Image handles are blocks of the boundary library
 // (HMXBLOCK), the one allocator the module and the library share in a process: the library gives
@@ -21,6 +21,8 @@ namespace orbenta::MxSensCygnus3 {
 
 // The library's file in the module's vendor folder.
 inline constexpr const char* Ccd38LibraryFileName = "libccd38if.so";
+// The SDK's folder name under the installation's vendor folder, shared with the Progeny package.
+inline constexpr const char* Ccd38SdkName = "ccd38if";
 // Its kernel driver, whose version the settings frame also lists.
 inline constexpr const char* Ccd38DriverFileName = "multiccd.sys";
 

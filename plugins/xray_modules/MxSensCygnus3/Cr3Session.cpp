@@ -280,7 +280,7 @@ TCr3Environment DefaultCr3Environment()
 {
     TCr3Environment environment;
     environment.LibraryPath =
-        (std::filesystem::path(MxModuleBase::ModuleVendorFolder()) / Ccd38LibraryFileName).string();
+        (std::filesystem::path(MxModuleBase::ModuleVendorFolder(Ccd38SdkName)) / Ccd38LibraryFileName).string();
     // Counted from a day in, so that no tick is ever 0.
     environment.Now = [] {
         return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -216,7 +216,7 @@ void TCygnus3SensorCfgFrame::ShowTrackBarValues(const TSensorTypePage& Page)
 
 void TCygnus3SensorCfgFrame::ListFileVersions()
 {
-    const std::filesystem::path folder = ModuleVendorFolder();
+    const std::filesystem::path folder = ModuleVendorFolder(Ccd38SdkName);
     for (const char* file : {Ccd38LibraryFileName, Ccd38DriverFileName})
         FileVersionsLb->addItem(Text(FileVersionText((folder / file).string())));
 }

@@ -27,9 +27,9 @@ constexpr std::array<const char*, 4> kSdkDeviceIDs = {ProgenyDx500ID, ProgenyDx6
 
 }  // namespace
 
-std::string FindVendorFile(const std::string& File)
+std::string FindVendorFile(const std::string& Sdk, const std::string& File)
 {
-    const std::string folder = ModuleVendorFolder();
+    const std::string folder = ModuleVendorFolder(Sdk);
     if (folder.empty()) return {};
     const std::string path = IncludeTrailingPathDelimiter(folder) + File;
     std::error_code error;
@@ -112,11 +112,11 @@ bool TCygnus4Module::DoDetectDevices(IInformConfig* Config)
 {
     bool result = false;
     try {
-        if (!FindVendorFile(Mps4ProtocolFileName).empty()) {
+        if (!FindVendorFile(Mps4SdkName, Mps4ProtocolFileName).empty()) {
             result = true;
             if (Config != nullptr) OfferDetectedInstance(std::make_unique<TMpseSensor>(this, true), *Config);
         }
-        if (!FindVendorFile(ProgenySdk1FileName).empty()) {
+        if (!FindVendorFile(ProgenySdkName, ProgenySdk1FileName).empty()) {
             result = true;
             if (Config != nullptr) OfferDetectedInstance(std::make_unique<TProgenyGenericDevice>(this, true), *Config);
         }
@@ -140,7 +140,7 @@ bool TCygnus4Module::DoInstallDriver(IInformConfig* Config, const std::string& I
             for (const char* sdkID : kSdkDeviceIDs) sdkAssigned = sdkAssigned || SameText(id, sdkID);
         }
         if (mpseAssigned) {
-            const std::string existing = FindVendorFile(Mps4ProtocolFileName);
+            const std::string existing = FindVendorFile(Mps4SdkName, Mps4ProtocolFileName);
             bool install = true;
             if (!existing.empty()) {
                 install = AppMessageDlg(Format("Progeny SDK found in folder '%s'", ExtractFilePath(existing)) +
@@ -159,7 +159,7 @@ bool TCygnus4Module::DoInstallDriver(IInformConfig* Config, const std::string& I
         if (sdkAssigned) {
             AppMessageDlg(Format("The device suite's set-up \"%s\" runs only on Windows: install the device "
                                  "suite's libraries into the folder '%s'",
-                                 IncludeTrailingPathDelimiter(InstallFolder) + kDeviceSuiteSetup, ModuleVendorFolder()),
+                                 IncludeTrailingPathDelimiter(InstallFolder) + kDeviceSuiteSetup, ModuleVendorFolder(ProgenySdkName)),
                           TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
         }
     } catch (const std::exception& e) {

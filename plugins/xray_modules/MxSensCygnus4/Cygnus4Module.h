@@ -39,8 +39,8 @@ public:
                          const std::string& TargetFolder) override;
 };
 
-// The full path of File in the module's vendor folder; empty when it is not there.
-std::string FindVendorFile(const std::string& File);
+// The full path of File in the vendor folder of the SDK Sdk; empty when it is not there.
+std::string FindVendorFile(const std::string& Sdk, const std::string& File);
 // What the library frees as it goes: the SDK driver, then the MPS4 driver.
 void ReleaseCygnus4Drivers();
 

@@ -60,7 +60,7 @@ TProgenyDriverEnvironment DefaultProgenyDriverEnvironment()
 {
     TProgenyDriverEnvironment environment;
     environment.WrapperFolder = std::filesystem::path(MxModuleBase::ModuleLibraryPath()).parent_path().string();
-    environment.VendorFolder = MxModuleBase::ModuleVendorFolder();
+    environment.VendorFolder = MxModuleBase::ModuleVendorFolder(ProgenySdkName);
     environment.Now = SteadyMilliseconds;
     environment.Wait = [](uint32_t Milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds)); };
     environment.MakeTimer = MakeEventLoopTimer;
@@ -70,7 +70,7 @@ TProgenyDriverEnvironment DefaultProgenyDriverEnvironment()
 TMps4DriverEnvironment DefaultMps4DriverEnvironment()
 {
     TMps4DriverEnvironment environment;
-    environment.ProtocolFolder = MxModuleBase::ModuleVendorFolder();
+    environment.ProtocolFolder = MxModuleBase::ModuleVendorFolder(Mps4SdkName);
     environment.Now = SteadyMilliseconds;
     environment.MakeTimer = MakeEventLoopTimer;
     environment.Post = [](std::function<void()> Work) {

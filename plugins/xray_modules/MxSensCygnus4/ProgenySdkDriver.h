@@ -44,6 +44,8 @@ std::string ProgenyDriverDxStateName(uint8_t State);
 
 inline constexpr const char* ProgenySdk2FileName = "Progeny.SDK.Win32.so";
 inline constexpr const char* ProgenySdk1FileName = "ProgenySDKWin32.so";
+// The SDK's folder name under the installation's vendor folder.
+inline constexpr const char* ProgenySdkName = "ProgenySDK";
 
 // The driver's timer: once enabled, it calls its tick function every second on the main thread
 // until disabled.

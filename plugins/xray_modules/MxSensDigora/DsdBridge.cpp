@@ -30,7 +30,7 @@ TLoadedBridge Bridge;
 
 std::string DsdBridgeFile()
 {
-    const std::filesystem::path file = std::filesystem::path(MxModuleBase::ModuleVendorFolder()) / DsdBridgeFileName;
+    const std::filesystem::path file = std::filesystem::path(MxModuleBase::ModuleVendorFolder(DsdSdkName)) / DsdBridgeFileName;
     std::error_code error;
     return std::filesystem::is_regular_file(file, error) ? file.string() : std::string();
 }
@@ -42,7 +42,7 @@ IDsdBridgeEngine* DsdBridgeEngine()
     const std::string file = DsdBridgeFile();
     if (file.empty()) {
         const std::string expected =
-            (std::filesystem::path(MxModuleBase::ModuleVendorFolder()) / DsdBridgeFileName).string();
+            (std::filesystem::path(MxModuleBase::ModuleVendorFolder(DsdSdkName)) / DsdBridgeFileName).string();
         Bridge.Problem = "The Digora scanner driver is not installed: its bridge library " + expected + " is missing.";
         LogDevice(Bridge.Problem, llInfo);
         return nullptr;

@@ -1,5 +1,5 @@
 // The vendor bridge: a library of ours built against the maker's DSD engine, which exists only for
-// Windows. When there is one it lies in the module's vendor folder ("<ModuleVendorFolder>/
+// Windows. When there is one it lies in the vendor folder of the DSD SDK ("<ModuleVendorFolder(DSD)>/
 // DsdBridge.so"), is loaded by its full path the first time a control is wanted (never through a
 // search path), and makes the controls of both facades (DsdControl.h, DsdOcx.h). A factory
 // installed in the library (the tests' scripted engines) is asked before the bridge.
@@ -27,6 +27,8 @@ protected:
 };
 
 inline constexpr const char* DsdBridgeFileName = "DsdBridge.so";
+// The SDK's folder name under the installation's vendor folder, shared with the Digora package.
+inline constexpr const char* DsdSdkName = "DSD";
 inline constexpr const char* DsdBridgeEntryName = "DsdBridgeEngine";
 using TDsdBridgeEntry = IDsdBridgeEngine* (*)();
 

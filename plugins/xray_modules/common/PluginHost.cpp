@@ -137,10 +137,10 @@ std::string ModuleIniFileName()
     return SystemFolderPath(TSystemFolder::UserConfig) + "/Orbenta/modules/" + library.stem().string() + ".ini";
 }
 
-std::string ModuleVendorFolder()
+std::string ModuleVendorFolder(const std::string& Sdk)
 {
     const std::filesystem::path library(ModuleLibraryPath());
-    return (library.parent_path() / library.stem()).string();
+    return (library.parent_path() / "vendor" / Sdk).string();
 }
 
 }  // namespace orbenta::MxModuleBase

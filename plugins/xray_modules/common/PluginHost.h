@@ -33,8 +33,10 @@ std::string ModuleLibraryPath();
 // The module's own settings file: "<config>/modules/<library name without extension>.ini" in the
 // user's configuration folder, never beside the library (an installation is read-only).
 std::string ModuleIniFileName();
-// The folder a module's vendor libraries are loaded from by full path: the library's folder joined
-// with the library's name without extension. Nothing edits the search path.
-std::string ModuleVendorFolder();
+// The folder a module's vendor libraries of the SDK Sdk are loaded from by full path:
+// "vendor/<Sdk>" in the folder of the module libraries, lib/orbenta/vendor/<Sdk> of an
+// installation, where every module and package that uses the SDK finds it. Nothing edits the
+// search path.
+std::string ModuleVendorFolder(const std::string& Sdk);
 
 }  // namespace orbenta::MxModuleBase

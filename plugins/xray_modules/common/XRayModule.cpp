@@ -459,7 +459,7 @@ bool TXRayModule::OpenModule()
 {
     try {
         if (IConfigLink* link = PluginLink()) SetPluginAppHandle(link->GetApplicationHandle());
-        // A module with vendor libraries loads them by full path from ModuleVendorFolder(); the
+        // A module with vendor libraries loads them by full path from ModuleVendorFolder(Sdk); the
         // search path stays as it is.
         Opened = DoOpen();
         return Opened;

@@ -211,7 +211,7 @@ public:
     bool UsesAllDevices = false;
     uint8_t PollMode = 1;
     uint8_t XrayTriggerMode = 1;
-    // Kept for modules whose vendor library lies in ModuleVendorFolder(); the search path is never
+    // Kept for modules whose vendor library lies in ModuleVendorFolder(Sdk); the search path is never
     // changed for it.
     bool NeedsModulePath = false;
     TToothStatusData ToothStatus;

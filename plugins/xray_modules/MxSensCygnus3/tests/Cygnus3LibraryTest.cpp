@@ -30,11 +30,11 @@ protected:
     {
         orbenta::testing::TestApp();
         const std::string lib = folder_.PathOf("lib");
-        fs::create_directories(lib + "/MxSensCygnus3");
+        fs::create_directories(lib + "/vendor/ccd38if");
         fs::copy_file(OB_MX_SENS_CYGNUS3_LIBRARY, lib + "/MxSensCygnus3.so");
-        fs::copy_file(OB_FAKE_CCD38, lib + "/MxSensCygnus3/libccd38if.so");
-        for (const std::string& path : {lib, lib + "/MxSensCygnus3", lib + "/MxSensCygnus3.so",
-                                        lib + "/MxSensCygnus3/libccd38if.so"})
+        fs::copy_file(OB_FAKE_CCD38, lib + "/vendor/ccd38if/libccd38if.so");
+        for (const std::string& path : {lib, lib + "/vendor", lib + "/vendor/ccd38if", lib + "/MxSensCygnus3.so",
+                                        lib + "/vendor/ccd38if/libccd38if.so"})
             fs::permissions(path, fs::perms(0755));
         std::string errors;
         int32_t version = 0;
@@ -44,7 +44,7 @@ protected:
         ASSERT_TRUE(module_) << error;
         // The test's own handle reaches the capture library the module loads.
         std::string reason;
-        capture_ = LoadPluginLibrary(lib + "/MxSensCygnus3/libccd38if.so", reason);
+        capture_ = LoadPluginLibrary(lib + "/vendor/ccd38if/libccd38if.so", reason);
         ASSERT_NE(nullptr, capture_) << reason;
         script_ = reinterpret_cast<TFakeCcd38ScriptFunction>(::dlsym(capture_, FakeCcd38ScriptName))();
     }

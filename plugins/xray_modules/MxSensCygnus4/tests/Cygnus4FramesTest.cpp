@@ -116,9 +116,9 @@ TEST_F(Cygnus4FramesTest, DeviceSettingsOfAFixedDeviceWithoutANameInTheInstalled
 {
     // An SDK1 library in the vendor folder with its fake wrapper beside the module: the
     // ClearVision has no SDK1 name.
-    const std::string sdk = VendorFolder() + "/ProgenySDKWin32.so.1.5.0";
-    folder_.WriteFile("lib/MxSensCygnus4/ProgenySDKWin32.so.1.5.0", "sdk");
-    fs::create_symlink("ProgenySDKWin32.so.1.5.0", VendorFolder() + "/ProgenySDKWin32.so");
+    const std::string sdk = VendorFolder(ProgenySdkName) + "/ProgenySDKWin32.so.1.5.0";
+    folder_.WriteFile(VendorFile(ProgenySdkName, "ProgenySDKWin32.so.1.5.0"), "sdk");
+    fs::create_symlink("ProgenySDKWin32.so.1.5.0", VendorFolder(ProgenySdkName) + "/ProgenySDKWin32.so");
     const std::string wrapper = folder_.PathOf("lib/ProgenySdkWrapper_1_5_0.so");
     fs::copy_file(OB_FAKE_PROGENY_WRAPPER_V1, wrapper);
     fs::permissions(wrapper, fs::perms(0755));
@@ -173,8 +173,8 @@ TEST_F(Cygnus4FramesTest, TheDeviceListComesFromTheDriversSdkNotFromTheEditedFol
 {
     // SDK1 in the vendor folder, where the driver looks while no acquisition named a folder; an
     // SDK2, which the driver would prefer, only in the folder the edit names.
-    folder_.WriteFile("lib/MxSensCygnus4/ProgenySDKWin32.so.1.5.0", "sdk");
-    fs::create_symlink("ProgenySDKWin32.so.1.5.0", VendorFolder() + "/ProgenySDKWin32.so");
+    folder_.WriteFile(VendorFile(ProgenySdkName, "ProgenySDKWin32.so.1.5.0"), "sdk");
+    fs::create_symlink("ProgenySDKWin32.so.1.5.0", VendorFolder(ProgenySdkName) + "/ProgenySDKWin32.so");
     fs::create_directories(folder_.PathOf("suite"));
     folder_.WriteFile("suite/Progeny.SDK.Win32.so.2.1.0", "sdk");
     fs::create_symlink("Progeny.SDK.Win32.so.2.1.0", folder_.PathOf("suite/Progeny.SDK.Win32.so"));

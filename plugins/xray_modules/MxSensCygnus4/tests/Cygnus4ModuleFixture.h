@@ -97,7 +97,8 @@ protected:
     void SetUp() override
     {
         orbenta::testing::TestApp();
-        fs::create_directories(VendorFolder());
+        fs::create_directories(VendorFolder(Mps4SdkName));
+        fs::create_directories(VendorFolder(ProgenySdkName));
         fs::create_directories(folder_.PathOf("locks"));
         const std::string library = folder_.PathOf("lib/MxSensCygnus4.so");
         fs::copy_file(OB_MX_SENS_CYGNUS4_LIBRARY, library);
@@ -118,11 +119,17 @@ protected:
         for (void* handle : handles_) ::dlclose(handle);
     }
 
-    std::string VendorFolder() const { return folder_.PathOf("lib/MxSensCygnus4"); }
+    // The installation's folder of an SDK beside the module library.
+    std::string VendorFolder(const std::string& Sdk) const { return folder_.PathOf("lib/vendor/" + Sdk); }
+    // The same relative to the test's folder, for its WriteFile.
+    static std::string VendorFile(const std::string& Sdk, const std::string& File)
+    {
+        return "lib/vendor/" + Sdk + "/" + File;
+    }
 
     void InstallProtocolComponent()
     {
-        const std::string component = VendorFolder() + "/" + Mps4ProtocolFileName;
+        const std::string component = VendorFolder(Mps4SdkName) + "/" + Mps4ProtocolFileName;
         fs::copy_file(OB_FAKE_MPS4_PROTOCOL, component);
         fs::permissions(component, fs::perms(0755));
         std::string reason;

@@ -322,11 +322,13 @@ TEST_F(Cygnus4ModuleTest, DetectionFindsTheVendorsLibrariesInTheVendorFolderOnly
          {"Progeny MPSe/VisionDX@-1", "Progeny Vision DX sensor@-1"}},
         {"an intra-oral place taken", {"MPS4Protocol.so"}, 2, true, {}},
     };
-    fs::remove(VendorFolder() + "/MPS4Protocol.so");
+    fs::remove(VendorFolder(Mps4SdkName) + "/MPS4Protocol.so");
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        for (const auto& entry : fs::directory_iterator(VendorFolder())) fs::remove(entry.path());
-        for (const char* file : c.Files) folder_.WriteFile(std::string("lib/MxSensCygnus4/") + file, "x");
+        for (const char* sdk : {Mps4SdkName, ProgenySdkName})
+            for (const auto& entry : fs::directory_iterator(VendorFolder(sdk))) fs::remove(entry.path());
+        for (const std::string file : c.Files)
+            folder_.WriteFile(VendorFile(file == "MPS4Protocol.so" ? Mps4SdkName : ProgenySdkName, file), "x");
         module_->ClearDeviceInstances();
         TNotingConfig config;
         config.TakenIntraOralPlace = c.TakenIntraOralPlace;
@@ -337,7 +339,7 @@ TEST_F(Cygnus4ModuleTest, DetectionFindsTheVendorsLibrariesInTheVendorFolderOnly
     // A kind the configuration holds already is found but not offered again.
     TNotingConfig holding;
     holding.DeviceIDs[0] = "Progeny MPSe/VisionDX";
-    folder_.WriteFile("lib/MxSensCygnus4/MPS4Protocol.so", "x");
+    folder_.WriteFile(VendorFile(Mps4SdkName, "MPS4Protocol.so"), "x");
     module_->ClearDeviceInstances();
     EXPECT_TRUE(module_->DetectDevices(&holding));
     EXPECT_EQ(0, module_->GetDeviceInstanceCount());
@@ -370,8 +372,8 @@ TEST_F(Cygnus4ModuleTest, DriverInstallationFollowsTheAssignedDevices)
         const std::string target = folder_.PathOf("target");
         fs::remove_all(target);
         fs::create_directories(target);
-        fs::remove(VendorFolder() + "/MPS4Protocol.so");
-        if (c.ComponentThere) folder_.WriteFile("lib/MxSensCygnus4/MPS4Protocol.so", "x");
+        fs::remove(VendorFolder(Mps4SdkName) + "/MPS4Protocol.so");
+        if (c.ComponentThere) folder_.WriteFile(VendorFile(Mps4SdkName, "MPS4Protocol.so"), "x");
         link_.Answer = c.Answer;
         link_.Messages.clear();
         TNotingConfig config;
@@ -380,7 +382,7 @@ TEST_F(Cygnus4ModuleTest, DriverInstallationFollowsTheAssignedDevices)
         EXPECT_EQ(c.Copied, fs::exists(target + "/MPS4Protocol.so"));
         EXPECT_EQ(c.Boxes, link_.Messages.size());
         if (c.ComponentThere && !link_.Messages.empty()) {
-            EXPECT_EQ("Progeny SDK found in folder '" + VendorFolder() + "/'\r\n\r\nInstall the SDK anyway?",
+            EXPECT_EQ("Progeny SDK found in folder '" + VendorFolder(Mps4SdkName) + "/'\r\n\r\nInstall the SDK anyway?",
                       link_.Messages.front());
         }
     }
@@ -389,8 +391,8 @@ TEST_F(Cygnus4ModuleTest, DriverInstallationFollowsTheAssignedDevices)
 TEST_F(Cygnus4ModuleTest, ASuiteDeviceDeliversItsImageAndClosingTheModuleReleasesTheSdk)
 {
     // The SDK2 library in the vendor folder, its fake wrapper beside the module.
-    folder_.WriteFile("lib/MxSensCygnus4/Progeny.SDK.Win32.so.2.1.0", "sdk");
-    fs::create_symlink("Progeny.SDK.Win32.so.2.1.0", VendorFolder() + "/Progeny.SDK.Win32.so");
+    folder_.WriteFile(VendorFile(ProgenySdkName, "Progeny.SDK.Win32.so.2.1.0"), "sdk");
+    fs::create_symlink("Progeny.SDK.Win32.so.2.1.0", VendorFolder(ProgenySdkName) + "/Progeny.SDK.Win32.so");
     const std::string wrapper = folder_.PathOf("lib/ProgenySdkWrapper_2_1_0.so");
     fs::copy_file(OB_FAKE_PROGENY_WRAPPER_V2, wrapper);
     fs::permissions(wrapper, fs::perms(0755));

@@ -14,6 +14,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/tests/QtTestApp.h"
 #include "plugins/xray_modules/MxSensDigora/DigoraModule.h"
+#include "plugins/xray_modules/MxSensDigora/DsdBridge.h"
 #include "plugins/xray_modules/MxSensDigora/PctConnection.h"
 #include "plugins/xray_modules/MxSensDigora/tests/DigoraTestSupport.h"
 #include "plugins/xray_modules/MxSensDigora/tests/FakeDsdOcx.h"
@@ -118,7 +119,7 @@ TEST_F(PctConnectionTest, AnOpeningTheScannerRefusesIsShownWithItsStatus)
     SetDsdOcxFactory({});
     device.GetDeviceInfo()->CloseConnection(true);
     EXPECT_FALSE(Open(device));
-    const std::string bridge = (std::filesystem::path(MxModuleBase::ModuleVendorFolder()) / "DsdBridge.so").string();
+    const std::string bridge = (std::filesystem::path(MxModuleBase::ModuleVendorFolder(DsdSdkName)) / "DsdBridge.so").string();
     EXPECT_EQ(std::vector<std::string>{"Fatal error loading Digora OCX: \r\n\r\nThe Digora scanner driver is not installed: "
                                        "its bridge library " + bridge + " is missing."},
               TakeMessages());
