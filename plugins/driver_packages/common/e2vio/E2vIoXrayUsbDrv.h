@@ -91,6 +91,9 @@ public:
     bool GetSensorInfo(bool Large, TE2vSensorInfo& Info, std::string& CalibrationFile);
     bool ReadLargeSensorParameters(TE2vSensorParameters& Parameters);
     bool ReadSmallSensorParameters(TE2vSensorParameters& Parameters);
+    // The flat-field calibration of 12 images for the large or the small sensor; true when it
+    // finished.
+    bool Calibrate(QWidget* Owner, bool Large);
     // Asks for a calibration file and copies it into the calibration folder.
     bool ImportCalibrationFile(QWidget* Owner);
     // The same for a chosen file: only a regular file outside the calibration folder is copied.
