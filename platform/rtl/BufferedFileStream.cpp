@@ -26,6 +26,7 @@ TBufferedFileStream::TBufferedFileStream(const std::string& FileName, uint32_t M
     : TFileStream(FileName, Mode), buffer_(static_cast<size_t>(std::max<int32_t>(BufferSize, 1)))
 {
     buffered_ = true;
+    fileSize_ = TFileStream::Size();
     Synchronise(true);
 }
 
@@ -46,6 +47,7 @@ void TBufferedFileStream::Flush()
     const int64_t count = bufferEnd_ - bufferStart_;
     if (TFileStream::Write(buffer_.data(), count) != count) throw EWriteError("Stream write error");
     modified_ = false;
+    fileSize_ = std::max(fileSize_, bufferEnd_);
 }
 
 void TBufferedFileStream::Synchronise(bool ReadAhead)
@@ -89,6 +91,7 @@ int64_t TBufferedFileStream::Write(const void* Buffer, int64_t Count)
         const int64_t n = TFileStream::Write(Buffer, Count);
         position_ += n;
         bufferStart_ = bufferEnd_ = position_;
+        fileSize_ = std::max(fileSize_, position_);
         return n;
     }
     // The window is reloaded at the position, so the file's bytes surround the written ones.
@@ -108,6 +111,7 @@ int64_t TBufferedFileStream::Seek(int64_t Offset, TSeekOrigin Origin)
     }
     if (Origin == TSeekOrigin::soEnd) {
         Flush();
+        fileSize_ = TFileStream::Size();
         position_ = TFileStream::Seek(Offset, TSeekOrigin::soEnd);
         bufferStart_ = bufferEnd_ = position_;
         return position_;
@@ -124,8 +128,8 @@ int64_t TBufferedFileStream::Seek(int64_t Offset, TSeekOrigin Origin)
 
 int64_t TBufferedFileStream::Size()
 {
-    const int64_t onDisk = TFileStream::Size();
-    return modified_ ? std::max(onDisk, bufferEnd_) : onDisk;
+    if (fileSize_ < 0) return fileSize_;  // no regular file
+    return modified_ ? std::max(fileSize_, bufferEnd_) : fileSize_;
 }
 
 void TBufferedFileStream::SetSize(int64_t NewSize)
@@ -142,6 +146,7 @@ void TBufferedFileStream::SetSize(int64_t NewSize)
         throw;
     }
     buffered_ = true;
+    fileSize_ = NewSize;
     if (synchronised) bufferStart_ = bufferEnd_ = position_;
 }
 

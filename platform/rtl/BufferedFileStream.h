@@ -25,7 +25,9 @@ public:
     int64_t Read(void* Buffer, int64_t Count) override;
     int64_t Write(const void* Buffer, int64_t Count) override;
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
-    // The file's size, including window bytes not yet written back.
+    // The file's size, including window bytes not yet written back: taken at the open and kept by
+    // this stream's own writes, so that a reader checking the bytes left before each element makes
+    // no system call; a seek from the end takes the file's size anew.
     int64_t Size() override;
     void SetSize(int64_t NewSize) override;
 
@@ -43,6 +45,7 @@ private:
     int64_t position_ = 0;
     int64_t bufferStart_ = 0;
     int64_t bufferEnd_ = 0;
+    int64_t fileSize_ = 0;
     std::vector<uint8_t> buffer_;
     bool modified_ = false;
     bool buffered_ = false;

@@ -70,7 +70,8 @@ TEST_F(BufferedFileStreamTest, RandomOperationsMatchAPlainFileStream)
                     } else {
                         ASSERT_LE(n, m);
                     }
-                    ASSERT_EQ(std::string(expected.data(), static_cast<size_t>(n)), std::string(got.data(), static_cast<size_t>(n)));
+                    const auto delivered = static_cast<size_t>(n);
+                    ASSERT_EQ(std::string(expected.data(), delivered), std::string(got.data(), delivered));
                     oraclePosition += n;
                 } else if (kind <= 6) {  // write
                     const int64_t count = std::uniform_int_distribution<int64_t>(1, 2 * bufferSize + 3)(random);
@@ -102,6 +103,8 @@ TEST_F(BufferedFileStreamTest, RandomOperationsMatchAPlainFileStream)
                     ASSERT_EQ(oraclePosition, stream.Position());
                 }
                 ASSERT_EQ(oraclePosition, stream.Position());
+                oracle.flush();
+                ASSERT_EQ(static_cast<int64_t>(fs::file_size(theirs)), stream.Size());
                 ASSERT_LE(stream.WindowStart(), stream.Position());
                 ASSERT_LE(stream.Position(), stream.WindowEnd());
             }

@@ -1,7 +1,8 @@
 // The asymmetric test picture every acquisition road is checked with: Width x Height 16-bit
 // samples, strictly increasing in reading order (left to right, top to bottom), so that any turn
 // or mirror, and any monotone reduction to fewer bits, shows in the stored image. The same picture
-// as raw samples, as a packed 16-bit DIB (bottom-up, with its pixel size) and as an 8-bit BMP file.
+// as raw samples, as a packed 16-bit DIB (bottom-up, with its pixel size), as an 8-bit BMP file and
+// as an uncompressed 16-bit TIFF file (top row first, with its pixel size).
 #pragma once
 
 #include <cmath>
@@ -78,6 +79,53 @@ inline std::vector<uint8_t> FakeBmp8(const std::vector<uint16_t>& TopDown, int32
             bmp[offset + stride * static_cast<size_t>(Height - 1 - y) + static_cast<size_t>(x)] =
                 static_cast<uint8_t>(TopDown[static_cast<size_t>(y * Width + x)] >> 8);
     return bmp;
+}
+
+// A baseline little-endian TIFF file: one strip of 16-bit gray samples (black is zero), top row
+// first, the pixel size as pixels per centimetre.
+inline std::vector<uint8_t> FakeTiff16(const std::vector<uint16_t>& TopDown, int32_t Width, int32_t Height,
+                                       double PixelSizeUm)
+{
+    struct TEntry {
+        uint16_t Tag, Type;
+        uint32_t Count, Value;
+    };
+    const uint32_t pixelBytes = static_cast<uint32_t>(TopDown.size() * 2);
+    const uint32_t entries = 12;
+    const uint32_t ifd = 8;
+    const uint32_t rationals = ifd + 2 + entries * 12 + 4;
+    const uint32_t pixels = rationals + 16;
+    const TEntry table[entries] = {
+        {256, 4, 1, static_cast<uint32_t>(Width)}, {257, 4, 1, static_cast<uint32_t>(Height)},
+        {258, 3, 1, 16},                           {259, 3, 1, 1},
+        {262, 3, 1, 1},                            {273, 4, 1, pixels},
+        {277, 3, 1, 1},                            {278, 4, 1, static_cast<uint32_t>(Height)},
+        {279, 4, 1, pixelBytes},                   {282, 5, 1, rationals},
+        {283, 5, 1, rationals + 8},                {296, 3, 1, 3},
+    };
+    std::vector<uint8_t> tiff(pixels + pixelBytes, 0);
+    tiff[0] = 'I';
+    tiff[1] = 'I';
+    PutLe16(tiff, 2, 42);
+    PutLe32(tiff, 4, ifd);
+    PutLe16(tiff, ifd, static_cast<uint16_t>(entries));
+    for (uint32_t i = 0; i < entries; ++i) {
+        const size_t at = ifd + 2 + 12 * i;
+        PutLe16(tiff, at, table[i].Tag);
+        PutLe16(tiff, at + 2, table[i].Type);
+        PutLe32(tiff, at + 4, table[i].Count);
+        if (table[i].Type == 3)
+            PutLe16(tiff, at + 8, static_cast<uint16_t>(table[i].Value));
+        else
+            PutLe32(tiff, at + 8, table[i].Value);
+    }
+    const auto denominator = static_cast<uint32_t>(std::lround(PixelSizeUm * 1000));
+    for (const uint32_t at : {rationals, rationals + 8}) {
+        PutLe32(tiff, at, 10000000);
+        PutLe32(tiff, at + 4, denominator);
+    }
+    std::memcpy(&tiff[pixels], TopDown.data(), pixelBytes);
+    return tiff;
 }
 
 }  // namespace orbenta::fakesdk

@@ -54,7 +54,8 @@ protected:
         fs::create_directories(plugins + "/vendor/ccd38if");
         fs::copy_file(OB_MX_SENS_CYGNUS3_LIBRARY, plugins + "/MxSensCygnus3.so");
         fs::copy_file(OB_FAKE_CCD38, plugins + "/vendor/ccd38if/libccd38if.so");
-        for (const std::string& path : {plugins, plugins + "/vendor", plugins + "/vendor/ccd38if", plugins + "/MxSensCygnus3.so",
+        for (const std::string& path : {plugins, plugins + "/vendor", plugins + "/vendor/ccd38if",
+                                        plugins + "/MxSensCygnus3.so",
                                         plugins + "/vendor/ccd38if/libccd38if.so"})
             fs::permissions(path, fs::perms(0755));
         std::string reason;

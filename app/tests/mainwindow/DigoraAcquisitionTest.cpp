@@ -44,7 +44,8 @@ protected:
         fs::create_directories(plugins + "/vendor/DSD");
         fs::copy_file(OB_MX_SENS_DIGORA_LIBRARY, plugins + "/MxSensDigora.so");
         if (WithBridge) fs::copy_file(OB_FAKE_DSD_BRIDGE, plugins + "/vendor/DSD/DsdBridge.so");
-        for (const std::string& path : {plugins, plugins + "/vendor", plugins + "/vendor/DSD"}) fs::permissions(path, fs::perms(0755));
+        for (const std::string& path : {plugins, plugins + "/vendor", plugins + "/vendor/DSD"})
+            fs::permissions(path, fs::perms(0755));
         orbenta::testing::UseXrayModuleFolder(plugins, false);
         StoreBinding(StoreDevice);
         RestartProgram();

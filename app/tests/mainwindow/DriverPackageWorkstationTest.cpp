@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -63,7 +64,8 @@ TEST_F(DriverPackageWorkstationTest, AConfigurationAddedInTheDeviceDialogAcquire
     const std::string probe = "Base probe X-ray sensor (ObDrvAcqBaseProbe.so)";
     ASSERT_TRUE(WithModalForm<TConfigDevForm>([&] { Item("CfgDevSettingsItem")->trigger(); }, [&](TConfigDevForm& Form) {
         Form.OptionsNb->setCurrentWidget(Form.findChild<QWidget*>("XrayDriversPage"));
-        const QList<QListWidgetItem*> found = Form.XrayDriversLb->findItems(QString::fromStdString(probe), Qt::MatchExactly);
+        const QList<QListWidgetItem*> found =
+            Form.XrayDriversLb->findItems(QString::fromStdString(probe), Qt::MatchExactly);
         ASSERT_EQ(1, found.size()) << Form.XrayDriversLb->count();
         // Only still-image drivers: the video probe's video-only driver is not offered.
         EXPECT_TRUE(Form.XrayDriversLb->findItems("Probe live video (ObDrvAcqProbe.so)", Qt::MatchExactly).isEmpty());
@@ -73,6 +75,9 @@ TEST_F(DriverPackageWorkstationTest, AConfigurationAddedInTheDeviceDialogAcquire
         ASSERT_TRUE(WithModalForm<QDialog>([&] { Form.XrayCfgAddBtn->click(); },
                                            [&](QDialog& Settings) {
                                                ASSERT_EQ("BaseProbeConfigDlg", Settings.objectName().toStdString());
+                                               // The driver knows the file of its library.
+                                               const auto* file = Settings.findChild<QLabel*>("PackageFileLabel");
+                                               EXPECT_EQ("ObDrvAcqBaseProbe.so", file->text().toStdString());
                                                Settings.findChild<QLineEdit*>("SensorNameEdit")->setText("Chair 1");
                                            },
                                            "OKBtn"));

@@ -45,6 +45,8 @@ void TDriverPackage::AfterConstruction() { ActivatePackageLanguage(); }
 
 void TDriverPackage::AddDriver(const IntfPtr<TDriver>& Driver)
 {
+    // The section is taken now, while the package surely lives: a driver may outlive it.
+    Driver->PackageSection();
     drivers_.push_back(IntfPtr<IDriver>(static_cast<IDriver*>(Driver.get())));
 }
 
@@ -97,7 +99,11 @@ std::string TDriver::GetPackageFileName()
     Dl_info info{};
     if (::dladdr(reinterpret_cast<const void*>(&TDriver::GetPackageFileName), &info) == 0 || info.dli_fname == nullptr)
         return {};
-    return std::filesystem::path(info.dli_fname).filename().string();
+    // The program's loader opens a library as "/proc/self/fd/<n>" of the checked file, which
+    // stays open: resolved, that names the file itself.
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::weakly_canonical(info.dli_fname, error);
+    return (error ? std::filesystem::path(info.dli_fname) : path).filename().string();
 }
 
 IntfPtr<IHvxMemory> TDriver::BitmapBlock(const QImage& Bitmap)

@@ -65,7 +65,7 @@ protected:
     TDriverPackage(IAppIntfForDriverPackages* AppIntf, IPersistentValues* Settings);
     ~TDriverPackage() override;
 
-    // Keeps a reference to the driver, in creation order.
+    // Keeps a reference to the driver, in creation order, and gives it its package section.
     void AddDriver(const IntfPtr<TDriver>& Driver);
     // One more language section of the library (a vendor constructor names its own).
     static void AddLanguageSection(const std::string& Section);
@@ -97,7 +97,7 @@ public:
 
     // "<settings description> (<driver name>)" of the current configuration.
     std::string GetDisplayName();
-    // The name (without folder) of the library that holds the driver.
+    // The name (without folder) of the library file that holds the driver.
     static std::string GetPackageFileName();
 
     TDriverPackage* Package() const { return package_; }

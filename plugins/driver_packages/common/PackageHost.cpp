@@ -39,6 +39,9 @@ void BindPackageHost(IAppIntfForDriverPackages* AppIntf)
     AppIntf->GetApplicationLog(binding.core->ApplicationLog);
     AppIntf->GetHintIndicator(binding.core->HintIndicator);
     AppIntf->GetProgressIndicator(binding.core->ProgressIndicator);
+    // A package made again in a loaded library finds the strings of the one before still loaded
+    // (its drivers may outlive it); the host's language may have changed since.
+    if (GlobalLangManager->IsActive()) GlobalLangManager->SetActive(false);
     GlobalLangManager->SetLocaleId(AppIntf->GetLanguageLcid());
 }
 
@@ -55,8 +58,6 @@ void UnbindPackageHost()
     if (!binding.core) return;
     if (ApplicationBaseCore == binding.core.get()) ApplicationBaseCore = binding.previousCore;
     binding.core.reset();
-    // The next package of this library sets its host's language again.
-    GlobalLangManager->SetActive(false);
     binding.appIntf.reset();
 }
 

@@ -115,6 +115,10 @@ public:
             QDialog dialog(static_cast<QWidget*>(ParentWnd));
             dialog.setObjectName("BaseProbeConfigDlg");
             auto* layout = new QVBoxLayout(&dialog);
+            // The library the driver lives in, as a package's information shows it.
+            auto* file = new QLabel(QString::fromStdString(GetPackageFileName()), &dialog);
+            file->setObjectName("PackageFileLabel");
+            layout->addWidget(file);
             auto* name = new QLineEdit(&dialog);
             name->setObjectName("SensorNameEdit");
             name->setText(QString::fromStdString(GetDriverSettings()->GetString("SensorName", "")));

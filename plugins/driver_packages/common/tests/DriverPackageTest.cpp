@@ -203,8 +203,10 @@ TEST_F(DriverPackageTest, ToothPropertyDefaultsAreKeyedByModalityPositionAndSubK
     driver.SetDefNoiseFilter("Pan", 2.5);
 
     const IntfPtr<IPersistentValues> defs = driver.Info()->GetToothPropertyDefs();
-    const IntfPtr<IPersistentValues> rotation =
-        defs->GetValues("Rotation", false)->GetValues("ValueItems", false)->GetValues("Angle", false)->GetValues("Values", false);
+    const IntfPtr<IPersistentValues> rotation = defs->GetValues("Rotation", false)
+                                                    ->GetValues("ValueItems", false)
+                                                    ->GetValues("Angle", false)
+                                                    ->GetValues("Values", false);
     EXPECT_EQ(36, rotation->GetCount());
     EXPECT_EQ(11, rotation->GetInteger("Intra-11-", 0));
     EXPECT_EQ(99, rotation->GetInteger("Intra-25-", 0));
@@ -247,6 +249,71 @@ TEST_F(DriverPackageTest, TheDisplayNameJoinsSettingsDescriptionAndDriverName)
         settings->SetString("DriverID", c.DriverId);
         EXPECT_EQ(c.Expected, driver->GetDisplayName());
     }
+}
+
+class TTestVideoDriver : public TVideoDriver {
+public:
+    TTestVideoDriver() : TVideoDriver(nullptr) {}
+    std::string GetDescription() override { return "Camera"; }
+    std::string GetDriverId() override { return "Camera"; }
+    bool CanConfigure() override { return false; }
+    bool Configure(TObHandle, TObHandle) override { return false; }
+    bool StartVideo(TObHandle, TObHandle, IVideoAcquisitionMgr*) override { return false; }
+    bool StopVideo() override { return true; }
+    void ToggleLiveFreeze() override {}
+    void DoGrab() override {}
+    void ToggleRecord() override {}
+    void PatientChanged() override {}
+    bool IsInUse() override { return false; }
+    void InitInfo(bool IsFirst) override
+    {
+        if (IsFirst) AddButtonImage({Filled(16, Qt::red), Filled(20, Qt::green), Filled(32, Qt::blue)}, 1);
+        if (IsFirst) AddDefButton(Filled(16, Qt::red));
+        if (IsFirst) AddDefButton(Filled(32, Qt::blue));
+    }
+};
+
+TEST_F(DriverPackageTest, AVideoDriversDefaultButtonHoldsOneImagePerWidth)
+{
+    const IntfPtr<TTestVideoDriver> driver = MakeIntf<TTestVideoDriver>();
+    try {
+        driver->AddDefButton(Filled(16, Qt::red));
+        FAIL() << "no refusal";
+    } catch (const Exception& e) {
+        EXPECT_EQ("Error in TVideoDriver.AddDefButton: Must be called in InitInfo method", e.Message);
+    }
+    const IntfPtr<IPersistentValues> info = driver->GetDriverInfo();
+    EXPECT_TRUE(Supports<IVideoAcquireDriver2>(static_cast<IDriver*>(driver.get())));
+    EXPECT_FALSE(Supports<IImageAcquireDriver>(static_cast<IDriver*>(driver.get())));
+    const IntfPtr<IPersistentValues> images = info->GetValues("DefButton", false)->GetValues("ButtonImages", false);
+    ASSERT_EQ(3, images->GetCount());
+    std::vector<int32_t> widths;
+    for (int32_t i = 0; i < images->GetCount(); ++i)
+        widths.push_back(images->GetValuesAt(i, false)->GetInteger("ImageWidth", 0));
+    EXPECT_EQ((std::vector<int32_t>{20, 16, 32}), widths);
+}
+
+class TTestCtImageMgr : public TCtImageMgr {
+public:
+    TTestCtImageMgr() : TCtImageMgr(nullptr) {}
+    std::string GetDescription() override { return "CT store"; }
+    std::string GetDriverId() override { return "CtStore"; }
+    bool CanConfigure() override { return false; }
+    bool Configure(TObHandle, TObHandle) override { return false; }
+    bool OpenCtImage(IPersistentValues*) override { return false; }
+    bool ListCtImages(IPersistentValues*) override { return false; }
+};
+
+TEST_F(DriverPackageTest, TheCtImageManagerIsTypeFourAndAnswersTheUncalledOperationsWithNothing)
+{
+    const IntfPtr<TTestCtImageMgr> driver = MakeIntf<TTestCtImageMgr>();
+    const IntfPtr<ICtImageMgrDriver> ct = Supports<ICtImageMgrDriver>(static_cast<IDriver*>(driver.get()));
+    ASSERT_TRUE(ct);
+    EXPECT_FALSE(Supports<IImageAcquireDriver>(static_cast<IDriver*>(driver.get())));
+    EXPECT_FALSE(ct->CtReserved1(nullptr, nullptr, nullptr));
+    EXPECT_EQ(0, ct->CtReserved2());
+    EXPECT_FALSE(ct->CtReserved8());
+    EXPECT_EQ(ct->GetDriverInfo().get(), ct->GetDriverInfo().get());
 }
 
 TEST_F(DriverPackageTest, ErrorsOfTheLibraryReachTheHostLog)

@@ -13,6 +13,7 @@
 #include "acquisition/loader/VendorLibrary.h"
 #include "foundation/tests/ChildProcess.h"
 #include "platform/tests/TestSupport.h"
+#include "platform/tests/ToolRunner.h"
 #include "tests/fakesdk/FakeImages.h"
 #include "tests/fakesdk/FakeSdk.h"
 
@@ -50,6 +51,22 @@ TEST(FakeKitTest, TheDibKeepsItsRowsBottomUpWithThePixelSize)
     uint16_t firstStored = 0;
     std::memcpy(&firstStored, &dib[40], 2);
     EXPECT_EQ(raw[4 * 7], firstStored);  // the bottom row first
+}
+
+// tiffinfo, libtiff's own tool, reads the file: its size, samples, resolution and first samples.
+TEST(FakeKitTest, TheTiffFileIsReadByLibtiffWithItsPixelSize)
+{
+    testing_support::TTempFolder folder("faketiff");
+    const std::vector<uint16_t> raw = fakesdk::FakeRaw16(7, 5);
+    const std::vector<uint8_t> tiff = fakesdk::FakeTiff16(raw, 7, 5, 18.5);
+    const std::string file = folder.WriteFile("picture.tif", std::string(tiff.begin(), tiff.end()));
+    const testing_support::TToolResult info = testing_support::RunToolCapture({"tiffinfo", "-d", file});
+    ASSERT_EQ(0, info.ExitCode) << info.Output;
+    for (const char* expected : {"Image Width: 7 Image Length: 5", "Bits/Sample: 16", "min-is-black",
+                                 "Resolution: 540.541, 540.541 pixels/cm"})
+        EXPECT_NE(std::string::npos, info.Output.find(expected)) << expected << "\n" << info.Output;
+    // The first strip's bytes: sample 0 (0), then sample 1 (1911 = 0x0777), little-endian.
+    EXPECT_NE(std::string::npos, info.Output.find(" 00 00 77 07")) << info.Output;
 }
 
 class FakeSdkScriptTest : public ::testing::Test {

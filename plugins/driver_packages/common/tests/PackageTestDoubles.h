@@ -16,7 +16,10 @@ namespace orbenta::ObDrvAcqBase::testing {
 
 class TRecordingLog : public THvxInterfacedObject, public IApplicationLog {
 public:
-    HRESULT QueryInterface(const TGUID& iid, void** obj) override { return QueryInterfaceOf<IApplicationLog>(this, iid, obj); }
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override
+    {
+        return QueryInterfaceOf<IApplicationLog>(this, iid, obj);
+    }
     void LogMessage(const std::string& Text, int32_t, int32_t Level, bool) override { Lines.push_back({Text, Level}); }
     void Notify(const std::string&, int32_t, int32_t, bool) override {}
     void NotifyConfigLink() override {}
@@ -60,7 +63,10 @@ public:
 // A sequence of Count steps of one modality; each step's elements and notes as given.
 class TFakeAcquisitionMgr : public THvxInterfacedObject, public IAcquisitionMgr {
 public:
-    HRESULT QueryInterface(const TGUID& iid, void** obj) override { return QueryInterfaceOf<IAcquisitionMgr>(this, iid, obj); }
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override
+    {
+        return QueryInterfaceOf<IAcquisitionMgr>(this, iid, obj);
+    }
     void AcquisitionReserved1() override {}
     void AcquisitionReserved2() override {}
     IntfPtr<IPersistentValues> GetSequenceStep() override
