@@ -205,6 +205,25 @@ void TImageAcquireDriver::SetDefNoiseFilter(const std::string& Modality, double 
     strength.SetDouble(Modality, "", "", Strength);
 }
 
+void TImageAcquireDriver::SetDefHistostretchFilterEnabled(const std::string& Modality, bool SupressCorners,
+                                                          int32_t PlateInset, int32_t PlateRadius, double BlackClip,
+                                                          double WhiteClip, double Gamma)
+{
+    RequireInfo("SetDefHistostretchFilterEnabled");
+    TToothPropertyValueItem item;
+    const auto at = [&](const char* Name) -> TToothPropertyValueItem& {
+        item.SetValues(ToothPropertyItem("HistostretchFilter", Name).get(), false);
+        return item;
+    };
+    at("Enabled").SetBoolean(Modality, "", "", true);
+    at("BlackClip").SetDouble(Modality, "", "", BlackClip);
+    at("WhiteClip").SetDouble(Modality, "", "", WhiteClip);
+    at("Gamma").SetDouble(Modality, "", "", Gamma);
+    at("SupressCorners").SetBoolean(Modality, "", "", SupressCorners);
+    at("PlateInset").SetInteger(Modality, "", "", PlateInset);
+    at("PlateRadius").SetInteger(Modality, "", "", PlateRadius);
+}
+
 // ---- TVideoDriver ----
 
 IntfPtr<IPersistentValues> TVideoDriver::GetDriverInfo()

@@ -151,6 +151,9 @@ public:
     void SetDefaultIntraRotation(const TIntraAngles& Angles, int32_t LeftBitewing, int32_t RightBitewing);
     // "NoiseFilter" defaults of a modality: enabled, with Strength.
     void SetDefNoiseFilter(const std::string& Modality, double Strength);
+    // "HistostretchFilter" defaults of a modality: enabled, with its clips, gamma and plate mask.
+    void SetDefHistostretchFilterEnabled(const std::string& Modality, bool SupressCorners, int32_t PlateInset,
+                                         int32_t PlateRadius, double BlackClip, double WhiteClip, double Gamma);
 
     TAcquireDriverInfo* Info() const { return info_.get(); }
 

@@ -1,0 +1,276 @@
+// The E2V driver package as the host meets it: a copy of the built library in a package folder,
+// loaded through the host's package loader, with the fake IO USB SDK installed in its vendor
+// folder. The USB-SDK driver's settings dialog stores its values, its acquisition dialog takes the
+// host's sequence from the fake sensor (an asymmetric 12 x 8 picture, inverted, 19 micrometres) and
+// closes when the host is done; without the SDK it names the libraries it looked for.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "acquisition/loader/VendorLibrary.h"
+#include "acquisition/packages/DriverPackages.h"
+#include "foundation/values/PersistentValues.h"
+#include "imaging/core/ImageDataCore.h"
+#include "model/records/ObImageData.h"
+#include "platform/tests/TestSupport.h"
+#include "platform/ui/tests/QtTestApp.h"
+#include "plugins/driver_packages/common/tests/PackageTestDoubles.h"
+#include "tests/fakesdk/FakeImages.h"
+
+namespace orbenta {
+namespace {
+
+namespace fs = std::filesystem;
+using ObDrvAcqBase::testing::TFakeAcquisitionMgr;
+using ObDrvAcqBase::testing::TFakeAppIntf;
+
+// Runs Body on the modal dialog named Name that Command opens, then lets it close (Close: the
+// button pressed afterwards, none to leave it to the dialog).
+bool WithModalDialog(const std::function<void()>& Command, const char* Name, const std::function<void(QDialog&)>& Body,
+                     const char* Close = nullptr)
+{
+    bool ran = false;
+    int polls = 0;
+    std::function<void()> poll = [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if ((dialog == nullptr || !dialog->isVisible() || dialog->objectName() != Name) && ++polls < 3000) {
+            QTimer::singleShot(10, poll);
+            return;
+        }
+        ran = true;
+        ASSERT_NE(nullptr, dialog);
+        ASSERT_EQ(Name, dialog->objectName().toStdString());
+        Body(*dialog);
+        if (Close != nullptr && dialog->isVisible()) dialog->findChild<QPushButton*>(Close)->click();
+    };
+    // A timer, not a posted call: the dialog's own posted work runs while Body waits.
+    QTimer::singleShot(10, poll);
+    Command();
+    return ran;
+}
+
+class E2VPackageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orbenta::testing::TestApp();
+        SetProgramDataVersion(DataModelVersion.Major, DataModelVersion.Minor);
+        ::setenv("OB_FAKE_E2VIO_SCRIPT", folder_.PathOf("script").c_str(), 1);
+        ::setenv("OB_FAKE_E2VIO_LOG", folder_.PathOf("calls").c_str(), 1);
+        folder_.WriteFile("script", "sensor USB#1 2 12 8 0012ABCD\nsensor USB#9 0 12 8 00000009\n");
+        const std::string path = folder_.PathOf("ObDrvAcqE2V.so");
+        fs::copy_file(OB_E2V_PACKAGE, path);
+        fs::permissions(path, fs::perms(0755));
+        packages_.SetFolder(folder_.Path().string());
+        ASSERT_EQ(1, packages_.GetCount());
+        ASSERT_TRUE(packages_.GetItem(0).Load(true));
+        package_ = packages_.GetItem(0).Package;
+        ASSERT_TRUE(package_);
+    }
+    void TearDown() override
+    {
+        package_.reset();
+        packages_.Clear();
+        fs::remove_all(fs::path(VendorSdkFolder("e2vio")).parent_path());
+        ::unsetenv("OB_FAKE_E2VIO_SCRIPT");
+        ::unsetenv("OB_FAKE_E2VIO_LOG");
+    }
+    static void InstallFakeSdk()
+    {
+        fs::create_directories(VendorSdkFolder("e2vio"));
+        fs::copy_file(OB_FAKE_E2V_SDK, VendorSdkFolder("e2vio") + "/libIO_XRayUSB_MD_VC80.so",
+                      fs::copy_options::overwrite_existing);
+    }
+    IntfPtr<IImageAcquireDriver> UsbDriver()
+    {
+        for (int32_t i = 0; i < package_->GetDriverCount(); ++i)
+            if (package_->GetDriver(i)->GetDriverId() == "E2vUsb") return Supports<IImageAcquireDriver>(package_->GetDriver(i));
+        return {};
+    }
+    size_t CallCount(const std::string& Start) const
+    {
+        std::ifstream in(folder_.PathOf("calls"));
+        size_t count = 0;
+        for (std::string line; std::getline(in, line);) count += line.rfind(Start, 0) == 0 ? 1 : 0;
+        return count;
+    }
+    static bool SdkLoaded()
+    {
+        std::ifstream maps("/proc/self/maps");
+        for (std::string line; std::getline(maps, line);)
+            if (line.find("libIO_XRayUSB_MD_VC80.so") != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> Errors() const
+    {
+        std::vector<std::string> errors;
+        for (const auto& line : host_->Log->Lines)
+            if (line.Level == 3) errors.push_back(line.Text);
+        return errors;
+    }
+
+    testing_support::TTempFolder folder_{"e2vpackage"};
+    IntfPtr<TFakeAppIntf> host_ = MakeIntf<TFakeAppIntf>();
+    TDriverPackageManager packages_{host_.get()};
+    IntfPtr<IDriverPackage> package_;
+};
+
+TEST_F(E2VPackageTest, ThePackageOffersTheUsbDriverWithItsFilterDefaults)
+{
+    EXPECT_EQ("E2V driver package", package_->GetPackageName());
+    EXPECT_TRUE(package_->GetPackageFlag());
+    EXPECT_EQ(0, package_->GetPackageOptions());
+    const IntfPtr<IImageAcquireDriver> driver = UsbDriver();
+    ASSERT_TRUE(driver);
+    EXPECT_EQ("E2V (USB-SDK)", driver->GetDescription());
+    EXPECT_TRUE(driver->CanConfigure());
+    const IntfPtr<IPersistentValues> info = driver->GetDriverInfo();
+    ASSERT_TRUE(info);
+    // The histogram stretch defaults of "Intra" are its one tooth property definition.
+    const IntfPtr<IPersistentValues> defs = info->GetValues("ToothPropertyDefs", false);
+    ASSERT_TRUE(defs);
+    EXPECT_EQ(1, defs->GetCount());
+}
+
+TEST_F(E2VPackageTest, TheSettingsDialogStoresTheOverridesByTheChoiceListRule)
+{
+    const IntfPtr<IImageAcquireDriver> driver = UsbDriver();
+    driver->GetDriverSettings()->SetInteger("TriggeringLevel2", 251);
+    QWidget parent;
+    bool ok = false;
+    ASSERT_TRUE(WithModalDialog([&] { ok = driver->Configure(nullptr, &parent); }, "E2vUsbCfgDlg", [&](QDialog& Dialog) {
+        auto* tabs = Dialog.findChild<QTabBar*>("tbSensorType");
+        auto* integration = Dialog.findChild<QLineEdit*>("IntegrationTimeEdit");
+        auto* offset = Dialog.findChild<QLineEdit*>("ManualChainOffsetEdit");
+        auto* level = Dialog.findChild<QComboBox*>("TriggerLevelCb");
+        auto* gain = Dialog.findChild<QComboBox*>("GainCb");
+        // No values: every parameter shows "Default", the stop state "Loaded".
+        EXPECT_EQ("Default", integration->text().toStdString());
+        EXPECT_EQ(0, gain->currentIndex());
+        EXPECT_EQ(1, Dialog.findChild<QComboBox*>("StopStateComboBox")->currentIndex());
+        EXPECT_TRUE(Dialog.findChild<QCheckBox*>("WarnIfNotCalibratedCk")->isChecked());
+        EXPECT_EQ(17, level->count());
+        level->setCurrentIndex(12);
+        integration->setText("abc");
+        offset->setText(" 12 ");
+        tabs->setCurrentIndex(1);
+        EXPECT_EQ(0, level->currentIndex());  // 251 is no level of the list
+        gain->setCurrentIndex(3);
+        offset->setText("");
+        Dialog.findChild<QPushButton*>("bnDefault")->click();
+        EXPECT_EQ(0, gain->currentIndex());
+        gain->setCurrentIndex(2);
+        tabs->setCurrentIndex(0);
+        EXPECT_EQ(12, level->currentIndex());
+        EXPECT_EQ("Default", integration->text().toStdString());  // "abc" was no number
+        EXPECT_EQ("12", offset->text().toStdString());
+        tabs->setCurrentIndex(1);
+        EXPECT_EQ(2, gain->currentIndex());
+        Dialog.findChild<QComboBox*>("StopStateComboBox")->setCurrentIndex(0);
+    }, "OKBtn"));
+    EXPECT_TRUE(ok);
+    const IntfPtr<IPersistentValues> values = driver->GetDriverSettings();
+    EXPECT_EQ(250, values->GetInteger("TriggeringLevel1", 0));
+    EXPECT_EQ(-1, values->GetInteger("IntegrationTime1", 0));
+    EXPECT_EQ(12, values->GetInteger("ManualChainOffset1", 0));
+    EXPECT_EQ(1, values->GetInteger("Gain2", 0));
+    EXPECT_EQ(-1, values->GetInteger("TriggeringLevel2", 0));  // reset by Default
+    EXPECT_EQ(-1, values->GetInteger("ManualChainOffset2", 0));
+    EXPECT_EQ(0, values->GetInteger("StopState", 1));
+}
+
+TEST_F(E2VPackageTest, TheAcquisitionDialogTakesTheHostsSequenceInvertedAndClosesItself)
+{
+    InstallFakeSdk();
+    const IntfPtr<TFakeAcquisitionMgr> mgr = MakeIntf<TFakeAcquisitionMgr>();
+    mgr->Count = 3;
+    mgr->DoneAfter = 3;
+    QWidget parent;
+    ASSERT_TRUE(UsbDriver()->Acquire(nullptr, &parent, mgr.get())) << (Errors().empty() ? "" : Errors()[0]);
+    ASSERT_EQ(3u, mgr->Images.size());
+    EXPECT_EQ(3u, CallCount("ArmDevice"));
+    EXPECT_EQ(1u, CallCount("SearchDevices 0x0F04"));  // the small sensor, selected by default
+    std::vector<uint16_t> expected = fakesdk::FakeRaw16(12, 8);
+    for (uint16_t& sample : expected) sample = static_cast<uint16_t>(65535 - (sample >> 1));
+    for (const IntfPtr<IPersistentValues>& values : mgr->Images) {
+        const std::unique_ptr<TObImageData> image = TObImageData::CreateFromValues(values.get());
+        TImageDataCore& core = image->GetCore();
+        EXPECT_DOUBLE_EQ(19.0, core.GetImageRes().X);
+        EXPECT_DOUBLE_EQ(19.0, core.GetImageRes().Y);
+        // The samples as the image holds them, top row first.
+        const IntfPtr<IHvxMemoryIpp> buffer = image->GetIppBuffer();
+        ASSERT_TRUE(buffer && buffer->GetData() != nullptr);
+        EXPECT_EQ(12, buffer->GetDimensions().X);
+        EXPECT_EQ(8, buffer->GetDimensions().Y);
+        EXPECT_EQ(IppFormat16uC1, buffer->GetPixelFormat());
+        const auto* rows = static_cast<const uint8_t*>(buffer->GetData());
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x) {
+                uint16_t value = 0;
+                std::memcpy(&value, rows + static_cast<size_t>(y * buffer->GetStep() + 2 * x), 2);
+                EXPECT_EQ(expected[static_cast<size_t>(y * 12 + x)], value) << x << "," << y;
+            }
+    }
+    // Stop state "Loaded": the SDK stays loaded between acquisitions.
+    EXPECT_TRUE(SdkLoaded());
+}
+
+TEST_F(E2VPackageTest, StopStateUnloadedUnloadsTheSdkAndASizeChangeSearchesAgain)
+{
+    InstallFakeSdk();
+    const IntfPtr<IImageAcquireDriver> driver = UsbDriver();
+    driver->GetDriverSettings()->SetInteger("StopState", 0);
+    driver->GetDriverSettings()->SetBoolean("SmallSensorSelected", false);
+    folder_.WriteFile("script", "sensor USB#1 2 12 8 0012ABCD\nsensor USB#9 0 12 8 00000009\nexpose none\nexpose none\n");
+    const IntfPtr<TFakeAcquisitionMgr> mgr = MakeIntf<TFakeAcquisitionMgr>();
+    QWidget parent;
+    ASSERT_TRUE(WithModalDialog([&] { driver->Acquire(nullptr, &parent, mgr.get()); }, "E2VUsbAcqForm", [&](QDialog& Dialog) {
+        ASSERT_TRUE(orbenta::testing::ProcessEventsUntil([&] { return CallCount("ArmDevice") == 1; },
+                                                         std::chrono::seconds(10)))
+            << (Errors().empty() ? std::string() : Errors()[0]);
+        EXPECT_EQ(1u, CallCount("SearchDevices 0x0F03"));
+        Dialog.findChild<QRadioButton*>("SmallSensorBtn")->click();
+        ASSERT_TRUE(orbenta::testing::ProcessEventsUntil([&] { return CallCount("ArmDevice") == 2; },
+                                                         std::chrono::seconds(10)));
+        EXPECT_EQ(1u, CallCount("SearchDevices 0x0F04"));
+        EXPECT_TRUE(SdkLoaded());
+    }, "bnClose"));
+    EXPECT_TRUE(mgr->Images.empty());
+    EXPECT_TRUE(driver->GetDriverSettings()->GetBoolean("SmallSensorSelected", false));
+    EXPECT_FALSE(SdkLoaded());
+}
+
+TEST_F(E2VPackageTest, WithoutTheSdkTheDriverNamesTheLibrariesAndOffersNoExposure)
+{
+    const IntfPtr<TFakeAcquisitionMgr> mgr = MakeIntf<TFakeAcquisitionMgr>();
+    QWidget parent;
+    bool result = true;
+    ASSERT_TRUE(WithModalDialog([&] { result = UsbDriver()->Acquire(nullptr, &parent, mgr.get()); }, "E2VUsbAcqForm",
+                                [&](QDialog&) {
+                                    orbenta::testing::ProcessEventsUntil([&] { return !Errors().empty(); },
+                                                                         std::chrono::seconds(5));
+                                },
+                                "bnClose"));
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(mgr->Images.empty());
+    EXPECT_EQ((std::vector<std::string>{"No Dll found for interfacing with sensor ('" + VendorSdkFolder("e2vio") +
+                                        "/libIO_XRayUSB_MD_VC80.so' or '" + VendorSdkFolder("rsv3") + "/libRsv3.so')"}),
+              Errors());
+}
+
+}  // namespace
+}  // namespace orbenta
