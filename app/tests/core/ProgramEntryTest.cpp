@@ -743,6 +743,14 @@ TEST_F(SingleInstanceTest, AnInstanceThatStillStartsIsNotTakenForHanging)
 // A practice's data for the program's own user: a first start on an empty home makes the
 // database (and waits in its clinic dialog, where it is ended); then a clinic and patients K12
 // with two images and K13 with one are stored as the program stores them.
+// The address sanitizer's options of this process without its leak pass at exit, which can fault
+// on modules a started program loaded at run time and turn its exit code to 1.
+std::string AsanOptionsWithoutLeakPass()
+{
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    return (sanitizer != nullptr ? std::string(sanitizer) + ":" : std::string()) + "detect_leaks=0";
+}
+
 class StartedProgramTest : public SingleInstanceTest {
 protected:
     // Clinic 1 with Anna Berg (K12, patient 5, AnnasImages images) and Bo Dahl (K13, patient 6,
@@ -1152,15 +1160,9 @@ TEST_F(StartedProgramTest, TheProgramOpensTheDatabaseTheInstallerCreated)
 // and turn the exit code to 1; these starts check the exit code, so they run without that pass.
 class TProgramXServer : public orbenta::testing::XServer {
 public:
-    TProgramXServer() : display_("DISPLAY", Display()), noLeakPass_("ASAN_OPTIONS", WithoutLeakPass()) {}
+    TProgramXServer() : display_("DISPLAY", Display()), noLeakPass_("ASAN_OPTIONS", AsanOptionsWithoutLeakPass()) {}
 
 private:
-    static std::string WithoutLeakPass()
-    {
-        const char* sanitizer = std::getenv("ASAN_OPTIONS");
-        return (sanitizer != nullptr ? std::string(sanitizer) + ":" : std::string()) + "detect_leaks=0";
-    }
-
     testing_support::TScopedEnv display_;
     testing_support::TScopedEnv noLeakPass_;
 };
@@ -1732,6 +1734,8 @@ TEST_F(StartedProgramTest, AnExceptionEscapingACommandIsShownAndTheProgramGoesOn
 {
     SeedPractice();
     if (HasFatalFailure()) return;
+    // The exit code is judged.
+    const testing_support::TScopedEnv noLeakPass("ASAN_OPTIONS", AsanOptionsWithoutLeakPass());
     const std::unique_ptr<TChildProcess> program =
         StartProgram({}, 65534, {OB_ENTRY_TEST_CHILD, "drive", "throw", "box", "throw", "box", "--"});
     ASSERT_TRUE(program->Started());

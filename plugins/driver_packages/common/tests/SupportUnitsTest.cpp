@@ -179,7 +179,9 @@ TEST_F(SequenceControlTest, TheWaitBoxShowsOnlyForOneToSixtyThousandMilliseconds
         QElapsedTimer elapsed;
         elapsed.start();
         bool shown = false;
-        QTimer::singleShot(0, [&] { shown = QApplication::activeModalWidget() != nullptr; });
+        // Bound to this round: a box never shown leaves the look for the round's end to cancel.
+        const QObject round;
+        QTimer::singleShot(0, &round, [&] { shown = QApplication::activeModalWidget() != nullptr; });
         ShowWaitBusy("Calibrating", milliseconds);
         EXPECT_FALSE(shown) << milliseconds;
         EXPECT_LT(elapsed.elapsed(), 1000) << milliseconds;
