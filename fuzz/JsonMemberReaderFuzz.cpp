@@ -37,7 +37,10 @@ void FuzzReadMembers(const TJsonObject& Object, const TJsonValue& Value, int Dep
         } catch (const EJsonParseException&) {
         }
         Object.GetRawUtf8(name, text);
-        Object.GetDouble(name, number);
+        try {
+            Object.GetDouble(name, number);
+        } catch (const EJsonParseException&) {
+        }
         Object.GetString(name, text);
         if (Object.GetValue(name, member)) FuzzReadMembers(TJsonObject(JsonMemberPath(Object.Path(), name), member), member, Depth + 1);
     }
