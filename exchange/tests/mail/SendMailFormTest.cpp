@@ -74,6 +74,17 @@ void UseServers(TEMailOptions& Options, const TMailServers& Servers)
 class SendMailScriptedTest : public ::testing::Test {
 protected:
     void SetUp() override { testing::TestApp(); }
+    // The options send to Server from the practice's address, logging in and asking for TLS as
+    // given.
+    void SendThrough(const TScriptedMailServer& Server, bool Authentication, bool Encryption)
+    {
+        options.ConnectUsingLan = true;
+        options.SmtpHost = "127.0.0.1";
+        options.SmtpServerPort = Server.Port();
+        options.SMTPAuthentification = Authentication;
+        options.SmtpEncryption = Encryption;
+        options.ReturnAddress = "praxis@orbenta.test";
+    }
     TLocalEmailOptions options;
 };
 
@@ -212,14 +223,9 @@ TEST_F(SendMailScriptedTest, CredentialsAreNeverSentOverPlainText)
                                     {"DATA", "354 go"},
                                     {".", "250 queued"},
                                     {"QUIT", "221 bye"}});
-        options.ConnectUsingLan = true;
-        options.SmtpHost = "127.0.0.1";
-        options.SmtpServerPort = server.Port();
-        options.SMTPAuthentification = true;
-        options.SmtpEncryption = encryption;
+        SendThrough(server, true, encryption);
         options.UserName = "anna";
         options.UserPassword = "secret";
-        options.ReturnAddress = "praxis@orbenta.test";
         TDialogRecorder dialogs;
         EXPECT_FALSE(SendMailBySmtp(nullptr, "anna@orbenta.test", "s", "b", {}, options));
         ASSERT_EQ(1u, dialogs.Shown.size());
@@ -238,12 +244,7 @@ TEST_F(SendMailScriptedTest, WithoutLoginTheMailAsksForTlsWhereTheServerOffersIt
                                                        {"STARTTLS", "220 go ahead"},
                                                        {"MAIL", "250 ok"},
                                                        {"QUIT", "221 bye"}});
-    options.ConnectUsingLan = true;
-    options.SmtpHost = "127.0.0.1";
-    options.SmtpServerPort = server.Port();
-    options.SMTPAuthentification = false;
-    options.SmtpEncryption = false;
-    options.ReturnAddress = "praxis@orbenta.test";
+    SendThrough(server, false, false);
     TDialogRecorder dialogs;
     EXPECT_FALSE(SendMailBySmtp(nullptr, "anna@orbenta.test", "s", "b", {}, options));
     EXPECT_TRUE(server.ReceivedLineStartingWith("STARTTLS")) << ::testing::PrintToString(server.Received());
@@ -268,12 +269,7 @@ TEST_F(SendMailScriptedTest, ARefusalOrACutConnectionWhileSendingIsAnErrorOfTheS
                            TCase{"connection cut during the data", with({{"RCPT", "250 ok"}, {"DATA", "<cut>"}}), ""}}) {
         SCOPED_TRACE(c.what);
         TScriptedMailServer server("220 open.test ESMTP", c.rules);
-        options.ConnectUsingLan = true;
-        options.SmtpHost = "127.0.0.1";
-        options.SmtpServerPort = server.Port();
-        options.SMTPAuthentification = false;
-        options.SmtpEncryption = false;
-        options.ReturnAddress = "praxis@orbenta.test";
+        SendThrough(server, false, false);
         TDialogRecorder dialogs;
         EXPECT_FALSE(SendMailBySmtp(nullptr, "anna@orbenta.test", "s", "b", {}, options));
         ASSERT_EQ(1u, dialogs.Shown.size());
