@@ -28,8 +28,10 @@
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/IniFileStorage.h"
 #include "foundation/settings/MemStorage.h"
+#include "foundation/settings/SettingKeys.h"
 #include "foundation/ui/DialogParts.h"
 #include "foundation/ui/LanguageCombo.h"
+#include "foundation/util/SystemFolders.h"
 #include "installers/DbSetupTool/CreateDbForms.h"
 #include "installers/common/ScriptOutputStrings.h"
 #include "installers/db_setup/DbFirebirdParams.h"
@@ -90,6 +92,9 @@ std::string HtmlText(const std::string& Text) { return Q(Text).toHtmlEscaped().t
 TServerInstallForm::TServerInstallForm(TServerInstallSetup Setup, QWidget* Owner)
     : QMainWindow(Owner), setup_(std::move(Setup))
 {
+    // The storage configuration it writes holds the database passwords, sealed with the keys every
+    // program of the installation opens them with.
+    LoadProgramInstallationKeys(SystemFolderPath(TSystemFolder::CommonData));
     setObjectName("ServerInstallForm");
     auto* central = new QWidget(this);
     setCentralWidget(central);

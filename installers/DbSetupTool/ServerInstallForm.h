@@ -60,7 +60,8 @@ inline constexpr const char* kFirebirdExtImgsKey = "Ob3FirebirdExtImgs";
 
 class TServerInstallForm : public QMainWindow {
 public:
-    // The backends must be installed (their classes set) before; the list is made here.
+    // The backends must be installed (their classes set) before; the list is made here. Loads
+    // the installation's setting keys (LoadProgramInstallationKeys) for the passwords it seals.
     explicit TServerInstallForm(TServerInstallSetup Setup, QWidget* Owner = nullptr);
     ~TServerInstallForm() override;
 

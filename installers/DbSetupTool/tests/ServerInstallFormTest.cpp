@@ -36,6 +36,8 @@
 #include <vector>
 
 #include "foundation/lang/HvxLang.h"
+#include "foundation/settings/SettingCrypt.h"
+#include "foundation/settings/SettingKeys.h"
 #include "foundation/tests/ChildProcess.h"
 #include "foundation/tests/TestSupport.h"
 #include "installers/DbSetupTool/CreateDbForms.h"
@@ -139,7 +141,11 @@ protected:
             return next;
         });
     }
-    void TearDown() override { SetMessageDialogProvider(previousDialogs); }
+    void TearDown() override
+    {
+        LoadSettingKeys(TMemIniFile(temp.PathOf("no-keys.ini")));
+        SetMessageDialogProvider(previousDialogs);
+    }
 
     void WriteFakeTools() { setup.Tools = fake.Tools(); }
     void Installed(const std::string& Package) { fake.Installed(Package); }
@@ -302,6 +308,35 @@ TEST_F(ServerInstallFormTest, ConfigureWritesTheBackendsSettingsIntoTheFile)
     EXPECT_EQ(std::string::npos, ReadWholeFile(StorageIni()).find("s3cret"));
     EXPECT_NE(std::string::npos, form->FirebirdDependenciesForm->toPlainText().toStdString().find(
                                      "[Server db.practice/3050 (/srv/firebird/practice.fdb)]"));
+    answers = {mrNo};
+    form->close();
+}
+
+// The passwords the window writes into the storage configuration are sealed with the key of the
+// installation's key file in the machine-wide folder a practice shares, the key the practice's
+// programs open them with, never with the built-in key.
+TEST_F(ServerInstallFormTest, ThePasswordsAreSealedWithTheInstallationsKeys)
+{
+    const std::string key = "{1B2C3D4E-5F60-7182-93A4-B5C6D7E8F90A}";
+    fs::create_directories(temp.PathOf("common"));
+    ASSERT_EQ(0, ::chmod(temp.PathOf("common").c_str(), 02770));
+    WriteWholeFile(temp.PathOf("common/SettingKeys.ini"), "[SettingKeys]\r\nDatabasePassword=" + key + "\r\n");
+    auto form = NewForm();
+    LoadFolder(*form, temp.PathOf("shared"));
+    ChooseType(*form, "Firebird");
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<TSqlStorageCfgForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dialog);
+        auto* frame = dynamic_cast<TFirebirdDbCfgFrame*>(dialog->Frame());
+        ASSERT_NE(nullptr, frame);
+        frame->PasswordEdit->setText("s3cret");
+        dialog->OkBtn->click();
+        if (dialog->isVisible()) dialog->reject();
+    });
+    form->DbTypeCfgBtn->click();
+    const std::string sealed = TMemIniFile(StorageIni()).ReadString("FirebirdDb", "PasswordEnc", "");
+    ASSERT_EQ("!~", sealed.substr(0, 2)) << sealed;
+    EXPECT_EQ("s3cret", OpenSealedSettingString(key, sealed.substr(2)));
     answers = {mrNo};
     form->close();
 }
@@ -595,6 +630,11 @@ TEST_F(ServerInstallFormTest, AFirebirdDatabaseCreatedOnTheServerIsOpenedByTheMa
     EXPECT_EQ("", storage.ReadString("FirebirdDb", "Password", "")) << "no password in the clear";
     EXPECT_NE(std::string::npos, ReadWholeFile(StorageIni()).find("PasswordEnc="));
     EXPECT_EQ(std::string::npos, ReadWholeFile(StorageIni()).find(server.Password())) << "the administrator's is kept nowhere";
+    // Both users' passwords are sealed with the installation's keys, which the workstation's
+    // program loads from the same key file.
+    for (const char* sealedKey : {"PasswordEnc", "BackupPasswordEnc"})
+        EXPECT_EQ("!~", storage.ReadString("FirebirdDb", sealedKey, "").substr(0, 2)) << sealedKey;
+    EXPECT_TRUE(fs::is_regular_file(temp.PathOf("config/Orbenta/SettingKeys.ini")));
 
     // An upgrade on the server asks for the administrator's password for its run; cancelled, it
     // runs nothing; given, it finds the new database current.
@@ -692,13 +732,14 @@ TEST(InstalledDbSetupToolTest, TheInstalledProgramWithItsDesktopEntryStartsOnThe
     EXPECT_NE(std::string::npos, ReadWholeFile(desktop).find("Exec=\"" + prefix + "/bin/DbSetupTool\"\n"));
 
     // The administrator's home, with the folder a former run remembered.
-    for (const char* folder : {"home", "config/Orbenta", "shared", "run"}) fs::create_directories(root.PathOf(folder));
+    for (const char* folder : {"home", "config/Orbenta", "shared", "run", "common"}) fs::create_directories(root.PathOf(folder));
     ::chmod(root.PathOf("run").c_str(), 0700);
     WriteWholeFile(root.PathOf("config/Orbenta/DbSetupTool.ini"), "[Dbase]\nDbServerFolder=" + root.PathOf("shared") + "\n");
     std::vector<std::string> command = testing_support::AsInstallerProgramUser(
-        {root.PathOf("home"), root.PathOf("config"), root.PathOf("shared"), root.PathOf("run")});
+        {root.PathOf("home"), root.PathOf("config"), root.PathOf("shared"), root.PathOf("run"), root.PathOf("common")});
     for (const std::string& a : {std::string("/usr/bin/env"), "HOME=" + root.PathOf("home"),
                                  "XDG_CONFIG_HOME=" + root.PathOf("config"), "XDG_RUNTIME_DIR=" + root.PathOf("run"),
+                                 "ORBENTA_COMMON_DATA=" + root.PathOf("common"),
                                  std::string("QT_QPA_PLATFORM=offscreen"), prefix + "/bin/DbSetupTool"})
         command.push_back(a);
     testing_support::TChildProcess program(command.front(), std::vector<std::string>(command.begin() + 1, command.end()),
@@ -709,6 +750,9 @@ TEST(InstalledDbSetupToolTest, TheInstalledProgramWithItsDesktopEntryStartsOnThe
            std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(fs::is_directory(root.PathOf("shared/Config")));
+    // Its start loaded the installation's keys: the user's own key file, the common folder being
+    // no folder a group shares.
+    EXPECT_TRUE(fs::is_regular_file(root.PathOf("config/Orbenta/SettingKeys.ini")));
     EXPECT_FALSE(Ended(program.Pid())) << "the program ended by itself";
     program.Kill();
 }
