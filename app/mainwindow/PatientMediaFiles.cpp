@@ -9,8 +9,10 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
+#include <QFile>
 #include <QMimeDatabase>
 #include <QMimeType>
 
@@ -77,15 +79,25 @@ bool IsPictureSoundVideoOrDocument(const QString& Mime)
 
 bool IsFileTheDesktopMayOpen(const std::string& Path)
 {
+    // Opened once, never through a link: the content judged is the opened file's.
+    int error = 0;
+    const TUniqueFd fd(OpenRegularFileForReading(Path, std::numeric_limits<int64_t>::max(), error));
+    struct stat opened {};
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &opened) != 0) return false;
+    QFile content;
+    if (!content.open(fd.Get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return false;
     const QMimeDatabase types;
-    const QString file = QString::fromStdString(Path);
-    const QString byName = types.mimeTypeForFile(file, QMimeDatabase::MatchExtension).name();
-    const QString byContent = types.mimeTypeForFile(file, QMimeDatabase::MatchContent).name();
+    const QString byName = types.mimeTypeForFile(QString::fromStdString(Path), QMimeDatabase::MatchExtension).name();
+    const QString byContent = types.mimeTypeForData(&content).name();
     // Content that says nothing of itself (an empty file, unknown bytes, the zip container of
     // office documents) leaves the decision to the name.
     const bool contentSaysNothing = byContent == "application/octet-stream" || byContent == "application/x-zerosize" ||
                                     byContent == "application/zip";
-    return IsPictureSoundVideoOrDocument(byName) && (contentSaysNothing || IsPictureSoundVideoOrDocument(byContent));
+    if (!IsPictureSoundVideoOrDocument(byName) || !(contentSaysNothing || IsPictureSoundVideoOrDocument(byContent)))
+        return false;
+    // The opener gets the name: it must still be the file that was judged.
+    struct stat named {};
+    return ::lstat(Path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
 std::string CompanionFileOf(const std::string& Path)

@@ -21,11 +21,11 @@ namespace orbenta {
 // The most a companion file may hold; a bigger one is not read.
 inline constexpr int64_t MaxNotesFileBytes = 256 * 1024;
 
-
-
 // Whether the desktop's opener may be handed this file of a patient's folder: pictures, sound,
 // video and documents only, judged by the name and by the content alike, so that a program, a
 // script or a desktop entry (which the opener would run) is never started, whatever it is called.
+// The file is opened once and judged by that descriptor: a link, a file that is not a regular
+// one and a name that no longer names the judged file are refused.
 bool IsFileTheDesktopMayOpen(const std::string& Path);
 
 // The path with its extension replaced by ".vtx" (added when it has none).

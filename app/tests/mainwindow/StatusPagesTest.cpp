@@ -2,6 +2,7 @@
 // real embedded database, driven through their buttons, menu items and drops as a user drives
 // them. isql-fb reads what was stored.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -588,6 +589,50 @@ TEST_F(StatusPagesTest, TheFilePageOpensOnlyPicturesVideosAndDocuments)
             ASSERT_EQ(1u, boxes.size());
             EXPECT_NE(std::string::npos, boxes[0].find("Only pictures, sound, video and documents")) << boxes[0];
         }
+    }
+}
+
+// A listed file that another user of the shared folder puts a link or a pipe in place of before
+// it is opened is not handed to the desktop's opener, even when the link leads to a picture.
+TEST_F(StatusPagesTest, TheFilePageRefusesALinkOrAPipePutInPlaceOfAListedFile)
+{
+    StartWithPatient();
+    const std::string folder = Pages().PatientFolder();
+    fs::create_directories(folder);
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    const std::string elsewhere = temp.PathOf("elsewhere.png");
+    testing_support::WriteWholeFile(elsewhere, png);
+    const struct {
+        const char* Name;
+        std::function<void(const std::string&)> Swap;
+    } cases[] = {
+        {"linked.png", [&](const std::string& Path) { fs::create_symlink(elsewhere, Path); }},
+        {"piped.png", [](const std::string& Path) { ASSERT_EQ(0, ::mkfifo(Path.c_str(), 0600)); }},
+    };
+    for (const auto& c : cases) testing_support::WriteWholeFile(folder + "/" + c.Name, png);
+    Reopen();
+    Trigger("SvFileDatabaseBtn");
+    TFileDatabasePage& page = Pages().FilePage();
+    std::vector<std::string> started;
+    Pages().Starter = [&](const std::string& Program, const std::vector<std::string>& Arguments) {
+        started.push_back(Program);
+        started.insert(started.end(), Arguments.begin(), Arguments.end());
+        return true;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto& items = page.Items();
+        const auto item = std::find_if(items.begin(), items.end(), [&](const TFileDbItem& i) { return i.Name == c.Name; });
+        ASSERT_NE(items.end(), item);
+        page.SelectItem(static_cast<int>(item - items.begin()));
+        fs::remove(item->Path);
+        c.Swap(item->Path);
+        started.clear();
+        boxes.clear();
+        window->findChild<QAction*>("FDbLbOpenItem")->trigger();
+        EXPECT_TRUE(started.empty());
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_NE(std::string::npos, boxes[0].find("Only pictures, sound, video and documents")) << boxes[0];
     }
 }
 
