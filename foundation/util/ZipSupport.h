@@ -23,6 +23,7 @@ namespace orbenta {
     X(FileReplace, zip_file_replace)                               \
     X(FopenIndex, zip_fopen_index)                                 \
     X(FopenIndexEncrypted, zip_fopen_index_encrypted)              \
+    X(EncryptionMethodSupported, zip_encryption_method_supported)  \
     X(Fread, zip_fread)                                            \
     X(Fclose, zip_fclose)                                          \
     X(FileGetError, zip_file_get_error)                            \

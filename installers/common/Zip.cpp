@@ -240,6 +240,7 @@ void TZip::SetArchiveFileName(const std::string& FileName)
             entry.Time = stat.mtime;
             entry.Crc = stat.crc;
             entry.Encrypted = (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE;
+            if (entry.Encrypted) entry.EncryptionMethod = stat.encryption_method;
             entry.IsFolder = !entry.Name.empty() && entry.Name.back() == '/';
             zip_uint8_t system = 0;
             zip_uint32_t attributes = 0;
@@ -448,6 +449,11 @@ bool TZip::ExtractEntry(int64_t index, const std::string& destination, TBatch& b
         skip("");
         return !Cancel;
     }
+
+    // An encryption libzip cannot undo is refused before a password is asked for: libzip's failed
+    // opening of such an entry keeps what it allocated for it until the process ends.
+    if (entry.Encrypted && !LibZip().EncryptionMethodSupported(entry.EncryptionMethod, 0))
+        return skip("Encryption method not supported");
 
     // The archive's password first, then as often as the user gives one. A wrong password that
     // passes the one-byte check of the encryption header shows as a CRC error of the entry.

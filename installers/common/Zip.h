@@ -45,6 +45,7 @@ struct TZipEntry {
     std::time_t Time = 0;
     uint32_t Crc = 0;
     bool Encrypted = false;
+    uint16_t EncryptionMethod = 0;  // ZIP_EM_NONE, or libzip's ZIP_EM_* of an encrypted entry
     bool IsFolder = false;
     bool IsLink = false;
     uint32_t UnixMode = 0;  // permission bits when the archive keeps them, else 0

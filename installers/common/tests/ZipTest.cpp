@@ -382,6 +382,49 @@ TEST_F(ZipTest, DamagedEntryIsWrittenOnlyWhenTheUserSaysSo)
     }
 }
 
+// An entry encrypted in a way libzip cannot undo (the flag of the strong encryption) is skipped
+// before any password is asked for; the other entries are still written.
+TEST_F(ZipTest, AnEntryOfAnEncryptionThatCannotBeUndoneIsSkippedWithoutAPasswordQuestion)
+{
+    const std::string archive = PythonArchive("strong.zip",
+                                              "import struct\n"
+                                              "with zipfile.ZipFile(path, 'w', zipfile.ZIP_STORED) as z:\n"
+                                              "    z.writestr('strong.txt', 'sealed')\n"
+                                              "    z.writestr('plain.txt', 'open')\n"
+                                              "data = bytearray(open(path, 'rb').read())\n"
+                                              "for signature, field, start in ((b'PK\\x03\\x04', 6, 30), (b'PK\\x01\\x02', 8, 46)):\n"
+                                              "    at = data.find(signature)\n"
+                                              "    while at >= 0:\n"
+                                              "        if data[at + start:at + start + 10] == b'strong.txt':\n"
+                                              "            struct.pack_into('<H', data, at + field, 0x41)\n"
+                                              "        at = data.find(signature, at + 4)\n"
+                                              "open(path, 'wb').write(data)\n");
+    for (const std::string& password : {std::string(), std::string("sesame")}) {
+        SCOPED_TRACE(password);
+        const fs::path destination = Destination();
+        TZip zip;
+        zip.SetArchiveFileName(archive);
+        ASSERT_EQ(2u, zip.Entries().size());
+        ASSERT_TRUE(zip.Entries()[0].Encrypted);
+        zip.DestinationFolder = destination.string();
+        zip.Password = password;
+        std::vector<std::string> prompts;
+        zip.OnPassword = [&](const std::string& prompt, std::string& answer) {
+            prompts.push_back(prompt);
+            answer = "sesame";
+            return true;
+        };
+        int64_t skipped = 0;
+        zip.OnZEDEndBatchEvent = [&](TZip&, int64_t s, int64_t, int64_t) { skipped = s; };
+        EXPECT_EQ(zip.Extract(), 1);
+        EXPECT_TRUE(prompts.empty()) << prompts.front();
+        EXPECT_FALSE(zip.Cancel);
+        EXPECT_EQ(skipped, 1);
+        EXPECT_EQ(FilesBelow(destination), std::set<std::string>{"plain.txt"});
+        fs::remove_all(destination);
+    }
+}
+
 // Folder entries and the folders of files are made part by part below the destination, never
 // through a link that is already there: nothing is made where the link leads.
 TEST_F(ZipTest, FoldersAreNeverMadeThroughALinkInTheDestination)
