@@ -6,10 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <chrono>
+#include <deque>
 #include <future>
 #include <optional>
 #include <string>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
 
 #include "foundation/tests/ChildProcess.h"
 #include "remoting/RemotingErrors.h"
@@ -284,10 +287,10 @@ int ClosedByServer(const std::vector<TUniqueFd>& sockets, int expected, std::chr
 }
 
 // A TCP connection to the server from another address of the loopback network (127.0.0.0/8), as a
-// stranger on another computer connects.
-TUniqueFd ConnectFrom(const char* Source, int Port)
+// stranger on another computer connects. SocketFlags SOCK_NONBLOCK: the connect is only started.
+TUniqueFd ConnectFrom(const char* Source, int Port, int SocketFlags = 0)
 {
-    TUniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    TUniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SocketFlags, 0));
     sockaddr_in from{};
     from.sin_family = AF_INET;
     ::inet_pton(AF_INET, Source, &from.sin_addr);
@@ -300,10 +303,78 @@ TUniqueFd ConnectFrom(const char* Source, int Port)
     const int late = 1;
     ::setsockopt(socket.Get(), IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &late, sizeof late);
     if (::bind(socket.Get(), reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(socket.Get(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+        (::connect(socket.Get(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS))
         return TUniqueFd();
     return socket;
 }
+
+// The first flight of a TLS client that has no certificate of the site: what a stranger sends.
+std::string StrangersClientHello()
+{
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    SSL* tls = SSL_new(context);
+    BIO* sent = BIO_new(BIO_s_mem());
+    SSL_set_bio(tls, BIO_new(BIO_s_mem()), sent);
+    SSL_set_connect_state(tls);
+    SSL_do_handshake(tls);
+    char* bytes = nullptr;
+    const long length = BIO_get_mem_data(sent, &bytes);
+    std::string hello(bytes, static_cast<size_t>(std::max(0L, length)));
+    SSL_free(tls);
+    SSL_CTX_free(context);
+    return hello;
+}
+
+// A stranger that reconnects Rate times a second from Source: each connection sends its
+// ClientHello as soon as it is up and is given up after Hold, as a client that fails its
+// handshake and tries again at once. Runs until destroyed.
+class TReconnectingStranger {
+public:
+    TReconnectingStranger(const char* Source, int Port, int Rate, std::chrono::milliseconds Hold)
+        : thread_([this, Source, Port, Rate, Hold] { Run(Source, Port, Rate, Hold); })
+    {
+    }
+    ~TReconnectingStranger()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    int Connections() const { return connections_; }
+
+private:
+    struct TOpen {
+        TUniqueFd Socket;
+        std::chrono::steady_clock::time_point Since;
+        bool HelloSent = false;
+    };
+
+    void Run(const char* Source, int Port, int Rate, std::chrono::milliseconds Hold)
+    {
+        const std::string hello = StrangersClientHello();
+        std::deque<TOpen> open;
+        auto next = std::chrono::steady_clock::now();
+        while (!stop_) {
+            next += std::chrono::microseconds(1000000 / Rate);
+            std::this_thread::sleep_until(next);
+            if (TUniqueFd socket = ConnectFrom(Source, Port, SOCK_NONBLOCK); socket.Get() >= 0) {
+                open.push_back({std::move(socket), std::chrono::steady_clock::now()});
+                ++connections_;
+            }
+            for (TOpen& connection : open) {
+                pollfd up{connection.Socket.Get(), POLLOUT, 0};
+                if (connection.HelloSent || ::poll(&up, 1, 0) <= 0 || (up.revents & (POLLERR | POLLHUP)) != 0) continue;
+                ::send(connection.Socket.Get(), hello.data(), hello.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                connection.HelloSent = true;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            while (!open.empty() && now - open.front().Since > Hold) open.pop_front();
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<int> connections_{0};
+    std::thread thread_;
+};
 
 TEST(ObjectsServer, HoldsItsHandshakeCapUnder200ConnectingClients)
 {
@@ -391,6 +462,29 @@ TEST(ObjectsServer, AStrangersConnectionsNeverCloseAnotherAddresssHandshake)
     client->Connect();
     EXPECT_TRUE(client->CallMethod("TestObject", "Delegated", Params().get())->GetBoolean("OnServiceThread", false));
     EXPECT_EQ(0, ClosedByServer(waiting, 1, std::chrono::milliseconds(200))) << "another address's handshake was closed";
+}
+
+// A stranger reconnecting a thousand times a second, each time with a ClientHello but without the
+// site's certificate, takes none of the site clients' places: the calls made meanwhile are served.
+TEST(ObjectsServer, ServesTheSiteWhileAStrangerReconnectsAThousandTimesASecond)
+{
+    TServerProgram server({});
+    ASSERT_GT(server.Port, 0) << server.FirstLine;
+    TReconnectingStranger stranger("127.0.0.3", server.Port, 1000, std::chrono::milliseconds(20));
+    // The stranger fills the server's places first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int served = 0;
+    std::string failures;
+    for (int call = 0; call < 20; ++call) {
+        try {
+            auto client = NewClient(server.Port);
+            client->Connect();
+            served += client->CallMethod("TestObject", "Delegated", Params().get())->GetBoolean("OnServiceThread", false);
+        } catch (const std::exception& e) {
+            failures += std::string(e.what()) + "\n";
+        }
+    }
+    EXPECT_GE(served, 19) << failures << stranger.Connections() << " connections of the stranger";
 }
 
 // A connection that never starts its TLS handshake gives its place back after the time for the
