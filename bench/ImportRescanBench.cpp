@@ -1,8 +1,9 @@
-// The direct import folder with 1,000 image files: the rescan after a change event beside a plain
-// listing of the folder doing the same work (every entry read and looked at with fstatat, its
-// extension checked), and the first listing at activation beside a plain listing that also opens
-// each file and asks for its lock, as the activation does. Both sides read the same folder in the
-// same process on one thread.
+// The direct import folder with 100, 1,000 and 10,000 image files: the rescan after a change event
+// beside a plain listing of the folder doing the same work (every entry read and looked at with
+// fstatat, its extension checked), and the first listing at activation beside a plain listing that
+// also opens each file and asks for its lock, as the activation does. Both sides read the same
+// folder in the same process on one thread; the InTurns pairs time them in turns (InTurns.h) for
+// the ratio ours / plain, which should stay the same at every size.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
@@ -15,37 +16,42 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "acquisition/packages/ImportFiles.h"
+#include "bench/InTurns.h"
 
 namespace orbenta {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int FileCount = 1000;
-
-// A folder of 1,000 small image files.
+// A folder of Count small image files.
 struct TImportFolder {
-    TImportFolder()
+    explicit TImportFolder(int Count) : count(Count)
     {
         std::string pattern = (fs::temp_directory_path() / "ob-bench-import-XXXXXX").string();
         path = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-        for (int i = 0; i < FileCount; ++i) std::ofstream(path + "/img" + std::to_string(i) + ".jpg") << "photo";
+        for (int i = 0; i < Count; ++i) std::ofstream(path + "/img" + std::to_string(i) + ".jpg") << "photo";
     }
     ~TImportFolder()
     {
         std::error_code ignored;
         fs::remove_all(path, ignored);
     }
+    int count;
     std::string path;
 };
 
-const TImportFolder& Folder()
+// The folder of the benchmark's size (its argument "files").
+const TImportFolder& Folder(const benchmark::State& State)
 {
-    static const TImportFolder folder;
-    return folder;
+    static std::map<int64_t, std::unique_ptr<TImportFolder>> folders;
+    std::unique_ptr<TImportFolder>& folder = folders[State.range(0)];
+    if (!folder) folder = std::make_unique<TImportFolder>(static_cast<int>(State.range(0)));
+    return *folder;
 }
 
 // The plain side: every entry read and looked at; with Open each one is also opened and its lock
@@ -74,42 +80,78 @@ int PlainListing(const std::string& Path, bool Open)
     return importable;
 }
 
-void BM_RescanOfAListedFolder(benchmark::State& State)
+// An activated import of the folder, all its files listed.
+struct TListedImport {
+    explicit TListedImport(benchmark::State& State)
+    {
+        import.SetFolder(Folder(State).path);
+        import.SetActive(true);
+        if (import.GetCount() != Folder(State).count) State.SkipWithError("the folder was not listed");
+    }
+    TImportFileFromDrive import;
+};
+
+int FirstListing(const std::string& Path)
 {
     TImportFileFromDrive import;
-    import.SetFolder(Folder().path);
+    import.SetFolder(Path);
     import.SetActive(true);
-    if (import.GetCount() != FileCount) State.SkipWithError("the folder was not listed");
+    return import.GetCount();
+}
+
+void BM_RescanOfAListedFolder(benchmark::State& State)
+{
+    TListedImport listed(State);
     for (auto _ : State) {
-        import.Rescan();
-        benchmark::DoNotOptimize(import.GetCount());
+        listed.import.Rescan();
+        benchmark::DoNotOptimize(listed.import.GetCount());
     }
 }
 
 void BM_PlainListingOfTheFolder(benchmark::State& State)
 {
-    for (auto _ : State) benchmark::DoNotOptimize(PlainListing(Folder().path, false));
+    for (auto _ : State) benchmark::DoNotOptimize(PlainListing(Folder(State).path, false));
 }
 
 void BM_FirstListingAtActivation(benchmark::State& State)
 {
-    for (auto _ : State) {
-        TImportFileFromDrive import;
-        import.SetFolder(Folder().path);
-        import.SetActive(true);
-        benchmark::DoNotOptimize(import.GetCount());
-    }
+    for (auto _ : State) benchmark::DoNotOptimize(FirstListing(Folder(State).path));
 }
 
 void BM_PlainListingOpeningEachFile(benchmark::State& State)
 {
-    for (auto _ : State) benchmark::DoNotOptimize(PlainListing(Folder().path, true));
+    for (auto _ : State) benchmark::DoNotOptimize(PlainListing(Folder(State).path, true));
 }
 
-BENCHMARK(BM_RescanOfAListedFolder);
-BENCHMARK(BM_PlainListingOfTheFolder);
-BENCHMARK(BM_FirstListingAtActivation);
-BENCHMARK(BM_PlainListingOpeningEachFile);
+void BM_Rescan_InTurns(benchmark::State& State)
+{
+    TListedImport listed(State);
+    const std::string& path = Folder(State).path;
+    RunInTurns(
+        State, "OursOverPlain",
+        [&] {
+            listed.import.Rescan();
+            benchmark::DoNotOptimize(listed.import.GetCount());
+        },
+        [&] { benchmark::DoNotOptimize(PlainListing(path, false)); });
+}
+
+void BM_FirstListing_InTurns(benchmark::State& State)
+{
+    const std::string& path = Folder(State).path;
+    RunInTurns(
+        State, "OursOverPlain", [&] { benchmark::DoNotOptimize(FirstListing(path)); },
+        [&] { benchmark::DoNotOptimize(PlainListing(path, true)); });
+}
+
+void Sizes(benchmark::internal::Benchmark* b) { b->ArgName("files")->Arg(100)->Arg(1000)->Arg(10000); }
+
+BENCHMARK(BM_RescanOfAListedFolder)->Apply(Sizes);
+BENCHMARK(BM_PlainListingOfTheFolder)->Apply(Sizes);
+BENCHMARK(BM_FirstListingAtActivation)->Apply(Sizes);
+BENCHMARK(BM_PlainListingOpeningEachFile)->Apply(Sizes);
+BENCHMARK(BM_Rescan_InTurns)->Apply(Sizes);
+BENCHMARK(BM_FirstListing_InTurns)->Apply(Sizes);
 
 }  // namespace
 }  // namespace orbenta

@@ -14,6 +14,7 @@
 #include <limits>
 #include <set>
 #include <system_error>
+#include <unordered_set>
 
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/base/HvxApp.h"
@@ -361,15 +362,16 @@ TImportFileFromDrive::TLook TImportFileFromDrive::LookAt(const TFileDbItem& Item
     return LookAtName(Item.Name, true).value_or(gone);
 }
 
-std::map<std::string, TImportFileFromDrive::TLook> TImportFileFromDrive::ListFolder(
+std::vector<std::pair<std::string, TImportFileFromDrive::TLook>> TImportFileFromDrive::ListFolder(
     const std::function<bool(const std::string&)>& Lock)
 {
-    std::map<std::string, TLook> found;
+    std::vector<std::pair<std::string, TLook>> found;
     std::vector<std::string> names;
     if (folderFd_.Valid()) ListFolderAt(folderFd_.Get(), names);
-    for (const std::string& name : names) {
+    found.reserve(names.size());
+    for (std::string& name : names) {
         if (!IsImportable(name)) continue;
-        if (const std::optional<TLook> look = LookAtName(name, Lock(name))) found.emplace(name, *look);
+        if (const std::optional<TLook> look = LookAtName(name, Lock(name))) found.emplace_back(std::move(name), *look);
     }
     return found;
 }
@@ -389,8 +391,11 @@ std::unique_ptr<TFileDbItem> TImportFileFromDrive::NewItem(const std::string& Na
 void TImportFileFromDrive::Scan()
 {
     if (!folderFd_.Valid()) return;
-    // The files there before the activation are taken as they are, unless someone holds a lock.
-    for (const auto& [name, look] : ListFolder([](const std::string&) { return true; })) {
+    // The files there before the activation are taken as they are, unless someone holds a lock,
+    // and listed in the order of their names.
+    std::vector<std::pair<std::string, TLook>> found = ListFolder([](const std::string&) { return true; });
+    std::sort(found.begin(), found.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+    for (const auto& [name, look] : found) {
         if (look.Locked) {
             pending_[name] = {look, std::chrono::steady_clock::now()};
             continue;
@@ -416,18 +421,22 @@ void TImportFileFromDrive::FolderChanged()
 void TImportFileFromDrive::Rescan()
 {
     if (!Active()) return;
-    std::set<std::string> listedNames;
-    for (int32_t i = 0; i < GetCount(); ++i) listedNames.insert(GetItem(i).Name);
+    // The listed names hashed, not sorted, and only the new files kept apart: a rescan then costs
+    // about one listing of the folder, however many files it holds.
+    std::unordered_set<std::string> missing;
+    missing.reserve(static_cast<size_t>(GetCount()));
+    for (int32_t i = 0; i < GetCount(); ++i) missing.insert(GetItem(i).Name);
     // Listed files are not looked at again; only the others are tested for a lock.
-    const std::map<std::string, TLook> found =
-        ListFolder([&](const std::string& Name) { return listedNames.count(Name) == 0; });
+    std::vector<std::pair<std::string, TLook>> found =
+        ListFolder([&](const std::string& Name) { return missing.count(Name) == 0; });
+    std::erase_if(found, [&](const auto& Entry) { return missing.erase(Entry.first) > 0; });
 
     bool changed = false;
     // A listed file whose name went may have been renamed: the same file under a new name is
     // still and is taken at once.
     std::set<std::pair<dev_t, ino_t>> renamed;
     RemoveItemsIf([&](const TFileDbItem& Item) {
-        if (found.count(Item.Name) > 0) return false;
+        if (missing.count(Item.Name) == 0) return false;
         LogGeneral(Format("File deleted: %s, %s", Item.Path, TimeText(Item.DateTime)), llInfo);
         renamed.insert({Item.Device, Item.Inode});
         changed = true;
@@ -438,7 +447,6 @@ void TImportFileFromDrive::Rescan()
     std::vector<std::pair<std::string, TLook>> still;
     std::map<std::string, TPending> waiting;
     for (const auto& [name, look] : found) {
-        if (listedNames.count(name) > 0) continue;
         if (const auto dropped = givenUp_.find(name); dropped != givenUp_.end() && dropped->second.SameFile(look)) continue;
         LogGeneral(Format("Testing file: %s, %s", currentFolder_ + name, TimeText(FileTimeToDateTime(look.Time))), llInfo);
         const auto seen = pending_.find(name);

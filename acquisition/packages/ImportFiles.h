@@ -177,9 +177,9 @@ private:
     void FolderChanged();
     void StartWatching();
     void StopWatching();
-    // Every importable regular file of the folder with what a look saw; Lock also tells whether
-    // someone holds a lock on the files that Lock accepts.
-    std::map<std::string, TLook> ListFolder(const std::function<bool(const std::string&)>& Lock);
+    // Every importable regular file of the folder with what a look saw, in the listing's order;
+    // Lock also tells whether someone holds a lock on the files that Lock accepts.
+    std::vector<std::pair<std::string, TLook>> ListFolder(const std::function<bool(const std::string&)>& Lock);
     // A look at the regular file Name of the open folder (none for anything else); Lock also
     // tests for a lock.
     std::optional<TLook> LookAtName(const std::string& Name, bool Lock) const;

@@ -185,21 +185,22 @@ HGLOBAL LoadFileToGlobalMem(const std::string& FileName, int64_t& Size, TDateTim
     return h;
 }
 
-bool SaveGlobalMemToFile(const std::string& FileName, HGLOBAL H, size_t Count, TDateTime FileDate)
-{
-    auto fail = [&](int errorCode) {
-        // Creating a file fails with ENOENT only when its folder is missing.
-        const std::string reason = errorCode == ENOENT ? DosErrorText(3) : ReasonText(errorCode);
-        ShowErrorMsg("Unexpected: Error writing image to file:\r\n" + reason + "\r\n\r\n" + FileName);
-        return false;
-    };
-    const size_t size = GlobalSize(H);
-    if (Count == 0) Count = size;
-    if (!H || Count > size) return fail(EINVAL);
-    TLocked source(H);
-    if (!source.get() && Count > 0) return fail(EINVAL);
+namespace {
 
-    const auto* bytes = static_cast<const uint8_t*>(source.get());
+bool FailWritingImage(const std::string& FileName, int errorCode)
+{
+    // Creating a file fails with ENOENT only when its folder is missing.
+    const std::string reason = errorCode == ENOENT ? DosErrorText(3) : ReasonText(errorCode);
+    ShowErrorMsg("Unexpected: Error writing image to file:\r\n" + reason + "\r\n\r\n" + FileName);
+    return false;
+}
+
+}  // namespace
+
+bool SaveBytesToFile(const std::string& FileName, const void* Bytes, size_t Count, TDateTime FileDate)
+{
+    if (Bytes == nullptr && Count > 0) return FailWritingImage(FileName, EINVAL);
+    const auto* bytes = static_cast<const uint8_t*>(Bytes);
     int error = 0;
     const bool written = TryWriteFileSafely(
         FileName,
@@ -212,7 +213,17 @@ bool SaveGlobalMemToFile(const std::string& FileName, HGLOBAL H, size_t Count, T
             return 0;
         },
         error);
-    return written || fail(error);
+    return written || FailWritingImage(FileName, error);
+}
+
+bool SaveGlobalMemToFile(const std::string& FileName, HGLOBAL H, size_t Count, TDateTime FileDate)
+{
+    const size_t size = GlobalSize(H);
+    if (Count == 0) Count = size;
+    if (!H || Count > size) return FailWritingImage(FileName, EINVAL);
+    TLocked source(H);
+    if (!source.get() && Count > 0) return FailWritingImage(FileName, EINVAL);
+    return SaveBytesToFile(FileName, source.get(), Count, FileDate);
 }
 
 void FreeGlobalMem(HGLOBAL& H)

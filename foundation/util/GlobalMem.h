@@ -43,6 +43,9 @@ HGLOBAL LoadFileToGlobalMem(const std::string& FileName, int64_t& Size, TDateTim
 // system's text.
 bool SaveGlobalMemToFile(const std::string& FileName, HGLOBAL H, size_t Count, TDateTime FileDate);
 
+// The same for Count bytes at Bytes.
+bool SaveBytesToFile(const std::string& FileName, const void* Bytes, size_t Count, TDateTime FileDate);
+
 // Frees a non-null block and sets H to nullptr.
 void FreeGlobalMem(HGLOBAL& H);
 

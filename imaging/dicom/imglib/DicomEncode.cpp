@@ -18,6 +18,7 @@
 // The other DICOM entries (DicomRead, DicomWrite and the tag getters and setters) are bound by
 // the program but never called: they answer kCodecNotSupported.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -242,17 +243,21 @@ TPixels DibPixels(const void* block, int64_t count, int width, int height, int s
     p.Height = height;
     p.Samples = samples;
     p.Interleaved.resize(static_cast<size_t>(width) * height * samples);
+    // Each table entry's gray value once, not once a pixel; an index past the table takes its last entry.
+    std::array<uint8_t, 256> gray{};
+    for (int64_t i = 0; i < static_cast<int64_t>(gray.size()) && bits == 8; ++i) {
+        const uint8_t* c = table + 4 * std::min<int64_t>(i, colours - 1);  // blue, green, red, reserved
+        gray[static_cast<size_t>(i)] = static_cast<uint8_t>((c[2] * 299 + c[1] * 587 + c[0] * 114 + 500) / 1000);
+    }
     for (int64_t y = 0; y < height; ++y) {
         const uint8_t* in = bytes + offset + y * rowBytes;
         uint8_t* out = p.Interleaved.data() + y * width * samples;
-        for (int64_t x = 0; x < width; ++x) {
-            if (bits == 8) {
-                const int64_t i = std::min<int64_t>(in[x], colours - 1);
-                const uint8_t* c = table + 4 * i;  // blue, green, red, reserved
-                out[x] = static_cast<uint8_t>((c[2] * 299 + c[1] * 587 + c[0] * 114 + 500) / 1000);
-            } else {
-                std::memcpy(out + 3 * x, in + x * (bits / 8), 3);
-            }
+        if (bits == 8) {
+            for (int64_t x = 0; x < width; ++x) out[x] = gray[in[x]];
+        } else if (bits == 24) {
+            std::memcpy(out, in, static_cast<size_t>(width) * 3);
+        } else {
+            for (int64_t x = 0; x < width; ++x) std::memcpy(out + 3 * x, in + x * 4, 3);
         }
     }
     return p;
@@ -502,13 +507,13 @@ OB_IMGLIB_API int DicomEncode(const char* implementationClassUid, const char* im
             ds.Element(0x7FE00010, "OB", coded.PixelData);
         }
 
-        std::string file(128, '\0');
-        file += "DICM";
         TDicomBuilder group;
         group.U32(0x00020000, static_cast<uint32_t>(meta.Bytes().size()));
-        file += group.Bytes() + meta.Bytes() + ds.Bytes();
-        std::vector<uint8_t> out(file.begin(), file.end());
-        return OutputBlock(out, block, byteCount);
+        // The file is put together once: the pixel data is most of it.
+        std::string file;
+        file.reserve(132 + group.Bytes().size() + meta.Bytes().size() + ds.Bytes().size());
+        file.append(128, '\0').append("DICM").append(group.Bytes()).append(meta.Bytes()).append(ds.Bytes());
+        return OutputBlock(file.data(), file.size(), block, byteCount);
     });
 }
 

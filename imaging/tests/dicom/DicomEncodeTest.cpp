@@ -155,6 +155,26 @@ TEST_F(DicomEncodeTest, GrayDibsBecomeLosslessJpegOrNativeFiles)
     }
 }
 
+// An 8-bit DIB's pixels are its colour table's entries as gray; an index past a short table takes
+// the table's last entry.
+TEST_F(DicomEncodeTest, EightBitPixelsGoThroughTheirColourTable)
+{
+    const TSource s{6, 1, 1, {0, 1, 2, 3, 4, 255}};
+    std::vector<uint8_t> dib = TopDownDib(s);
+    TBitmapInfoHeader h{};
+    std::memcpy(&h, dib.data(), sizeof(h));
+    h.biClrUsed = 4;
+    std::memcpy(dib.data(), &h, sizeof(h));
+    const uint8_t table[4][4] = {{0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}, {200, 200, 200, 0}};  // blue, green, red
+    std::memcpy(dib.data() + sizeof(h), table, sizeof(table));
+    const size_t rows = sizeof(h) + 4 * 256;
+    dib.erase(dib.begin() + static_cast<std::ptrdiff_t>(sizeof(h) + 4 * 4), dib.begin() + static_cast<std::ptrdiff_t>(rows));
+    const TEncoded e = Encode(dib.data(), static_cast<int>(dib.size()), s, DicomTransferSyntax::ExplicitLittleEndian,
+                              DicomTransferSyntax::ExplicitLittleEndian, 100);
+    ASSERT_EQ(e.Status, 0) << JpegGetErrorStr(e.Status);
+    EXPECT_EQ(RenderedByDcmtk(dir_, e.File), (std::vector<int>{76, 150, 29, 200, 200, 200}));
+}
+
 TEST_F(DicomEncodeTest, ColourDibsBecomeJpegBaselineOrRgbFiles)
 {
     const TSource s = MakeSource(40, 24, 3);

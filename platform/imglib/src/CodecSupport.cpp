@@ -103,22 +103,22 @@ void LogWarning(const std::string& text) noexcept
     if (t_caller != nullptr && t_caller->Log != nullptr) t_caller->Log(text.c_str());
 }
 
-int OutputBlock(const std::vector<uint8_t>& bytes, HGLOBAL* block, int* byteCount)
+int OutputBlock(const void* bytes, size_t size, HGLOBAL* block, int* byteCount)
 {
-    if (bytes.size() > static_cast<size_t>(INT32_MAX)) Fail(kCodecTooLarge, "the coded image exceeds 2 GiB");
+    if (size > static_cast<size_t>(INT32_MAX)) Fail(kCodecTooLarge, "the coded image exceeds 2 GiB");
     const TImgLibGlobalMemory* host = t_caller != nullptr ? &t_caller->Memory : nullptr;
     auto alloc = host != nullptr ? host->Alloc : &GlobalAlloc;
     auto lock = host != nullptr ? host->Lock : &GlobalLock;
     auto unlock = host != nullptr ? host->Unlock : &GlobalUnlock;
-    HGLOBAL h = alloc(GHND, bytes.size());
-    if (h == nullptr) Fail(kCodecTooLarge, Format("cannot allocate a block of %d bytes", bytes.size()));
-    if (!bytes.empty()) {
+    HGLOBAL h = alloc(GHND, size);
+    if (h == nullptr) Fail(kCodecTooLarge, Format("cannot allocate a block of %d bytes", size));
+    if (size > 0) {
         void* p = lock(h);
-        std::memcpy(p, bytes.data(), bytes.size());
+        std::memcpy(p, bytes, size);
         unlock(h);
     }
     *block = h;
-    *byteCount = static_cast<int>(bytes.size());
+    *byteCount = static_cast<int>(size);
     return 0;
 }
 

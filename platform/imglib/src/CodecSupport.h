@@ -49,7 +49,11 @@ void CheckRaster(const void* pixels, int step, IppiSize size, int channels, int 
 void LogWarning(const std::string& text) noexcept;
 
 // Copies the bytes into a new movable global block through the installed functions.
-int OutputBlock(const std::vector<uint8_t>& bytes, HGLOBAL* block, int* byteCount);
+int OutputBlock(const void* bytes, size_t size, HGLOBAL* block, int* byteCount);
+inline int OutputBlock(const std::vector<uint8_t>& bytes, HGLOBAL* block, int* byteCount)
+{
+    return OutputBlock(bytes.data(), bytes.size(), block, byteCount);
+}
 
 // Samples: bytes per sample for a precision (1 up to 8 bits, else 2).
 inline int SampleBytes(int precision) { return precision <= 8 ? 1 : 2; }
