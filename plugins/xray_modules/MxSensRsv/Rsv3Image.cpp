@@ -1,6 +1,8 @@
 #include "plugins/xray_modules/MxSensRsv/Rsv3Image.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include <memory>
 
 #include "acquisition/prefilters/PreFiltersCfg.h"
@@ -24,6 +26,13 @@ constexpr int32_t kHighBit = 14;
 
 void Log(const std::string& Text) { LogDevice(Text, llInfo); }
 
+// The image library keeps rows bottom-up, each Step bytes long: buffer row 0 is the image's last.
+const uint16_t* BufferRow(IHvxMemoryIpp& Buffer, int32_t Row)
+{
+    return reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(Buffer.GetData()) +
+                                             static_cast<size_t>(Row) * static_cast<size_t>(Buffer.GetStep()));
+}
+
 void KeepInverted(TIppImage& Image, int32_t Width, int32_t Height, double PixelSize)
 {
     IConfigLink* link = MxModuleBase::PluginLink();
@@ -32,9 +41,14 @@ void KeepInverted(TIppImage& Image, int32_t Width, int32_t Height, double PixelS
     link->GetLastImagesKeeper(keeper);
     if (keeper == nullptr) return;
     const IntfPtr<IHvxMemoryIpp> buffer = Image.GetIppBuffer();
-    if (!buffer || buffer->GetStep() != Width * 2) return;
+    if (!buffer) return;
     Log("Saving last image");
-    keeper->SaveRaw16(buffer->GetData(), Width, Now(), PixelSize, Height);
+    // The keeper takes the rows top row first, without gaps.
+    std::vector<uint16_t> rows(static_cast<size_t>(Width) * static_cast<size_t>(Height));
+    for (int32_t y = 0; y < Height; ++y)
+        std::memcpy(&rows[static_cast<size_t>(y) * static_cast<size_t>(Width)], BufferRow(*buffer, Height - 1 - y),
+                    static_cast<size_t>(Width) * 2);
+    keeper->SaveRaw16(rows.data(), Width, Now(), PixelSize, Height);
 }
 
 void SetPixelSize(HGLOBAL Dib, double PixelSize)
@@ -54,7 +68,8 @@ HGLOBAL Rsv3ImageToDib(const uint16_t* Pixels, int32_t Width, int32_t Height, do
     if (Pixels == nullptr || Width <= 0 || Height <= 0) return nullptr;
     Log("Loading raw image");
     TIppImage image;
-    image.LoadRawFromBuffer(Pixels, kGray16, Width, Height, Width * 2, kHighBit, false, -1, true, true);
+    // The frame's top row first; the image library's rows go bottom-up, so it is loaded flipped.
+    image.LoadRawFromBuffer(Pixels, kGray16, Width, Height, Width * 2, kHighBit, true, -1, true, true);
     image.AttachProcessor();
     TImageProcessor& processor = *image.Processor();
     processor.Invert();
@@ -73,8 +88,7 @@ HGLOBAL Rsv3ImageToDib(const uint16_t* Pixels, int32_t Width, int32_t Height, do
     processor.GetHistogram(histogram, static_cast<int32_t>(levels), histogram.Props->ClearEnds,
                            histogram.Props->DropPeak, false);
     // The first pixel of the last row is the sensor's reference, not image: its level is left out.
-    const auto* lastRow = static_cast<const uint16_t*>(image.GetIppBuffer()->GetData()) +
-                          static_cast<size_t>(Height - 1) * static_cast<size_t>(image.GetIppBuffer()->GetStep() / 2);
+    const uint16_t* lastRow = BufferRow(*image.GetIppBuffer(), 0);
     for (const auto& channel : histogram.Source.Channels)
         if (*lastRow < channel->Counts.size()) channel->Counts[*lastRow] = 0;
     processor.Stretch(histogram);

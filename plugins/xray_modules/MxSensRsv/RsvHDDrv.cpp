@@ -313,10 +313,12 @@ bool TRsvHdDriver::GetInfo(int32_t& Revision, std::string& Text)
 {
     Text.clear();
     const IntfPtr<IInterface> hourGlass = AutoHourGlass();
+    std::string problem;
     try {
         ClimbTo(RSVHD_OPENED);
     } catch (const std::exception& e) {
         Log(e.what());
+        problem = e.what();
     }
     bool done = false;
     if (state_ > RSVHD_LIBLOADED) {
@@ -347,7 +349,8 @@ bool TRsvHdDriver::GetInfo(int32_t& Revision, std::string& Text)
             done = false;
         }
     } else {
-        Text = "Unable to open RSV-HD device";
+        // The reason names what is missing (the library, the port).
+        Text = "Unable to open RSV-HD device" + (problem.empty() ? std::string() : "\r\n" + problem);
     }
     try {
         DescendTo(RSVHD_LIBLOADED);
