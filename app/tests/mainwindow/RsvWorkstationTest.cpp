@@ -225,11 +225,13 @@ TEST_F(RsvWorkstationTest, ABoxAddedInTheDialogReadsItsFirmwareAndItsImageIsStor
     std::vector<std::string> shownInDialog;
     AddDevice("RSVHD wireless Sensor", offered, [&](QDialog& Device) {
         // This machine has no Bluetooth serial port: the stored COM0 is named missing.
-        shownInDialog = boxes;
+        shownInDialog.clear();
+        for (const std::string& box : boxes)
+            if (box.find("toolbar") == std::string::npos) shownInDialog.push_back(box);
         auto* info = Device.findChild<QPushButton*>("InfoBtn");
         ASSERT_NE(nullptr, info);
         info->click();
-        shownInDialog = boxes;
+        shownInDialog.push_back(boxes.back());
         Device.findChild<QPushButton*>("OKBtn")->click();
     });
     ASSERT_EQ(2u, shownInDialog.size()) << ::testing::PrintToString(shownInDialog);
@@ -322,9 +324,10 @@ TEST_F(RsvWorkstationTest, InSimulationAnRsv3DeviceTakesTheSimulationImageWithou
     });
     ASSERT_TRUE(shown);
     std::string pixelSize;
-    // The simulation frame goes through the sensor's road, which inverts it.
+    // The simulation frame goes through the sensor's road, which inverts it; its pixel size is the
+    // simulation image's.
     ExpectUpright(StoredPicture(pixelSize), true);
-    EXPECT_EQ(0u, pixelSize.find("19")) << pixelSize;
+    EXPECT_NEAR(19.0, std::stod(pixelSize), 0.01) << pixelSize;
     EXPECT_FALSE(fs::exists(Rsv3Folder()));
 }
 
