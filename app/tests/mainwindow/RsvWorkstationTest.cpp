@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -179,12 +180,12 @@ protected:
 
     // The fake's picture rises in reading order; Inverted: it falls. Upright either way, so the
     // four corners keep their order.
-    static void ExpectUpright(const orbenta::testing::TPnm& Picture, bool Inverted)
+    static void ExpectUpright(const orbenta::testing::TPnm& Picture, bool Inverted, int Width = 35, int Height = 25)
     {
-        ASSERT_EQ(35, Picture.Width);
-        ASSERT_EQ(25, Picture.Height);
-        const int topLeft = Picture.At(1, 1, 0), topRight = Picture.At(33, 1, 0);
-        const int bottomLeft = Picture.At(1, 23, 0), bottomRight = Picture.At(33, 23, 0);
+        ASSERT_EQ(Width, Picture.Width);
+        ASSERT_EQ(Height, Picture.Height);
+        const int topLeft = Picture.At(1, 1, 0), topRight = Picture.At(Width - 2, 1, 0);
+        const int bottomLeft = Picture.At(1, Height - 2, 0), bottomRight = Picture.At(Width - 2, Height - 2, 0);
         if (Inverted) {
             EXPECT_GT(topLeft, topRight);
             EXPECT_GT(topRight, bottomLeft);
@@ -215,6 +216,26 @@ TEST_F(RsvWorkstationTest, TheDialogOffersBothConnectionsAndAnRsv3ExposureIsStor
     ExpectUpright(picture, true);
     EXPECT_EQ(0u, pixelSize.find("19")) << pixelSize;
     EXPECT_EQ("RSV", Trim(Rows("select MODULENAME from MXDEVICECONNECTION;").at(0)));
+}
+
+// Binning chosen for the small sensor in the device dialog: the sensor gives half the pixels each
+// way, stored at twice the pixel size.
+TEST_F(RsvWorkstationTest, ABinnedRsv3ExposureIsStoredAt38Micrometres)
+{
+    InstallRsv3Library();
+    std::ofstream(temp.PathOf("rsv3.script")) << "sensor USB#1 2 40 36 0012ABCD\n";
+    StartWorkstation(false);
+    std::vector<std::string> offered;
+    AddDevice("RSV3", offered, [](QDialog& Device) {
+        auto* binning = Device.findChild<QComboBox*>("BinningModeCb");
+        ASSERT_NE(nullptr, binning);
+        binning->setCurrentIndex(binning->findText("Binning2x2"));
+        Device.findChild<QPushButton*>("OKBtn")->click();
+    });
+    Acquire();
+    std::string pixelSize;
+    ExpectUpright(StoredPicture(pixelSize), true, 20, 18);
+    EXPECT_EQ(0u, pixelSize.find("38")) << pixelSize;
 }
 
 TEST_F(RsvWorkstationTest, ABoxAddedInTheDialogReadsItsFirmwareAndItsImageIsStoredUpright)
