@@ -14,6 +14,7 @@
 
 #include "acquisition/prefilters/PreFiltersCfg.h"
 #include "bench/BenchThreads.h"
+#include "imaging/codecs/HvxImgLib.h"
 #include "plugins/xray_modules/MxSensRsv/Rsv3Image.h"
 
 namespace orbenta {
@@ -59,7 +60,7 @@ void BM_Rsv3Road_Ours(benchmark::State& state)
     const TThreadsForRun threads(state);
     const TPreFiltersCfg intra = Intra();
     for (auto _ : state) {
-        HGLOBAL dib = Rsv3ImageToDib(Frame().data(), kWidth, kHeight, 19.0, &intra, false);
+        HGLOBAL dib = MxSensRsv::Rsv3ImageToDib(Frame().data(), kWidth, kHeight, 19.0, &intra, false);
         benchmark::DoNotOptimize(dib);
         GlobalFree(dib);
     }
@@ -88,3 +89,13 @@ void BM_Rsv3Road_OpenCv(benchmark::State& state)
 
 BENCHMARK(orbenta::BM_Rsv3Road_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(orbenta::PairRuns);
 BENCHMARK(orbenta::BM_Rsv3Road_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(orbenta::PairRuns);
+
+int main(int argc, char** argv)
+{
+    orbenta::LoadImgLib();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -22,6 +22,9 @@ namespace {
 
 constexpr uint8_t kBoxImageArriving = 6;
 
+// The wireless connection whose handlers the library's box driver holds.
+const TXRayDeviceInfo* BoxDriverOwner = nullptr;
+
 void LogLine(const std::string& Text) { LogDevice(Text, llInfo); }
 
 void RemoveFile(const std::string& FileName)
@@ -62,18 +65,24 @@ TRsvHdWirelessConnection::TRsvHdWirelessConnection(TXRayModule* Module) : TXRayD
     SupportedCategories = CategoryBit(TXrayDeviceCategory::dtIntraOral);
 }
 
-TRsvHdWirelessConnection::~TRsvHdWirelessConnection() { TRsvHdDriver::FreeShared(); }
+TRsvHdWirelessConnection::~TRsvHdWirelessConnection()
+{
+    // Another connection (a module's copy) may drive the box meanwhile: its driver stays.
+    if (BoxDriverOwner != nullptr && BoxDriverOwner != this) return;
+    BoxDriverOwner = nullptr;
+    TRsvHdDriver::FreeShared();
+}
 
 bool TRsvHdWirelessConnection::DoOpenConnection()
 {
-    TRsvHdDriver* driver = TRsvHdDriver::SharedIfAny();
-    if (driver == nullptr) {
-        driver = &TRsvHdDriver::Shared();
-        driver->OnStateChanged = [this](TRsvHdDriver& Driver) { DriverStateChanged(Driver); };
-        driver->OnModuleStatusChanged = [](TRsvHdDriver&) {};
-        driver->OnAcquireStateChanged = [this](TRsvHdDriver& Driver) { AcquireStateChanged(Driver); };
-        driver->OnLog = [](TRsvHdDriver&, const std::string& Text) { LogLine(Text); };
-    }
+    // The handlers are this connection's at every open: a driver made by another connection of the
+    // library (a module's copy) would hand the image to that one.
+    TRsvHdDriver* driver = &TRsvHdDriver::Shared();
+    BoxDriverOwner = this;
+    driver->OnStateChanged = [this](TRsvHdDriver& Driver) { DriverStateChanged(Driver); };
+    driver->OnModuleStatusChanged = [](TRsvHdDriver&) {};
+    driver->OnAcquireStateChanged = [this](TRsvHdDriver& Driver) { AcquireStateChanged(Driver); };
+    driver->OnLog = [](TRsvHdDriver&, const std::string& Text) { LogLine(Text); };
     if (auto* sensor = dynamic_cast<TRsvHdWirelessSensor*>(ActiveInstance)) {
         driver->Port = sensor->RsvHdBtCommPort;
         driver->Retries = sensor->RsvHdRetries;
@@ -392,6 +401,7 @@ bool TRsvModule::DoInstallDriver(IInformConfig*, const std::string&, const std::
 
 void ReleaseRsvDrivers()
 {
+    BoxDriverOwner = nullptr;
     TRsvHdDriver::FreeShared();
     TRsvUsbDriver::FreeShared();
     E2vIo::TE2vIoXrayUsbDriver::FreeShared();

@@ -146,6 +146,33 @@ TEST_F(RsvModuleTest, TheBoxsImageIsDeliveredAsAnUprightDibAt19Micrometres)
     connection.DoCloseConnection(false);
 }
 
+// A copy of the module (as the host makes for its dialogs) drives the box: the image reaches the
+// copy's connection, and the original going away leaves the copy's driver running.
+TEST_F(RsvModuleTest, TheBoxsImageReachesTheCopyThatOpenedIt)
+{
+    InstallBox();
+    Script("rsvhd.script", "status 18\nstatus 21\nimage 7 5\n");
+    AddSensor<TRsvHdWirelessSensor>(RsvHdWirelessDeviceID).FirmwareVersion = 0x321;
+    // The original opens and closes once, so that the library's driver is its own.
+    TXRayDeviceInfo& original = *Module().DevicesInfo.FindByDeviceID(RsvHdWirelessDeviceID);
+    ASSERT_TRUE(original.DoOpenConnection());
+    original.DoCloseConnection(false);
+    TRsvHost copyHost;
+    IntfPtr<IXRayModule> copy = module_->CloneModule(&copyHost);
+    auto& copied = *static_cast<TRsvModule*>(copy->GetModuleObject());
+    copied.GetDeviceInstance(0)->Activate();
+    TXRayDeviceInfo& connection = *copied.DevicesInfo.FindByDeviceID(RsvHdWirelessDeviceID);
+    ASSERT_TRUE(connection.DoOpenConnection());
+    module_.reset();
+    ASSERT_NE(nullptr, TRsvHdDriver::SharedIfAny());
+    TRsvHdDriver::Shared().PollStatus();
+    TRsvHdDriver::Shared().PollStatus();
+    EXPECT_EQ(1u, copyHost.Images.size());
+    EXPECT_TRUE(host_.Images.empty());
+    connection.DoCloseConnection(false);
+    copy.reset();
+}
+
 TEST_F(RsvModuleTest, DetectionAddsOneRsv3SensorOnlyWhenItsLibraryIsInstalledAndThereIsRoom)
 {
     TRsvModule& module = Module();
