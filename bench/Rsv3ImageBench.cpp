@@ -5,6 +5,12 @@
 // and the image less its Laplacian of a Gaussian (GaussianBlur, Laplacian). Both sides start from
 // the same samples and end in a new 8-bit image, on the same thread count (BenchThreads.h). The
 // target: ours at most 300 ms and at most 1.2 times OpenCV.
+//
+// 2026-12-30, shared machine (load average 7), Release: ours 41.4 ms on one thread and 28.9 ms on
+// eight, OpenCV 11.4 ms and 6.8 ms: 3.6 and 4.3 times. A profile of ours on one thread: a quarter
+// of the time in the histogram's intensity window over its 65536 levels
+// (TImageHistogram::ComputeIntensityWindow), an eighth in filling the 16-bit histogram, a sixth in
+// the Laplacian-of-Gaussian passes, a tenth in the stretch's 65536-entry table.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
