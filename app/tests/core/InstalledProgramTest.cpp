@@ -181,13 +181,17 @@ protected:
         return connectionTypes;
     }
 
-    static void ExpectTheFourModules(const std::map<std::string, int>& ConnectionTypes)
+    static void ExpectTheModules(const std::map<std::string, int>& ConnectionTypes)
     {
-        EXPECT_EQ(4u, ConnectionTypes.size());
-        for (const char* module : {"Remote Xray", "Digora", "Cygnus MPS", "Progeny Mps4"}) {
+        EXPECT_EQ(5u, ConnectionTypes.size());
+        for (const char* module : {"Remote Xray", "Digora", "Cygnus MPS", "Progeny Mps4", "RSV"}) {
             const auto found = ConnectionTypes.find(module);
             ASSERT_NE(ConnectionTypes.end(), found) << module;
             EXPECT_LT(0, found->second) << module;
+        }
+        // The RSV module offers the wireless box and the RSV3 sensor.
+        if (const auto rsv = ConnectionTypes.find("RSV"); rsv != ConnectionTypes.end()) {
+            EXPECT_EQ(2, rsv->second);
         }
     }
 
@@ -222,7 +226,7 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
                              "lib/orbenta/libObQtSound.so", "lib/orbenta/libObQtNetwork.so",
                              "lib/orbenta/libObPluginBoundary.so",
                              "lib/orbenta/MxSensRemote.so", "lib/orbenta/MxSensDigora.so",
-                             "lib/orbenta/MxSensCygnus3.so", "lib/orbenta/MxSensCygnus4.so",
+                             "lib/orbenta/MxSensCygnus3.so", "lib/orbenta/MxSensCygnus4.so", "lib/orbenta/MxSensRsv.so",
                              "share/orbenta/Orbenta.ini", "share/orbenta/orbenta.svg", "share/applications/orbenta.desktop",
                              "share/icons/hicolor/scalable/apps/orbenta.svg",
                              "share/orbenta/help/Orbenta_enu/index.html",
@@ -237,8 +241,11 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
 {
     const std::string package = "lib/orbenta/Drivers/ObDrvAcqBaseProbe.so";
     const std::string vendor = "lib/orbenta/vendor/ObFakeSdk/libObFakeSdk.so";
+    // The RSV module's fake sensor-box SDKs, in their SDKs' folders.
+    const std::vector<std::string> boxes = {"lib/orbenta/vendor/rsvhd/librsvhd.so", "lib/orbenta/vendor/rsvusb/librsvusb.so"};
     EXPECT_FALSE(fs::exists(Prefix() + "/" + package));
     EXPECT_FALSE(fs::exists(Prefix() + "/" + vendor));
+    for (const std::string& box : boxes) EXPECT_FALSE(fs::exists(Prefix() + "/" + box)) << box;
     const std::string fakes = root_->PathOf("testfakes");
     TChildProcess install(OB_CMAKE_COMMAND, {"--install", OB_BUILD_TREE, "--prefix", fakes, "--component", "testfakes"});
     while (install.ReadLine(std::chrono::seconds(120))) {
@@ -246,6 +253,7 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
     ASSERT_EQ(0, install.Wait());
     EXPECT_TRUE(fs::is_regular_file(fakes + "/" + package));
     EXPECT_TRUE(fs::is_regular_file(fakes + "/" + vendor));
+    for (const std::string& box : boxes) EXPECT_TRUE(fs::is_regular_file(fakes + "/" + box)) << box;
     EXPECT_FALSE(fs::exists(fakes + "/bin/Orbenta"));
     std::string error;
     const std::optional<TPluginNote> note = ReadPluginNote(fakes + "/" + package, error);
@@ -279,18 +287,18 @@ TEST_F(InstalledProgramTest, AUserWhoIsNotRootStartsTheInstalledProgramOnAnEmpty
 // The installed program finds the installation's X-ray modules by itself, and the description
 // each leaves in the user's module cache names its connection types: the hardware dialog offers
 // a first device of each from these.
-TEST_F(InstalledProgramTest, TheInstalledProgramDescribesTheFourModulesWithTheirConnectionTypes)
+TEST_F(InstalledProgramTest, TheInstalledProgramDescribesItsModulesWithTheirConnectionTypes)
 {
     const uid_t user = AsRoot() ? SingleUser : ::geteuid();
-    ExpectTheFourModules(ModulesDescribedAtStart(user, root_->PathOf("modules-common/orbenta"), Prefix() + "/lib/orbenta"));
+    ExpectTheModules(ModulesDescribedAtStart(user, root_->PathOf("modules-common/orbenta"), Prefix() + "/lib/orbenta"));
 }
 
 // The program started where the build made it finds the same modules, in its own folder, as the
 // installed one finds in its library folder.
-TEST_F(InstalledProgramTest, TheProgramOfTheBuildTreeDescribesTheSameFourModules)
+TEST_F(InstalledProgramTest, TheProgramOfTheBuildTreeDescribesTheSameModules)
 {
     const uid_t user = AsRoot() ? BuildTreeUser : ::geteuid();
-    ExpectTheFourModules(ModulesDescribedAtStart(user, root_->PathOf("build-tree-common/orbenta"),
+    ExpectTheModules(ModulesDescribedAtStart(user, root_->PathOf("build-tree-common/orbenta"),
                                                  fs::path(OB_ORBENTA_EXE).parent_path().string(), OB_ORBENTA_EXE));
 }
 
