@@ -80,6 +80,14 @@ FAKE_EXPORT int32_t HPK_GetXrayImage(int32_t Handle, void* Buffer, int32_t* Size
 {
     if (Params->Mode == CmosAcqModeDark) {
         Record("HPK_GetXrayImage dark " + std::to_string(Handle));
+        if (Script.BlockDark) {
+            std::unique_lock<std::mutex> lock(Script.Mutex);
+            Script.ReadingDark = true;
+            Script.Changed.notify_all();
+            Script.Changed.wait(lock, [] { return Script.Triggered; });
+            Script.Triggered = false;
+            Script.ReadingDark = false;
+        }
         if (Script.DarkCode != 0) return Script.DarkCode;
         return Deliver(Script.Dark, Buffer, Size);
     }
@@ -90,7 +98,14 @@ FAKE_EXPORT int32_t HPK_GetXrayImage(int32_t Handle, void* Buffer, int32_t* Size
     Script.Reading = true;
     Script.Changed.notify_all();
     Script.Changed.wait(lock, [] { return Script.Triggered || (Script.Aborted && !Script.IgnoreAbort); });
-    Script.Reading = false;
+    // The test may wait for the read's end (notified as the entry returns).
+    struct TEnd {
+        ~TEnd()
+        {
+            Script.Reading = false;
+            Script.Changed.notify_all();
+        }
+    } end;
     if (Script.Aborted && !Script.Triggered) {
         Script.Aborted = false;
         *Size = 0;

@@ -28,6 +28,8 @@ struct TFakeCmosScript {
     int32_t DarkCode = 0;
     // A read that ignores the abort (a sensor that hangs) until triggered.
     bool IgnoreAbort = false;
+    // A dark read that waits for a second trigger.
+    bool BlockDark = false;
 
     // Guarded by Mutex: the state of the pending read and the calls made.
     std::mutex Mutex;
@@ -35,6 +37,7 @@ struct TFakeCmosScript {
     bool Triggered = false;
     bool Aborted = false;
     bool Reading = false;
+    bool ReadingDark = false;
     int32_t Opened = 0;
     std::vector<std::string> Calls;
 
@@ -54,7 +57,7 @@ struct TFakeCmosScript {
         Image.clear();
         Dark.clear();
         ImageCode = DarkCode = 0;
-        IgnoreAbort = Triggered = Aborted = Reading = false;
+        IgnoreAbort = BlockDark = Triggered = Aborted = Reading = ReadingDark = false;
         Opened = 0;
         Calls.clear();
     }
