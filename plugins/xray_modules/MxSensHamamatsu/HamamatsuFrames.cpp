@@ -80,7 +80,8 @@ QPushButton* Button(QWidget* Parent, const std::string& Name, const std::string&
     return Named(new QPushButton(Text(Caption), Parent), Name);
 }
 
-// The number of a decimal text with ',' or '.'; NaN for a text that is none.
+// The number of a decimal text with ',' or '.'; NaN, with the conversion's warning, for a text
+// that is none.
 double DecimalOf(const std::string& Text) { return StrToFloatCommaDef(Text, std::numeric_limits<double>::quiet_NaN()); }
 
 // The integer of an edit; a text that is none keeps Value, with a warning.
@@ -209,7 +210,7 @@ void THamamatsuSensorCfgFrame::CheckGamma(TPortPage& Page)
         Page.LastGamma = text;
         return;
     }
-    ShowWarningMsg("Invalid number: " + text);
+    // The conversion has said why.
     Page.edGamma->setText(Text(Page.LastGamma));
 }
 

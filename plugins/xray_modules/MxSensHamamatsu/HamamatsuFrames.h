@@ -58,7 +58,7 @@ public:
 
 private:
     TPortPage MakePage(int Number);
-    // A gamma text that is no number goes back to the last accepted one, with a warning.
+    // A gamma text that is no number goes back to the last accepted one, after the warning.
     void CheckGamma(TPortPage& Page);
 };
 

@@ -147,10 +147,10 @@ void SetDibPixelSize(HGLOBAL Dib, double PixelSize)
     }
 }
 
-HGLOBAL LoadHamamatsuTiff(const std::string& FileName, bool Median)
+HGLOBAL LoadHamamatsuTiff(const std::string& FileName, bool Median, uint8_t MessageMode)
 {
     size_t size = 0;
-    HGLOBAL dib = LoadTiffToDibSimple(FileName, size, false, false, false, 1.0, TiffMessageBox);
+    HGLOBAL dib = LoadTiffToDibSimple(FileName, size, false, false, false, 1.0, MessageMode);
     if (dib == nullptr) return nullptr;
     DibInvertHandle(dib);
     if (RotateMirrorDib(dib, kMirrorTopBottom, true) == nullptr) {
@@ -237,11 +237,14 @@ bool THamamatsuConnection::DoOpenConnection()
     };
     driver.ClimbTo(hsInitialized);
     if (driver.State() < hsInitialized) {
+        // A sensor that cannot be reached (its library missing, or no unit) is no ready device:
+        // the connection fails after the driver's box, and no exposure is offered.
         SetAcquireState(as_idle);
         if (!driver.LoadProblem().empty()) SetStatusText(driver.LoadProblem());
-    } else {
-        SetAcquireState(as_Prepared);
+        Detach();
+        return false;
     }
+    SetAcquireState(as_Prepared);
     return true;
 }
 

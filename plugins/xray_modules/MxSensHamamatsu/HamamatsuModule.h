@@ -68,8 +68,9 @@ void ApplyHamamatsuSettings(const THamamatsuPortSettings& Port);
 void ApplyCmosPortSettings(const TCmosPortSettings& Port);
 
 // The exposure's TIFF file as the DIB the host gets: 8-bit, inverted, mirrored top to bottom and
-// turned by 90 degrees, with a 3 x 3 median when Median. None when the file does not load.
-HGLOBAL LoadHamamatsuTiff(const std::string& FileName, bool Median);
+// turned by 90 degrees, with a 3 x 3 median when Median. None when the file does not load (told
+// by MessageMode, TiffDib.h).
+HGLOBAL LoadHamamatsuTiff(const std::string& FileName, bool Median, uint8_t MessageMode = 2);
 // Raw 16-bit pixels (12 significant bits, first row on top) as an 8-bit DIB: through Filters'
 // illumination and filters, else a histogram stretch; the pixel size in micrometres goes into the
 // header. None when no DIB could be made.
