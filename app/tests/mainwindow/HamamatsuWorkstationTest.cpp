@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -29,6 +30,7 @@
 #include "acquisition/config/ui/DeviceConnectionsFrame.h"
 #include "acquisition/config/ui/XrayConfigSqlDlg.h"
 #include "acquisition/manager/XRayModuleManager.h"
+#include "acquisition/simulation/SimulationSource.h"
 #include "acquisition/ui/InputFormMx.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
@@ -39,6 +41,7 @@
 #include "platform/win/DynamicLibrary.h"
 #include "plugins/xray_modules/MxSensHamamatsu/tests/FakeCmosUsb.h"
 #include "plugins/xray_modules/MxSensHamamatsu/tests/FakeDcam.h"
+#include "tests/fakesdk/FakeImages.h"
 #include "viewer/lists/O3PhotoLb.h"
 
 namespace orbenta::window_flow_test {
@@ -62,7 +65,7 @@ protected:
 
     // The module and (with Vendor) its fake libraries in the program's module folder; the program
     // started again to find them, a patient opened.
-    void StartWorkstation(bool Vendor)
+    void StartWorkstation(bool Vendor, bool Simulate = false)
     {
         StartWindow();
         const std::string plugins = temp.PathOf("plugins");
@@ -92,7 +95,7 @@ protected:
             cmos_ = reinterpret_cast<hama::TFakeCmosScriptFunction>(::dlsym(cmos, hama::FakeCmosScriptName))();
             cmosTrigger_ = reinterpret_cast<hama::TFakeCmosTriggerFunction>(::dlsym(cmos, hama::FakeCmosTriggerName));
         }
-        orbenta::testing::UseXrayModuleFolder(plugins, false);
+        orbenta::testing::UseXrayModuleFolder(plugins, Simulate);
         RestartProgram();
         OpenNewPatient("H-1");
     }
@@ -268,6 +271,48 @@ TEST_F(HamamatsuWorkstationTest, WithoutTheVendorLibraryTheExposureNamesItAndSto
     });
     ASSERT_TRUE(shown) << "no form was shown";
     EXPECT_EQ(0, window->PhotoList()->Count());
+}
+
+// With the program's simulation on and no vendor library, the CMOS connection takes the host's
+// simulated picture (a picture the user left in the module's simulation folder) and the form's
+// title says the device is simulated.
+TEST_F(HamamatsuWorkstationTest, InSimulationTheCmosConnectionStoresTheHostsPictureWithoutHardware)
+{
+    StartWorkstation(false, true);
+    const std::string folder = SimulationFolderOf(temp.PathOf("plugins") + "/MxSensHamamatsu.so");
+    fs::create_directories(folder);
+    std::vector<uint16_t> picture;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) picture.push_back(static_cast<uint16_t>((x + 3 * y) * 300));
+    const std::vector<uint8_t> tiff = orbenta::fakesdk::FakeTiff16(picture, 64, 48, 25.0);
+    std::ofstream(fs::path(folder) / "sample.tif", std::ios::binary)
+        .write(reinterpret_cast<const char*>(tiff.data()), static_cast<std::streamsize>(tiff.size()));
+    AddConnection(kCmosConnection, [](QDialog&) {});
+    ASSERT_TRUE(Xray().IsInformAvailable(0)) << FirstBox();
+    const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
+        EXPECT_NE(std::string::npos, Form.windowTitle().toStdString().find("(SIMULATION) [")) << Form.windowTitle().toStdString();
+        Form.findChild<QAction*>("XrayNormalItem")->trigger();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Xray().ModuleManager()->GetCurrentAcquireState() == as_expose; },
+                                       std::chrono::seconds(20)))
+            << FirstBox();
+        QAction* trigger = Form.findChild<QAction*>("SimulationTriggerItem");
+        ASSERT_NE(nullptr, trigger);
+        ASSERT_TRUE(trigger->isVisible()) << "the form offers the simulated exposure";
+        trigger->trigger();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Form.IsImageShown() || !boxes.empty(); }, std::chrono::seconds(20)))
+            << FirstBox();
+        ASSERT_TRUE(Form.IsImageShown()) << FirstBox();
+        Form.findChild<QPushButton*>("InsertBtn")->click();
+        EXPECT_EQ(1, Form.SavedCount()) << FirstBox();
+    });
+    ASSERT_TRUE(shown) << "no form was shown";
+    const orbenta::testing::TPnm stored = StoredPicture();
+    ASSERT_EQ(64, stored.Width);
+    ASSERT_EQ(48, stored.Height);
+    EXPECT_LT(stored.At(8, 8, 0), stored.At(56, 8, 0));
+    EXPECT_LT(stored.At(56, 8, 0), stored.At(8, 40, 0));
+    EXPECT_LT(stored.At(8, 40, 0), stored.At(56, 40, 0));
+    EXPECT_EQ(0u, StoredPixelSize().find("25")) << StoredPixelSize();
 }
 
 }  // namespace
