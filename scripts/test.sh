@@ -114,7 +114,7 @@ run_tsan() {
   phase tsan
   cmake --preset tsan
   cmake --build --preset tsan --target viewer_clinic_tests remoting_tests mxsensremote_poller_tests \
-    cloud_secondopinion_tests capture_video_tests
+    cloud_secondopinion_tests capture_video_tests mxsenshamamatsu_cmos_tests
   TSAN_OPTIONS="detect_deadlocks=0 ignore_noninstrumented_modules=1 halt_on_error=1" QT_QPA_PLATFORM=offscreen \
     eatmydata setarch "$(uname -m)" -R ./build/tsan/viewer/lists/viewer_clinic_tests
   TSAN_OPTIONS="halt_on_error=1" eatmydata setarch "$(uname -m)" -R ./build/tsan/remoting/remoting_tests
@@ -126,6 +126,9 @@ run_tsan() {
   # The camera's capture thread handing frames to the one-shot grabber and the video window.
   TSAN_OPTIONS="detect_deadlocks=0 ignore_noninstrumented_modules=1 halt_on_error=1" QT_QPA_PLATFORM=offscreen \
     eatmydata setarch "$(uname -m)" -R ./build/tsan/capture/video/capture_video_tests
+  # The CMOS sensor's acquisition thread handing its image to the main thread's timer.
+  TSAN_OPTIONS="detect_deadlocks=0 ignore_noninstrumented_modules=1 halt_on_error=1" QT_QPA_PLATFORM=offscreen \
+    eatmydata setarch "$(uname -m)" -R ./build/tsan/plugins/xray_modules/MxSensHamamatsu/mxsenshamamatsu_cmos_tests
 }
 [ $# -gt 0 ] || run_tsan
 
@@ -228,6 +231,8 @@ fuzzers=(
   fuzz_sivision_device_list:sivision_device_list
   fuzz_dsd_raw_image:dsd_raw_image:5000
   fuzz_cr3_image:cr3_image
+  fuzz_hamamatsu_tiff:hamamatsu_tiff
+  fuzz_hamamatsu_cmos_frame:hamamatsu_cmos_frame
   fuzz_remote_xray:remote_xray
   fuzz_instance_files:instance_files:1000
   fuzz_replication_service_settings:replication_service_settings:5000

@@ -183,15 +183,15 @@ protected:
 
     static void ExpectTheModules(const std::map<std::string, int>& ConnectionTypes)
     {
-        EXPECT_EQ(5u, ConnectionTypes.size());
-        for (const char* module : {"Remote Xray", "Digora", "Cygnus MPS", "Progeny Mps4", "RSV"}) {
+        // Each module with the connection types it offers (0: at least one).
+        const std::map<std::string, int> modules = {{"Remote Xray", 0}, {"Digora", 0},    {"Cygnus MPS", 0},
+                                                    {"Progeny Mps4", 0}, {"RSV", 2},       {"Hamamatsu", 2}};
+        EXPECT_EQ(modules.size(), ConnectionTypes.size());
+        for (const auto& [module, types] : modules) {
             const auto found = ConnectionTypes.find(module);
             ASSERT_NE(ConnectionTypes.end(), found) << module;
-            EXPECT_LT(0, found->second) << module;
-        }
-        // The RSV module offers the wireless box and the RSV3 sensor.
-        if (const auto rsv = ConnectionTypes.find("RSV"); rsv != ConnectionTypes.end()) {
-            EXPECT_EQ(2, rsv->second);
+            if (types == 0) EXPECT_LT(0, found->second) << module;
+            else EXPECT_EQ(types, found->second) << module;
         }
     }
 
@@ -227,6 +227,7 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
                              "lib/orbenta/libObPluginBoundary.so",
                              "lib/orbenta/MxSensRemote.so", "lib/orbenta/MxSensDigora.so",
                              "lib/orbenta/MxSensCygnus3.so", "lib/orbenta/MxSensCygnus4.so", "lib/orbenta/MxSensRsv.so",
+                             "lib/orbenta/MxSensHamamatsu.so",
                              "share/orbenta/Orbenta.ini", "share/orbenta/orbenta.svg", "share/applications/orbenta.desktop",
                              "share/icons/hicolor/scalable/apps/orbenta.svg",
                              "share/orbenta/help/Orbenta_enu/index.html",
@@ -241,8 +242,11 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
 {
     const std::string package = "lib/orbenta/Drivers/ObDrvAcqBaseProbe.so";
     const std::string vendor = "lib/orbenta/vendor/ObFakeSdk/libObFakeSdk.so";
-    // The RSV module's fake sensor-box SDKs, in their SDKs' folders.
-    const std::vector<std::string> boxes = {"lib/orbenta/vendor/rsvhd/librsvhd.so", "lib/orbenta/vendor/rsvusb/librsvusb.so"};
+    // The modules' fake vendor libraries, in their SDKs' folders.
+    const std::vector<std::string> boxes = {"lib/orbenta/vendor/rsvhd/librsvhd.so", "lib/orbenta/vendor/rsvusb/librsvusb.so",
+                                            "lib/orbenta/vendor/hamamatsu-dcam/libDCamLIB.so",
+                                            "lib/orbenta/vendor/hamamatsu-dcam/libDCamImg.so",
+                                            "lib/orbenta/vendor/hamamatsu-cmos/libCMOS_USB.so"};
     EXPECT_FALSE(fs::exists(Prefix() + "/" + package));
     EXPECT_FALSE(fs::exists(Prefix() + "/" + vendor));
     for (const std::string& box : boxes) EXPECT_FALSE(fs::exists(Prefix() + "/" + box)) << box;

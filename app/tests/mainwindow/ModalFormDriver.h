@@ -1,5 +1,6 @@
 // Drives a modal form of the program that a command opens: Body runs once the form is shown, then
 // the form's close button is pressed until it goes (a first press may only stop a started device).
+// OnNextModal runs a body on the modal window the next command opens.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -44,6 +45,24 @@ bool WithModalForm(const std::function<void()>& Command, const std::function<voi
     QTimer::singleShot(0, poll);
     Command();
     return ran;
+}
+
+// Runs Body on the next modal window of type T once the command the caller runs next shows it; a
+// window Body left open (after a failure) is closed, so that the test ends.
+template <typename T>
+void OnNextModal(const std::function<void(T&)>& Body)
+{
+    QTimer::singleShot(0, [Body] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* shown = dynamic_cast<T*>(modal);
+        if (shown == nullptr) {
+            ADD_FAILURE() << (modal != nullptr ? modal->objectName().toStdString() : "no modal window");
+            if (modal != nullptr) modal->close();
+            return;
+        }
+        Body(*shown);
+        if (QApplication::activeModalWidget() == shown) shown->close();
+    });
 }
 
 }  // namespace orbenta::window_flow_test
