@@ -186,10 +186,12 @@ std::string VistaScanErrorText(int32_t Code)
     }
 }
 
-bool CheckVistaScanResult(int32_t Code)
+bool CheckVistaScanResult(int32_t Code) { return CheckVistaScanResult(Code, ShowError); }
+
+bool CheckVistaScanResult(int32_t Code, const std::function<void(const std::string&)>& Show)
 {
     if (Code == 0) return true;
-    ShowError(VistaScanErrorText(Code));
+    Show(VistaScanErrorText(Code));
     // Both warnings (external light, images left in the folder) still deliver a usable image.
     return Code <= -10000;
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/win/GlobalMemory.h"
@@ -22,6 +23,8 @@ std::string VistaScanErrorText(int32_t Code);
 // For a code other than 0 shows VistaScanErrorText(Code) in an error box. True for 0 and for the
 // scanner's warnings (-10000 and below): their image is still used.
 bool CheckVistaScanResult(int32_t Code);
+// The same with the box shown by Show (a module's boxes go through its host).
+bool CheckVistaScanResult(int32_t Code, const std::function<void(const std::string&)>& Show);
 
 // The file's image as a packed 8-bit gray DIB (the caller's), or none after the error boxes that
 // say why. The file is opened once first (never through a link, only a regular file of at most

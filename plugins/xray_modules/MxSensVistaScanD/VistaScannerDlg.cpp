@@ -42,6 +42,8 @@ constexpr int32_t TransportBit = 1 << 25, ActiveBit = 1 << 26, DataBit = 1 << 27
 void Log(const std::string& Text) { LogDevice(Text, 1); }
 void ErrorBox(const std::string& Text) { AppMessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0); }
 QString DlgText(const std::string& Text) { return QString::fromStdString(Text); }
+// A result checked with the scanner's text in a box of the host's.
+bool Check(int32_t Code) { return CheckVistaScanResult(Code, ErrorBox); }
 // A result the scanner reports without a box: accepted as CheckVistaScanResult accepts it.
 bool Quietly(int32_t Code) { return Code == 0 || Code <= -10000; }
 
@@ -125,26 +127,26 @@ bool ExecuteVistaScan(const TVistaScanRequest& Request)
     PushHourGlass();
     end.hourglass = true;
     const TVistaScanApi& api = VistaScan();
-    if (!CheckVistaScanResult(api.Open_Scanner(Request.ParamIndex + 1))) return true;
+    if (!Check(api.Open_Scanner(Request.ParamIndex + 1))) return true;
     TVistaScanFeatures features;
-    if (api.Get_ScannerFeatures != nullptr && !CheckVistaScanResult(api.Get_ScannerFeatures(features.Bytes.data())))
+    if (api.Get_ScannerFeatures != nullptr && !Check(api.Get_ScannerFeatures(features.Bytes.data())))
         return true;
     struct TClose {
         ~TClose() { VistaScan().Close_Scanner(); }
     } close;
     Log("VistaScan checking light status");
-    if (!CheckVistaScanResult(api.Get_LightStatus())) {
+    if (!Check(api.Get_LightStatus())) {
         Log("VistaScan failed to check light status");
         return true;
     }
     Log("VistaScan checked light status");
     Log(Quietly(api.Set_ImageFilterMode(0)) ? "VistaScan set Image Filter Mode" : "VistaScan failed to set Image Filter Mode");
-    if (!CheckVistaScanResult(api.Set_Prescanmode(LineLength))) {
+    if (!Check(api.Set_Prescanmode(LineLength))) {
         Log("VistaScan failed to set PrescanMode");
         return true;
     }
     Log("VistaScan set PrescanMode");
-    if (!CheckVistaScanResult(api.Aktivate_Scanner())) {
+    if (!Check(api.Aktivate_Scanner())) {
         Log("VistaScan scanner failed to activate");
         return true;
     }
@@ -302,7 +304,7 @@ void TVistaScannerForm::CenterOver(QWidget* Parent)
 
 void TVistaScannerForm::DeleteProcessedImages()
 {
-    for (const std::string& name : processed_) CheckVistaScanResult(VistaScan().Delete_Image(name.c_str()));
+    for (const std::string& name : processed_) Check(VistaScan().Delete_Image(name.c_str()));
     processed_.clear();
 }
 
@@ -394,7 +396,7 @@ void TVistaScannerForm::ClearPrescan()
 void TVistaScannerForm::ReadPrescanLine()
 {
     std::fill(line_.begin(), line_.end(), 0);
-    if (!CheckVistaScanResult(VistaScan().Get_Prescanline(line_.data()))) return;
+    if (!Check(VistaScan().Get_Prescanline(line_.data()))) return;
     std::copy(line_.rbegin(), line_.rend(), reversed_.begin());
     const int32_t width = std::min<int32_t>(prescan_.width(), static_cast<int32_t>(reversed_.size()));
     for (int y = prescan_.height() - 1; y > 0; --y)
@@ -419,7 +421,7 @@ bool TVistaScannerForm::ReadImage(const std::string& Name)
 {
     Log("VistaScan processing image.");
     TVistaScanInfo info;
-    if (!CheckVistaScanResult(VistaScan().Get_ImageInfo(info.Bytes.data(), Name.c_str()))) {
+    if (!Check(VistaScan().Get_ImageInfo(info.Bytes.data(), Name.c_str()))) {
         Log("VistaScan Get_Imageinfo failed.");
         return false;
     }
@@ -437,7 +439,7 @@ bool TVistaScannerForm::ReadImage(const std::string& Name)
         ErrorBox(VistaScanErrorText(-8));
         return false;
     }
-    if (!CheckVistaScanResult(VistaScan().Read_DiskImage(pixels.data(), Name.c_str()))) {
+    if (!Check(VistaScan().Read_DiskImage(pixels.data(), Name.c_str()))) {
         SetScreenCursor(crDefault);
         Log("VistaScan Read_DiskImage failed.");
         return false;
@@ -520,9 +522,9 @@ void TVistaScannerForm::Reconnect()
     api.Deaktivate_Scanner();
     api.Close_Scanner();
     SetLed(*ActiveLed, false);
-    if (!CheckVistaScanResult(api.Open_Scanner(ParamIndex + 1))) return;
+    if (!Check(api.Open_Scanner(ParamIndex + 1))) return;
     api.Set_ImageFilterMode(0);
-    if (CheckVistaScanResult(api.Set_Prescanmode(LineLength)) && CheckVistaScanResult(api.Aktivate_Scanner()))
+    if (Check(api.Set_Prescanmode(LineLength)) && Check(api.Aktivate_Scanner()))
         ActivatePolling();
 }
 
