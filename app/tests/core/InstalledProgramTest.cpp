@@ -181,10 +181,10 @@ protected:
         return connectionTypes;
     }
 
-    static void ExpectTheFourModules(const std::map<std::string, int>& ConnectionTypes)
+    static void ExpectTheFiveModules(const std::map<std::string, int>& ConnectionTypes)
     {
-        EXPECT_EQ(4u, ConnectionTypes.size());
-        for (const char* module : {"Remote Xray", "Digora", "Cygnus MPS", "Progeny Mps4"}) {
+        EXPECT_EQ(5u, ConnectionTypes.size());
+        for (const char* module : {"Remote Xray", "Digora", "Cygnus MPS", "Progeny Mps4", "VistaScan (Direct)"}) {
             const auto found = ConnectionTypes.find(module);
             ASSERT_NE(ConnectionTypes.end(), found) << module;
             EXPECT_LT(0, found->second) << module;
@@ -223,6 +223,7 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
                              "lib/orbenta/libObPluginBoundary.so",
                              "lib/orbenta/MxSensRemote.so", "lib/orbenta/MxSensDigora.so",
                              "lib/orbenta/MxSensCygnus3.so", "lib/orbenta/MxSensCygnus4.so",
+                             "lib/orbenta/MxSensVistaScanD.so",
                              "share/orbenta/Orbenta.ini", "share/orbenta/orbenta.svg", "share/applications/orbenta.desktop",
                              "share/icons/hicolor/scalable/apps/orbenta.svg",
                              "share/orbenta/help/Orbenta_enu/index.html",
@@ -253,6 +254,30 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
     EXPECT_EQ("ObDrvAcqBaseProbe", note->Name);
 }
 
+// The scanner library's stand-in comes with the test component too, in the installation's vendor
+// folder of the scanner, with a registry stand-in that names the scanner ini file installed
+// beside it.
+TEST_F(InstalledProgramTest, TheTestComponentInstallsTheScannerStandInWithItsRegistryAndIniFile)
+{
+    EXPECT_FALSE(fs::exists(Prefix() + "/lib/orbenta/vendor/vistascan"));
+    const std::string fakes = root_->PathOf("scannerfakes");
+    TChildProcess install(OB_CMAKE_COMMAND, {"--install", OB_BUILD_TREE, "--prefix", fakes, "--component", "testfakes"});
+    while (install.ReadLine(std::chrono::seconds(120))) {
+    }
+    ASSERT_EQ(0, install.Wait());
+    const std::string library = fakes + "/lib/orbenta/vendor/vistascan/libVistaScan.so";
+    ASSERT_TRUE(fs::is_regular_file(library));
+    std::string error;
+    const std::optional<TPluginNote> note = ReadPluginNote(library, error);
+    ASSERT_TRUE(note) << error;
+    EXPECT_EQ("5.0.1.0", note->Version);
+    const std::string folder = fakes + "/share/orbenta/testfakes/vistascan";
+    std::ifstream registry(folder + "/registry/HKEY_LOCAL_MACHINE.ini");
+    const std::string text((std::istreambuf_iterator<char>(registry)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, text.find("IniFile=" + folder + "/VistaScan.ini")) << text;
+    EXPECT_TRUE(fs::is_regular_file(folder + "/VistaScan.ini"));
+}
+
 TEST_F(InstalledProgramTest, AUserWhoIsNotRootStartsTheInstalledProgramOnAnEmptyHome)
 {
     const auto before = Listing(Prefix());
@@ -279,18 +304,18 @@ TEST_F(InstalledProgramTest, AUserWhoIsNotRootStartsTheInstalledProgramOnAnEmpty
 // The installed program finds the installation's X-ray modules by itself, and the description
 // each leaves in the user's module cache names its connection types: the hardware dialog offers
 // a first device of each from these.
-TEST_F(InstalledProgramTest, TheInstalledProgramDescribesTheFourModulesWithTheirConnectionTypes)
+TEST_F(InstalledProgramTest, TheInstalledProgramDescribesTheFiveModulesWithTheirConnectionTypes)
 {
     const uid_t user = AsRoot() ? SingleUser : ::geteuid();
-    ExpectTheFourModules(ModulesDescribedAtStart(user, root_->PathOf("modules-common/orbenta"), Prefix() + "/lib/orbenta"));
+    ExpectTheFiveModules(ModulesDescribedAtStart(user, root_->PathOf("modules-common/orbenta"), Prefix() + "/lib/orbenta"));
 }
 
 // The program started where the build made it finds the same modules, in its own folder, as the
 // installed one finds in its library folder.
-TEST_F(InstalledProgramTest, TheProgramOfTheBuildTreeDescribesTheSameFourModules)
+TEST_F(InstalledProgramTest, TheProgramOfTheBuildTreeDescribesTheSameFiveModules)
 {
     const uid_t user = AsRoot() ? BuildTreeUser : ::geteuid();
-    ExpectTheFourModules(ModulesDescribedAtStart(user, root_->PathOf("build-tree-common/orbenta"),
+    ExpectTheFiveModules(ModulesDescribedAtStart(user, root_->PathOf("build-tree-common/orbenta"),
                                                  fs::path(OB_ORBENTA_EXE).parent_path().string(), OB_ORBENTA_EXE));
 }
 
