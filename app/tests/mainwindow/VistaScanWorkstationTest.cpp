@@ -9,14 +9,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "acquisition/XrayManager.h"
+#include "acquisition/config/CfgDeviceConnection.h"
+#include "acquisition/config/ui/AddDeviceConnectionForm.h"
+#include "acquisition/config/ui/DeviceConnectionsFrame.h"
+#include "acquisition/config/ui/XrayConfigSqlDlg.h"
 #include "acquisition/manager/XRayModuleManager.h"
 #include "acquisition/ui/InputFormMx.h"
 #include "app/images/ImageStoreHost.h"
@@ -39,7 +46,7 @@ protected:
     // The module (and, WithLibrary, the scanner library) installed as an installation holds them,
     // the scanner software's registry and ini file, one scanner in the stored binding, the program
     // started again to take it, a patient opened.
-    void StartWorkstation(bool WithLibrary = true)
+    void StartWorkstation(bool WithLibrary = true, bool Bound = true)
     {
         StartWindow();
         const std::string plugins = temp.PathOf("plugins");
@@ -51,7 +58,7 @@ protected:
             fs::permissions(path, fs::perms(0755));
         InstallScannerSoftware();
         orbenta::testing::UseXrayModuleFolder(plugins, false);
-        StoreBinding();
+        if (Bound) StoreBinding();
         RestartProgram();
         OpenNewPatient("V-1");
     }
@@ -102,6 +109,41 @@ protected:
         return text + ::testing::PrintToString(Calls());
     }
 
+    // A plate scanned from the X-ray input form, stored for the patient and judged as stored.
+    void ScanAPlateAndCheckWhatIsStored()
+    {
+        const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
+            // The X-ray command runs the scan; the scanning dialog closes itself after the plate.
+            Form.findChild<QAction*>("XrayNormalItem")->trigger();
+            ASSERT_TRUE(ProcessEventsUntil([&] { return Form.IsImageShown(); }, std::chrono::seconds(60)))
+                << FirstBox() << " / " << Diagnosis();
+            Form.findChild<QPushButton*>("InsertBtn")->click();
+            EXPECT_EQ(1, Form.SavedCount()) << FirstBox();
+        });
+        ASSERT_TRUE(shown) << "no form was shown";
+
+        ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
+        int32_t kind = 0;
+        const std::string bytes = StoredBytes(*window->PhotoList()->GetItem(0), kind);
+        ASSERT_FALSE(bytes.empty());
+        // djpeg shows the plate upright: its samples rise left to right and top to bottom.
+        const orbenta::testing::TPnm picture = Djpeg(bytes);
+        ASSERT_EQ(64, picture.Width);
+        ASSERT_EQ(32, picture.Height);
+        // (The automatic window may clip a few levels at either end.)
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {63, 0}, {0, 16}, {63, 16}, {0, 31}, {63, 31}})
+            EXPECT_NEAR(255.0 * (y * 64 + x) / 2047, picture.At(x, y, 0), 12) << x << "," << y;
+        // Not mirrored: each row is lighter at its right end.
+        for (const int y : {8, 16, 24}) EXPECT_GT(picture.At(63, y, 0), picture.At(0, y, 0) + 3) << y;
+        // isql-fb: the scanner's 40000 nm pixels, 25000 per metre.
+        const std::vector<std::string> rows = Rows("select XMUPERD from IMAGE;");
+        ASSERT_EQ(1u, rows.size());
+        EXPECT_EQ(0u, rows[0].find("40")) << rows[0];
+        // The plate was deleted from the scanner once it was handed over.
+        const std::vector<std::string> calls = Calls();
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "Delete_Image p1"), calls.end()) << Diagnosis();
+    }
+
     testing_support::TScopedEnv registry_{"ORBENTA_REGISTRY_DIR", temp.PathOf("vistascan/registry")};
     testing_support::TScopedEnv script_{"FAKE_VISTASCAN_SCRIPT", temp.PathOf("script.txt")};
     testing_support::TScopedEnv log_{"FAKE_VISTASCAN_LOG", temp.PathOf("calls.log")};
@@ -110,36 +152,39 @@ protected:
 TEST_F(VistaScanWorkstationTest, AScannedPlateIsStoredUprightForThePatient)
 {
     StartWorkstation();
-    const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
-        // The X-ray command runs the scan; the scanning dialog closes itself after the plate.
-        Form.findChild<QAction*>("XrayNormalItem")->trigger();
-        ASSERT_TRUE(ProcessEventsUntil([&] { return Form.IsImageShown(); }, std::chrono::seconds(60)))
-            << FirstBox() << " / " << Diagnosis();
-        Form.findChild<QPushButton*>("InsertBtn")->click();
-        EXPECT_EQ(1, Form.SavedCount()) << FirstBox();
-    });
-    ASSERT_TRUE(shown) << "no form was shown";
+    ScanAPlateAndCheckWhatIsStored();
+}
 
-    ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
-    int32_t kind = 0;
-    const std::string bytes = StoredBytes(*window->PhotoList()->GetItem(0), kind);
-    ASSERT_FALSE(bytes.empty());
-    // djpeg shows the plate upright: its samples rise left to right and top to bottom.
-    const orbenta::testing::TPnm picture = Djpeg(bytes);
-    ASSERT_EQ(64, picture.Width);
-    ASSERT_EQ(32, picture.Height);
-    // (The automatic window may clip a few levels at either end.)
-    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {63, 0}, {0, 16}, {63, 16}, {0, 31}, {63, 31}})
-        EXPECT_NEAR(255.0 * (y * 64 + x) / 2047, picture.At(x, y, 0), 12) << x << "," << y;
-    // Not mirrored: each row is lighter at its right end.
-    for (const int y : {8, 16, 24}) EXPECT_GT(picture.At(63, y, 0), picture.At(0, y, 0) + 3) << y;
-    // isql-fb: the scanner's 40000 nm pixels, 25000 per metre.
-    const std::vector<std::string> rows = Rows("select XMUPERD from IMAGE;");
-    ASSERT_EQ(1u, rows.size());
-    EXPECT_EQ(0u, rows[0].find("40")) << rows[0];
-    // The plate was deleted from the scanner once it was handed over.
-    const std::vector<std::string> calls = Calls();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "Delete_Image p1"), calls.end()) << Diagnosis();
+// The hardware dialog offers the module's connection type; the scanner added with it is bound to
+// this workstation and scans.
+TEST_F(VistaScanWorkstationTest, TheHardwareDialogAddsTheScannerAndItScans)
+{
+    StartWorkstation(true, false);
+    ASSERT_FALSE(Xray().IsInformAvailable(0)) << "no device is set up yet";
+    std::vector<std::string> stored;
+    OnNextModal<TXrayConfigSqlDlg>([&](TXrayConfigSqlDlg& Dialog) {
+        Dialog.Pages->setCurrentIndex(0);
+        OnNextModal<TAddDeviceConnectionForm>([](TAddDeviceConnectionForm& Form) {
+            QTreeWidgetItem* offered = nullptr;
+            for (int m = 0; m < Form.Tree->topLevelItemCount(); ++m)
+                for (int c = 0; c < Form.Tree->topLevelItem(m)->childCount(); ++c)
+                    if (Form.Tree->topLevelItem(m)->child(c)->text(0) == "VistaScan") offered = Form.Tree->topLevelItem(m)->child(c);
+            ASSERT_NE(nullptr, offered) << "the dialog does not offer the scanner";
+            Form.Tree->setCurrentItem(offered);
+            Form.findChild<QPushButton*>("OKBtn")->click();
+        });
+        Dialog.Connections->NewBtn->click();
+        Dialog.Connections->SaveBtn->click();
+        for (const TCfgDeviceConnection* connection : Dialog.Connections->AllConnections())
+            stored.push_back(connection->ModuleName + "/" + connection->DeviceID);
+        Dialog.CloseBtn->click();
+    });
+    answers = {mrYes};
+    Item("CfgXraySettingsItem")->trigger();
+    ASSERT_EQ(std::vector<std::string>{"VistaScan (Direct)/VistaScan"}, stored) << FirstBox();
+    boxes.clear();
+    ASSERT_TRUE(Xray().IsInformAvailable(0)) << FirstBox();
+    ScanAPlateAndCheckWhatIsStored();
 }
 
 TEST_F(VistaScanWorkstationTest, WithoutTheScannerLibraryTheModuleNamesItAndScansNothing)
