@@ -104,14 +104,15 @@ void AddParamSetCopy(TCustomIniFile& Ini, int32_t Source, int32_t Number, const 
 }
 
 // The scanner ini file is the scanner installation's: it is rewritten (a temporary file renamed
-// over it) only when it is a regular file of root or of this user.
-void WriteBackScannerIni(const TMemIniFile& Ini, const struct stat& Status)
+// over it) only when it is a regular file of root or of this user. False when it was not.
+bool WriteBackScannerIni(const TMemIniFile& Ini, const struct stat& Status)
 {
     if (!S_ISREG(Status.st_mode) || (Status.st_uid != 0 && Status.st_uid != ::geteuid())) {
         Log("VistaScan inifile not rewritten: not a regular file of root or this user");
-        return;
+        return false;
     }
     WriteFileSafely(VistaScanState().IniFileName, Ini.Text());
+    return true;
 }
 
 }  // namespace
@@ -255,9 +256,14 @@ bool VistaScanLoadCfg(bool& Changed)
         S.ImagePath = IncludeTrailingPathDelimiter(ini.ReadString("Scanner", "ImagePath", ""));
         ReadScannerType(ini);
         ValidateParamSets(ini, Changed);
+        const auto validated = S.ParamSets;
         const bool added = AddMissingIntraParamSets(ini, Changed);
         FindParamSets(ini);
-        if (added) WriteBackScannerIni(ini, status);
+        // Sets that could not be added are not chosen: the choice is made in the file as it is.
+        if (added && !WriteBackScannerIni(ini, status)) {
+            S.ParamSets = validated;
+            FindParamSets(TMemIniFile(iniFile, content));
+        }
         return true;
     } catch (const std::exception& e) {
         ErrorBox(std::string("Error reading registry when initializing VistaScan driver:\r\n\r\n") + e.what());

@@ -2,6 +2,7 @@
 // installation's configuration read from a registry stand-in and a scanner ini file of the test's,
 // and the status thread.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 
@@ -222,6 +223,20 @@ TEST_F(VistaScanDriverTest, ALinkInTheIniFilesPlaceIsRefused)
     ASSERT_EQ(1u, shown_.size());
     EXPECT_EQ(0u, shown_[0].rfind("Error reading registry when initializing VistaScan driver:\r\n\r\n", 0)) << shown_[0];
     EXPECT_FALSE(TMemIniFile(target).SectionExists("Param_#3"));
+}
+
+// The scanner installation's file is rewritten only when it is root's or this user's: one of
+// another user is left as it is, and only the sets it holds are chosen.
+TEST_F(VistaScanDriverTest, AnIniFileOfAnotherUserIsNotRewritten)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    const std::string ini = InstallScanner();
+    ASSERT_EQ(0, ::chown(ini.c_str(), 4242, 4242));
+    bool changed = false;
+    ASSERT_TRUE(VistaScanLoadCfg(changed));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ((std::array<int32_t, 5>{0, -1, -1, 1, -1}), Indices());
+    EXPECT_FALSE(TMemIniFile(ini).SectionExists("Param_#3"));
 }
 
 TEST(VistaScanThreadTest, BitTwentyEightEndsThePollAndTheOwnerHearsOfIt)
