@@ -109,8 +109,9 @@ protected:
         return text + ::testing::PrintToString(Calls());
     }
 
-    // A plate scanned from the X-ray input form, stored for the patient and judged as stored.
-    void ScanAPlateAndCheckWhatIsStored()
+    // A plate scanned from the X-ray input form, stored for the patient and judged as stored;
+    // Tolerance: the levels the stored picture may differ by (more where the noise filter blurs).
+    void ScanAPlateAndCheckWhatIsStored(double Tolerance = 12)
     {
         const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
             // The X-ray command runs the scan; the scanning dialog closes itself after the plate.
@@ -132,7 +133,7 @@ protected:
         ASSERT_EQ(32, picture.Height);
         // (The automatic window may clip a few levels at either end.)
         for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {63, 0}, {0, 16}, {63, 16}, {0, 31}, {63, 31}})
-            EXPECT_NEAR(255.0 * (y * 64 + x) / 2047, picture.At(x, y, 0), 12) << x << "," << y;
+            EXPECT_NEAR(255.0 * (y * 64 + x) / 2047, picture.At(x, y, 0), Tolerance) << x << "," << y;
         // Not mirrored: each row is lighter at its right end.
         for (const int y : {8, 16, 24}) EXPECT_GT(picture.At(63, y, 0), picture.At(0, y, 0) + 3) << y;
         // isql-fb: the scanner's 40000 nm pixels, 25000 per metre.
@@ -184,7 +185,8 @@ TEST_F(VistaScanWorkstationTest, TheHardwareDialogAddsTheScannerAndItScans)
     ASSERT_EQ(std::vector<std::string>{"VistaScan (Direct)/VistaScan"}, stored) << FirstBox();
     boxes.clear();
     ASSERT_TRUE(Xray().IsInformAvailable(0)) << FirstBox();
-    ScanAPlateAndCheckWhatIsStored();
+    // A scanner added so filters its images: the corners of the blurred picture are a little off.
+    ScanAPlateAndCheckWhatIsStored(20);
 }
 
 TEST_F(VistaScanWorkstationTest, WithoutTheScannerLibraryTheModuleNamesItAndScansNothing)
