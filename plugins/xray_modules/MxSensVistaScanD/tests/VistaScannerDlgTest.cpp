@@ -229,6 +229,65 @@ TEST_F(VistaScannerDlgTest, TheModelWithTwoSlotsHidesSlotsThreeAndFour)
     EXPECT_TRUE(Contains(Calls(), "SetEraseMode 1"));
 }
 
+// Reconnect closes and opens the scanner again with the same set; Eject runs the belt out and
+// back and activates the scanner again.
+TEST_F(VistaScannerDlgTest, ReconnectAndEjectDriveTheScannerInTheirOrder)
+{
+    Script({"status 04000000"});
+    bool idleButtons = false;
+    WhenDialogShows([&](TVistaScannerForm& Form) {
+        Form.EjectBeltMs = 50;
+        QTimer::singleShot(200, &Form, [&] {
+            idleButtons = Form.ReconnectBtn->isEnabled() && Form.EjectBtn->isEnabled();
+            Note("reconnect");
+            Form.ReconnectBtn->click();
+            Note("eject");
+            Form.EjectBtn->click();
+            Note("done");
+            Form.CloseBtn->click();
+        });
+    });
+    EXPECT_TRUE(Scan());
+    EXPECT_TRUE(idleButtons);
+    std::vector<std::string> calls = Calls();
+    const auto from = std::find(calls.begin(), calls.end(), "reconnect");
+    ASSERT_NE(calls.end(), from) << ::testing::PrintToString(calls);
+    const std::vector<std::string> steps(from, std::find(from, calls.end(), "done"));
+    EXPECT_EQ((std::vector<std::string>{"reconnect", "Deaktivate_Scanner", "Close_Scanner", "Open_Scanner 1",
+                                        "Set_ImageFilterMode 0", "Set_Prescanmode 250", "Aktivate_Scanner", "eject",
+                                        "Deaktivate_Scanner", "Run_Beltdrive 255", "Run_Beltdrive 0", "Aktivate_Scanner"}),
+              steps);
+}
+
+// While a plate is transported each prescan line, reversed, becomes the picture's top row and the
+// older ones move down; without a plate the picture is black again.
+TEST_F(VistaScannerDlgTest, PrescanLinesScrollIntoThePictureWhileAPlateMoves)
+{
+    Script({"status 07000000 40", "status 04000000"});
+    int top0 = -1, top249 = -1, second0 = -1, bottom = -1, afterwards = -1;
+    TVistaScanRequest request;
+    request.ScanMany = true;
+    WhenDialogShows([&](TVistaScannerForm& Form) {
+        QTimer::singleShot(100, &Form, [&] {
+            const QImage& picture = Form.Prescan();
+            top0 = qGray(picture.pixel(0, 0));
+            top249 = qGray(picture.pixel(249, 0));
+            second0 = qGray(picture.pixel(0, 1));
+            bottom = qGray(picture.pixel(0, picture.height() - 1));
+        });
+        QTimer::singleShot(1500, &Form, [&] {
+            afterwards = qGray(Form.Prescan().pixel(0, 0));
+            Form.CloseBtn->click();
+        });
+    });
+    EXPECT_TRUE(Scan(request));
+    EXPECT_EQ(249, top0);
+    EXPECT_EQ(0, top249);
+    EXPECT_EQ(249, second0) << "the line before moved down";
+    EXPECT_EQ(0, bottom);
+    EXPECT_EQ(0, afterwards);
+}
+
 // The records as the library fills them, and the pixels turned into the DIB the program keeps.
 TEST(VistaScanRecordsTest, ThePixelSizeBecomesPixelsPerMetreAndZeroStaysZero)
 {
