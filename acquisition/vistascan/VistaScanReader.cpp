@@ -9,6 +9,8 @@
 #include <new>
 #include <vector>
 
+#include "acquisition/loader/VendorLibrary.h"
+#include "acquisition/vistascan/VistaScanDriver.h"
 #include "foundation/util/CursorStack.h"
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/dib/DibGeometry.h"
@@ -76,7 +78,8 @@ class TVistaScanLibrary {
 public:
     explicit TVistaScanLibrary(const std::string& Folder)
     {
-        handle_ = LoadProgramLibrary(VistaScanLibraryName, Folder, error_);
+        handle_ = LoadProgramLibrary(VistaScanLibraryName, Folder.empty() ? VendorSdkFolder(VistaScanSdkName) : Folder,
+                                     error_);
     }
     ~TVistaScanLibrary()
     {
@@ -115,7 +118,7 @@ HGLOBAL ReadRawFile(int Fd, const std::string& FileName)
 }
 
 HGLOBAL ReadThroughLibrary(TVistaScanEntry ReadDiskImage, const std::array<uint8_t, 108>& Info,
-                           const std::string& FileName)
+                           const std::string& OpenedName, const std::string& FileName)
 {
     const int32_t width = RecordField(Info, 4);
     const int32_t height = RecordField(Info, 8);
@@ -130,7 +133,7 @@ HGLOBAL ReadThroughLibrary(TVistaScanEntry ReadDiskImage, const std::array<uint8
         ShowError(VistaScanErrorText(-8));
         return nullptr;
     }
-    if (!CheckVistaScanResult(ReadDiskImage(samples.data(), FileName.c_str()))) {
+    if (!CheckVistaScanResult(ReadDiskImage(samples.data(), OpenedName.c_str()))) {
         ShowError("Unable to read file data:\r\n\r\n" + FileName);
         return nullptr;
     }
@@ -183,10 +186,12 @@ std::string VistaScanErrorText(int32_t Code)
     }
 }
 
-bool CheckVistaScanResult(int32_t Code)
+bool CheckVistaScanResult(int32_t Code) { return CheckVistaScanResult(Code, ShowError); }
+
+bool CheckVistaScanResult(int32_t Code, const std::function<void(const std::string&)>& Show)
 {
     if (Code == 0) return true;
-    ShowError(VistaScanErrorText(Code));
+    Show(VistaScanErrorText(Code));
     // Both warnings (external light, images left in the folder) still deliver a usable image.
     return Code <= -10000;
 }
@@ -244,15 +249,18 @@ HGLOBAL ReadVistaScanXyzImageFrom(const std::string& LibraryFolder, const std::s
         ShowError("VistaScan is missing entry points:\r\n\r\n" + library.Path());
         return nullptr;
     }
+    // The library reads the file it was asked about through the descriptor checked above, so a
+    // file put in the name's place meanwhile is never what it reads.
+    const std::string opened = "/proc/self/fd/" + std::to_string(file.Get());
     std::array<uint8_t, 108> info{};
-    const int32_t code = getImageInfo(info.data(), FileName.c_str());
+    const int32_t code = getImageInfo(info.data(), opened.c_str());
     if (code != 0 && code != -1) {
         ShowError("Unable to read file info:\r\n\r\n" + VistaScanErrorText(code) + "\r\n\r\n" + FileName);
         return nullptr;
     }
     // The callers take no handle as a failed load: a failure of the image library ends here too.
     try {
-        return code == -1 ? ReadRawFile(file.Get(), FileName) : ReadThroughLibrary(readDiskImage, info, FileName);
+        return code == -1 ? ReadRawFile(file.Get(), FileName) : ReadThroughLibrary(readDiskImage, info, opened, FileName);
     } catch (const std::exception& error) {
         ShowError("Unable to read file data:\r\n\r\n" + FileName + "\r\n\r\n" + error.what());
         return nullptr;

@@ -595,23 +595,27 @@ void TiffWriteRows16(const uint16_t* Source, int32_t Width, int32_t Height, uint
         window = hi - lo;
         if (window <= 1) window = levels;
     }
+    // Every sample of one level becomes the same byte: the bytes of all levels first, then one
+    // look-up per sample (a plate has millions of samples, at most 65536 levels).
     const double power = 1 - Gamma;
+    std::vector<uint8_t> bytes(static_cast<size_t>(levels));
+    for (int64_t level = 0; level < levels; ++level) {
+        int64_t v = level;
+        int64_t value = 0;
+        if (!AutoWindow) {
+            value = n >= 8 ? v >> (n - 8) : v << (8 - n);
+        } else {
+            if (UseGamma && power > 0) {
+                v = Round(std::pow(static_cast<double>(std::max<int64_t>(v, 1)) / window, power) * window);
+            }
+            value = (v - lo) * 255 / window;
+        }
+        const uint8_t byte = Clamp8(value);
+        bytes[static_cast<size_t>(level)] = Invert ? static_cast<uint8_t>(255 - byte) : byte;
+    }
     for (int32_t y = 0; y < Height; ++y) {
         uint8_t* out = Dest + static_cast<int64_t>(y) * DestStep;
-        for (int32_t x = 0; x < Width; ++x) {
-            int64_t v = sampleAt(x, y);
-            int64_t value = 0;
-            if (!AutoWindow) {
-                value = n >= 8 ? v >> (n - 8) : v << (8 - n);
-            } else {
-                if (UseGamma && power > 0) {
-                    v = Round(std::pow(static_cast<double>(std::max<int64_t>(v, 1)) / window, power) * window);
-                }
-                value = (v - lo) * 255 / window;
-            }
-            const uint8_t level = Clamp8(value);
-            out[x] = Invert ? static_cast<uint8_t>(255 - level) : level;
-        }
+        for (int32_t x = 0; x < Width; ++x) out[x] = bytes[static_cast<size_t>(sampleAt(x, y))];
     }
 }
 

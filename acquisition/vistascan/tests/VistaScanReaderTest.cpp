@@ -1,5 +1,5 @@
-// The ".xyz" reader against a stand-in scanner library beside this test program (where the
-// program looks for it) and against a library without its read call.
+// The ".xyz" reader against a stand-in scanner library in the vendor folder beside this test
+// program (where the program looks for it) and against a library without its read call.
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
@@ -116,9 +116,30 @@ TEST_F(VistaScanReaderTest, TheLibrarysSamplesAreInvertedAndCarryItsPixelSize)
     EXPECT_TRUE(shown_.empty());
 }
 
+// The library is handed the file that was checked, not its name: a file moved into the name's
+// place after the check (the stand-in library does so before it reads) is not what is read.
+TEST_F(VistaScanReaderTest, TheLibraryReadsTheCheckedFileEvenWhenItsNameIsTakenOver)
+{
+    const std::string checked = WriteLibraryFile(0, 0, 4, 2, 40000, 40000, samples_);
+    std::vector<uint16_t> other(samples_.rbegin(), samples_.rend());
+    const std::string swapped = folder_.PathOf("swapped.xyz");
+    std::filesystem::copy_file(WriteLibraryFile(0, 0, 4, 2, 40000, 40000, other), swapped);
+    const std::string original = WriteLibraryFile(0, 0, 4, 2, 40000, 40000, samples_);
+    ASSERT_EQ(checked, original);
+    ::setenv("FAKE_VISTASCAN_MOVE_FROM", swapped.c_str(), 1);
+    ::setenv("FAKE_VISTASCAN_MOVE_TO", checked.c_str(), 1);
+    const TRead image = Inspect(ReadVistaScanXyzImage(checked));
+    ::unsetenv("FAKE_VISTASCAN_MOVE_FROM");
+    ::unsetenv("FAKE_VISTASCAN_MOVE_TO");
+    ASSERT_FALSE(std::filesystem::exists(swapped)) << "the stand-in did not move the other file in";
+    EXPECT_EQ((std::vector<std::vector<int>>{{255, 255, 170, 170}, {255, 255, 0, 0}}), image.RowsTopFirst);
+    EXPECT_TRUE(shown_.empty());
+}
+
 TEST_F(VistaScanReaderTest, TheLibraryIsFreedAfterEachFile)
 {
-    const std::string library = (std::filesystem::path(ProgramLibraryFolder()) / VistaScanLibraryName).string();
+    const std::string library =
+        (std::filesystem::path(ProgramLibraryFolder()) / "vendor/vistascan" / VistaScanLibraryName).string();
     GlobalFree(ReadVistaScanXyzImage(WriteLibraryFile(0, 0, 4, 2, 0, 0, samples_)));
     EXPECT_EQ(nullptr, dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD));
 }

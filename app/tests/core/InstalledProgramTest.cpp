@@ -185,7 +185,8 @@ protected:
     {
         // Each module with the connection types it offers (0: at least one).
         const std::map<std::string, int> modules = {{"Remote Xray", 0}, {"Digora", 0},    {"Cygnus MPS", 0},
-                                                    {"Progeny Mps4", 0}, {"RSV", 2},       {"Hamamatsu", 2}};
+                                                    {"Progeny Mps4", 0}, {"RSV", 2},       {"Hamamatsu", 2},
+                                                    {"VistaScan (Direct)", 0}};
         EXPECT_EQ(modules.size(), ConnectionTypes.size());
         for (const auto& [module, types] : modules) {
             const auto found = ConnectionTypes.find(module);
@@ -227,7 +228,7 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
                              "lib/orbenta/libObPluginBoundary.so",
                              "lib/orbenta/MxSensRemote.so", "lib/orbenta/MxSensDigora.so",
                              "lib/orbenta/MxSensCygnus3.so", "lib/orbenta/MxSensCygnus4.so", "lib/orbenta/MxSensRsv.so",
-                             "lib/orbenta/MxSensHamamatsu.so",
+                             "lib/orbenta/MxSensHamamatsu.so", "lib/orbenta/MxSensVistaScanD.so",
                              "share/orbenta/Orbenta.ini", "share/orbenta/orbenta.svg", "share/applications/orbenta.desktop",
                              "share/icons/hicolor/scalable/apps/orbenta.svg",
                              "share/orbenta/help/Orbenta_enu/index.html",
@@ -263,6 +264,30 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
     const std::optional<TPluginNote> note = ReadPluginNote(fakes + "/" + package, error);
     ASSERT_TRUE(note) << error;
     EXPECT_EQ("ObDrvAcqBaseProbe", note->Name);
+}
+
+// The scanner library's stand-in comes with the test component too, in the installation's vendor
+// folder of the scanner, with a registry stand-in that names the scanner ini file installed
+// beside it.
+TEST_F(InstalledProgramTest, TheTestComponentInstallsTheScannerStandInWithItsRegistryAndIniFile)
+{
+    EXPECT_FALSE(fs::exists(Prefix() + "/lib/orbenta/vendor/vistascan"));
+    const std::string fakes = root_->PathOf("scannerfakes");
+    TChildProcess install(OB_CMAKE_COMMAND, {"--install", OB_BUILD_TREE, "--prefix", fakes, "--component", "testfakes"});
+    while (install.ReadLine(std::chrono::seconds(120))) {
+    }
+    ASSERT_EQ(0, install.Wait());
+    const std::string library = fakes + "/lib/orbenta/vendor/vistascan/libVistaScan.so";
+    ASSERT_TRUE(fs::is_regular_file(library));
+    std::string error;
+    const std::optional<TPluginNote> note = ReadPluginNote(library, error);
+    ASSERT_TRUE(note) << error;
+    EXPECT_EQ("5.0.1.0", note->Version);
+    const std::string folder = fakes + "/share/orbenta/testfakes/vistascan";
+    std::ifstream registry(folder + "/registry/HKEY_LOCAL_MACHINE.ini");
+    const std::string text((std::istreambuf_iterator<char>(registry)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, text.find("IniFile=" + folder + "/VistaScan.ini")) << text;
+    EXPECT_TRUE(fs::is_regular_file(folder + "/VistaScan.ini"));
 }
 
 TEST_F(InstalledProgramTest, AUserWhoIsNotRootStartsTheInstalledProgramOnAnEmptyHome)

@@ -1,0 +1,206 @@
+// The VistaScan (Direct) module in the real program on a real embedded database: the built module
+// library in the program's module folder (MxDriverPath) with the scripted stand-in of the scanner
+// library in its vendor folder, the scanner software "installed" as the test component installs
+// it (the registry stand-in naming the scanner ini file), one scanner in the workstation's stored
+// binding. A plate scanned from the X-ray input form is stored for the open patient, upright and
+// with the scanner's pixel size; without the scanner library the module names it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "acquisition/XrayManager.h"
+#include "acquisition/config/CfgDeviceConnection.h"
+#include "acquisition/config/ui/AddDeviceConnectionForm.h"
+#include "acquisition/config/ui/DeviceConnectionsFrame.h"
+#include "acquisition/config/ui/XrayConfigSqlDlg.h"
+#include "acquisition/manager/XRayModuleManager.h"
+#include "acquisition/ui/InputFormMx.h"
+#include "app/images/ImageStoreHost.h"
+#include "app/images/StoredImageOps.h"
+#include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/ObWindowXray.h"
+#include "app/mainwindow/WindowCommands.h"
+#include "app/tests/mainwindow/ModalFormDriver.h"
+#include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "app/tests/mainwindow/XrayBindingSupport.h"
+#include "foundation/tests/TestSupport.h"
+#include "imaging/tests/CodecTestSupport.h"
+#include "viewer/lists/O3PhotoLb.h"
+
+namespace orbenta::window_flow_test {
+namespace {
+
+class VistaScanWorkstationTest : public WindowOnDatabaseTest {
+protected:
+    // The module (and, WithLibrary, the scanner library) installed as an installation holds them,
+    // the scanner software's registry and ini file, one scanner in the stored binding, the program
+    // started again to take it, a patient opened.
+    void StartWorkstation(bool WithLibrary = true, bool Bound = true)
+    {
+        StartWindow();
+        const std::string plugins = temp.PathOf("plugins");
+        fs::create_directories(plugins + "/vendor/vistascan");
+        fs::copy_file(OB_MX_SENS_VISTASCAND_LIBRARY, plugins + "/MxSensVistaScanD.so");
+        if (WithLibrary)
+            fs::copy_file(std::string(OB_FAKE_VISTASCAN_DIR) + "/libVistaScan.so", plugins + "/vendor/vistascan/libVistaScan.so");
+        for (const std::string& path : {plugins, plugins + "/vendor", plugins + "/vendor/vistascan"})
+            fs::permissions(path, fs::perms(0755));
+        InstallScannerSoftware();
+        orbenta::testing::UseXrayModuleFolder(plugins, false);
+        if (Bound) StoreBinding();
+        RestartProgram();
+        OpenNewPatient("V-1");
+    }
+    void InstallScannerSoftware()
+    {
+        const std::string folder = temp.PathOf("vistascan");
+        fs::create_directories(folder + "/registry");
+        std::ifstream in(OB_VISTASCAN_REGISTRY_TEMPLATE);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string mark = "@OB_VISTASCAN_FAKES@";
+        text.replace(text.find(mark), mark.size(), folder);
+        std::ofstream(folder + "/registry/HKEY_LOCAL_MACHINE.ini") << text;
+        fs::copy_file(OB_VISTASCAN_TEST_INI, folder + "/VistaScan.ini");
+        // A 64 x 32 plate from slot 2, scanned 40 um square.
+        std::ofstream(temp.PathOf("script.txt")) << "status 04000000 2\nstatus 06000000 3\nstatus 0E000000 3\n"
+                                                    "status 04000001 2\nstatus 04000000\n"
+                                                    "plate p1 64 32 1 40000 40000 2 2026 11 5 9 30 0\n";
+    }
+    void StoreBinding()
+    {
+        const IntfPtr<IO3DbMxSettingsConnection> store = StorageOf<IO3DbMxSettingsConnection>(window->Controller());
+        ASSERT_TRUE(store);
+        TDbDeviceConnection scanner;
+        scanner.ModuleName = "VistaScan (Direct)";
+        scanner.DeviceID = "VistaScan";
+        scanner.Description = "Plate scanner";
+        // Unfiltered, so that the stored picture can be compared with the plate's.
+        scanner.SetSettings("[Settings]\r\nDescription=Plate scanner\r\nVistaScanINoiseFilter=0\r\n");
+        orbenta::testing::StoreOneDeviceBinding(*store, scanner, {"dtIntraOral", "dtIntraOral0"});
+    }
+    TXrayManager& Xray() { return window->Components().Xray().Manager(); }
+    std::vector<std::string> Calls() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(temp.PathOf("calls.log"));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    std::string Diagnosis()
+    {
+        TMxXRayModuleManager& modules = *Xray().ModuleManager();
+        std::string text;
+        for (int i = 0; i < modules.GetModuleCount(); ++i) {
+            IXRayModule* module = modules.GetModule(i);
+            text += module->GetModuleName() + (module->IsModuleOpen() ? " open" : " closed") + " instances " +
+                    std::to_string(module->GetDeviceInstanceCount()) + "; ";
+        }
+        return text + ::testing::PrintToString(Calls());
+    }
+
+    // A plate scanned from the X-ray input form, stored for the patient and judged as stored;
+    // Tolerance: the levels the stored picture may differ by (more where the noise filter blurs).
+    void ScanAPlateAndCheckWhatIsStored(double Tolerance = 12)
+    {
+        const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
+            // The X-ray command runs the scan; the scanning dialog closes itself after the plate.
+            Form.findChild<QAction*>("XrayNormalItem")->trigger();
+            ASSERT_TRUE(ProcessEventsUntil([&] { return Form.IsImageShown(); }, std::chrono::seconds(60)))
+                << FirstBox() << " / " << Diagnosis();
+            Form.findChild<QPushButton*>("InsertBtn")->click();
+            EXPECT_EQ(1, Form.SavedCount()) << FirstBox();
+        });
+        ASSERT_TRUE(shown) << "no form was shown";
+
+        ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
+        int32_t kind = 0;
+        const std::string bytes = StoredBytes(*window->PhotoList()->GetItem(0), kind);
+        ASSERT_FALSE(bytes.empty());
+        // djpeg shows the plate upright: its samples rise left to right and top to bottom.
+        const orbenta::testing::TPnm picture = Djpeg(bytes);
+        ASSERT_EQ(64, picture.Width);
+        ASSERT_EQ(32, picture.Height);
+        // (The automatic window may clip a few levels at either end.)
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {63, 0}, {0, 16}, {63, 16}, {0, 31}, {63, 31}})
+            EXPECT_NEAR(255.0 * (y * 64 + x) / 2047, picture.At(x, y, 0), Tolerance) << x << "," << y;
+        // Not mirrored: each row is lighter at its right end.
+        for (const int y : {8, 16, 24}) EXPECT_GT(picture.At(63, y, 0), picture.At(0, y, 0) + 3) << y;
+        // isql-fb: the scanner's 40000 nm pixels, 25000 per metre.
+        const std::vector<std::string> rows = Rows("select XMUPERD from IMAGE;");
+        ASSERT_EQ(1u, rows.size());
+        EXPECT_EQ(0u, rows[0].find("40")) << rows[0];
+        // The plate was deleted from the scanner once it was handed over.
+        const std::vector<std::string> calls = Calls();
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "Delete_Image p1"), calls.end()) << Diagnosis();
+    }
+
+    testing_support::TScopedEnv registry_{"ORBENTA_REGISTRY_DIR", temp.PathOf("vistascan/registry")};
+    testing_support::TScopedEnv script_{"FAKE_VISTASCAN_SCRIPT", temp.PathOf("script.txt")};
+    testing_support::TScopedEnv log_{"FAKE_VISTASCAN_LOG", temp.PathOf("calls.log")};
+};
+
+TEST_F(VistaScanWorkstationTest, AScannedPlateIsStoredUprightForThePatient)
+{
+    StartWorkstation();
+    ScanAPlateAndCheckWhatIsStored();
+}
+
+// The hardware dialog offers the module's connection type; the scanner added with it is bound to
+// this workstation and scans.
+TEST_F(VistaScanWorkstationTest, TheHardwareDialogAddsTheScannerAndItScans)
+{
+    StartWorkstation(true, false);
+    ASSERT_FALSE(Xray().IsInformAvailable(0)) << "no device is set up yet";
+    std::vector<std::string> stored;
+    OnNextModal<TXrayConfigSqlDlg>([&](TXrayConfigSqlDlg& Dialog) {
+        Dialog.Pages->setCurrentIndex(0);
+        OnNextModal<TAddDeviceConnectionForm>([](TAddDeviceConnectionForm& Form) {
+            QTreeWidgetItem* offered = nullptr;
+            for (int m = 0; m < Form.Tree->topLevelItemCount(); ++m)
+                for (int c = 0; c < Form.Tree->topLevelItem(m)->childCount(); ++c)
+                    if (Form.Tree->topLevelItem(m)->child(c)->text(0) == "VistaScan") offered = Form.Tree->topLevelItem(m)->child(c);
+            ASSERT_NE(nullptr, offered) << "the dialog does not offer the scanner";
+            Form.Tree->setCurrentItem(offered);
+            Form.findChild<QPushButton*>("OKBtn")->click();
+        });
+        Dialog.Connections->NewBtn->click();
+        Dialog.Connections->SaveBtn->click();
+        for (const TCfgDeviceConnection* connection : Dialog.Connections->AllConnections())
+            stored.push_back(connection->ModuleName + "/" + connection->DeviceID);
+        Dialog.CloseBtn->click();
+    });
+    answers = {mrYes};
+    Item("CfgXraySettingsItem")->trigger();
+    ASSERT_EQ(std::vector<std::string>{"VistaScan (Direct)/VistaScan"}, stored) << FirstBox();
+    boxes.clear();
+    ASSERT_TRUE(Xray().IsInformAvailable(0)) << FirstBox();
+    // A scanner added so filters its images: the corners of the blurred picture are a little off.
+    ScanAPlateAndCheckWhatIsStored(20);
+}
+
+TEST_F(VistaScanWorkstationTest, WithoutTheScannerLibraryTheModuleNamesItAndScansNothing)
+{
+    StartWorkstation(false);
+    const std::string missing = temp.PathOf("plugins") + "/vendor/vistascan/libVistaScan.so";
+    EXPECT_TRUE(WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
+        if (boxes.empty()) Form.findChild<QAction*>("XrayNormalItem")->trigger();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes.empty(); }, std::chrono::seconds(30))) << Diagnosis();
+        EXPECT_NE(std::string::npos, boxes.front().find(missing)) << boxes.front();
+        EXPECT_FALSE(Form.IsImageShown());
+    })) << "no form was shown";
+    EXPECT_TRUE(Calls().empty());
+}
+
+}  // namespace
+}  // namespace orbenta::window_flow_test
