@@ -179,7 +179,10 @@ def installed_build_files(tree, component):
         for line in script.read_text().splitlines():
             match = re.match(r'\s*if\(CMAKE_INSTALL_COMPONENT STREQUAL "([^"]*)"', line)
             if match:
-                wanted = component is None or match.group(1) == component
+                # A component left out of the whole installation (EXCLUDE_FROM_ALL) is asked
+                # only by name; the others also come with an installation of everything.
+                everything = "OR NOT CMAKE_INSTALL_COMPONENT" in line
+                wanted = match.group(1) == component or (component is None and everything)
             if wanted and "file(INSTALL" in line and " FILES " in line:
                 for path in re.findall(r'"([^"]+)"', line.split(" FILES ", 1)[1]):
                     path = pathlib.PurePosixPath(path)
