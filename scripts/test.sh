@@ -172,6 +172,7 @@ fuzzers=(
   fuzz_image_file_import:image_file_import:3000
   fuzz_hand_over:hand_over
   fuzz_e2vio_records:e2vio_records
+  fuzz_e2v_ccd:e2v_ccd
   fuzz_twain_transfer:twain_transfer
   fuzz_foot_pedal:foot_pedal
   fuzz_firebird_rows:firebird_rows:500

@@ -88,6 +88,29 @@ TE2VMatState MatStateOfStatus(int32_t Status)
     return e2vConnected_Error;
 }
 
+bool MatVersionAccepted(const std::string& VersionText)
+{
+    constexpr std::array<int32_t, 4> least = {3, 6, 0, 2};
+    std::array<int32_t, 4> parts{};
+    size_t part = 0;
+    bool digits = false;
+    for (const char c : VersionText) {
+        if (c >= '0' && c <= '9') {
+            if (parts[part] > 100000) return false;
+            parts[part] = parts[part] * 10 + (c - '0');
+            digits = true;
+        } else if ((c == '.' || c == ',') && digits) {
+            if (++part == parts.size()) break;
+            digits = false;
+        } else if (c != ' ') {
+            return false;
+        }
+    }
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (parts[i] != least[i]) return parts[i] > least[i];
+    return true;
+}
+
 std::string MatStateName(int32_t State)
 {
     static const std::array<const char*, 21> names = {

@@ -65,6 +65,10 @@ TE2VMatState MatStateOfStatus(int32_t Status);
 // "e2vUnloaded" ...; other values as their number.
 std::string MatStateName(int32_t State);
 
+// Whether a library's version text ("3.6.0.2", "3, 6, 0, 2") names the oldest release the driver
+// works with (3.6.0.2) or a later one, compared part by part; a text without parts counts as 0.0.
+bool MatVersionAccepted(const std::string& VersionText);
+
 // The gain codes in the order the configuration lists them (1.00 to 3.00 in steps of 0.25).
 inline constexpr int32_t MatGainCodes[9] = {15, 88, 146, 193, 235, 265, 294, 318, 340};
 // The integration time codes the configuration lists: 0 to 20.

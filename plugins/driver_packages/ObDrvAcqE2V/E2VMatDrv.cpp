@@ -3,9 +3,7 @@
 #include <QObject>
 #include <QTimer>
 
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -25,34 +23,6 @@ uint32_t SteadyTicks()
 }
 
 void Trace(const std::string& Text) { LogDevice(Text, llInfo); }
-
-// The four parts of a version text ("3.6.0.2", "3, 6, 0, 2"); a text without them counts as 0.0.
-std::array<int32_t, 4> VersionParts(const std::string& Text)
-{
-    std::array<int32_t, 4> parts{};
-    size_t part = 0;
-    bool digits = false;
-    for (const char c : Text) {
-        if (c >= '0' && c <= '9') {
-            if (parts[part] > 100000) return {};
-            parts[part] = parts[part] * 10 + (c - '0');
-            digits = true;
-        } else if ((c == '.' || c == ',') && digits) {
-            if (++part == parts.size()) break;
-            digits = false;
-        } else if (c != ' ') {
-            return {};
-        }
-    }
-    return parts;
-}
-
-bool AtLeast(const std::array<int32_t, 4>& Version)
-{
-    for (size_t i = 0; i < Version.size(); ++i)
-        if (Version[i] != MatLeastVersion[i]) return Version[i] > MatLeastVersion[i];
-    return true;
-}
 
 }  // namespace
 
@@ -221,7 +191,7 @@ bool TE2VMatDriver::Load()
     }
     // The version is read from the file before any of its code runs.
     const std::string version = library->VersionText();
-    if (!AtLeast(VersionParts(version))) {
+    if (!MatVersionAccepted(version)) {
         ShowErrorMsg("Error: DLL " + library->Path() + " version " + version +
                      " is to low. Required version 3, 6, 0, 2 or higher.");
         return false;

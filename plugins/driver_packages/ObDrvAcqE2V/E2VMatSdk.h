@@ -10,8 +10,6 @@ namespace orbenta::ObDrvAcqE2V {
 
 inline constexpr const char* MatSdkFolder = "ccd";
 inline constexpr const char* MatSdkFile = "libCcdDll.so";
-// The oldest SDK release the driver works with.
-inline constexpr int32_t MatLeastVersion[4] = {3, 6, 0, 2};
 
 inline constexpr int32_t MatSuccess = 1;
 

@@ -324,6 +324,13 @@ TEST(E2VMatCodesTest, TextsOfCodesResultsAndStatuses)
     EXPECT_EQ("e2vReconnecting", MatStateName(20));
 }
 
+TEST(E2VMatCodesTest, VersionsFrom3602OnAreTaken)
+{
+    for (const char* taken : {"3.6.0.2", "3, 6, 0, 2", "3.6.0.10", "3.7", "4", "3.6.1.0"}) EXPECT_TRUE(MatVersionAccepted(taken)) << taken;
+    for (const char* refused : {"3.6.0.1", "3.6", "2.99.9.9", "(no versioninfo)", "", "3.6.0.2x", "99999999999.0"})
+        EXPECT_FALSE(MatVersionAccepted(refused)) << refused;
+}
+
 TEST(E2VSettingsTest, WithoutValuesTheSmallNewSensorWithItsDefaults)
 {
     const TE2VSettings none(nullptr);

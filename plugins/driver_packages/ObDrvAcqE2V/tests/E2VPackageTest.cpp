@@ -223,7 +223,7 @@ TEST_F(E2VPackageTest, TheAcquisitionDialogTakesTheHostsSequenceInvertedAndClose
         TImageDataCore& core = image->GetCore();
         EXPECT_DOUBLE_EQ(19.0, core.GetImageRes().X);
         EXPECT_DOUBLE_EQ(19.0, core.GetImageRes().Y);
-        // The samples as the image holds them, top row first.
+        // The samples as the image holds them, bottom row first.
         const IntfPtr<IHvxMemoryIpp> buffer = image->GetIppBuffer();
         ASSERT_TRUE(buffer && buffer->GetData() != nullptr);
         EXPECT_EQ(12, buffer->GetDimensions().X);
@@ -233,7 +233,7 @@ TEST_F(E2VPackageTest, TheAcquisitionDialogTakesTheHostsSequenceInvertedAndClose
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 12; ++x) {
                 uint16_t value = 0;
-                std::memcpy(&value, rows + static_cast<size_t>(y * buffer->GetStep() + 2 * x), 2);
+                std::memcpy(&value, rows + static_cast<size_t>((7 - y) * buffer->GetStep() + 2 * x), 2);
                 EXPECT_EQ(expected[static_cast<size_t>(y * 12 + x)], value) << x << "," << y;
             }
     }
@@ -403,7 +403,7 @@ TEST_F(E2VPackageTest, TheCcdDialogTakesTheHostsSequenceStretchedInvertedAndKeep
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 12; ++x) {
                 uint16_t value = 0;
-                std::memcpy(&value, rows + static_cast<size_t>(y * buffer->GetStep() + 2 * x), 2);
+                std::memcpy(&value, rows + static_cast<size_t>((7 - y) * buffer->GetStep() + 2 * x), 2);
                 EXPECT_EQ(expected[static_cast<size_t>(y * 12 + x)], value) << x << "," << y;
             }
     }

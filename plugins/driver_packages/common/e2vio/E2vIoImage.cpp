@@ -17,7 +17,8 @@ void InvertRaw16(const uint16_t* In, uint16_t* Out, size_t Count)
 IntfPtr<IPersistentValues> GrayImageValues(const uint16_t* Samples, int32_t Width, int32_t Height, double PixelSize)
 {
     const std::unique_ptr<TObImageData> data = TObImageData::Create();
-    data->LoadRawFromBuffer(Samples, IppFormat16uC1, Width, Height, Width * 2, 15, false);
+    // The sensor's first row is the top one; the image library keeps its rows bottom first.
+    data->LoadRawFromBuffer(Samples, IppFormat16uC1, Width, Height, Width * 2, 15, true);
     TImageDataCore& core = data->GetCore();
     core.SetPrecision(16);
     core.SetOrgPrecision(16);
