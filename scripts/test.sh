@@ -176,6 +176,7 @@ fuzzers=(
   fuzz_hand_over:hand_over
   fuzz_e2vio_records:e2vio_records
   fuzz_rsvhd_records:rsvhd_records
+  fuzz_e2v_ccd:e2v_ccd
   fuzz_twain_transfer:twain_transfer
   fuzz_foot_pedal:foot_pedal
   fuzz_firebird_rows:firebird_rows:500

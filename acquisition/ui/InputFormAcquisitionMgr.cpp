@@ -79,7 +79,12 @@ void TInputFormAcquisitionMgr::AddImage(IInterface*, IPersistentValues* Image)
         const int32_t count = GetStepCount();
         lastTaken_ = count < 1 || GetStepIndex() >= count - 1;
         form_.Accept(dib, pixelSize);
-        if (!lastTaken_) NextStep();
+        if (!lastTaken_) {
+            if (form_.Store)
+                form_.Store();
+            else
+                NextStep();
+        }
     } catch (const std::exception& e) {
         ShowErrorMsg(e.what());
     }

@@ -29,6 +29,10 @@ public:
         std::function<std::string()> SelectedTeeth;
         // One image: the DIB (taken over) with its pixel size in micrometres (0 unknown).
         std::function<void(HGLOBAL Dib, double PixelSize)> Accept;
+        // Stores the image just accepted and goes on to the next step (in place of NextStep): a
+        // sequence's steps before the last come one after another inside the driver's dialog,
+        // where nobody could store one before the next.
+        std::function<void()> Store;
     };
 
     explicit TInputFormAcquisitionMgr(TFormSide Form);

@@ -40,6 +40,12 @@ bool TInputFormMx::DriverSourceItemClick(int32_t Index)
         else
             AcceptXrayImage(Dib, true, true, true, Now(), "", true);
     };
+    side.Store = [this] {
+        // Storing an image moves the sequence on by itself.
+        const int step = sequence_.Step();
+        if (!multiImageItem_->isChecked() && IsImageShown()) InsertBtnClick();
+        if (sequence_.Step() == step) NextSequenceStep(false);
+    };
     TInputFormAcquisitionMgr mgr(std::move(side));
     return host_.AcquireFromDriverSource(Index, this, &mgr);
 }

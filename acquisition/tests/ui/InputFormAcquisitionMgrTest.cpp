@@ -88,6 +88,22 @@ TEST_F(InputFormAcquisitionMgrTest, TheStepsAreTheFormsSequenceAndTheLastStepsIm
     EXPECT_TRUE(Supports<IAcquisitionMgr3>(static_cast<IAcquisitionMgr*>(&mgr)));
 }
 
+// Where the form can store an image, each step's image but the last is stored as it comes (the
+// storing moves the form on); the last waits for the user as any image does.
+TEST_F(InputFormAcquisitionMgrTest, TheFormStoresEachStepsImageButTheLast)
+{
+    std::vector<int> stored;
+    side_.Store = [&] { stored.push_back(step_++); };
+    TInputFormAcquisitionMgr mgr(side_);
+    mgr.AddImage(nullptr, ImageValues().get());
+    EXPECT_EQ(std::vector<int>{0}, stored);
+    EXPECT_EQ(1, step_);
+    mgr.AddImage(nullptr, ImageValues().get());
+    EXPECT_TRUE(mgr.IsAcquisitionDone());
+    EXPECT_EQ(std::vector<int>{0}, stored);
+    EXPECT_EQ(1, step_);
+}
+
 TEST_F(InputFormAcquisitionMgrTest, WithoutASequenceTheSelectedTeethAreTheElementsAndOneImageEndsIt)
 {
     running_ = false;

@@ -1,18 +1,11 @@
 #include "plugins/driver_packages/ObDrvAcqE2V/E2VUsbAcqForm.h"
 
-#include <QButtonGroup>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QToolBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "foundation/base/HvxApp.h"
-#include "foundation/lang/HvxLang.h"
 #include "foundation/util/LogCategories.h"
 #include "plugins/driver_packages/common/DriverPackage.h"
 #include "plugins/driver_packages/common/ImageSequenceControl.h"
@@ -25,47 +18,10 @@ namespace orbenta::ObDrvAcqE2V {
 using namespace ObDrvAcqBase;
 using E2vIo::TE2vIoXrayUsbDriver;
 
-TE2VUsbAcqForm::TE2VUsbAcqForm(QWidget* Parent) : QDialog(Parent)
+TE2VUsbAcqForm::TE2VUsbAcqForm(QWidget* Parent) : TE2VSensorDialog(Parent, "E2VUsbAcqForm", "E2V Sensor (USB-SDK)")
 {
-    setObjectName("E2VUsbAcqForm");
-    setWindowTitle("E2V Sensor (USB-SDK)");
-    auto* layout = new QVBoxLayout(this);
-    auto* tools = new QToolBar(this);
-    ActivateSensorBtn = new QToolButton(tools);
-    ActivateSensorBtn->setObjectName("ActivateSensorBtn");
-    ActivateSensorBtn->setIcon(QIcon::fromTheme("media-playback-start"));
-    ActivateSensorBtn->setToolTip("Activate sensor");
-    DeactivateSensorBtn = new QToolButton(tools);
-    DeactivateSensorBtn->setObjectName("DeactivateSensorBtn");
-    DeactivateSensorBtn->setIcon(QIcon::fromTheme("media-playback-stop"));
-    DeactivateSensorBtn->setToolTip("Deactivate sensor");
-    tools->addWidget(ActivateSensorBtn);
-    tools->addWidget(DeactivateSensorBtn);
-    layout->addWidget(tools);
-
-    auto* sizeGroup = new QGroupBox("Sensor Size", this);
-    sizeGroup->setObjectName("SensorSizeGroup");
-    auto* sizes = new QHBoxLayout(sizeGroup);
-    SmallSensorBtn = new QRadioButton(QString::fromStdString(GetLangStr(1667)), sizeGroup);
-    SmallSensorBtn->setObjectName("SmallSensorBtn");
-    LargeSensorBtn = new QRadioButton(QString::fromStdString(GetLangStr(1666)), sizeGroup);
-    LargeSensorBtn->setObjectName("LargeSensorBtn");
-    sizes->addWidget(SmallSensorBtn);
-    sizes->addWidget(LargeSensorBtn);
-    layout->addWidget(sizeGroup);
-
-    Sequence = new TImageSequenceControl(this);
-    layout->addWidget(Sequence, 0, Qt::AlignHCenter);
-    pnStatusText = new QLabel(this);
-    pnStatusText->setObjectName("pnStatusText");
-    layout->addWidget(pnStatusText);
-    bnClose = new QPushButton(QString::fromStdString(GetLangStr(371)), this);
-    bnClose->setObjectName("bnClose");
-    layout->addWidget(bnClose);
-
     connect(ActivateSensorBtn, &QToolButton::clicked, this, [this] { ActivateSensor(); });
     connect(DeactivateSensorBtn, &QToolButton::clicked, this, [this] { DeactivateSensor(); });
-    connect(bnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TE2VUsbAcqForm::~TE2VUsbAcqForm() = default;

@@ -4,40 +4,25 @@
 // done, then closes. On close the driver drops to the configured stop state.
 #pragma once
 
-#include <QDialog>
-
 #include <memory>
 
 #include "acquisition/interfaces/DriverPackageIntf.h"
+#include "plugins/driver_packages/ObDrvAcqE2V/E2VSensorDialog.h"
 #include "plugins/driver_packages/ObDrvAcqE2V/E2VUsbSettings.h"
 
-class QLabel;
-class QPushButton;
-class QRadioButton;
-class QToolButton;
-
 namespace orbenta::ObDrvAcqBase {
-class TImageSequenceControl;
 class TImageAcquireDriver;
-}  // namespace orbenta::ObDrvAcqBase
+}
 
 namespace orbenta::ObDrvAcqE2V {
 
-class TE2VUsbAcqForm : public QDialog {
+class TE2VUsbAcqForm : public TE2VSensorDialog {
 public:
     explicit TE2VUsbAcqForm(QWidget* Parent);
     ~TE2VUsbAcqForm() override;
 
     // Runs the dialog modally for Driver's configuration; true when it closed with OK.
     bool Run(ObDrvAcqBase::TImageAcquireDriver& Driver, IAcquisitionMgr& Manager);
-
-    QToolButton* ActivateSensorBtn;
-    QToolButton* DeactivateSensorBtn;
-    QRadioButton* SmallSensorBtn;
-    QRadioButton* LargeSensorBtn;
-    ObDrvAcqBase::TImageSequenceControl* Sequence;
-    QLabel* pnStatusText;
-    QPushButton* bnClose;
 
 private:
     void ActivateSensor();
