@@ -175,7 +175,9 @@ TEST_F(E2VMatDrvTest, TheClimbSetsThePropertiesAndThePollDeliversTheImageAtThePi
         ASSERT_TRUE(driver_.IsPolling());
         const TE2VMatProperties p = driver_.Properties;
         for (const std::string& call : Calls()) {
-            if (call.rfind("MAT_Connect", 0) == 0) EXPECT_EQ("MAT_Connect " + std::to_string(c.Type), call);
+            if (call.rfind("MAT_Connect", 0) == 0) {
+                EXPECT_EQ("MAT_Connect " + std::to_string(c.Type), call);
+            }
         }
         if (c.BinningCall != nullptr) {
             EXPECT_EQ(1u, CallCount(c.BinningCall));
