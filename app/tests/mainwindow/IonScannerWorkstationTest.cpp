@@ -12,32 +12,23 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
-#include <QTabWidget>
-#include <QTimer>
-#include <QTreeWidget>
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "acquisition/XrayManager.h"
-#include "acquisition/config/CfgDeviceConnection.h"
-#include "acquisition/config/ui/AddDeviceConnectionForm.h"
-#include "acquisition/config/ui/AssignmentsFrame.h"
-#include "acquisition/config/ui/DeviceConnectionsFrame.h"
-#include "acquisition/config/ui/XrayConfigSqlDlg.h"
 #include "acquisition/manager/XRayModuleManager.h"
 #include "acquisition/ui/InputFormMx.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
+#include "app/tests/mainwindow/HardwareDialogSupport.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
 #include "app/tests/mainwindow/VideoFormSupport.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "app/tests/mainwindow/XrayBindingSupport.h"
 #include "capture/video/V4l2Device.h"
-#include "platform/rtl/SysUtils.h"
 #include "viewer/lists/O3PhotoLb.h"
 
 namespace orbenta::window_flow_test {
@@ -53,7 +44,7 @@ fakecam::TFakePixel SlidePattern(uint32_t X, uint32_t Y, uint64_t)
 fakecam::TFakeCameraConfig ScannerCamera()
 {
     fakecam::TFakeCameraConfig config;
-    config.Card = "USB OVT Scanner";
+    config.Card = "USB 35mm Film Scanner";
     config.PixelFormats = {V4L2_PIX_FMT_BGR24};
     config.Sizes = {{1600, 1200}};
     config.FramesPerSecond = 30;
@@ -69,23 +60,6 @@ protected:
         WindowOnDatabaseTest::TearDown();
     }
     TXrayManager& Xray() { return window->Components().Xray().Manager(); }
-
-    // Runs Body on the next modal window once it is shown; a window Body left open is closed.
-    template <typename T>
-    static void OnNextModal(const std::function<void(T&)>& Body)
-    {
-        QTimer::singleShot(0, [Body] {
-            QWidget* modal = QApplication::activeModalWidget();
-            auto* shown = dynamic_cast<T*>(modal);
-            if (shown == nullptr) {
-                ADD_FAILURE() << (modal != nullptr ? modal->objectName().toStdString() : "no modal window");
-                if (modal != nullptr) modal->close();
-                return;
-            }
-            Body(*shown);
-            if (QApplication::activeModalWidget() == shown) shown->close();
-        });
-    }
 
     // The program's video devices: one node, the fake scanner behind it when Scanner is set.
     void UseVideoDevices(bool Scanner)
@@ -104,38 +78,17 @@ protected:
         orbenta::testing::UseXrayModuleFolder(OB_PROGRAM_FOLDER, false);
         RestartProgram();
         OpenNewPatient("ION-1");
-        std::vector<std::string> offered;
-        std::vector<std::string> stored;
-        OnNextModal<TXrayConfigSqlDlg>([&](TXrayConfigSqlDlg& Dialog) {
-            Dialog.Pages->setCurrentIndex(0);
-            OnNextModal<TAddDeviceConnectionForm>([&](TAddDeviceConnectionForm& Form) {
-                Form.FilterEdit->setText("Ion");
-                QTreeWidgetItem* ion = nullptr;
-                for (int i = 0; i < Form.Tree->topLevelItemCount(); ++i)
-                    if (Form.Tree->topLevelItem(i)->text(0) == "Ion") ion = Form.Tree->topLevelItem(i);
-                ASSERT_NE(nullptr, ion) << "the module is not offered";
-                for (int i = 0; i < ion->childCount(); ++i) offered.push_back(ion->child(i)->text(0).toStdString());
-                Form.Tree->setCurrentItem(ion->child(0));
-                Form.findChild<QPushButton*>("OKBtn")->click();
-            });
-            Dialog.Connections->NewBtn->click();
-            OnNextModal<QDialog>([&](QDialog& Device) {
-                auto* source = Device.findChild<QComboBox*>("cbSource");
-                ASSERT_NE(nullptr, source) << "no scanner settings in the device dialog";
-                EXPECT_EQ("OVT Scanner", source->currentText().toStdString());
-                source->setEditText(QString::fromStdString(Source));
-                Device.findChild<QPushButton*>("OKBtn")->click();
-            });
-            Dialog.Connections->ConfigureBtn->click();
-            Dialog.Connections->SaveBtn->click();
-            for (const TCfgDeviceConnection* connection : Dialog.Connections->AllConnections())
-                stored.push_back(connection->ModuleName);
-            Dialog.CloseBtn->click();
-        });
         answers = {mrYes};
-        Item("CfgXraySettingsItem")->trigger();
-        EXPECT_EQ((std::vector<std::string>{"Ion Slides2PC(Mk1)", "Ion Slides2PCMk2", "Ion Slides2PCMk3"}), offered);
-        ASSERT_EQ(std::vector<std::string>{"Ion"}, stored) << FirstBox();
+        const THardwareDialogRun run = AddFirstConnectionOf("Ion", [&] { Item("CfgXraySettingsItem")->trigger(); },
+                                                            [&](QDialog& Device) {
+                                                                auto* source = Device.findChild<QComboBox*>("cbSource");
+                                                                ASSERT_NE(nullptr, source) << "no scanner settings";
+                                                                EXPECT_EQ("OVT Scanner", source->currentText().toStdString());
+                                                                source->setEditText(QString::fromStdString(Source));
+                                                                Device.findChild<QPushButton*>("OKBtn")->click();
+                                                            });
+        EXPECT_EQ((std::vector<std::string>{"Ion Slides2PC(Mk1)", "Ion Slides2PCMk2", "Ion Slides2PCMk3"}), run.Offered);
+        ASSERT_EQ(std::vector<std::string>{"Ion"}, run.Stored) << FirstBox();
         boxes.clear();
         captions.clear();
         ASSERT_TRUE(Xray().IsInformAvailable(0)) << FirstBox();
@@ -146,7 +99,7 @@ TEST_F(IonScannerWorkstationTest, AScannerAddedInTheHardwareDialogStoresItsSnaps
 {
     TScopedFakeCamera scanner(ScannerCamera());
     UseVideoDevices(true);
-    AddScannerInTheHardwareDialog("ovt");
+    AddScannerInTheHardwareDialog("35MM film");
     if (HasFatalFailure()) return;
     const std::string patient = window->CurrentPatient().PatientID;
 

@@ -29,6 +29,7 @@
 #include "acquisition/ui/InputFormMx.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
+#include "app/tests/mainwindow/HardwareDialogSupport.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "app/tests/mainwindow/XrayBindingSupport.h"
@@ -45,24 +46,6 @@ namespace {
 class RemoteXrayWorkstationTest : public WindowOnDatabaseTest {
 protected:
     TXrayManager& Xray() { return window->Components().Xray().Manager(); }
-
-    // Runs Body on the next modal window once it is shown; a window Body left open (after a
-    // failure) is closed, so that the test ends.
-    template <typename T>
-    static void OnNextModal(const std::function<void(T&)>& Body)
-    {
-        QTimer::singleShot(0, [Body] {
-            QWidget* modal = QApplication::activeModalWidget();
-            auto* shown = dynamic_cast<T*>(modal);
-            if (shown == nullptr) {
-                ADD_FAILURE() << (modal != nullptr ? modal->objectName().toStdString() : "no modal window");
-                if (modal != nullptr) modal->close();
-                return;
-            }
-            Body(*shown);
-            if (QApplication::activeModalWidget() == shown) shown->close();
-        });
-    }
 
     // In the device dialog of the remote connection: the server at Port, and the first driver
     // configuration it offers for intra-oral images.

@@ -76,12 +76,17 @@ bool TTwainConnection::DoOpenConnection()
     manager.OnImage = [this](THvxTwainManager&, HGLOBAL Dib) { ImageReceived(Dib); };
     manager.OnStateChange = [this](THvxTwainManager&, TTwainState Old, TTwainState New) { TwainStateChanged(Old, New); };
     manager.OnLog = [](THvxTwainManager&, const std::string& Text) { Log(Text); };
+    TakeSourceName(manager);
+    return true;
+}
+
+void TTwainConnection::TakeSourceName(THvxTwainManager& Manager)
+{
     if (auto* device = dynamic_cast<TTWainDevice*>(ActiveInstance)) {
         std::string name = device->SourceName;
         AdjustSourceName(name);
-        manager.SourceName = name;
+        Manager.SourceName = name;
     }
-    return true;
 }
 
 bool TTwainConnection::DoCloseConnection(bool)
@@ -191,12 +196,16 @@ std::optional<double> TTWainDevice::DeliveredPixelSize() const
 void TTwainSourceBox::showPopup()
 {
     if (OnDropDown) OnDropDown();
+    dropped_ = true;
     QComboBox::showPopup();
 }
 
 void TTwainSourceBox::hidePopup()
 {
     QComboBox::hidePopup();
+    // Qt also hides a list that never showed (the box hiding with its window): no close-up then.
+    if (!dropped_) return;
+    dropped_ = false;
     if (OnCloseUp) OnCloseUp();
 }
 

@@ -63,6 +63,8 @@ public:
     bool WaitingForSource() const { return wait_ != nullptr; }
 
 private:
+    // The active device's source, through AdjustSourceName, as the engine's.
+    void TakeSourceName(THvxTwainManager& Manager);
     void EndWait();
 
     QEventLoop* wait_ = nullptr;
@@ -101,6 +103,9 @@ public:
 
     std::function<void()> OnDropDown;
     std::function<void()> OnCloseUp;
+
+private:
+    bool dropped_ = false;
 };
 
 class TTwainDriverCfgFrame : public TXrayDeviceInstanceCfgFrame {

@@ -25,12 +25,16 @@ QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 void TIonSourceBox::showPopup()
 {
     if (OnDropDown) OnDropDown();
+    dropped_ = true;
     QComboBox::showPopup();
 }
 
 void TIonSourceBox::hidePopup()
 {
     QComboBox::hidePopup();
+    // Qt also hides a list that never showed (the box hiding with its window): no close-up then.
+    if (!dropped_) return;
+    dropped_ = false;
     if (OnCloseUp) OnCloseUp();
 }
 

@@ -25,6 +25,9 @@ public:
 
     std::function<void()> OnDropDown;
     std::function<void()> OnCloseUp;
+
+private:
+    bool dropped_ = false;
 };
 
 // The card names of the video capture devices, in enumeration order.

@@ -208,8 +208,11 @@ TEST_F(AjatModuleTest, TheFrameRefusesAPixelSizeThatIsNoNumberAndKeepsThePreviou
     frame.SaveToObject();
     EXPECT_DOUBLE_EQ(85.5, device.FixedPixelSize);
     frame.edPixelSize->setText("");
+    frame.cbSource->setEditText("test:1");
+    frame.cbSource->hidePopup();
     frame.SaveToObject();
     EXPECT_DOUBLE_EQ(100.0, device.FixedPixelSize);
+    EXPECT_EQ("test:1", device.SourceName);
     // The list of sources: SANE's test scanners; closed without a choice, the text stays.
     frame.cbSource->setEditText("mine");
     frame.cbSource->showPopup();

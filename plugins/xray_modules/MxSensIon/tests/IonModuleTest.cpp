@@ -287,6 +287,7 @@ TEST_F(IonModuleTest, TheFrameShowsTheIntervalInSecondsAndListsTheCaptureDevices
     EXPECT_EQ("OVT Scanner", frame.cbSource->currentText().toStdString());
     frame.cbSource->setEditText("USB OVT");
     frame.seInterval->setValue(0);
+    frame.cbSource->hidePopup();
     frame.SaveToObject();
     EXPECT_EQ("USB OVT", device->SourceName);
     EXPECT_EQ(0, device->AutosavePeriod);
