@@ -4,7 +4,7 @@
 #include "plugins/xray_modules/common/ModuleLibrary.h"
 
 // The host finds the module by this name without loading it.
-OB_PLUGIN_NOTE("Ajat", "Ajat X-ray", "15.3.0")
+OB_PLUGIN_NOTE("Ajat", "Ajat", "15.3.0")
 
 // The scan engine goes with the library.
 OB_MX_MODULE_LIBRARY_RELEASING(orbenta::MxSensAjat::TAjatModule, orbenta::MxSensAjat::FreeTwainManager)

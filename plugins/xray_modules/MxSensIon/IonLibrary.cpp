@@ -4,7 +4,7 @@
 #include "plugins/xray_modules/common/ModuleLibrary.h"
 
 // The host finds the module by this name without loading it.
-OB_PLUGIN_NOTE("Ion", "Ion slide scanners", "15.3.0")
+OB_PLUGIN_NOTE("Ion", "Ion", "15.3.0")
 
 // The capture session goes with the library.
 OB_MX_MODULE_LIBRARY_RELEASING(orbenta::MxSensIon::TIonModule, orbenta::MxSensIon::FreeIonVideoSdk)
