@@ -236,6 +236,8 @@ fuzzers=(
   fuzz_cr3_image:cr3_image
   fuzz_hamamatsu_tiff:hamamatsu_tiff
   fuzz_hamamatsu_cmos_frame:hamamatsu_cmos_frame
+  fuzz_ajat_received_dib:ajat_received_dib:5000
+  fuzz_ion_snapshot:ion_snapshot:2000
   fuzz_remote_xray:remote_xray
   fuzz_instance_files:instance_files:1000
   fuzz_replication_service_settings:replication_service_settings:5000

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <utility>
 
+#include "acquisition/interfaces/ProcessSlots.h"
 #include "foundation/util/LogCategories.h"
 #include "platform/win/DynamicLibrary.h"
 
@@ -86,17 +87,45 @@ std::unique_ptr<IV4l2Device> OpenLibV4l2Device(const std::string& Path, int& Err
 
 namespace {
 
-TV4l2Opener& ProgramOpener()
+// The program's video devices, in a slot of the process: the module libraries, with their own copy
+// of this code, reach the same devices (and a test's fake camera) as the program.
+constexpr const char* kVideoDevicesSlot = "orbenta.capture.video-devices";
+
+struct TProgramVideoDevices {
+    TV4l2Opener Opener;
+    std::string Folder = "/dev";
+};
+
+TProgramVideoDevices ProgramVideoDevices()
 {
-    static TV4l2Opener opener;
-    return opener;
+    const std::shared_ptr<void> slot = ProcessSlot(kVideoDevicesSlot);
+    return slot ? *static_cast<const TProgramVideoDevices*>(slot.get()) : TProgramVideoDevices{};
+}
+
+void SetProgramVideoDevices(TProgramVideoDevices Devices)
+{
+    SetProcessSlot(kVideoDevicesSlot, std::make_shared<TProgramVideoDevices>(std::move(Devices)));
 }
 
 }  // namespace
 
-TV4l2Opener VideoDeviceOpener() { return ProgramOpener(); }
+TV4l2Opener VideoDeviceOpener() { return ProgramVideoDevices().Opener; }
 
-void SetVideoDeviceOpener(TV4l2Opener Opener) { ProgramOpener() = std::move(Opener); }
+void SetVideoDeviceOpener(TV4l2Opener Opener)
+{
+    TProgramVideoDevices devices = ProgramVideoDevices();
+    devices.Opener = std::move(Opener);
+    SetProgramVideoDevices(std::move(devices));
+}
+
+std::string VideoDeviceFolder() { return ProgramVideoDevices().Folder; }
+
+void SetVideoDeviceFolder(const std::string& Folder)
+{
+    TProgramVideoDevices devices = ProgramVideoDevices();
+    devices.Folder = Folder;
+    SetProgramVideoDevices(std::move(devices));
+}
 
 int V4l2Xioctl(IV4l2Device& Device, unsigned long Request, void* Arg)
 {

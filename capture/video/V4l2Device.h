@@ -35,10 +35,13 @@ using TV4l2Opener = std::function<std::unique_ptr<IV4l2Device>(const std::string
 // The device at Path through libv4l2 (read and write, non-blocking, closed on exec).
 std::unique_ptr<IV4l2Device> OpenLibV4l2Device(const std::string& Path, int& Error);
 
-// The program's opener of video devices (libv4l2 unless one was set): tests of the whole program
-// put a fake camera in the place of a device here.
+// The program's opener of video devices (libv4l2 unless one was set) and the folder its devices
+// are found in ("/dev" unless one was set), shared with the module libraries the program loads:
+// tests of the whole program put a fake camera in the place of a device here.
 TV4l2Opener VideoDeviceOpener();
 void SetVideoDeviceOpener(TV4l2Opener Opener);
+std::string VideoDeviceFolder();
+void SetVideoDeviceFolder(const std::string& Folder);
 
 // ioctl retried while a signal interrupts it.
 int V4l2Xioctl(IV4l2Device& Device, unsigned long Request, void* Arg);

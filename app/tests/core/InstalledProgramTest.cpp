@@ -186,7 +186,7 @@ protected:
         // Each module with the connection types it offers (0: at least one).
         const std::map<std::string, int> modules = {{"Remote Xray", 0}, {"Digora", 0},    {"Cygnus MPS", 0},
                                                     {"Progeny Mps4", 0}, {"RSV", 2},       {"Hamamatsu", 2},
-                                                    {"VistaScan (Direct)", 0}};
+                                                    {"VistaScan (Direct)", 0}, {"Ion", 3}, {"Ajat", 0}};
         EXPECT_EQ(modules.size(), ConnectionTypes.size());
         for (const auto& [module, types] : modules) {
             const auto found = ConnectionTypes.find(module);
@@ -229,6 +229,7 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
                              "lib/orbenta/MxSensRemote.so", "lib/orbenta/MxSensDigora.so",
                              "lib/orbenta/MxSensCygnus3.so", "lib/orbenta/MxSensCygnus4.so", "lib/orbenta/MxSensRsv.so",
                              "lib/orbenta/MxSensHamamatsu.so", "lib/orbenta/MxSensVistaScanD.so",
+                             "lib/orbenta/MxSensIon.so", "lib/orbenta/MxSensAjat.so",
                              "share/orbenta/Orbenta.ini", "share/orbenta/orbenta.svg", "share/applications/orbenta.desktop",
                              "share/icons/hicolor/scalable/apps/orbenta.svg",
                              "share/orbenta/help/Orbenta_enu/index.html",

@@ -29,6 +29,7 @@
 #include "acquisition/ui/InputFormMx.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
+#include "app/tests/mainwindow/HardwareDialogSupport.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "app/tests/mainwindow/XrayBindingSupport.h"

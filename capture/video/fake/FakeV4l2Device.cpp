@@ -33,20 +33,20 @@ int Fail(int Error)
 
 uint32_t BytesPerPixel(uint32_t PixelFormat) { return PixelFormat == V4L2_PIX_FMT_BGR24 || PixelFormat == V4L2_PIX_FMT_RGB24 ? 3 : 2; }
 
-void FillFrame(uint8_t* Data, const v4l2_pix_format& Format, uint64_t Sequence)
+void FillFrame(uint8_t* Data, const v4l2_pix_format& Format, uint64_t Sequence, TFakePattern Pattern)
 {
     for (uint32_t y = 0; y < Format.height; ++y) {
         uint8_t* row = Data + static_cast<size_t>(y) * Format.bytesperline;
         if (Format.pixelformat == V4L2_PIX_FMT_YUYV) {
             for (uint32_t x = 0; x + 1 < Format.width; x += 2) {
-                row[2 * x] = FakePatternPixel(x, y, Sequence).Green;
+                row[2 * x] = Pattern(x, y, Sequence).Green;
                 row[2 * x + 1] = 128;
-                row[2 * x + 2] = FakePatternPixel(x + 1, y, Sequence).Green;
+                row[2 * x + 2] = Pattern(x + 1, y, Sequence).Green;
                 row[2 * x + 3] = 128;
             }
         } else {
             for (uint32_t x = 0; x < Format.width; ++x) {
-                const TFakePixel pixel = FakePatternPixel(x, y, Sequence);
+                const TFakePixel pixel = Pattern(x, y, Sequence);
                 row[3 * x] = pixel.Blue;
                 row[3 * x + 1] = pixel.Green;
                 row[3 * x + 2] = pixel.Red;
@@ -223,7 +223,7 @@ public:
             queue_.clear();
             buffers_.assign(std::min<uint32_t>(request.count, 8), std::vector<uint8_t>(c.format_.sizeimage));
             if (c.config_.StaticFrames)
-                for (auto& buffer : buffers_) FillFrame(buffer.data(), c.format_, 0);
+                for (auto& buffer : buffers_) FillFrame(buffer.data(), c.format_, 0, c.config_.Pattern);
             request.count = static_cast<uint32_t>(buffers_.size());
             return 0;
         }
@@ -249,7 +249,7 @@ public:
             uint8_t* data = buffers_[index].data();
             const uint64_t sequence = c.sequence_++;
             if (c.config_.StaticFrames) std::memcpy(data, &sequence, std::min<size_t>(sizeof sequence, buffers_[index].size()));
-            else FillFrame(data, c.format_, sequence);
+            else FillFrame(data, c.format_, sequence, c.config_.Pattern);
             ScheduleNext();
             buffer.index = index;
             buffer.bytesused = c.format_.sizeimage;

@@ -36,6 +36,14 @@ struct TFakeControl {
     std::vector<std::string> MenuItems;  // for menu controls, index = value
 };
 
+// The pattern of frame Sequence at pixel (X, Y), counted from the top left: blue, green, red.
+// YUYV frames carry the gray of the pattern's green (Y = green, U = V = 128).
+struct TFakePixel {
+    uint8_t Blue, Green, Red;
+};
+TFakePixel FakePatternPixel(uint32_t X, uint32_t Y, uint64_t Sequence);
+using TFakePattern = TFakePixel (*)(uint32_t X, uint32_t Y, uint64_t Sequence);
+
 struct TFakeCameraConfig {
     std::string Card = "Fake Camera";
     // The formats in the device's order; every one at every size.
@@ -50,14 +58,9 @@ struct TFakeCameraConfig {
     // Only the frame counter in the first row changes from frame to frame (the benchmark's
     // frames cost the device next to nothing).
     bool StaticFrames = false;
+    // The frames' pattern (FakePatternPixel unless set).
+    TFakePattern Pattern = FakePatternPixel;
 };
-
-// The pattern of frame Sequence at pixel (X, Y), counted from the top left: blue, green, red.
-// YUYV frames carry the gray of the pattern's green (Y = green, U = V = 128).
-struct TFakePixel {
-    uint8_t Blue, Green, Red;
-};
-TFakePixel FakePatternPixel(uint32_t X, uint32_t Y, uint64_t Sequence);
 
 class TFakeCamera : public std::enable_shared_from_this<TFakeCamera> {
 public:

@@ -14,13 +14,11 @@
 #include "imaging/dib/DibHelpers.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
-#include "plugins/xray_modules/common/PluginHost.h"
+#include "plugins/xray_modules/common/LastImages.h"
 #include "viewer/window/LastImageKeeperIntf.h"
 
 namespace orbenta::MxSensDigora {
 namespace {
-
-using MxModuleBase::PluginLink;
 
 constexpr int32_t kMinRawBits = 12;
 
@@ -30,12 +28,7 @@ struct TGlobalFree {
 using TGlobalBlock = std::unique_ptr<std::remove_pointer_t<HGLOBAL>, TGlobalFree>;
 
 // The host's keeper of the last images; none with the neutral link.
-ISaveLastImage* LastImageKeeper()
-{
-    ISaveLastImage* keeper = nullptr;
-    if (IConfigLink* link = PluginLink()) link->GetLastImagesKeeper(keeper);
-    return keeper;
-}
+ISaveLastImage* LastImageKeeper() { return MxModuleBase::HostLastImageKeeper(); }
 
 void Log(const std::string& Text) { LogDevice(Text, llInfo); }
 

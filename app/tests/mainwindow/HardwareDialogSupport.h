@@ -1,0 +1,79 @@
+// The X-ray hardware dialog as a user works it in the tests of the real program: the next modal
+// window driven once it shows, and a first device connection of a module added there.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "acquisition/config/CfgDeviceConnection.h"
+#include "acquisition/config/ui/AddDeviceConnectionForm.h"
+#include "acquisition/config/ui/DeviceConnectionsFrame.h"
+#include "acquisition/config/ui/XrayConfigSqlDlg.h"
+
+namespace orbenta::window_flow_test {
+
+// Runs Body on the next modal window once it is shown; a window Body left open (after a failure)
+// is closed, so that the test ends.
+template <typename T>
+void OnNextModal(const std::function<void(T&)>& Body)
+{
+    QTimer::singleShot(0, [Body] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* shown = dynamic_cast<T*>(modal);
+        if (shown == nullptr) {
+            ADD_FAILURE() << (modal != nullptr ? modal->objectName().toStdString() : "no modal window");
+            if (modal != nullptr) modal->close();
+            return;
+        }
+        Body(*shown);
+        if (QApplication::activeModalWidget() == shown) shown->close();
+    });
+}
+
+// What the hardware dialog showed and kept.
+struct THardwareDialogRun {
+    std::vector<std::string> Offered;  // the module's connection types in the choice of a new one
+    std::vector<std::string> Stored;   // the module names of the saved connections
+};
+
+// Opens the hardware dialog by Open, adds the first connection type of the module named Module,
+// sets the new device up in its own dialog with Configure (which presses OK there) and saves.
+inline THardwareDialogRun AddFirstConnectionOf(const std::string& Module, const std::function<void()>& Open,
+                                               const std::function<void(QDialog&)>& Configure)
+{
+    THardwareDialogRun run;
+    OnNextModal<TXrayConfigSqlDlg>([&](TXrayConfigSqlDlg& Dialog) {
+        Dialog.Pages->setCurrentIndex(0);
+        OnNextModal<TAddDeviceConnectionForm>([&](TAddDeviceConnectionForm& Form) {
+            QTreeWidgetItem* found = nullptr;
+            for (int i = 0; i < Form.Tree->topLevelItemCount(); ++i)
+                if (Form.Tree->topLevelItem(i)->text(0).toStdString() == Module) found = Form.Tree->topLevelItem(i);
+            ASSERT_NE(nullptr, found) << Module << " is not offered";
+            for (int i = 0; i < found->childCount(); ++i) run.Offered.push_back(found->child(i)->text(0).toStdString());
+            Form.Tree->setCurrentItem(found->child(0));
+            Form.findChild<QPushButton*>("OKBtn")->click();
+        });
+        Dialog.Connections->NewBtn->click();
+        OnNextModal<QDialog>(Configure);
+        Dialog.Connections->ConfigureBtn->click();
+        Dialog.Connections->SaveBtn->click();
+        for (const TCfgDeviceConnection* connection : Dialog.Connections->AllConnections())
+            run.Stored.push_back(connection->ModuleName);
+        Dialog.CloseBtn->click();
+    });
+    Open();
+    return run;
+}
+
+}  // namespace orbenta::window_flow_test

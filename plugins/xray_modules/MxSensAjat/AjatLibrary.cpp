@@ -1,0 +1,10 @@
+// The exports of the module library and its description note.
+#include "platform/win/PluginNote.h"
+#include "plugins/xray_modules/MxSensAjat/AjatModule.h"
+#include "plugins/xray_modules/common/ModuleLibrary.h"
+
+// The host finds the module by this name without loading it.
+OB_PLUGIN_NOTE("Ajat", "Ajat", "15.3.0")
+
+// The scan engine goes with the library.
+OB_MX_MODULE_LIBRARY_RELEASING(orbenta::MxSensAjat::TAjatModule, orbenta::MxSensAjat::FreeTwainManager)
