@@ -1,5 +1,5 @@
-// The X-ray hardware dialog as a user works it in the tests of the real program: the next modal
-// window driven once it shows, and a first device connection of a module added there.
+// The X-ray hardware dialog as a user works it in the tests of the real program: a first device
+// connection of a module added there.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,26 +20,9 @@
 #include "acquisition/config/ui/AddDeviceConnectionForm.h"
 #include "acquisition/config/ui/DeviceConnectionsFrame.h"
 #include "acquisition/config/ui/XrayConfigSqlDlg.h"
+#include "app/tests/mainwindow/ModalFormDriver.h"
 
 namespace orbenta::window_flow_test {
-
-// Runs Body on the next modal window once it is shown; a window Body left open (after a failure)
-// is closed, so that the test ends.
-template <typename T>
-void OnNextModal(const std::function<void(T&)>& Body)
-{
-    QTimer::singleShot(0, [Body] {
-        QWidget* modal = QApplication::activeModalWidget();
-        auto* shown = dynamic_cast<T*>(modal);
-        if (shown == nullptr) {
-            ADD_FAILURE() << (modal != nullptr ? modal->objectName().toStdString() : "no modal window");
-            if (modal != nullptr) modal->close();
-            return;
-        }
-        Body(*shown);
-        if (QApplication::activeModalWidget() == shown) shown->close();
-    });
-}
 
 // What the hardware dialog showed and kept.
 struct THardwareDialogRun {
