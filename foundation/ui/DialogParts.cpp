@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPushButton>
@@ -47,6 +48,16 @@ void ShowWholeTabNames(QTabWidget& Pages)
     const int room = screen != nullptr ? screen->availableGeometry().width() * 9 / 10 : wanted;
     Pages.setUsesScrollButtons(wanted > room);
     Pages.setMinimumWidth(std::min(wanted, room));
+}
+
+void ShowWholeTitle(QWidget& Window)
+{
+    // The title bar's icon and its three buttons take about this much beside the title.
+    constexpr int TitleBarRoom = 120;
+    const int wanted = QFontMetrics(Window.font()).horizontalAdvance(Window.windowTitle()) + TitleBarRoom;
+    const QScreen* screen = Window.screen();
+    const int room = screen != nullptr ? screen->availableGeometry().width() * 9 / 10 : wanted;
+    Window.setMinimumWidth(std::max(Window.minimumWidth(), std::min(wanted, room)));
 }
 
 QToolButton* FolderButton(QWidget* Parent, const char* Name)

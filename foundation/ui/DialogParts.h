@@ -35,6 +35,10 @@ QToolButton* FolderButton(QWidget* Parent, const char* Name);
 // where the screen is too narrow for that do arrows scroll the row.
 void ShowWholeTabNames(QTabWidget& Pages);
 
+// Widens Window (within the screen) so that its title shows whole beside the title bar's icon and
+// buttons.
+void ShowWholeTitle(QWidget& Window);
+
 // Field taking the row's width with Button after it.
 QHBoxLayout* FieldWithButton(QWidget* Field, QWidget* Button);
 
