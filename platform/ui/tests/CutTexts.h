@@ -88,7 +88,8 @@ inline std::vector<std::string> CutTexts(const QWidget& Root)
             if (button->text().isEmpty() || (tool != nullptr && tool->toolButtonStyle() == Qt::ToolButtonIconOnly))
                 continue;
             const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
-            const int margins = 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+            // The label may reach the button's frame.
+            const int margins = 2 * button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
             if (metrics.horizontalAdvance(Shown(button->text())) + icon + margins > button->width())
                 cut.push_back(Describe(*button, Shown(button->text())));
         } else if (const auto* row = qobject_cast<const QTabBar*>(widget)) {
