@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -58,6 +59,21 @@ void ShowWholeTitle(QWidget& Window)
     const QScreen* screen = Window.screen();
     const int room = screen != nullptr ? screen->availableGeometry().width() * 9 / 10 : wanted;
     Window.setMinimumWidth(std::max(Window.minimumWidth(), std::min(wanted, room)));
+}
+
+void ShowWholeFieldTexts(QWidget& Form)
+{
+    const QScreen* screen = Form.screen();
+    for (QLineEdit* field : Form.findChildren<QLineEdit*>()) {
+        // The text with the margins, the frame and the two pixels a line edit keeps on each side.
+        const QMargins text = field->textMargins();
+        const QMargins contents = field->contentsMargins();
+        const int frame = 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+        const int wanted = field->fontMetrics().horizontalAdvance(field->text()) + text.left() + text.right() +
+                           contents.left() + contents.right() + frame + 4;
+        const int room = screen != nullptr ? screen->availableGeometry().width() * 2 / 3 : wanted;
+        if (wanted > field->minimumWidth()) field->setMinimumWidth(std::min(wanted, room));
+    }
 }
 
 QToolButton* FolderButton(QWidget* Parent, const char* Name)

@@ -39,6 +39,10 @@ void ShowWholeTabNames(QTabWidget& Pages);
 // buttons.
 void ShowWholeTitle(QWidget& Window);
 
+// Widens every text field of Form (within two thirds of the screen) so that the text it holds can
+// be read whole: a stored path or address is seen before it is changed.
+void ShowWholeFieldTexts(QWidget& Form);
+
 // Field taking the row's width with Button after it.
 QHBoxLayout* FieldWithButton(QWidget* Field, QWidget* Button);
 
