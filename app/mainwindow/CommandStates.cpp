@@ -100,7 +100,9 @@ TCommandStates UpdateCommandStates(TChangeKinds Kinds, const TCommandFacts& Fact
     }
 
     if (Meets(Kinds, {ckDatabase})) {
-        s.Show("IniFileSettingsItem", Facts.IniFileSettingsApply);
+        // The private copies of the program ini hold the workplace's own keys and window places on
+        // every backend.
+        s.Show("IniFileSettingsItem", D);
         s.Enable({"ImportObdItem", "ViewMenu", "ImageMenu", "ShowWsToolBarBtn"}, D);
     }
 
@@ -133,7 +135,7 @@ TCommandStates UpdateCommandStates(TChangeKinds Kinds, const TCommandFacts& Fact
         s.Enable({"CfgDevSettingsItem", "DocAskDateCk"}, D && R(4004));
         s.Enable("IniFileSettingsItem", D && R(4009));
         s.Enable("SelectUserRoleItem", D && R(4007));
-        s.Enable("SelectDefaultRoleItem", D && R(4013));
+        s.Enable("SelectDefaultRoleItem", D && R(4013) && Facts.RolesChecking);
         s.Enable("ReceivedItem", D && R(1001) && R(2000));
         s.Enable({"StatisticsItem", "RecompressImagesItem", "DatabaseHealthCheckitem"}, D);
         const bool views = s.Enable("StatusViewMenu", D && R(2500));

@@ -48,6 +48,8 @@ struct TCommandFacts {
     bool FullAccess = false;
     // R(n), asked without telling the user on refusal. Empty: every function is allowed.
     std::function<bool(int32_t)> Allowed;
+    // The role manager checks roles; while it does not, no role can be chosen or left.
+    bool RolesChecking = false;
 
     // Program settings the rules read.
     bool EnableRecentPatients = false;
@@ -57,9 +59,8 @@ struct TCommandFacts {
     bool PatReplicationClient = false;
     // The global data exists and WaitingRoomInterface is not 0.
     bool WaitingRoom = false;
-    // Storage: the connected backend keeps no settings of its own (the ini-file settings then
-    // apply), and it offers every replication interface (true while not connected).
-    bool IniFileSettingsApply = false;
+    // Storage: the connected backend offers every replication interface (true while not
+    // connected).
     bool ReplicationBackend = true;
 
     bool ImageAreaProfilesChecked = false;

@@ -274,6 +274,8 @@ void TCtViewPage::UpdateCtPageState()
         CtPlugConfigurationBtn->setEnabled(false);
         CtPlugConfigurationItem->setEnabled(false);
         CtLocalsettingsItem->setChecked(false);
+        // Without a driver there are no settings to keep locally.
+        CtLocalsettingsItem->setEnabled(false);
         return;
     }
     const uint32_t driverBits = chosen->GetCapabilities();
@@ -284,6 +286,7 @@ void TCtViewPage::UpdateCtPageState()
     const bool configure = host_.IsFunctionAllowed(FnConfigure);
     CtPlugConfigurationBtn->setEnabled(configure);
     CtPlugConfigurationItem->setEnabled(configure);
+    CtLocalsettingsItem->setEnabled(true);
     CtLocalsettingsItem->setChecked(chosen->QuerySettingsScope() && configure);
 }
 

@@ -300,6 +300,9 @@ void TObWindow::ConnectRoleCommands()
     onRoleCommand("UserSecuritySettingsItem", 4006, [this](TRoleMgr& Roles) { RunUserRolesDialog(Roles, this); });
     onRoleCommand("SelectUserRoleItem", 4007, [this](TRoleMgr& Roles) { SelectRoleDialog(Roles, this); });
     onRoleCommand("SelectDefaultRoleItem", 4013, [](TRoleMgr& Roles) { Roles.LogOffUser(); });
+    // Disabled while roles are not checked: the menu says why.
+    findChild<QAction*>("SelectDefaultRoleItem")->setToolTip(QStringLiteral("Only while user roles are switched on"));
+    findChild<QMenu*>("ToolsMenu")->setToolTipsVisible(true);
 }
 
 void TObWindow::CreateToolBars()

@@ -65,6 +65,7 @@ class TStatusPages;
 class TImagePages;
 class TToolBarFlowPanel;
 class TObWindowComponents;
+class TCtViewPage;
 
 // The one main window of the run, or nullptr before it is created and while it is destroyed.
 class TObWindow;
@@ -476,6 +477,8 @@ private:
     void SetCurrentClinicRecord(std::unique_ptr<TDentistData> Clinic);
     // The patient caption the user's rights allow.
     void GatherCommandFacts(TCommandFacts& Facts);
+    // The CT page the notebook shows in its CT view mode; none while another page stands there.
+    TCtViewPage* PlacedCtPage() const;
 
     TObAppCoreLinked& core_;
     std::unique_ptr<TMainStatusBarManager> statusBar_;

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 
 #include "app/mainwindow/AutoImport.h"
@@ -53,6 +54,7 @@ void TObWindow::GatherCommandFacts(TCommandFacts& Facts)
     EvaluateFacts(sources, Facts);
     Facts.FullAccess = Gd && Gd->FullAccess;
     Facts.Allowed = [this](int32_t Function) { return core_.IsFunctionAllowed(Function, 1); };
+    Facts.RolesChecking = core_.GetRoleMgr() != nullptr && core_.GetRoleMgr()->IsActive();
     Facts.AllowedForDate = [this](int32_t Function, TDateTime Date) {
         TRoleMgr* roles = core_.GetRoleMgr();
         return roles != nullptr && roles->IsFunctionAllowedFor(Function, {Date}, true);
@@ -66,7 +68,6 @@ void TObWindow::GatherCommandFacts(TCommandFacts& Facts)
     Facts.WaitingRoom = Gd != nullptr && settings.WaitingRoomInterface != 0;
     TObDbController* controller = core_.GetDbController();
     if (controller != nullptr && controller->IsConnected()) {
-        Facts.IniFileSettingsApply = !controller->GetInterface<IO3DbSettingsConnection>();
         Facts.ReplicationBackend = controller->GetInterface<IO3DbReplicationConnection>() &&
                                    controller->GetInterface<IO3DbReplicationV1Connection>() &&
                                    controller->GetInterface<IO3DbReadAdvancedConnection>();
@@ -86,6 +87,14 @@ void TObWindow::GatherCommandFacts(TCommandFacts& Facts)
             Facts.SelectedImageCreated = selected->CreatedTime;
 }
 
+TCtViewPage* TObWindow::PlacedCtPage() const
+{
+    // The page scrolls inside the notebook when a narrow window cannot hold its row of buttons.
+    QWidget* placed = notebook_->widget(CtViewMode);
+    if (auto* scroller = qobject_cast<QScrollArea*>(placed)) placed = scroller->widget();
+    return dynamic_cast<TCtViewPage*>(placed);
+}
+
 void TObWindow::UpdateCommandStates(uint8_t Kinds)
 {
     TCommandFacts facts;
@@ -100,7 +109,7 @@ void TObWindow::UpdateCommandStates(uint8_t Kinds)
                 SetPatientStatusImages(*item, base, curPatient_.StatusIndex);
     }
     if (states.CtPageStates)
-        if (auto* page = dynamic_cast<TCtViewPage*>(notebook_->widget(CtViewMode))) page->UpdateCtPageState();
+        if (TCtViewPage* page = PlacedCtPage()) page->UpdateCtPageState();
 }
 
 void TObWindow::UpdateDeleteCommands()

@@ -347,7 +347,21 @@ void TObWindowComponents::PlaceCtPage()
         QAction* target = item->objectName() == "CtLocalsettingsItem"       ? page->CtLocalsettingsItem
                           : item->objectName() == "CtPlugConfigurationItem" ? page->CtPlugConfigurationItem
                                                                             : nullptr;
-        if (target != nullptr) QObject::connect(item, &QAction::triggered, target, &QAction::trigger);
+        if (target == nullptr) continue;
+        QObject::connect(item, &QAction::triggered, target, &QAction::trigger);
+        // The menu's item follows the page's: disabled, it says why.
+        auto follow = [item, target, page] {
+            item->setEnabled(target->isEnabled());
+            item->setCheckable(target->isCheckable());
+            item->setChecked(target->isChecked());
+            const bool noDriver = page->CtViewDriverCb->count() == 0;
+            item->setToolTip(target->isEnabled() ? QString()
+                             : noDriver          ? QStringLiteral("No CT program is installed")
+                                                 : QStringLiteral("Not allowed for the current role"));
+        };
+        QObject::connect(target, &QAction::changed, item, follow);
+        QObject::connect(page->CtViewDriverCb, &QComboBox::currentIndexChanged, item, follow);
+        follow();
     }
     // The page's row of buttons must not widen the window: a narrow window scrolls it.
     auto* scroller = new QScrollArea;

@@ -653,7 +653,8 @@ void TObWindow::ConnectToolsCommands()
     on("WaitingRoomItem", [this] { WaitingRoomItemClick(); });
     on("SendNotesToAdminItem", [this] { SendNotesToAdminItemClick(); });
     on("DentistsItem", [this] { DentistsItemClick(); });
-    on("FromDisketteItem", [this] { ImportTransportFile(); });
+    // The File menu's own entry opens a transport file as "Receive from diskette" does.
+    for (const char* item : {"ImportObdItem", "FromDisketteItem"}) on(item, [this] { ImportTransportFile(); });
     on("FromInternetItem", [this] { laterServices_->ReceiveTransportMail(); });
 
     // The role unlock has no place in the menus: only its short cut reaches it.
@@ -745,15 +746,20 @@ void TObWindow::QuickGuideItmClick()
     std::string stored;
     if (const IntfPtr<IO3DbSettingsConnection> settings = StorageOf<IO3DbSettingsConnection>(Controller()))
         settings->GetGlobalSetting("QuickGuideFn", stored);
+    const std::string pattern = QuickGuidePattern(stored);
+    if (pattern.empty()) return;
     const std::optional<TQuickGuide> guide =
-        FindQuickGuide(DocumentationFolder(), QuickGuidePattern(stored), Gd ? Gd->LanguageCode : std::string("us"));
-    if (!guide) return;
+        FindQuickGuide(DocumentationFolder(), pattern, Gd ? Gd->LanguageCode : std::string("us"));
     // Opened as a file address, so that the desktop shows the document and never runs it.
-    const QUrl address = QUrl::fromLocalFile(QString::fromStdString(guide->FileName));
-    if (guide->Found && CreateDesktopLauncher()->OpenUrl(address.toString(QUrl::FullyEncoded).toStdString())) return;
+    if (guide && guide->Found) {
+        const QUrl address = QUrl::fromLocalFile(QString::fromStdString(guide->FileName));
+        if (CreateDesktopLauncher()->OpenUrl(address.toString(QUrl::FullyEncoded).toStdString())) return;
+    }
+    // Also without the documentation folder the user learns which file was looked for.
+    const std::string looked = guide ? guide->FileName : ExpandHelpFileName(DocumentationFolder(), "Us", pattern);
     std::string fileWord = GetLangStr(4);
     std::erase(fileWord, '&');
-    ShowAppErrorBoxActive(GetLangStr(1153) + "\r\n\r\n" + Format(fileWord + ": %s", guide->FileName));
+    ShowAppErrorBoxActive(GetLangStr(1153) + "\r\n\r\n" + Format(fileWord + ": %s", looked));
 }
 
 // A role that does not allow the notes makes the command do nothing, without a message.

@@ -227,6 +227,8 @@ TEPrepSelectionForm::TEPrepSelectionForm(QWidget* Parent, IExportFormsHost& Form
     connect(toDisk, &QToolButton::clicked, this, [this] { ToDiskBtnClick(); });
     connect(clear, &QToolButton::clicked, this, [this] { ClearBtnClick(); });
     connect(addAll, &QToolButton::clicked, this, [this] { AddAllBtnClick(); });
+    // The send buttons, the subject and the note are in place: the window opens at their size.
+    FitToContents();
     subject_->setFocus();
     // The book is read once the window shows, so that a slow storage does not hold it back.
     QTimer::singleShot(0, this, [this] { LoadAddressBook(); });

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -92,11 +93,12 @@ public:
         Painter->drawText(first, Qt::AlignLeft | Qt::TextSingleLine, QString::fromStdString(item.Name));
         Painter->setFont(Option.font);
         const QRect second = first.translated(0, line);
+        const QString size = QString::fromStdString(FormatByteSize(item.Size));
         if (item.Date != 0)
             Painter->drawText(second, Qt::AlignLeft | Qt::TextSingleLine,
-                              QString::fromStdString(FormatDateTime("c", item.Date)));
-        Painter->drawText(second, Qt::AlignRight | Qt::TextSingleLine,
-                          QString::fromStdString(FormatByteSize(item.Size)));
+                              ImportListDateText(Option.fontMetrics, second.width(),
+                                                 QString::fromStdString(FormatDateTime("c", item.Date)), size));
+        Painter->drawText(second, Qt::AlignRight | Qt::TextSingleLine, size);
         Painter->restore();
     }
     QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex&) const override
@@ -109,6 +111,17 @@ private:
     const std::vector<TImportFileItem>& items_;
     const bool& icons_;
 };
+
+}  // namespace
+
+QString ImportListDateText(const QFontMetrics& Metrics, int Width, const QString& Date, const QString& Size)
+{
+    // Two blanks keep the date apart from the size.
+    const int room = Width - Metrics.horizontalAdvance(Size) - 2 * Metrics.horizontalAdvance(QLatin1Char(' '));
+    return room <= 0 ? QString() : Metrics.elidedText(Date, Qt::ElideRight, room);
+}
+
+namespace {
 
 QToolButton* MakeImportToolButton(QWidget* Parent, const char* Name, const QString& Text, const char* Icon)
 {

@@ -21,6 +21,7 @@
 #include "platform/win/GlobalMemory.h"
 
 class QAction;
+class QFontMetrics;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -43,6 +44,11 @@ class TPhotoData;
 // Role functions the dialog asks for.
 inline constexpr int32_t RoleFuncImageImport = 3007;
 inline constexpr int32_t RoleFuncImageDateOverride = 3039;
+
+// A file's date as the list's second line shows it in Width pixels with the size at its right end:
+// cut with an ellipsis where both do not fit, so that the two never run into each other (empty when
+// the size takes the whole line).
+QString ImportListDateText(const QFontMetrics& Metrics, int Width, const QString& Date, const QString& Size);
 
 class TImportForm : public QDialog {
 public:

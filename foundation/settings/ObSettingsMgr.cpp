@@ -459,8 +459,10 @@ TSettingsScope TObSettingsMgr::ComputerScope() const
 bool TObSettingsMgr::GroupExists(const std::string& Name)
 {
     if (UseDbScope()) {
+        // Firebird answers "found" also for a scope without an entry: an entry holds text (a copy of
+        // an empty group holds a line break).
         std::string text;
-        return dbSource_->GetSettingOfScope(Name, ComputerScope(), text, GROUP_CTCONFIGURATIONS);
+        return dbSource_->GetSettingOfScope(Name, ComputerScope(), text, GROUP_CTCONFIGURATIONS) && !text.empty();
     }
     return FileExists(GroupFileName(workFolder_, Name));
 }
@@ -470,6 +472,7 @@ void TObSettingsMgr::EnsureGroupIni(const std::string& Name)
     if (UseDbScope()) {
         std::string text;
         dbSource_->GetSettingOfScope(Name, TSettingsScope{}, text, GROUP_CTCONFIGURATIONS);
+        if (text.empty()) text = "\r\n";
         dbSource_->SetSettingOfScope(Name, ComputerScope(), text, GROUP_CTCONFIGURATIONS);
         return;
     }

@@ -2,8 +2,10 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -47,6 +49,31 @@ void ShowWholeTabNames(QTabWidget& Pages)
     const int room = screen != nullptr ? screen->availableGeometry().width() * 9 / 10 : wanted;
     Pages.setUsesScrollButtons(wanted > room);
     Pages.setMinimumWidth(std::min(wanted, room));
+}
+
+void ShowWholeTitle(QWidget& Window)
+{
+    // The title bar's icon and its three buttons take about this much beside the title.
+    constexpr int TitleBarRoom = 120;
+    const int wanted = QFontMetrics(Window.font()).horizontalAdvance(Window.windowTitle()) + TitleBarRoom;
+    const QScreen* screen = Window.screen();
+    const int room = screen != nullptr ? screen->availableGeometry().width() * 9 / 10 : wanted;
+    Window.setMinimumWidth(std::max(Window.minimumWidth(), std::min(wanted, room)));
+}
+
+void ShowWholeFieldTexts(QWidget& Form)
+{
+    const QScreen* screen = Form.screen();
+    for (QLineEdit* field : Form.findChildren<QLineEdit*>()) {
+        // The text with the margins, the frame and the two pixels a line edit keeps on each side.
+        const QMargins text = field->textMargins();
+        const QMargins contents = field->contentsMargins();
+        const int frame = 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+        const int wanted = field->fontMetrics().horizontalAdvance(field->text()) + text.left() + text.right() +
+                           contents.left() + contents.right() + frame + 4;
+        const int room = screen != nullptr ? screen->availableGeometry().width() * 2 / 3 : wanted;
+        if (wanted > field->minimumWidth()) field->setMinimumWidth(std::min(wanted, room));
+    }
 }
 
 QToolButton* FolderButton(QWidget* Parent, const char* Name)

@@ -35,6 +35,14 @@ QToolButton* FolderButton(QWidget* Parent, const char* Name);
 // where the screen is too narrow for that do arrows scroll the row.
 void ShowWholeTabNames(QTabWidget& Pages);
 
+// Widens Window (within the screen) so that its title shows whole beside the title bar's icon and
+// buttons.
+void ShowWholeTitle(QWidget& Window);
+
+// Widens every text field of Form (within two thirds of the screen) so that the text it holds can
+// be read whole: a stored path or address is seen before it is changed.
+void ShowWholeFieldTexts(QWidget& Form);
+
 // Field taking the row's width with Button after it.
 QHBoxLayout* FieldWithButton(QWidget* Field, QWidget* Button);
 

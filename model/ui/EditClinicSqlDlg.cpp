@@ -16,6 +16,7 @@
 
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/ui/DialogParts.h"
 #include "model/records/DentistData.h"
 #include "model/records/PatientData.h"
 #include "model/storage_api/DbConnection.h"
@@ -145,6 +146,8 @@ void TEditClinicSqlForm::FormCreate()
     layout->addWidget(AdvancedBtn, 0, Qt::AlignLeft);
     layout->addWidget(AdvancedPanel);
     layout->addLayout(buttons);
+    // A first start shows only the name: the dialog is no narrower than its title.
+    ShowWholeTitle(*this);
     connect(AdvancedBtn, &QToolButton::toggled, this, [this](bool Shown) {
         ShowAdvanced(Shown);
         adjustSize();

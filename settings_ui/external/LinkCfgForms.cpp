@@ -208,6 +208,8 @@ TProgramLinkCfgForm::TProgramLinkCfgForm(QWidget* Owner, TProgramLinkDialog Dial
         connect(HelpBtn, &QPushButton::clicked, this, [this] {
             if (showHelp_) showHelp_("ExternalSpecialPrograms");
         });
+    ShowWholeTitle(*this);
+    ShowWholeFieldTexts(*this);
     RestoreFormPlacement(this);
 }
 

@@ -140,6 +140,8 @@ TRovuduzeCfgForm::TRovuduzeCfgForm(QWidget* Owner, std::function<void(const std:
     PortEdit->setText(QString::number(settings.Port));
     UserEdit->setText(QText(settings.User));
     PasswordEdit->setText(QText(settings.Password));
+    ShowWholeTitle(*this);
+    ShowWholeFieldTexts(*this);
     RestoreFormPlacement(this);
 }
 
@@ -246,6 +248,8 @@ TThreeshapeCfgForm::TThreeshapeCfgForm(QWidget* Owner, std::function<void(const 
     }
     BaseUrlEdit->setText(QText(settings->ReadString(ThreeshapeSection, "BaseUrl", "/DentalDesktop/WebService")));
     connect(LinkTypeComboBox, &QComboBox::currentIndexChanged, this, [this] { LinkTypeComboBoxChange(); });
+    ShowWholeTitle(*this);
+    ShowWholeFieldTexts(*this);
     RestoreFormPlacement(this);
 }
 
@@ -325,6 +329,8 @@ TSecondOpinionCfgForm::TSecondOpinionCfgForm(QWidget* Owner) : QDialog(Owner)
     AutoAnalyzeIntraOralCk->setChecked(cfg.autoanalyze_io);
     AutoAnalyzePanoramicCk->setChecked(cfg.autoanalyze_pan);
     UploadFilteredImageCk->setChecked(cfg.uploadvariant == 1);
+    ShowWholeTitle(*this);
+    ShowWholeFieldTexts(*this);
     RestoreFormPlacement(this);
 }
 
@@ -405,6 +411,8 @@ TRovuduzeInferenceCfgForm::TRovuduzeInferenceCfgForm(QWidget* Owner) : QDialog(O
     CkAutoAnalyzeIntraOral->setChecked(cfg.autoanalyze_io);
     CkAutoAnalyzePanoramic->setChecked(cfg.autoanalyze_pan);
     edtmaxThreads->setText(QString::number(cfg.MaxThreads));
+    ShowWholeTitle(*this);
+    ShowWholeFieldTexts(*this);
     RestoreFormPlacement(this);
 }
 

@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -72,6 +73,19 @@ TPrepSelectionForm::TPrepSelectionForm(QWidget* Parent, const char* Name, const 
 }
 
 TPrepSelectionForm::~TPrepSelectionForm() = default;
+
+void TPrepSelectionForm::FitToContents() { fitOnShow_ = true; }
+
+void TPrepSelectionForm::showEvent(QShowEvent* Event)
+{
+    QWidget::showEvent(Event);
+    if (!fitOnShow_) return;
+    // Only a shown tool bar counts all its buttons in its size.
+    fitOnShow_ = false;
+    layout()->activate();
+    adjustSize();
+    if (ObSettingsMgr != nullptr) ObSettingsMgr->LoadFormPlacement(this, 2, 2);
+}
 
 void TPrepSelectionForm::AddPhoto(TPhotoData& Photo)
 {

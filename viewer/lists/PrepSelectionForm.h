@@ -46,6 +46,11 @@ public:
     QToolButton* ActionButton() const { return actionBtn_; }
 
 protected:
+    // For a window that adds its own parts below the list: without a stored placement it opens,
+    // when first shown, at the size its parts need in the middle of the screen; a stored placement
+    // is kept.
+    void FitToContents();
+    void showEvent(QShowEvent* Event) override;
     // Whether the window may close now (asked before it closes).
     virtual bool CanClose() { return true; }
     void closeEvent(QCloseEvent* Event) override;
@@ -56,6 +61,7 @@ private:
     TO3PhotoListBox* list_ = nullptr;
     QToolButton* actionBtn_ = nullptr;
     THooks hooks_;
+    bool fitOnShow_ = false;
 };
 
 }  // namespace orbenta

@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <tuple>
 
 #include "foundation/lang/HvxLang.h"
@@ -40,7 +42,6 @@ QSlider* MakeVerticalSlider(QWidget* Parent, const char* Name, int32_t Min, int3
 QLineEdit* MakeValueEdit(QWidget* Parent, const char* Name) {
     auto* Edit = new QLineEdit(Parent);
     Edit->setObjectName(Name);
-    Edit->setReadOnly(true);
     Edit->setMaximumWidth(50);
     return Edit;
 }
@@ -77,6 +78,9 @@ TSetContrastDlg::TSetContrastDlg(IImageToolHost& Host, QWidget* Parent) : QDialo
             ShowPositions();
             if (ready_) ApplyTrackBars();
         });
+    // A typed value moves its bar as a drag does; a text that is no number shows the bar's again.
+    for (QLineEdit* Edit : {contrastedit, brightnessedit, gammaedit})
+        connect(Edit, &QLineEdit::editingFinished, this, [this, Edit] { TakeTypedValue(*Edit); });
     connect(resetbtn, &QPushButton::clicked, this, [this] { resetbtnClick(); });
     connect(setmaxbtn, &QPushButton::clicked, this, [this] { setmaxbtnClick(); });
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
@@ -126,6 +130,23 @@ void TSetContrastDlg::ShowPositions() {
     contrastedit->setText(QString::number(contrasttb->maximum() + contrasttb->minimum() - contrasttb->value()));
     brightnessedit->setText(QString::number(brightnesstb->maximum() - brightnesstb->value()));
     gammaedit->setText(QString::fromStdString(FormatFloat("0.#", -gammatb->value() / 10.0, LocaleNumberSeparators())));
+}
+
+void TSetContrastDlg::TakeTypedValue(QLineEdit& Edit) {
+    // The inverse of ShowPositions; out of range, the bar stops at its end.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double typed = StrToFloatCommaDef(Edit.text().trimmed().toStdString(), nan);
+    if (std::isnan(typed)) {
+        ShowPositions();
+        return;
+    }
+    if (&Edit == contrastedit)
+        contrasttb->setValue(contrasttb->maximum() + contrasttb->minimum() - static_cast<int32_t>(Round(typed)));
+    else if (&Edit == brightnessedit)
+        brightnesstb->setValue(brightnesstb->maximum() - static_cast<int32_t>(Round(typed)));
+    else
+        gammatb->setValue(static_cast<int32_t>(Round(-typed * 10)));
+    ShowPositions();
 }
 
 void TSetContrastDlg::ApplyTrackBars() {

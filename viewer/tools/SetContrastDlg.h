@@ -47,6 +47,7 @@ private:
     void LoadTrackBars();
     void ApplyTrackBars();
     void ShowPositions();
+    void TakeTypedValue(QLineEdit& Edit);
     void resetbtnClick();
     void setmaxbtnClick();
     void OKBtnClick();

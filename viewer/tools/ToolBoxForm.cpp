@@ -177,7 +177,8 @@ void TToolBoxForm::BuildTools()
         auto* button = new QToolButton(this);
         button->setObjectName(def.Name);
         button->setIcon(QIcon::fromTheme(def.Icon));
-        button->setText(ShortHint(def.HintId));
+        // The caption is the hint's text: its "&" is a character, no mnemonic mark.
+        button->setText(ShortHint(def.HintId).replace('&', "&&"));
         button->setToolTip(ShortHint(def.HintId));
         const std::string hint = GetLangStr(def.HintId);
         if (hint.find('|') != std::string::npos) button->setStatusTip(Q(hint.substr(hint.find('|') + 1)));

@@ -12,6 +12,7 @@
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/ui/DialogParts.h"
 #include "platform/rtl/Format.h"
 
 namespace orbenta {
@@ -64,6 +65,7 @@ TAddDeviceConnectionForm::TAddDeviceConnectionForm(const TMxModulesCache& Cache,
     connect(Tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* Current) {
         if (const TMxDriverInfo* driver = DriverOf(Current)) result_ = driver;
     });
+    ShowWholeTitle(*this);
     if (ObSettingsMgr) ObSettingsMgr->LoadFormPlacement(this, 2, 2);
 }
 

@@ -450,10 +450,10 @@ void TAssignmentsFrame::BindToComputer(TCfgButtonSet& ButtonSet, const std::stri
 void TAssignmentsFrame::resizeEvent(QResizeEvent* Event)
 {
     TConfigListFrame::resizeEvent(Event);
-    const int width = List->viewport()->width();
-    const int part = width / 7;
-    for (int column : {coID, coLocation, coComputer, coClient, coUser}) List->setColumnWidth(column, part);
-    List->setColumnWidth(coToolbar, width - 5 * part);
+    // A seventh of the width each, the toolbar's column the rest.
+    std::vector<int> parts(coCount, 1);
+    parts[coToolbar] = 0;
+    SpreadColumns(7, parts);
 }
 
 }  // namespace orbenta

@@ -52,6 +52,24 @@ private:
     const TConfigListFrame& frame_;
 };
 
+void TConfigListFrame::SpreadColumns(int Whole, const std::vector<int>& Parts)
+{
+    const int width = List->viewport()->width();
+    const QHeaderView& header = *List->header();
+    int used = 0;
+    int rest = -1;
+    for (int column = 0; column < static_cast<int>(Parts.size()); ++column) {
+        if (Parts[column] == 0) {
+            rest = column;
+            continue;
+        }
+        const int size = std::max(width * Parts[column] / Whole, header.sectionSizeHint(column));
+        List->setColumnWidth(column, size);
+        used += size;
+    }
+    if (rest >= 0) List->setColumnWidth(rest, std::max(width - used, header.sectionSizeHint(rest)));
+}
+
 TConfigListFrame::TConfigListFrame(const std::vector<int>& HeaderTexts, int HintText, QWidget* Parent) : QWidget(Parent)
 {
     HintLabel = new QLabel(LangText(HintText), this);

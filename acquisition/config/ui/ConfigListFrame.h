@@ -91,6 +91,9 @@ protected:
     virtual void ClearRecords() = 0;
 
     // ---- for the pages ----
+    // Gives column i Parts[i] of Whole parts of the list's width (0: what the others leave), never
+    // less than its heading needs: where the headings need more, the list scrolls sideways.
+    void SpreadColumns(int Whole, const std::vector<int>& Parts);
     // New only drafts a record in the edit copy (state 3), stored by Save; a save that fails
     // while the user moves to another record keeps the draft or edit in front.
     bool DraftNew = false;

@@ -252,10 +252,9 @@ void TDeviceButtonSetsFrame::SelectFirstUsingConnection(const TCfgDeviceConnecti
 void TDeviceButtonSetsFrame::resizeEvent(QResizeEvent* Event)
 {
     TConfigListFrame::resizeEvent(Event);
-    const int width = List->viewport()->width();
-    List->setColumnWidth(0, width / 4);
-    List->setColumnWidth(kCombinationsColumn, width - 2 * (width / 4));
-    List->setColumnWidth(2, width / 4);
+    std::vector<int> parts{1, 1, 1};
+    parts[kCombinationsColumn] = 0;
+    SpreadColumns(4, parts);
 }
 
 }  // namespace orbenta

@@ -337,7 +337,7 @@ void TDeviceCombinationsFrame::SelectFirstUsingConnection(const TCfgDeviceConnec
 void TDeviceCombinationsFrame::resizeEvent(QResizeEvent* Event)
 {
     TConfigListFrame::resizeEvent(Event);
-    List->setColumnWidth(0, List->viewport()->width() / 3);
+    SpreadColumns(3, {1, 0});
 }
 
 }  // namespace orbenta

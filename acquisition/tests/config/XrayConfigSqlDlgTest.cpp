@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "acquisition/config/ui/AddDeviceConnectionForm.h"
+#include "platform/ui/tests/CutTexts.h"
 #include "acquisition/config/ui/AssignmentsFrame.h"
 #include "acquisition/config/ui/DeviceButtonSetsFrame.h"
 #include "acquisition/config/ui/SelectStringForm.h"
@@ -342,6 +343,30 @@ TEST_F(XrayConfigSqlDlgTest, AFirstToolbarIsOfferedToTheWorkstationWithoutABindi
     AddPanConnection();
     EXPECT_EQ(1u, boxes.Count()) << "the workstation has its binding now";
     EXPECT_EQ(1u, dialog_->Assignments->AllAssignments().size());
+}
+
+// Every page of the dialog as it opens, and the dialog that adds a connection, show their texts
+// whole: the bindings' column headings and the new connection's title included.
+TEST_F(XrayConfigSqlDlgTest, EveryPageAndTheNewConnectionDialogShowTheirTextsWhole)
+{
+    AddBinding(AddButtonSet({AddCombination("")}, "Chair toolbar"), "R2", "ws1", "anna");
+    Open();
+    for (int page = 0; page < dialog_->Pages->count(); ++page) {
+        dialog_->Pages->setCurrentIndex(page);
+        QApplication::processEvents();
+        EXPECT_EQ(std::vector<std::string>{}, orbenta::testing::CutTexts(*dialog_)) << "page " << page;
+    }
+    dialog_->Pages->setCurrentIndex(0);
+    std::vector<std::string> newConnectionCut{"not shown"};
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, form);
+        QApplication::processEvents();
+        newConnectionCut = orbenta::testing::CutTexts(*form);
+        form->reject();
+    });
+    dialog_->Connections->NewBtn->click();
+    EXPECT_EQ(std::vector<std::string>{}, newConnectionCut);
 }
 
 // Configure hands the module the one device instance of the connection (from the stored

@@ -84,15 +84,14 @@ std::vector<TCase> Cases()
     TCommandFacts options = PatientOpen();
     options.EnableRecentPatients = options.EnableDeletePhotos = options.AutoImportEnabled = true;
     options.HasImageDeviceManager = true;
-    options.PatReplicationClient = options.WaitingRoom = options.IniFileSettingsApply = true;
+    options.PatReplicationClient = options.WaitingRoom = true;
     TCommandFacts oldBackend = options;
     oldBackend.ReplicationBackend = false;
-    oldBackend.IniFileSettingsApply = false;
 
     return {
         {"before the database opens only commands without it are on", ckAll, closed,
          {{"ViewMenu", false}, {"ImageMenu", false}, {"DatabaseMenu", false}, {"CfgAppSettingsItem", false},
-          {"CfgDevSettingsItem", false}, {"IniFileSettingsItem", false}, {"PatientMenu", false},
+          {"CfgDevSettingsItem", false}, {"IniFileSettingsItem", false, false}, {"PatientMenu", false},
           {"PrintBtn", false}, {"SvCompareBtn", false}, {"AboutItem", true}, {"CfgDbSettingsItem", true},
           {"MonitorTestItem", true}, {"LogWindowsMenu", false, true}, {"SelectPatItem", false, false},
           {"ViewImageAreaProfilesItem", true}, {"DentistsItem", std::nullopt, false}}},
@@ -143,7 +142,7 @@ std::vector<TCase> Cases()
           {"AutoImportItem", true}, {"ReplicateBtn", std::nullopt, true}, {"WaitingRoomItem", true},
           {"IniFileSettingsItem", true, true}}},
         {"a backend without replication hides the button", ckAll, oldBackend,
-         {{"ReplicateBtn", std::nullopt, false}, {"IniFileSettingsItem", true, false}}},
+         {{"ReplicateBtn", std::nullopt, false}, {"IniFileSettingsItem", true, true}}},
         {"an image change runs the image block and the zoom buttons only", ckImage, PatientOpen(),
          {{"ZoomInBtn", true}, {"LoupeBtn", true}, {"RotateMirrorMenu", true}, {"PrintBtn", std::nullopt},
           {"PatientMenu", std::nullopt}, {"ViewMenu", std::nullopt}, {"AboutItem", std::nullopt}}},

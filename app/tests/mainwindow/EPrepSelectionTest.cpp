@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QToolButton>
 #include <QUrl>
 
@@ -24,6 +25,7 @@
 #include "app/images/NewImageStore.h"
 #include "app/mainwindow/StatusPages.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "platform/ui/tests/CutTexts.h"
 #include "exchange/export/EPrepSelectionForm.h"
 #include "exchange/export/ExternalComProgramsCfg.h"
 #include "exchange/export/tests/ExquiseStandIn.h"
@@ -113,6 +115,21 @@ protected:
         return Form.findChild<QMenu*>(Menu)->actions().at(Index);
     }
 };
+
+// A first opening, with no place stored, shows every part of the window at its size in the middle
+// of the screen, no text cut.
+TEST_F(EPrepSelectionTest, TheWindowFirstOpensAtItsPartsSizeInTheMiddleOfTheScreen)
+{
+    OpenPatientWithImages();
+    TEPrepSelectionForm& form = OpenForm();
+    QApplication::processEvents();
+    EXPECT_GE(form.width(), form.sizeHint().width());
+    EXPECT_GE(form.height(), form.sizeHint().height());
+    const QRect screen = form.screen()->availableGeometry();
+    EXPECT_LE((form.frameGeometry().center() - screen.center()).manhattanLength(), 40)
+        << form.frameGeometry().x() << "," << form.frameGeometry().y();
+    EXPECT_EQ(std::vector<std::string>{}, orbenta::testing::CutTexts(form));
+}
 
 TEST_F(EPrepSelectionTest, TheClinicMenuOffersOtherClinicsWithAddressesInGroupsOfThree)
 {

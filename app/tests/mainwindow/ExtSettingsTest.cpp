@@ -34,6 +34,7 @@
 
 #include "app/tests/mainwindow/ExtSettingsDriver.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "platform/ui/tests/CutTexts.h"
 #include "cloud/dentaldesktop/ThreeShapeDentalDesktopLink.h"
 #include "cloud/inference/RovuduzeInferenceCfg.h"
 #include "cloud/inference/RovuduzeInferenceUploadManager.h"
@@ -308,6 +309,41 @@ TEST_F(ExtSettingsTest, TheBackButtonBehaviourComesFromTheOlderKeyAndIsDoneAfter
     EXPECT_FALSE(window->IsClosing());
     Item("BackItem")->trigger();
     EXPECT_TRUE(ProcessEventsUntil([&] { return window->IsClosing(); }, seconds(30)));
+}
+
+// Every dialog behind a "Configure..." button of the special programs shows its texts whole, and
+// each field is wide enough to read the value it holds (the TASQ folder, the 3Shape address).
+TEST_F(ExtSettingsTest, EverySpecialProgramsDialogShowsItsTextsAndValuesWhole)
+{
+    StartWindow();
+    int looked = 0;
+    ASSERT_TRUE(WithExtSettings(
+        [&](TConfigExtForm& Form) {
+            Form.OptionsNb->setCurrentIndex(3);
+            for (QCheckBox* check : Form.findChildren<QCheckBox*>()) {
+                const QString name = check->objectName();
+                if (!name.startsWith("Ext") || !name.endsWith("LinkCk")) continue;
+                const QString button = name.chopped(6) + "CfgBtn";
+                if (Form.findChild<QPushButton*>(button) == nullptr) continue;
+                SCOPED_TRACE(button.toStdString());
+                SetLinkSwitch(Form, name.toUtf8().constData(), true);
+                EXPECT_TRUE(WithDialog<QDialog>(
+                    Form, button.toUtf8().constData(),
+                    [&](QDialog& Dialog) {
+                        ++looked;
+                        QApplication::processEvents();
+                        EXPECT_EQ(std::vector<std::string>{}, orbenta::testing::CutTexts(Dialog));
+                        for (QLineEdit* field : Dialog.findChildren<QLineEdit*>()) {
+                            if (!field->isVisibleTo(&Dialog) || field->echoMode() != QLineEdit::Normal) continue;
+                            EXPECT_GE(field->width(), field->fontMetrics().horizontalAdvance(field->text()))
+                                << field->objectName().toStdString() << ": " << field->text().toStdString();
+                        }
+                    },
+                    "CancelBtn"));
+            }
+        },
+        "CancelBtn"));
+    EXPECT_GE(looked, 15);
 }
 
 // With the TASQ link switched on, each new patient leaves a file of its own for TASQ in the folder

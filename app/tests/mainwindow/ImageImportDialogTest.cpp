@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressDialog>
@@ -132,6 +133,27 @@ protected:
 
     std::string folder;
 };
+
+// A file's second line keeps its date and its size apart at every width of the list: the date is
+// cut with an ellipsis where both do not fit, and gives way entirely to the size at the narrowest.
+TEST_F(ImageImportDialogTest, TheDateAndTheSizeOfAFileNeverRunIntoEachOther)
+{
+    StartWindow();
+    OpenNewPatient("I1");
+    WithImportDialog([&](TImportForm& Form) {
+        const QFontMetrics metrics = List(Form)->fontMetrics();
+        const QString date = "30.12.2026 12:33:30";
+        const QString size = "47.0KB";
+        const int gap = metrics.horizontalAdvance(' ');
+        EXPECT_EQ(date, ImportListDateText(metrics, 400, date, size)) << "room for both";
+        for (int width = 20; width <= 400; width += 7) {
+            const QString shown = ImportListDateText(metrics, width, date, size);
+            if (!shown.isEmpty())
+                EXPECT_LE(metrics.horizontalAdvance(shown) + gap + metrics.horizontalAdvance(size), width) << width;
+            EXPECT_TRUE(shown.isEmpty() || shown == date || shown.endsWith(QChar(0x2026))) << width;
+        }
+    });
+}
 
 // Each orientation button turns JPEG files without loss as jpegtran turns them, also files that
 // were never previewed.

@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -20,6 +22,8 @@
 
 #include "app/mainwindow/ObWindowCommandHosts.h"
 #include "app/mainwindow/ObWindowComponents.h"
+#include "app/roles/UserRoleMgr.h"
+#include "app/mainwindow/CtViewPage.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "exchange/import/ImportObdWizardForm.h"
 #include "foundation/lang/HvxLang.h"
@@ -124,6 +128,78 @@ TEST_F(ToolWindowsTest, EachCommandOpensItsWindow)
     EXPECT_TRUE(OnModal<TTestGaussianForm>([&] { window->Components().Commands().ShowGaussianFilterTest(); },
                                            [](TTestGaussianForm&) {}));
     EXPECT_TRUE(boxes.empty()) << FirstBox();
+}
+
+// Every item of the File, Tools and Help menus a first user tries either opens its window or is
+// disabled with a tip that says why; the guide that is not installed is named.
+TEST_F(ToolWindowsTest, MenuItemsOpenTheirWindowOrSayWhyNot)
+{
+    StartWindow();
+    QMenu* tools = window->findChild<QMenu*>("ToolsMenu");
+    auto toolsItem = [tools](const char* Name) -> QAction* {
+        for (QAction* item : tools->actions())
+            if (item->objectName() == Name) return item;
+        return nullptr;
+    };
+    // The private settings are offered in the Tools menu on the shipped backend.
+    QAction* privateSettings = toolsItem("IniFileSettingsItem");
+    ASSERT_NE(nullptr, privateSettings);
+    EXPECT_TRUE(privateSettings->isVisible());
+    EXPECT_TRUE(privateSettings->isEnabled());
+    EXPECT_TRUE(OnModal<TConfigIniFilesForm>([&] { privateSettings->trigger(); }, [](TConfigIniFilesForm&) {}));
+
+    // File > Import transport file asks for the transport file.
+    QAction* importObd = Item("ImportObdItem");
+    ASSERT_TRUE(importObd->isEnabled());
+    EXPECT_TRUE(OnModal<QFileDialog>([&] { importObd->trigger(); }, [](QFileDialog& Dialog) {
+        EXPECT_EQ(GetLangStr(1766), Dialog.windowTitle().toStdString());
+        EXPECT_TRUE(Dialog.nameFilters().join(";").contains("*.obd")) << Dialog.nameFilters().join(";").toStdString();
+    }));
+
+    // The CT items run the CT page's own: with the probe drivers installed beside the tests, the
+    // local settings item switches the chosen driver's store and shows it by its check.
+    EXPECT_TRUE(tools->toolTipsVisible());
+    QAction* localSettings = toolsItem("CtLocalsettingsItem");
+    QAction* configureCt = toolsItem("CtPlugConfigurationItem");
+    ASSERT_TRUE(localSettings != nullptr && configureCt != nullptr);
+    TCtViewPage& ctPage = *window->Components().CtPage();
+    ASSERT_GT(ctPage.CtViewDriverCb->count(), 0);
+    ASSERT_TRUE(localSettings->isEnabled());
+    EXPECT_TRUE(configureCt->isEnabled());
+    const bool local = localSettings->isChecked();
+    localSettings->trigger();
+    EXPECT_EQ(!local, localSettings->isChecked());
+    EXPECT_EQ(!local, ctPage.CtLocalsettingsItem->isChecked());
+    localSettings->trigger();
+    EXPECT_EQ(local, localSettings->isChecked());
+    // Without any CT driver both items are disabled and say why.
+    ctPage.CtViewDriverCb->clear();
+    for (QAction* item : {localSettings, configureCt}) {
+        EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
+        EXPECT_EQ("No CT program is installed", item->toolTip().toStdString()) << item->objectName().toStdString();
+    }
+
+    // The default role can be chosen only while roles are checked.
+    QAction* defaultRole = toolsItem("SelectDefaultRoleItem");
+    ASSERT_NE(nullptr, defaultRole);
+    TRoleMgr& roles = *core->GetRoleMgr();
+    ASSERT_FALSE(roles.IsActive());
+    EXPECT_FALSE(defaultRole->isEnabled());
+    EXPECT_EQ("Only while user roles are switched on", defaultRole->toolTip().toStdString());
+    roles.SetActive(true);
+    roles.SetRole(riAdmin, false);
+    ASSERT_TRUE(defaultRole->isEnabled());
+    defaultRole->trigger();
+    EXPECT_EQ(roles.GetDefaultRole(), roles.GetRole());
+    roles.SetActive(false);
+    EXPECT_FALSE(defaultRole->isEnabled());
+
+    // Help > Quick guide without an installed guide names the file it looked for.
+    boxes.clear();
+    Item("QuickGuideItm")->trigger();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes[0].find(GetLangStr(1153))) << boxes[0];
+    EXPECT_NE(std::string::npos, boxes[0].find("Manuals/ObQuickGuide_X_enu.pdf")) << boxes[0];
 }
 
 // What the dialog writes is what the next start reads: the session's user gets a private copy of

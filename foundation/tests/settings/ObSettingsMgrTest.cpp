@@ -462,6 +462,14 @@ TEST_F(SettingsMgrDbTest, MostSpecificEntryForMask16)
     mgr->DeleteGroup("Ct");
     EXPECT_FALSE(mgr->GroupExists("Ct"));
     EXPECT_TRUE(db->Stored("Ct", 3, {}).has_value());
+
+    // A group the installation left empty is copied all the same, and an entry without text (what
+    // a backend answers for a scope without one) is none.
+    mgr->EnsureGroupIni("Blank");
+    EXPECT_TRUE(mgr->GroupExists("Blank"));
+    EXPECT_EQ("", mgr->OpenDbIni("Blank", GROUP_CTCONFIGURATIONS)->ReadString("S", "K", ""));
+    db->Put("Unset", GROUP_CTCONFIGURATIONS, {"", "ws1", "", ""}, "");
+    EXPECT_FALSE(mgr->GroupExists("Unset"));
 }
 
 TEST_F(SettingsMgrTest, SingleDbSettingsNeedTheSource)

@@ -233,6 +233,36 @@ TEST_F(SetContrast, TheIdentityOpensInTheMiddleWithFullWindow) {
     EXPECT_EQ(TPhotoDisplayRecord{}, Record->Display) << "opening applies nothing";
 }
 
+// The number under each bar takes typing: the bar moves as a drag moves it, out of range it stops
+// at its end, and a text that is no number shows the bar's value again.
+TEST_F(SetContrast, TypedNumbersMoveTheirBars) {
+    TSetContrastDlg Dlg(Host);
+    Dlg.SetWindow(Window.get());
+    Dlg.show();
+    auto type = [&](QLineEdit* Edit, const char* Text) {
+        EXPECT_FALSE(Edit->isReadOnly());
+        Edit->setFocus();
+        Edit->selectAll();
+        QTest::keyClicks(Edit, Text);
+        QTest::keyClick(Edit, Qt::Key_Return);
+    };
+    type(Dlg.contrastedit, "70");
+    EXPECT_EQ(80, Dlg.contrasttb->value());
+    EXPECT_EQ("70", Dlg.contrastedit->text().toStdString());
+    EXPECT_EQ(1, Record->Display.EnhanceType) << "the image follows as for a drag";
+    type(Dlg.brightnessedit, "30");
+    EXPECT_EQ(70, Dlg.brightnesstb->value());
+    type(Dlg.gammaedit, "-1,5");
+    EXPECT_EQ(15, Dlg.gammatb->value());
+    EXPECT_DOUBLE_EQ(1.5, Record->Display.Gamma);
+    type(Dlg.brightnessedit, "250");
+    EXPECT_EQ(0, Dlg.brightnesstb->value());
+    EXPECT_EQ("100", Dlg.brightnessedit->text().toStdString());
+    type(Dlg.contrastedit, "much");
+    EXPECT_EQ("70", Dlg.contrastedit->text().toStdString());
+    EXPECT_EQ(80, Dlg.contrasttb->value());
+}
+
 TEST_F(SetContrast, MovesMaximumResetAndCancel) {
     Record->Display.EnhanceType = 3;
     Record->Display.Shadow = 0.2;

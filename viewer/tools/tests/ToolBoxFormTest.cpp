@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QInputDialog>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
@@ -602,6 +603,9 @@ TEST_F(ToolBoxPages, MultiTextAsksUntilCancelAndPlacesEachTextLower)
         }
     });
     timer.start();
+    // The caption shows its ampersand and underlines nothing.
+    EXPECT_EQ("Text & Multi-Text", Tool("DrawTextBtn")->text().replace("&&", "&").toStdString());
+    EXPECT_TRUE(QKeySequence::mnemonic(Tool("DrawTextBtn")->text()).isEmpty());
     QTest::mouseDClick(Tool("DrawTextBtn"), Qt::LeftButton);
     ASSERT_EQ(2, List().GetCount());
     const auto& first = dynamic_cast<TAiText&>(List().Item(0));

@@ -1,0 +1,129 @@
+// The settings dialogs and the first start's clinic dialog on a screen of 1280 x 800, as a small
+// notebook shows them: every page of every dialog shows its texts whole, and a picture of each page
+// goes to screenshots/ in the folder the tests run in, for the eye.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "platform/ui/tests/CutTexts.h"
+
+namespace orbenta::window_flow_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The offscreen platform takes its screen when the process's application object is made: the
+// tests need a process of their own each (as ctest runs them).
+class ScreenshotsTest : public WindowOnDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        if (QCoreApplication::instance() != nullptr) {
+            skipped = true;
+            GTEST_SKIP() << "needs a process of its own";
+        }
+        const std::string layout = screenFolder.WriteFile(
+            "screen.json",
+            R"({"screens": [{"name": "notebook", "x": 0, "y": 0, "width": 1280, "height": 800, "logicalDpi": 96}]})");
+        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + layout).c_str(), 1);
+        WindowOnDatabaseTest::SetUp();
+        ASSERT_EQ(QSize(1280, 800), QGuiApplication::primaryScreen()->size());
+        fs::create_directories(pictures);
+    }
+    void TearDown() override
+    {
+        if (!skipped) WindowOnDatabaseTest::TearDown();
+    }
+    // Checks the shown pages of Form and saves a picture of each as <Name>-<n>.png: every page of
+    // every page control in turn, the pages inside a page included.
+    void LookAtEveryPage(QDialog& Form, const std::string& Name)
+    {
+        QApplication::processEvents();
+        const QRect screen = Form.screen()->availableGeometry();
+        EXPECT_LE(Form.frameGeometry().width(), screen.width()) << Name;
+        EXPECT_LE(Form.frameGeometry().height(), screen.height()) << Name;
+        int picture = 0;
+        auto look = [&](const std::string& Where) {
+            QApplication::processEvents();
+            EXPECT_EQ(std::vector<std::string>{}, orbenta::testing::CutTexts(Form)) << Name << ", " << Where;
+            Form.grab().save(QString::fromStdString((pictures / (Name + "-" + std::to_string(picture++) + ".png")).string()));
+        };
+        const QList<QTabWidget*> controls = Form.findChildren<QTabWidget*>();
+        if (controls.isEmpty()) look("its only page");
+        for (QTabWidget* pages : controls) {
+            if (!pages->isVisibleTo(&Form)) continue;
+            for (int i = 0; i < pages->count(); ++i) {
+                if (!pages->isTabVisible(i)) continue;
+                pages->setCurrentIndex(i);
+                look(pages->objectName().toStdString() + " page " + pages->tabText(i).toStdString());
+            }
+        }
+    }
+
+    testing_support::TTempFolder screenFolder{"screen-1280x800"};
+    const fs::path pictures = fs::current_path() / "screenshots";
+    bool skipped = false;
+};
+
+struct TSettingsDialog {
+    const char* Command;
+    const char* CloseButton;
+};
+
+class SettingsDialogScreenshotsTest : public ScreenshotsTest, public ::testing::WithParamInterface<TSettingsDialog> {};
+
+TEST_P(SettingsDialogScreenshotsTest, EveryPageShowsItsTextsWhole)
+{
+    StartWindow();
+    window->showMaximized();
+    QApplication::processEvents();
+    const TSettingsDialog dialog = GetParam();
+    EXPECT_TRUE(WithModalForm<QDialog>([&] { Item(dialog.Command)->trigger(); },
+                                       [&](QDialog& Form) { LookAtEveryPage(Form, dialog.Command); },
+                                       dialog.CloseButton));
+    EXPECT_EQ("", FirstBox());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, SettingsDialogScreenshotsTest,
+                         ::testing::Values(TSettingsDialog{"CfgAppSettingsItem", "CancelBtn"},
+                                           TSettingsDialog{"CfgDbSettingsItem", "CancelBtn"},
+                                           TSettingsDialog{"CfgComSettingsItem", "CancelBtn"},
+                                           TSettingsDialog{"CfgExtSettingsItem", "CancelBtn"},
+                                           TSettingsDialog{"CfgDevSettingsItem", "CancelBtn"},
+                                           TSettingsDialog{"CfgXraySettingsItem", "CloseBtn"}),
+                         [](const ::testing::TestParamInfo<TSettingsDialog>& Info) {
+                             return std::string(Info.param.Command);
+                         });
+
+// The first start's question, as a new user sees it and with its advanced fields open.
+TEST_F(ScreenshotsTest, TheFirstStartsClinicDialogShowsItsTextsWhole)
+{
+    bool looked = false;
+    clinicAnswer->OnShown = [&](QWidget& Dialog) {
+        if (looked) return;
+        looked = true;
+        auto& form = static_cast<QDialog&>(Dialog);
+        LookAtEveryPage(form, "FirstStart");
+        auto* advanced = form.findChild<QToolButton*>("AdvancedBtn");
+        ASSERT_NE(nullptr, advanced);
+        advanced->click();
+        LookAtEveryPage(form, "FirstStartAdvanced");
+    };
+    StartWindow();
+    EXPECT_TRUE(looked);
+}
+
+}  // namespace
+}  // namespace orbenta::window_flow_test
