@@ -148,8 +148,9 @@ TEST_F(ImageImportDialogTest, TheDateAndTheSizeOfAFileNeverRunIntoEachOther)
         EXPECT_EQ(date, ImportListDateText(metrics, 400, date, size)) << "room for both";
         for (int width = 20; width <= 400; width += 7) {
             const QString shown = ImportListDateText(metrics, width, date, size);
-            if (!shown.isEmpty())
+            if (!shown.isEmpty()) {
                 EXPECT_LE(metrics.horizontalAdvance(shown) + gap + metrics.horizontalAdvance(size), width) << width;
+            }
             EXPECT_TRUE(shown.isEmpty() || shown == date || shown.endsWith(QChar(0x2026))) << width;
         }
     });
