@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -22,10 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view text(reinterpret_cast<const char*>(data) + VistaScanParamKindCount, size - VistaScanParamKindCount);
     TMemIniFile ini("/nonexistent/VistaScan.ini", text);
     bool changed = false;
-    ReadScannerType(ini);
-    ValidateParamSets(ini, changed);
-    AddMissingIntraParamSets(ini, changed);
-    FindParamSets(ini);
+    try {
+        ReadScannerType(ini);
+        ValidateParamSets(ini, changed);
+        AddMissingIntraParamSets(ini, changed);
+        FindParamSets(ini);
+    } catch (const std::exception&) {
+        // A value the ini writer refuses to copy: the program reports it and opens no scanner.
+        return 0;
+    }
     static constexpr char letters[VistaScanParamKindCount] = {'i', 'i', 'i', 'p', 'c'};
     for (size_t i = 0; i < VistaScanParamKindCount; ++i) {
         const int32_t index = state.ParamSets[i].Index;

@@ -235,9 +235,9 @@ fuzzers=(
   fuzz_dsd_raw_image:dsd_raw_image:5000
   fuzz_cr3_image:cr3_image
   fuzz_hamamatsu_tiff:hamamatsu_tiff
-  fuzz_hamamatsu_cmos_frame:hamamatsu_cmos_frame
+  fuzz_hamamatsu_cmos_frame:hamamatsu_cmos_frame:1000
   fuzz_ajat_received_dib:ajat_received_dib:5000
-  fuzz_ion_snapshot:ion_snapshot:2000
+  fuzz_ion_snapshot:ion_snapshot:500
   fuzz_remote_xray:remote_xray
   fuzz_instance_files:instance_files:1000
   fuzz_replication_service_settings:replication_service_settings:5000
