@@ -227,6 +227,7 @@ fuzzers=(
   fuzz_sivision_device_list:sivision_device_list
   fuzz_dsd_raw_image:dsd_raw_image:5000
   fuzz_cr3_image:cr3_image
+  fuzz_nnt_scan_configs:nnt_scan_configs
   fuzz_remote_xray:remote_xray
   fuzz_instance_files:instance_files:1000
   fuzz_replication_service_settings:replication_service_settings:5000

@@ -181,10 +181,11 @@ protected:
         return connectionTypes;
     }
 
-    static void ExpectTheFourModules(const std::map<std::string, int>& ConnectionTypes)
+    static void ExpectTheShippedModules(const std::map<std::string, int>& ConnectionTypes)
     {
-        EXPECT_EQ(4u, ConnectionTypes.size());
-        for (const char* module : {"Remote Xray", "Digora", "Cygnus MPS", "Progeny Mps4"}) {
+        const std::vector<std::string> modules = {"Remote Xray", "Digora", "Cygnus MPS", "Progeny Mps4", "NewTom"};
+        EXPECT_EQ(modules.size(), ConnectionTypes.size());
+        for (const std::string& module : modules) {
             const auto found = ConnectionTypes.find(module);
             ASSERT_NE(ConnectionTypes.end(), found) << module;
             EXPECT_LT(0, found->second) << module;
@@ -223,6 +224,7 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
                              "lib/orbenta/libObPluginBoundary.so",
                              "lib/orbenta/MxSensRemote.so", "lib/orbenta/MxSensDigora.so",
                              "lib/orbenta/MxSensCygnus3.so", "lib/orbenta/MxSensCygnus4.so",
+                             "lib/orbenta/MxSensNewTom.so",
                              "share/orbenta/Orbenta.ini", "share/orbenta/orbenta.svg", "share/applications/orbenta.desktop",
                              "share/icons/hicolor/scalable/apps/orbenta.svg",
                              "share/orbenta/help/Orbenta_enu/index.html",
@@ -246,6 +248,7 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
     ASSERT_EQ(0, install.Wait());
     EXPECT_TRUE(fs::is_regular_file(fakes + "/" + package));
     EXPECT_TRUE(fs::is_regular_file(fakes + "/" + vendor));
+    EXPECT_TRUE(fs::is_regular_file(fakes + "/lib/orbenta/vendor/newtom/ob_fake_nnt_bridge"));
     EXPECT_FALSE(fs::exists(fakes + "/bin/Orbenta"));
     std::string error;
     const std::optional<TPluginNote> note = ReadPluginNote(fakes + "/" + package, error);
@@ -279,18 +282,18 @@ TEST_F(InstalledProgramTest, AUserWhoIsNotRootStartsTheInstalledProgramOnAnEmpty
 // The installed program finds the installation's X-ray modules by itself, and the description
 // each leaves in the user's module cache names its connection types: the hardware dialog offers
 // a first device of each from these.
-TEST_F(InstalledProgramTest, TheInstalledProgramDescribesTheFourModulesWithTheirConnectionTypes)
+TEST_F(InstalledProgramTest, TheInstalledProgramDescribesTheShippedModulesWithTheirConnectionTypes)
 {
     const uid_t user = AsRoot() ? SingleUser : ::geteuid();
-    ExpectTheFourModules(ModulesDescribedAtStart(user, root_->PathOf("modules-common/orbenta"), Prefix() + "/lib/orbenta"));
+    ExpectTheShippedModules(ModulesDescribedAtStart(user, root_->PathOf("modules-common/orbenta"), Prefix() + "/lib/orbenta"));
 }
 
 // The program started where the build made it finds the same modules, in its own folder, as the
 // installed one finds in its library folder.
-TEST_F(InstalledProgramTest, TheProgramOfTheBuildTreeDescribesTheSameFourModules)
+TEST_F(InstalledProgramTest, TheProgramOfTheBuildTreeDescribesTheSameModules)
 {
     const uid_t user = AsRoot() ? BuildTreeUser : ::geteuid();
-    ExpectTheFourModules(ModulesDescribedAtStart(user, root_->PathOf("build-tree-common/orbenta"),
+    ExpectTheShippedModules(ModulesDescribedAtStart(user, root_->PathOf("build-tree-common/orbenta"),
                                                  fs::path(OB_ORBENTA_EXE).parent_path().string(), OB_ORBENTA_EXE));
 }
 

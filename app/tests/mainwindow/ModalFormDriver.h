@@ -46,4 +46,22 @@ bool WithModalForm(const std::function<void()>& Command, const std::function<voi
     return ran;
 }
 
+// Runs Body on the next modal window once it is shown; a window Body left open (after a failure)
+// is closed, so that the test ends.
+template <typename T>
+void OnNextModal(const std::function<void(T&)>& Body)
+{
+    QTimer::singleShot(0, [Body] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* shown = dynamic_cast<T*>(modal);
+        if (shown == nullptr) {
+            ADD_FAILURE() << (modal != nullptr ? modal->objectName().toStdString() : "no modal window");
+            if (modal != nullptr) modal->close();
+            return;
+        }
+        Body(*shown);
+        if (QApplication::activeModalWidget() == shown) shown->close();
+    });
+}
+
 }  // namespace orbenta::window_flow_test

@@ -46,24 +46,6 @@ class RemoteXrayWorkstationTest : public WindowOnDatabaseTest {
 protected:
     TXrayManager& Xray() { return window->Components().Xray().Manager(); }
 
-    // Runs Body on the next modal window once it is shown; a window Body left open (after a
-    // failure) is closed, so that the test ends.
-    template <typename T>
-    static void OnNextModal(const std::function<void(T&)>& Body)
-    {
-        QTimer::singleShot(0, [Body] {
-            QWidget* modal = QApplication::activeModalWidget();
-            auto* shown = dynamic_cast<T*>(modal);
-            if (shown == nullptr) {
-                ADD_FAILURE() << (modal != nullptr ? modal->objectName().toStdString() : "no modal window");
-                if (modal != nullptr) modal->close();
-                return;
-            }
-            Body(*shown);
-            if (QApplication::activeModalWidget() == shown) shown->close();
-        });
-    }
-
     // In the device dialog of the remote connection: the server at Port, and the first driver
     // configuration it offers for intra-oral images.
     static void PointAtServer(QWidget& Dialog, int Port)
