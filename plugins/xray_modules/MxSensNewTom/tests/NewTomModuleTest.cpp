@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QTimer>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -325,6 +327,29 @@ TEST_F(NewTomModuleTest, TheFrameKeepsTheItemsPositionNotItsSectionNumber)
     frame.SaveToObject();
     EXPECT_EQ(1, device.NntScanCfgIndex);
     EXPECT_EQ("/opt/other/NntBridge.exe", device.NntBridgeFn);
+}
+
+TEST_F(NewTomModuleTest, TheFileDialogStartsInTheBridgesFolderAndTheChosenFileReplacesThePath)
+{
+    orbenta::testing::TestApp();
+    const std::string other = temp_.PathOf("other.exe");
+    std::ofstream(other) << "#!/bin/sh\n";
+    TNewTomCfgFrame frame(nullptr);
+    frame.EditedInstance = &Device();
+    frame.LoadFromObject();
+    std::string title, startFolder;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = frame.findChild<QFileDialog*>("SelectProgramDialog");
+        ASSERT_NE(nullptr, dialog);
+        title = dialog->windowTitle().toStdString();
+        startFolder = dialog->directory().absolutePath().toStdString();
+        dialog->selectFile(QString::fromStdString(other));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    frame.SelectProgramBtnClick();
+    EXPECT_EQ("Select NNTBridge filename", title);
+    EXPECT_EQ(temp_.PathOf("new tom"), startFolder);
+    EXPECT_EQ(other, frame.ExePathEdit->text().toStdString());
 }
 
 }  // namespace
