@@ -183,7 +183,8 @@ protected:
 
     static void ExpectTheShippedModules(const std::map<std::string, int>& ConnectionTypes)
     {
-        const std::vector<std::string> modules = {"Remote Xray", "Digora", "Cygnus MPS", "Progeny Mps4", "NewTom"};
+        const std::vector<std::string> modules = {"Remote Xray", "Digora", "Cygnus MPS", "Progeny Mps4", "NewTom",
+                                                  "MPDX (Suni)"};
         EXPECT_EQ(modules.size(), ConnectionTypes.size());
         for (const std::string& module : modules) {
             const auto found = ConnectionTypes.find(module);
@@ -224,7 +225,7 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
                              "lib/orbenta/libObPluginBoundary.so",
                              "lib/orbenta/MxSensRemote.so", "lib/orbenta/MxSensDigora.so",
                              "lib/orbenta/MxSensCygnus3.so", "lib/orbenta/MxSensCygnus4.so",
-                             "lib/orbenta/MxSensNewTom.so",
+                             "lib/orbenta/MxSensNewTom.so", "lib/orbenta/MxSensMpdx.so",
                              "share/orbenta/Orbenta.ini", "share/orbenta/orbenta.svg", "share/applications/orbenta.desktop",
                              "share/icons/hicolor/scalable/apps/orbenta.svg",
                              "share/orbenta/help/Orbenta_enu/index.html",
@@ -249,6 +250,7 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
     EXPECT_TRUE(fs::is_regular_file(fakes + "/" + package));
     EXPECT_TRUE(fs::is_regular_file(fakes + "/" + vendor));
     EXPECT_TRUE(fs::is_regular_file(fakes + "/lib/orbenta/vendor/newtom/ob_fake_nnt_bridge"));
+    EXPECT_TRUE(fs::is_regular_file(fakes + "/lib/orbenta/vendor/mpdx/libMPDxUSB.so"));
     EXPECT_FALSE(fs::exists(fakes + "/bin/Orbenta"));
     std::string error;
     const std::optional<TPluginNote> note = ReadPluginNote(fakes + "/" + package, error);
