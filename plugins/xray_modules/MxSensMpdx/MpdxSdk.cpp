@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -49,6 +50,13 @@ struct TMpdxLibrary {
     void* Handle = nullptr;
     std::array<void*, kEntryNames.size()> Entries{};
 };
+
+// Captures still inside the SDK's blocking call (on a worker): the library stays while one is.
+std::atomic<int32_t>& RunningCaptures()
+{
+    static std::atomic<int32_t> running{0};
+    return running;
+}
 
 TMpdxLibrary& Library()
 {
@@ -133,6 +141,10 @@ void UnloadMpdxLibrary()
 {
     TMpdxLibrary& L = Library();
     if (L.Handle == nullptr) return;
+    if (RunningCaptures().load() != 0) {
+        Log("MPDx library kept: a capture has not ended");
+        return;
+    }
     ::dlclose(L.Handle);
     L = TMpdxLibrary{};
 }
@@ -173,7 +185,11 @@ void MpdxSetCurrentSensor(int32_t Port, const std::string& Sensor)
 HMXBLOCK MpdxCapture()
 {
     auto call = Entry<TCaptureCall>("MPDxCaptureImage");
-    return call != nullptr ? call(0, 0) : nullptr;
+    if (call == nullptr) return nullptr;
+    ++RunningCaptures();
+    HMXBLOCK image = call(0, 0);
+    --RunningCaptures();
+    return image;
 }
 
 std::string MpdxErrorMessage()

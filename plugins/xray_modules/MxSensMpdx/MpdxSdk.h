@@ -35,6 +35,7 @@ std::string& MpdxSdkFolder();
 // file from the SDK's folder (defaults when there is none yet) and the folder of the sensor
 // description files. A missing library or entry is shown as an error and gives false.
 bool LoadMpdxLibrary(const std::string& Folder);
+// Keeps the library while a capture is still inside the SDK (an abort it did not honour).
 void UnloadMpdxLibrary();
 bool IsMpdxLoaded();
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -316,6 +318,43 @@ TEST_F(MpdxModuleTest, AStopThatTheSdkDoesNotHonourIsReportedAfterItsWait)
     });
     EXPECT_EQ(std::vector<std::string>{"The MPDX capture did not end within 50 ms after it was aborted."},
               TakeMessages());
+}
+
+// While a capture is still inside the SDK, closing the module keeps the library it runs in.
+TEST_F(MpdxModuleTest, TheLibraryStaysWhileACaptureIsInsideIt)
+{
+    OpenSensor("SensorA", "SensorB");
+    MpdxConnection().StopWait = std::chrono::milliseconds(10);
+    script_->IgnoreAbort = true;
+    bool keptDuringCapture = false;
+    Capture([&] {
+        UnloadMpdxLibrary();
+        keptDuringCapture = IsMpdxLoaded();
+        script_->IgnoreAbort = false;
+        Expose();
+    });
+    EXPECT_TRUE(keptDuringCapture);
+    EXPECT_EQ(1u, host_.Images.size());
+    UnloadMpdxLibrary();
+    EXPECT_FALSE(IsMpdxLoaded());
+}
+
+// The SDK's own settings dialogs are not offered: their buttons are there, disabled, with a note.
+TEST_F(MpdxModuleTest, TheModuleFrameShowsTheSdksDialogButtonsDisabled)
+{
+    EXPECT_TRUE(module_->HasModuleConfigFrame());
+    TMpdxModCfgFrame frame(nullptr);
+    const std::vector<std::pair<QPushButton*, std::string>> buttons = {
+        {frame.MpdxSettingsBtn, "General settings..."},
+        {frame.MpdxNrSettingsBtn, "Noise reduction settings..."},
+        {frame.MpdxBcgSettingsBtn, "Gamma and brightness settings..."},
+        {frame.MpdxHiDefSettingsBtn, "HiDef sensor settings..."},
+        {frame.AddNewSensorFileBtn, "Add new sensor diskette..."}};
+    for (const auto& [button, text] : buttons) {
+        EXPECT_EQ(text, button->text().toStdString());
+        EXPECT_FALSE(button->isEnabled()) << text;
+    }
+    EXPECT_NE(std::string::npos, frame.NoteLabel->text().toStdString().find(Sdk())) << "the note names the folder";
 }
 
 TEST_F(MpdxModuleTest, ACaptureWithoutImageShowsTheSdksError)
