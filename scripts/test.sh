@@ -238,6 +238,7 @@ fuzzers=(
   fuzz_hamamatsu_cmos_frame:hamamatsu_cmos_frame:1000
   fuzz_ajat_received_dib:ajat_received_dib:5000
   fuzz_ion_snapshot:ion_snapshot:500
+  fuzz_nnt_scan_configs:nnt_scan_configs
   fuzz_remote_xray:remote_xray
   fuzz_instance_files:instance_files:1000
   fuzz_replication_service_settings:replication_service_settings:5000

@@ -186,7 +186,8 @@ protected:
         // Each module with the connection types it offers (0: at least one).
         const std::map<std::string, int> modules = {{"Remote Xray", 0}, {"Digora", 0},    {"Cygnus MPS", 0},
                                                     {"Progeny Mps4", 0}, {"RSV", 2},       {"Hamamatsu", 2},
-                                                    {"VistaScan (Direct)", 0}, {"Ion", 3}, {"Ajat", 0}};
+                                                    {"VistaScan (Direct)", 0}, {"Ion", 3}, {"Ajat", 0},
+                                                    {"NewTom", 0}, {"MPDX (Suni)", 0}};
         EXPECT_EQ(modules.size(), ConnectionTypes.size());
         for (const auto& [module, types] : modules) {
             const auto found = ConnectionTypes.find(module);
@@ -230,6 +231,7 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
                              "lib/orbenta/MxSensCygnus3.so", "lib/orbenta/MxSensCygnus4.so", "lib/orbenta/MxSensRsv.so",
                              "lib/orbenta/MxSensHamamatsu.so", "lib/orbenta/MxSensVistaScanD.so",
                              "lib/orbenta/MxSensIon.so", "lib/orbenta/MxSensAjat.so",
+                             "lib/orbenta/MxSensNewTom.so", "lib/orbenta/MxSensMpdx.so",
                              "share/orbenta/Orbenta.ini", "share/orbenta/orbenta.svg", "share/applications/orbenta.desktop",
                              "share/icons/hicolor/scalable/apps/orbenta.svg",
                              "share/orbenta/help/Orbenta_enu/index.html",
@@ -248,7 +250,9 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
     const std::vector<std::string> boxes = {"lib/orbenta/vendor/rsvhd/librsvhd.so", "lib/orbenta/vendor/rsvusb/librsvusb.so",
                                             "lib/orbenta/vendor/hamamatsu-dcam/libDCamLIB.so",
                                             "lib/orbenta/vendor/hamamatsu-dcam/libDCamImg.so",
-                                            "lib/orbenta/vendor/hamamatsu-cmos/libCMOS_USB.so"};
+                                            "lib/orbenta/vendor/hamamatsu-cmos/libCMOS_USB.so",
+                                            "lib/orbenta/vendor/newtom/ob_fake_nnt_bridge",
+                                            "lib/orbenta/vendor/mpdx/libMPDxUSB.so"};
     EXPECT_FALSE(fs::exists(Prefix() + "/" + package));
     EXPECT_FALSE(fs::exists(Prefix() + "/" + vendor));
     for (const std::string& box : boxes) EXPECT_FALSE(fs::exists(Prefix() + "/" + box)) << box;

@@ -1,0 +1,115 @@
+// A NewTom unit set up as a user does it, through the real main window on a real embedded
+// database: the module lies in the program's module folder, the hardware dialog lists it, adds a
+// connection of it and its device dialog points it at the tests' bridge, which records how it is
+// started; the X-ray input form then starts the exposure for the open patient.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "acquisition/XrayManager.h"
+#include "acquisition/config/CfgDeviceConnection.h"
+#include "acquisition/config/ui/AddDeviceConnectionForm.h"
+#include "acquisition/config/ui/AssignmentsFrame.h"
+#include "acquisition/config/ui/DeviceConnectionsFrame.h"
+#include "acquisition/config/ui/XrayConfigSqlDlg.h"
+#include "acquisition/ui/InputFormMx.h"
+#include "app/mainwindow/ObWindowComponents.h"
+#include "app/mainwindow/ObWindowXray.h"
+#include "app/tests/mainwindow/ModalFormDriver.h"
+#include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "app/tests/mainwindow/XrayBindingSupport.h"
+#include "foundation/tests/TestSupport.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace orbenta::window_flow_test {
+namespace {
+
+class NewTomWorkstationTest : public WindowOnDatabaseTest {
+protected:
+    TXrayManager& Xray() { return window->Components().Xray().Manager(); }
+    std::string Recorded() const
+    {
+        std::ifstream in(record_);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::string record_ = temp.PathOf("bridge-argv.txt");
+    testing_support::TScopedEnv recordEnv_{"OB_FAKE_NNT_BRIDGE_RECORD", record_};
+};
+
+TEST_F(NewTomWorkstationTest, TheHardwareDialogAddsTheUnitAndTheInputFormReportsWhatTheBridgeIsMissing)
+{
+    StartWindow();
+    const std::string plugins = temp.PathOf("plugins");
+    fs::create_directories(plugins + "/newtom");
+    fs::copy_file(OB_MX_SENS_NEWTOM_LIBRARY, plugins + "/MxSensNewTom.so");
+    const std::string bridge = plugins + "/newtom/NntBridge.exe";
+    fs::copy_file(OB_FAKE_NNT_BRIDGE, bridge);
+    fs::permissions(bridge, fs::perms(0755));
+    orbenta::testing::UseXrayModuleFolder(plugins, false);
+    RestartProgram();
+    OpenNewPatient("N-1");
+
+    std::vector<std::string> stored;
+    std::string shownPath;
+    OnNextModal<TXrayConfigSqlDlg>([&](TXrayConfigSqlDlg& Dialog) {
+        Dialog.Pages->setCurrentIndex(0);
+        OnNextModal<TAddDeviceConnectionForm>([](TAddDeviceConnectionForm& Form) {
+            ASSERT_EQ(1, Form.Tree->topLevelItemCount());
+            EXPECT_EQ("NewTom", Form.Tree->topLevelItem(0)->text(0).toStdString());
+            ASSERT_EQ(1, Form.Tree->topLevelItem(0)->childCount()) << "the module's one connection type";
+            Form.Tree->setCurrentItem(Form.Tree->topLevelItem(0)->child(0));
+            Form.findChild<QPushButton*>("OKBtn")->click();
+        });
+        Dialog.Connections->NewBtn->click();
+        OnNextModal<QDialog>([&](QDialog& Device) {
+            auto* path = Device.findChild<QLineEdit*>("ExePathEdit");
+            ASSERT_NE(nullptr, path) << "the NewTom settings frame is not in the device dialog";
+            shownPath = path->text().toStdString();
+            path->setText(QString::fromStdString(bridge));
+            Device.findChild<QPushButton*>("OKBtn")->click();
+        });
+        Dialog.Connections->ConfigureBtn->click();
+        Dialog.Connections->SaveBtn->click();
+        for (const TCfgDeviceConnection* connection : Dialog.Connections->AllConnections())
+            stored.push_back(connection->ModuleName);
+        Dialog.CloseBtn->click();
+    });
+    answers = {mrYes};
+    Item("CfgXraySettingsItem")->trigger();
+    ASSERT_EQ(std::vector<std::string>{"NewTom"}, stored) << FirstBox();
+    EXPECT_EQ("NntBridge.exe", shownPath) << "a new device's bridge path";
+    boxes.clear();
+    ASSERT_TRUE(Xray().IsInformAvailable(0)) << FirstBox();
+
+    // The exposure asks the link the program hands to module libraries for the open patient,
+    // which it does not offer: the user is told, and the bridge is not started without a patient.
+    EXPECT_TRUE(WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); },
+                                            [&](TInputFormMx& Form) {
+                                                Form.findChild<QAction*>("XrayNormalItem")->trigger();
+                                                ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes.empty(); },
+                                                                               std::chrono::seconds(60)));
+                                                EXPECT_NE(std::string::npos,
+                                                          boxes.front().find("offers no patient data"))
+                                                    << boxes.front();
+                                            }))
+        << "no form was shown";
+    EXPECT_EQ("", Recorded()) << "the bridge was started";
+    // isql-fb: the connection row names the module.
+    const std::vector<std::string> rows = Rows("select MODULENAME from MXDEVICECONNECTION;");
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ("NewTom", Trim(rows[0]));
+}
+
+}  // namespace
+}  // namespace orbenta::window_flow_test
