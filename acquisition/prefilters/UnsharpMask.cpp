@@ -11,6 +11,19 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ParallelRows.h"
 
+// AVX2 and plain clones of the hot loops, chosen when the program is loaded. Not under the thread
+// sanitizer: the clones' resolver runs during relocation, before the sanitizer's runtime is up.
+#if defined(__SANITIZE_THREAD__)
+#define OB_AVX2_CLONES
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define OB_AVX2_CLONES
+#endif
+#endif
+#ifndef OB_AVX2_CLONES
+#define OB_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 namespace orbenta {
 
 namespace {
@@ -21,7 +34,7 @@ constexpr double kSubStep = 0.02;
 // Out[x] := Sums[x] / Weight as a level. Adding and taking away 1.5 x 2^23 rounds a float below
 // 2^22 to an integer by the current mode (halves to even), as a conversion with rounding does. The
 // loop has no calls and no branches (the limits are taken on integers), so that it runs on vectors.
-__attribute__((target_clones("avx2", "default"))) void StoreLevels(const float* __restrict sums, int32_t count,
+OB_AVX2_CLONES void StoreLevels(const float* __restrict sums, int32_t count,
                                                                     float weight, uint8_t* __restrict out)
 {
     constexpr float shifter = 12582912.0f;
@@ -39,7 +52,7 @@ double UsableAmount(double amount) { return std::isnan(amount) ? 0.0 : std::clam
 // Dest[x] := the sharpened level of Source[x] over Blurred[x] (UnsharpPixel), Amount usable. The
 // conversion truncates toward zero before the limits are taken, which gives the same levels as
 // the other way round.
-__attribute__((target_clones("avx2", "default"))) void CombineRow(const uint8_t* __restrict source,
+OB_AVX2_CLONES void CombineRow(const uint8_t* __restrict source,
                                                                    const uint8_t* __restrict blurred, int32_t count,
                                                                    double amount, int32_t threshold,
                                                                    uint8_t* __restrict dest)
@@ -88,7 +101,7 @@ constexpr int32_t kLanes = 8;
 constexpr int32_t kVectors = 4;
 
 // Line := Count levels as floats.
-__attribute__((target_clones("avx2", "default"))) void LevelsAsFloats(const uint8_t* __restrict levels, int32_t count,
+OB_AVX2_CLONES void LevelsAsFloats(const uint8_t* __restrict levels, int32_t count,
                                                                        float* __restrict line)
 {
     for (int32_t x = 0; x < count; ++x) line[x] = static_cast<float>(levels[x]);
@@ -99,7 +112,7 @@ __attribute__((target_clones("avx2", "default"))) void LevelsAsFloats(const uint
 // symmetric: the two levels that meet one tap value are added first (exactly, as integers would
 // be), which halves the work. The pixels go in blocks whose sums stay in registers through all
 // taps; each sum takes its terms in the order of the taps.
-__attribute__((target_clones("avx2", "default"))) void BlurLines(const float* const* lines, const TTaps& taps,
+OB_AVX2_CLONES void BlurLines(const float* const* lines, const TTaps& taps,
                                                                   int32_t count, uint8_t* __restrict out)
 {
     constexpr int32_t block = kLanes * kVectors;
