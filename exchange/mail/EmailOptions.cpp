@@ -97,6 +97,9 @@ void TEMailOptions::LoadFromIni(const TCustomIniFile& Ini, bool& SectionFound)
     UserName = Ini.ReadString(SecDirect, "UserName", "");
     ReturnAddress = Ini.ReadString(SecDirect, "ReturnAddress", "");
     CaFile = Ini.ReadString(SecDirect, "CaFile", "");
+    MaxAttachmentsMB = Ini.ReadInteger(SecDirect, "MaxAttachmentsMB", DefaultMaxAttachmentsMB);
+    // Beyond 2 GB a mail does not fit the mail reader; none at all takes nothing.
+    if (MaxAttachmentsMB < 1 || MaxAttachmentsMB > 2047) MaxAttachmentsMB = DefaultMaxAttachmentsMB;
     UserPassword = ReadAccountPassword(Ini, ServerDestination(), UserPasswordToEnter);
 }
 
@@ -146,6 +149,7 @@ void TEMailOptions::SaveToIni(TCustomIniFile& Ini) const
     WriteAccountPassword(Ini, ServerDestination(), UserPassword);
     Ini.WriteString(SecDirect, "ReturnAddress", ReturnAddress);
     Ini.WriteString(SecDirect, "CaFile", CaFile);
+    Ini.WriteInteger(SecDirect, "MaxAttachmentsMB", MaxAttachmentsMB);
 }
 
 void TEMailOptions::Load(bool Migrate)

@@ -90,6 +90,10 @@ public:
     // The CA certificates (PEM) the SMTP and POP3 servers' certificates are verified against;
     // empty: the system's trusted roots.
     std::string CaFile;
+    // The largest decoded attachments of a received mail, in megabytes (section DirectPOP,
+    // "MaxAttachmentsMB"); a larger mail is not downloaded, stays on the server and is told.
+    int32_t MaxAttachmentsMB = DefaultMaxAttachmentsMB;
+    static constexpr int32_t DefaultMaxAttachmentsMB = 1024;
 
 protected:
     explicit TEMailOptions(bool Central) : central_(Central) {}

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <random>
@@ -466,14 +467,28 @@ void TPop3Client::Connect()
 int32_t TPop3Client::CheckMessages()
 {
     const std::string list = Command("", "", false, int64_t(64) << 20, false);
+    sizes_.clear();
     int32_t count = 0;
     for (size_t start = 0; start < list.size();) {
         size_t end = list.find('\n', start);
         if (end == std::string::npos) end = list.size();
-        if (!Trim(list.substr(start, end - start)).empty()) ++count;
+        const std::string line = Trim(list.substr(start, end - start));
         start = end + 1;
+        if (line.empty()) continue;
+        ++count;
+        // "<number> <size>"
+        long long number = 0, size = 0;
+        if (std::sscanf(line.c_str(), "%lld %lld", &number, &size) != 2 || number < 1 || number > (1 << 24) || size < 0)
+            continue;
+        if (sizes_.size() < static_cast<size_t>(number)) sizes_.resize(static_cast<size_t>(number), 0);
+        sizes_[static_cast<size_t>(number - 1)] = size;
     }
     return count;
+}
+
+int64_t TPop3Client::Size(int32_t Index) const
+{
+    return Index >= 1 && static_cast<size_t>(Index) <= sizes_.size() ? sizes_[static_cast<size_t>(Index - 1)] : 0;
 }
 
 std::string TPop3Client::RetrieveHeader(int32_t Index)
@@ -483,7 +498,17 @@ std::string TPop3Client::RetrieveHeader(int32_t Index)
 
 std::string TPop3Client::Retrieve(int32_t Index, int64_t MaxBytes)
 {
-    return Command(std::to_string(Index), "", false, MaxBytes, true);
+    std::string mail = Command(std::to_string(Index), "", false, MaxBytes, true);
+    const int64_t listed = Size(Index);
+    if (static_cast<int64_t>(mail.size()) < listed) {
+        // The connection closed inside the mail: nothing more can be asked on it.
+        session_.reset();
+        throw EMailClientError(TMailStage::Transfer,
+                               Format("The mail %d was cut off: %d of its %d bytes arrived before the connection to "
+                                      "the POP3 server closed",
+                                      Index, static_cast<int64_t>(mail.size()), listed));
+    }
+    return mail;
 }
 
 void TPop3Client::Delete(int32_t Index) { Command("", Format("DELE %d", Index), true, 0, false); }

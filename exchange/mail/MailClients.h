@@ -113,7 +113,8 @@ public:
 };
 
 // One POP3 session: one connection from Connect to Disconnect; deletions marked during it are
-// carried out by the server at Disconnect (QUIT) only.
+// carried out by the server at Disconnect (QUIT) only. A connection that breaks ends the session
+// (Connected() turns false) and the server keeps every mail of it.
 class TPop3Client : public TMailClient {
 public:
     TPop3Client();
@@ -122,22 +123,26 @@ public:
     // Connects and logs in (Stage Connect or Login on failure).
     void Connect();
     bool Connected() const;
+    // The number of mails (LIST), whose sizes are kept for Size and Retrieve.
     int32_t CheckMessages();
-    // The header of mail Index (1-based).
+    // The size the server listed for mail Index (1-based); 0 when it listed none.
+    int64_t Size(int32_t Index) const;
+    // The header of mail Index.
     std::string RetrieveHeader(int32_t Index);
-    // The whole mail Index; at most MaxBytes (larger ones fail).
+    // The whole mail Index; at most MaxBytes (larger ones fail). A mail that arrives shorter than
+    // the server listed it was cut off (the connection closed before its end, which the mail
+    // library takes as the end): that fails and ends the session.
     std::string Retrieve(int32_t Index, int64_t MaxBytes = int64_t(1) << 31);
     void Delete(int32_t Index);
     // QUIT, which commits the deletions; nothing when not connected.
     void Disconnect();
-    // Drops the connection without QUIT (the server keeps every mail).
-    void Abandon();
 
 private:
     struct TSession;
     std::string Command(const std::string& Path, const std::string& Request, bool NoBody, int64_t MaxBytes,
                         bool Progress);
     std::unique_ptr<TSession> session_;
+    std::vector<int64_t> sizes_;
 };
 
 // Prepares Client: the password-based mechanisms of the list (in this order: CRAM-MD5, S/KEY, OTP,
