@@ -12,6 +12,7 @@
 
 #include "exchange/mail/EmailOptions.h"
 #include "exchange/mail/MailClients.h"
+#include "exchange/mail/MailFiles.h"
 #include "exchange/mail/MailMessageReader.h"
 #include "exchange/mail/PhotoTransport.h"
 #include "foundation/base/HvxApp.h"
@@ -264,15 +265,15 @@ bool TGetMailForm::ImportPackagesOf(int32_t Index, const TReceivedMail& Header)
         const IntfPtr<IInterface> hourGlass = AutoHourGlass();
         TMailReadOptions reading;
         reading.MaxAttachmentBytes = AttachmentLimit(options);
-        std::string bytes;
+        const TUniqueFd file = NewUnnamedMailFile();
         try {
-            bytes = client_->Retrieve(Index, MailLimit(options));
+            client_->Retrieve(Index, file.Get(), MailLimit(options));
         } catch (const EMailClientError& error) {
             if (error.Stage == TMailStage::Cancelled) throw;
             throw Exception(Format("The mail \"%s\" from %s is not received: %s\r\n\r\nThe mail stays on the server.",
                                    Header.Subject, Header.From, error.Message));
         }
-        mail = ReadMail(bytes, reading);
+        mail = ReadMailFile(file.Get(), reading);
     }
     // Every attachment of a package mail is meant as a package.
     const int32_t packages = static_cast<int32_t>(mail.Attachments.size());

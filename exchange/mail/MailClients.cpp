@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <random>
@@ -14,6 +15,7 @@
 #include "foundation/net/CurlSupport.h"
 #include "foundation/util/Base64.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
@@ -106,6 +108,10 @@ struct TTransferState {
     bool Cancelled = false;
     bool Progress = false;
     std::string* Received = nullptr;
+    // Or the descriptor the answer goes to, and what went there.
+    int ReceivedFd = -1;
+    int64_t ReceivedBytes = 0;
+    int WriteError = 0;
     int64_t MaxBytes = 0;
     bool TooLarge = false;
     // The bytes an upload of unknown size is expected to take.
@@ -162,12 +168,18 @@ size_t OnCurlWrite(char* Data, size_t Size, size_t Count, void* User)
 {
     auto* state = static_cast<TTransferState*>(User);
     const size_t bytes = Size * Count;
-    if (state->Received == nullptr) return bytes;
-    if (static_cast<int64_t>(state->Received->size() + bytes) > state->MaxBytes) {
+    if (state->Received == nullptr && state->ReceivedFd < 0) return bytes;
+    if (state->ReceivedBytes + static_cast<int64_t>(bytes) > state->MaxBytes) {
         state->TooLarge = true;
         return 0;
     }
-    state->Received->append(Data, bytes);
+    if (state->ReceivedFd >= 0) {
+        state->WriteError = WriteAllBytes(state->ReceivedFd, Data, bytes);
+        if (state->WriteError != 0) return 0;
+    } else {
+        state->Received->append(Data, bytes);
+    }
+    state->ReceivedBytes += static_cast<int64_t>(bytes);
     return bytes;
 }
 
@@ -247,10 +259,12 @@ void CheckCredentialsProtected(const TMailClient& Client)
     case CURLE_UNSUPPORTED_PROTOCOL: stage = TMailStage::Connect; break;
     case CURLE_WRITE_ERROR:
         if (State.TooLarge) text = "The mail is larger than allowed";
+        if (State.WriteError != 0)
+            text = "The mail cannot be written to the temporary folder: " + std::string(std::strerror(State.WriteError));
         break;
     default: break;
     }
-    if (stage != TMailStage::Connect && !State.LastAnswer.empty() && !State.TooLarge)
+    if (stage != TMailStage::Connect && !State.LastAnswer.empty() && !State.TooLarge && State.WriteError == 0)
         text += " (the server answered: " + State.LastAnswer + ")";
     throw EMailClientError(stage, text);
 }
@@ -412,7 +426,7 @@ TPop3Client::~TPop3Client() { Disconnect(); }
 bool TPop3Client::Connected() const { return session_ && session_->Connected; }
 
 std::string TPop3Client::Command(const std::string& Path, const std::string& Request, bool NoBody, int64_t MaxBytes,
-                                 bool Progress)
+                                 bool Progress, int ToFd, int64_t* Written)
 {
     if (!session_) throw EMailClientError(TMailStage::Connect, "Not connected to the POP3 server");
     CURL* easy = session_->Easy;
@@ -421,7 +435,11 @@ std::string TPop3Client::Command(const std::string& Path, const std::string& Req
     state.Connected = session_->Connected;
     state.Progress = Progress;
     std::string received;
-    state.Received = &received;
+    if (ToFd >= 0) {
+        state.ReceivedFd = ToFd;
+    } else {
+        state.Received = &received;
+    }
     state.MaxBytes = MaxBytes;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     SetCommonOptions(easy, *this, state, errorBuffer);
@@ -447,6 +465,7 @@ std::string TPop3Client::Command(const std::string& Path, const std::string& Req
         throw EMailClientError(TMailStage::Transfer, "The connection to the POP3 server was lost");
     }
     session_->Connected = true;
+    if (Written != nullptr) *Written = state.ReceivedBytes;
     return received;
 }
 
@@ -496,19 +515,20 @@ std::string TPop3Client::RetrieveHeader(int32_t Index)
     return Command("", Format("TOP %d 0", Index), false, int64_t(1) << 20, false);
 }
 
-std::string TPop3Client::Retrieve(int32_t Index, int64_t MaxBytes)
+int64_t TPop3Client::Retrieve(int32_t Index, int Fd, int64_t MaxBytes)
 {
-    std::string mail = Command(std::to_string(Index), "", false, MaxBytes, true);
+    int64_t written = 0;
+    Command(std::to_string(Index), "", false, MaxBytes, true, Fd, &written);
     const int64_t listed = Size(Index);
-    if (static_cast<int64_t>(mail.size()) < listed) {
+    if (written < listed) {
         // The connection closed inside the mail: nothing more can be asked on it.
         session_.reset();
         throw EMailClientError(TMailStage::Transfer,
                                Format("The mail %d was cut off: %d of its %d bytes arrived before the connection to "
                                       "the POP3 server closed",
-                                      Index, static_cast<int64_t>(mail.size()), listed));
+                                      Index, written, listed));
     }
-    return mail;
+    return written;
 }
 
 void TPop3Client::Delete(int32_t Index) { Command("", Format("DELE %d", Index), true, 0, false); }

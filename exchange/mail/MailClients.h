@@ -129,18 +129,20 @@ public:
     int64_t Size(int32_t Index) const;
     // The header of mail Index.
     std::string RetrieveHeader(int32_t Index);
-    // The whole mail Index; at most MaxBytes (larger ones fail). A mail that arrives shorter than
-    // the server listed it was cut off (the connection closed before its end, which the mail
-    // library takes as the end): that fails and ends the session.
-    std::string Retrieve(int32_t Index, int64_t MaxBytes = int64_t(1) << 31);
+    // Writes the whole mail Index to Fd as it arrives, so that no mail is held in memory; at most
+    // MaxBytes (larger ones fail). The bytes written. A mail that arrives shorter than the server
+    // listed it was cut off (the connection closed before its end, which the mail library takes
+    // as the end): that fails and ends the session.
+    int64_t Retrieve(int32_t Index, int Fd, int64_t MaxBytes);
     void Delete(int32_t Index);
     // QUIT, which commits the deletions; nothing when not connected.
     void Disconnect();
 
 private:
     struct TSession;
+    // The answer's body, or written to ToFd (its count in Written) when ToFd is a descriptor.
     std::string Command(const std::string& Path, const std::string& Request, bool NoBody, int64_t MaxBytes,
-                        bool Progress);
+                        bool Progress, int ToFd = -1, int64_t* Written = nullptr);
     std::unique_ptr<TSession> session_;
     std::vector<int64_t> sizes_;
 };
