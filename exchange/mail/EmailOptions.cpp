@@ -100,6 +100,13 @@ void TEMailOptions::LoadFromIni(const TCustomIniFile& Ini, bool& SectionFound)
     MaxAttachmentsMB = Ini.ReadInteger(SecDirect, "MaxAttachmentsMB", DefaultMaxAttachmentsMB);
     // Beyond 2 GB a mail does not fit the mail reader; none at all takes nothing.
     if (MaxAttachmentsMB < 1 || MaxAttachmentsMB > 2047) MaxAttachmentsMB = DefaultMaxAttachmentsMB;
+    // An unknown choice is the port's.
+    const auto security = [&Ini](const char* Key) {
+        const int32_t value = Ini.ReadInteger(SecDirect, Key, 0);
+        return value >= 0 && value <= 3 ? value : 0;
+    };
+    PopSecurity = security("PopSecurity");
+    SmtpSecurity = security("SmtpSecurity");
     UserPassword = ReadAccountPassword(Ini, ServerDestination(), UserPasswordToEnter);
 }
 
@@ -150,6 +157,8 @@ void TEMailOptions::SaveToIni(TCustomIniFile& Ini) const
     Ini.WriteString(SecDirect, "ReturnAddress", ReturnAddress);
     Ini.WriteString(SecDirect, "CaFile", CaFile);
     Ini.WriteInteger(SecDirect, "MaxAttachmentsMB", MaxAttachmentsMB);
+    Ini.WriteInteger(SecDirect, "PopSecurity", PopSecurity);
+    Ini.WriteInteger(SecDirect, "SmtpSecurity", SmtpSecurity);
 }
 
 void TEMailOptions::Load(bool Migrate)

@@ -93,6 +93,10 @@ public:
     // The largest decoded attachments of a received mail, in megabytes (section DirectPOP,
     // "MaxAttachmentsMB"); a larger mail is not downloaded, stays on the server and is told.
     int32_t MaxAttachmentsMB = DefaultMaxAttachmentsMB;
+    // The connection security of each server, a TMailSecurity (MailClients.h; section DirectPOP,
+    // "PopSecurity" and "SmtpSecurity"): 0 by the port, 1 SSL/TLS, 2 STARTTLS, 3 none.
+    int32_t PopSecurity = 0;
+    int32_t SmtpSecurity = 0;
     static constexpr int32_t DefaultMaxAttachmentsMB = 1024;
 
 protected:

@@ -184,7 +184,8 @@ void TGetMailForm::ReceiveMails()
         return;
     }
     client_->CaFile = options.CaFile;
-    ConfigurePop3(*client_, options.PopHost, options.PopPort, options.UserName, password, options.PopEncryption);
+    ConfigurePop3(*client_, options.PopHost, options.PopPort, options.UserName, password, options.PopEncryption,
+                  static_cast<TMailSecurity>(options.PopSecurity));
     EmailsLb->clear();
     {
         IntfPtr<IInterface> hourGlass = AutoHourGlass();

@@ -231,7 +231,7 @@ void CheckCredentialsProtected(const TMailClient& Client)
 {
     if (Client.SendsCredentials() && Client.UseTls == TMailTlsUse::None)
         throw EMailClientError(TMailStage::Login, "The user name and password are sent over an encrypted connection "
-                                                  "only: switch the encryption (SSL/TLS) on");
+                                                  "only: choose SSL/TLS or STARTTLS as the connection security");
 }
 
 // The stage and text of a failed transfer.
@@ -250,9 +250,25 @@ void CheckCredentialsProtected(const TMailClient& Client)
         text = Format("The %s server offers no TLS (STARTTLS), and it is required: ", Protocol) + text;
         stage = TMailStage::Connect;
         break;
+    case CURLE_OPERATION_TIMEDOUT:
+        // Nothing heard from the server: it waits for what the client does not send.
+        if (State.LastAnswer.empty()) {
+            stage = TMailStage::Connect;
+            if (State.Client->UseTls != TMailTlsUse::Implicit)
+                text += Format(". The %s server sent no greeting: it may expect SSL/TLS from the start (as on the "
+                               "ports 995 and 465); choose SSL/TLS as the connection security",
+                               Protocol);
+        }
+        break;
+    case CURLE_SSL_CONNECT_ERROR:
+        stage = TMailStage::Connect;
+        if (State.Client->UseTls == TMailTlsUse::Implicit && State.LastAnswer.empty())
+            text += Format(". The %s server may expect a plain start with STARTTLS (as on the ports 110, 25 and "
+                           "587); choose STARTTLS as the connection security",
+                           Protocol);
+        break;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
-    case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CERTPROBLEM:
@@ -443,6 +459,9 @@ std::string TPop3Client::Command(const std::string& Path, const std::string& Req
     state.MaxBytes = MaxBytes;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     SetCommonOptions(easy, *this, state, errorBuffer);
+    // Until the session stands, a server that answers nothing is given up soon.
+    Curl().EasySetopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                      session_->Connected ? TimeoutSeconds : std::min(TimeoutSeconds, GreetingTimeoutSeconds));
     const std::string url =
         Format("%s://%s:%d/%s", UseTls == TMailTlsUse::Implicit ? "pop3s" : "pop3", UrlHost(Host), int(Port), Path);
     Curl().EasySetopt(easy, CURLOPT_URL, url.c_str());
@@ -566,8 +585,25 @@ TTlsHandler& CreateTlsHandler(TMailClient& Client)
     return *Client.IOHandler;
 }
 
+namespace {
+
+// The TLS use Security chooses; none for ByPort.
+std::optional<TMailTlsUse> ChosenTlsUse(TMailSecurity Security)
+{
+    switch (Security) {
+    case TMailSecurity::SslTls: return TMailTlsUse::Implicit;
+    case TMailSecurity::StartTls: return TMailTlsUse::Explicit;
+    case TMailSecurity::None: return TMailTlsUse::None;
+    case TMailSecurity::ByPort: break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 void ConfigureSmtp(TSmtpClient& Client, const std::string& Host, int32_t Port, bool RequiresAuth,
-                   const std::string& UserName, const std::string& Password, bool UseEncryption)
+                   const std::string& UserName, const std::string& Password, bool UseEncryption,
+                   TMailSecurity Security)
 {
     Client.Host = Host;
     Client.Port = static_cast<uint16_t>(Port);
@@ -576,7 +612,9 @@ void ConfigureSmtp(TSmtpClient& Client, const std::string& Host, int32_t Port, b
     Client.Username = RequiresAuth ? UserName : std::string();
     Client.Password = RequiresAuth ? Password : std::string();
     CreateTlsHandler(Client);
-    if (UseEncryption || Client.SendsCredentials())
+    if (const std::optional<TMailTlsUse> chosen = ChosenTlsUse(Security))
+        Client.UseTls = *chosen;
+    else if (UseEncryption || Client.SendsCredentials())
         Client.UseTls = Client.Port == 465 ? TMailTlsUse::Implicit : TMailTlsUse::Explicit;
     else
         // A mail without login still goes encrypted where the server offers it.
@@ -584,7 +622,7 @@ void ConfigureSmtp(TSmtpClient& Client, const std::string& Host, int32_t Port, b
 }
 
 void ConfigurePop3(TPop3Client& Client, const std::string& Host, int32_t Port, const std::string& UserName,
-                   const std::string& Password, bool UseEncryption)
+                   const std::string& Password, bool UseEncryption, TMailSecurity Security)
 {
     Client.Host = Host;
     SetSaslMechanisms(Client, UseEncryption ? DefaultSaslMechanisms() : std::vector<std::string>{}, UserName,
@@ -593,7 +631,7 @@ void ConfigurePop3(TPop3Client& Client, const std::string& Host, int32_t Port, c
     Client.Password = Password;
     Client.Port = static_cast<uint16_t>(Port);
     CreateTlsHandler(Client);
-    Client.UseTls = Client.Port == 995 ? TMailTlsUse::Implicit : TMailTlsUse::Explicit;
+    Client.UseTls = ChosenTlsUse(Security).value_or(Client.Port == 995 ? TMailTlsUse::Implicit : TMailTlsUse::Explicit);
 }
 
 }  // namespace orbenta

@@ -39,6 +39,11 @@ enum class TMailClientStatus { Resolving, Connecting, Connected, Sending, Done, 
 // from the start, or after the greeting when the server offers it (plain otherwise).
 enum class TMailTlsUse { None, Explicit, Implicit, WhenOffered };
 
+// The connection security the mail options choose for a server (stored as these numbers): by
+// the port (SSL/TLS on 995 and 465, STARTTLS on the others), SSL/TLS from the start, STARTTLS, or
+// none (refused as soon as a password would be sent).
+enum class TMailSecurity { ByPort = 0, SslTls = 1, StartTls = 2, None = 3 };
+
 // The TLS I/O handler: always client mode, the highest version both sides have, peer and host
 // verified. CaFile empty: the system's trusted roots.
 struct TTlsHandler {
@@ -63,6 +68,9 @@ public:
     std::string CaFile;
     // Seconds a connection attempt and a stalled transfer may take.
     long TimeoutSeconds = 60;
+    // Seconds the POP3 server's greeting may take: a server that waits for SSL/TLS from the start
+    // sends none to a client that waits for it before STARTTLS.
+    long GreetingTimeoutSeconds = 10;
 
     std::function<void(TMailClientStatus Status, const std::string& Text)> OnStatus;
     std::function<void(int64_t Total)> OnWorkBegin;
@@ -156,14 +164,16 @@ void SetSaslMechanisms(TMailClient& Client, const std::vector<std::string>& Mech
 const std::vector<std::string>& DefaultSaslMechanisms();
 TTlsHandler& CreateTlsHandler(TMailClient& Client);
 
-// Authentication when required (SASL with encryption, the default login without); TLS when
-// encrypting or when credentials are sent: implicit on port 465, STARTTLS on every other port;
-// otherwise STARTTLS when the server offers it.
+// Authentication when required (SASL with encryption, the default login without). TLS by
+// Security; by the port: when encrypting or when credentials are sent implicit on port 465,
+// STARTTLS on every other port, otherwise STARTTLS when the server offers it.
 void ConfigureSmtp(TSmtpClient& Client, const std::string& Host, int32_t Port, bool RequiresAuth,
-                   const std::string& UserName, const std::string& Password, bool UseEncryption);
-// The POP3 login always sends credentials, so TLS is always used: implicit on port 995, STARTTLS
-// (STLS) on every other port; with encryption through the SASL list, else as the server offers.
+                   const std::string& UserName, const std::string& Password, bool UseEncryption,
+                   TMailSecurity Security = TMailSecurity::ByPort);
+// The POP3 login always sends credentials, so TLS is used unless Security is None (which the
+// login then refuses): by the port implicit on port 995, STARTTLS (STLS) on every other port;
+// with encryption through the SASL list, else as the server offers.
 void ConfigurePop3(TPop3Client& Client, const std::string& Host, int32_t Port, const std::string& UserName,
-                   const std::string& Password, bool UseEncryption);
+                   const std::string& Password, bool UseEncryption, TMailSecurity Security = TMailSecurity::ByPort);
 
 }  // namespace orbenta

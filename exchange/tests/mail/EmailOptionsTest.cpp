@@ -50,6 +50,8 @@ void FillOptions(TEMailOptions& o)
     o.ReturnAddress = "berg@example.org";
     o.CaFile = "/etc/orbenta/mail-ca.pem";
     o.MaxAttachmentsMB = 300;
+    o.PopSecurity = 1;
+    o.SmtpSecurity = 2;
 }
 
 void ExpectSameOptions(const TEMailOptions& a, const TEMailOptions& b)
@@ -85,6 +87,8 @@ void ExpectSameOptions(const TEMailOptions& a, const TEMailOptions& b)
     EXPECT_EQ(a.ReturnAddress, b.ReturnAddress);
     EXPECT_EQ(a.CaFile, b.CaFile);
     EXPECT_EQ(a.MaxAttachmentsMB, b.MaxAttachmentsMB);
+    EXPECT_EQ(a.PopSecurity, b.PopSecurity);
+    EXPECT_EQ(a.SmtpSecurity, b.SmtpSecurity);
 }
 
 uint32_t ModeOf(const std::string& File)

@@ -335,6 +335,45 @@ TEST_F(GetMailTest, ConnectAndLoginErrorsSayWhatFailedAndLeaveEveryMail)
     EXPECT_EQ(std::vector<std::string>{"%OB% Berg"}, SubjectsLeft());
 }
 
+// The connection security of the options decides, whatever the port: SSL/TLS on Dovecot's
+// implicit port (not 995) reads the mailbox. A choice the port does not speak fails within seconds
+// and says which choice to make, rather than after the transfer time-out.
+TEST_F(GetMailTest, TheChosenConnectionSecurityIsUsedAndAWrongOneFailsSoonWithAHint)
+{
+    OB_REQUIRE_MAIL_SERVERS(servers);
+    ASSERT_TRUE(servers.DeliverComposed("%OB% Berg", {Package("Berg")}));
+    ASSERT_TRUE(servers.WaitForMails(1));
+    struct TCase {
+        const char* What;
+        int Port;
+        TMailSecurity Security;
+        const char* Hint;  // null: the mailbox is read
+    } cases[] = {
+        {"STARTTLS on the implicit port", servers.Pop3sPort(), TMailSecurity::StartTls, "choose SSL/TLS"},
+        {"SSL/TLS on the STARTTLS port", servers.Pop3Port(), TMailSecurity::SslTls, "choose STARTTLS"},
+        {"none", servers.Pop3Port(), TMailSecurity::None, "choose SSL/TLS or STARTTLS"},
+        {"SSL/TLS on the implicit port", servers.Pop3sPort(), TMailSecurity::SslTls, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        UseServers();
+        options.PopPort = c.Port;
+        options.PopSecurity = static_cast<int32_t>(c.Security);
+        TDialogRecorder dialogs;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(c.Hint == nullptr, ReceivePop3Mail(nullptr, options, host));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        if (c.Hint == nullptr) {
+            EXPECT_TRUE(dialogs.Shown.empty()) << dialogs.Shown.front().Text;
+            continue;
+        }
+        ASSERT_EQ(1u, dialogs.Shown.size());
+        EXPECT_NE(std::string::npos, dialogs.Shown[0].Text.find(c.Hint)) << dialogs.Shown[0].Text;
+    }
+    EXPECT_EQ(std::vector<std::string>{"Berg"}, host.Offered);
+    EXPECT_TRUE(SubjectsLeft().empty());
+}
+
 TEST_F(GetMailTest, SaslOverStlsAndImplicitTlsReadTheMailbox)
 {
     OB_REQUIRE_MAIL_SERVERS(servers);
