@@ -420,10 +420,12 @@ HGLOBAL LoadImageFile(int Fd, const std::string& FileName, const std::string& Ex
         data = ReadVistaScanXyzImage(FileName);
     } else {
         bool colour = false;
-        data = LoadDicomBytesToDib(GlobalLock(bytes.Handle), size, FileName, colour);
+        data = LoadDicomBytesToDib(GlobalLock(bytes.Handle), size, FileName, colour, CreatedTime);
         GlobalUnlock(bytes.Handle);
     }
     if (data == nullptr) return nullptr;
+    // A DICOM file dates its image itself; a copied file's time says only when it was copied.
+    if (CreatedTime != 0) return data;
     struct stat status {};
     if (::fstat(Fd, &status) == 0) {
         CreatedTime = FileTimeToDateTime(status.st_mtim);

@@ -45,7 +45,8 @@ std::string ImportFileFilter();
 
 // Reads the file by its type (Extension without dot, any case; empty: the file name's). Kind
 // receives the stored kind (2 unless a JPEG or JPEG 2000 file is returned undecoded), CreatedTime
-// the file's modification time. None after reporting "Error loading image <file>" with the reason.
+// the image time a DICOM file names, else the file's modification time. None after reporting
+// "Error loading image <file>" with the reason.
 HGLOBAL LoadImageFile(const std::string& FileName, const std::string& Extension, int32_t ErrorMode,
                       bool RotateByExif, bool Decode, TDateTime& CreatedTime, int32_t& Kind);
 // The same for a file already opened for reading (a regular file within MaxImportFileBytes, see

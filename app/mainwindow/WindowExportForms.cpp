@@ -148,8 +148,6 @@ public:
     }
     int32_t PrimaryLanguage() override { return LangIdFromCode(Gd ? Gd->LanguageCode : "us", false) & 0x3FF; }
     std::string ProgramNameAndVersion() override { return "Orbenta " + (Gd ? Gd->VersionText : std::string()); }
-    // The referral program is found through the Windows registry, which this system has not.
-    std::string CTaktLinkProgram() override { return {}; }
     bool InformEmailSent() override { return MainSettings().InformEmailSent; }
 
     const TPatientData& OpenPatient() override { return window_.CurrentPatient(); }

@@ -12,7 +12,6 @@
 #include "exchange/mail/MailProgram.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/settings/ProgramSettings.h"
-#include "viewer/ui/MainStatusBarManager.h"
 
 namespace orbenta {
 
@@ -26,10 +25,8 @@ public:
     {
         return window_.ImportTransportPackages(Transport);
     }
-    void ShowReceivedList() override
-    {
-        window_.StatusBarManager().SetStatusText("The list of received images: not part of this version yet.");
-    }
+    // The program keeps no list of received images; like its menu item, this opens nothing.
+    void ShowReceivedList() override {}
 
 private:
     TObWindow& window_;

@@ -26,6 +26,7 @@
 #include "exchange/export/ExportFormsHost.h"
 #include "exchange/export/ExternalComProgramsCfg.h"
 #include "exchange/mail/EmailAddressBook.h"
+#include "exchange/mail/CTaktReferral.h"
 #include "exchange/mail/EmailOptions.h"
 #include "exchange/mail/MailFiles.h"
 #include "foundation/base/AppMessageDlg.h"
@@ -85,6 +86,9 @@ constexpr const char* BookIndexProperty = "bookIndex";
 constexpr const char* FormatProperty = "sendFormat";
 constexpr const char* RecipientNameProperty = "recipientName";
 constexpr const char* RecipientAddressProperty = "recipientAddress";
+// The send menu's fixed items: the four formats, the C-takt item and a separator.
+constexpr int CTaktSendItem = 4;
+constexpr int FixedSendItems = 6;
 
 std::string SendPackageText() { return Format(GetLangStr(PackageFormatText), "Orbenta"); }
 
@@ -287,14 +291,17 @@ void TEPrepSelectionForm::ToDiskBtnClick()
 void TEPrepSelectionForm::SendToMenuPopup()
 {
     const QList<QAction*> items = sendToMenu_->actions();
-    for (int i = 6; i < items.size(); ++i) {
+    for (int i = FixedSendItems; i < items.size(); ++i) {
         sendToMenu_->removeAction(items[i]);
         items[i]->deleteLater();
     }
+    // Referrals are offered only where the installation lists the link program.
+    const bool cTakt = CTaktLinkListed();
+    items[CTaktSendItem]->setVisible(cTakt);
     if (!book_) return;
     for (int32_t i = 0; i < book_->GetCount(); ++i) {
         const TEmailEntry& entry = book_->GetEntry(i);
-        if (entry.Addresses == "@") continue;
+        if (entry.Addresses == "@" || (entry.Kind == SendFormatCTakt && !cTakt)) continue;
         QAction* item = sendToMenu_->addAction(
             QString::fromStdString(entry.DisplayName() + "\t " + FormatTextOfKind(entry.Kind)));
         item->setProperty(BookIndexProperty, i);
@@ -605,7 +612,6 @@ void TEPrepSelectionForm::AddListedImages(TPatientPkg& Package)
 std::optional<std::string> TEPrepSelectionForm::AskPackageFileName() { return host_.AskPackageFileName(); }
 int32_t TEPrepSelectionForm::PrimaryLanguage() { return host_.PrimaryLanguage(); }
 std::string TEPrepSelectionForm::ProgramNameAndVersion() { return host_.ProgramNameAndVersion(); }
-std::string TEPrepSelectionForm::CTaktLinkProgram() { return host_.CTaktLinkProgram(); }
 bool TEPrepSelectionForm::InformWhenHandedOver() { return host_.InformEmailSent(); }
 QWidget* TEPrepSelectionForm::Window() { return this; }
 void TEPrepSelectionForm::Close() { close(); }

@@ -107,7 +107,6 @@ private:
     std::optional<std::string> AskPackageFileName() override;
     int32_t PrimaryLanguage() override;
     std::string ProgramNameAndVersion() override;
-    std::string CTaktLinkProgram() override;
     bool InformWhenHandedOver() override;
     QWidget* Window() override;
     void Close() override;

@@ -59,7 +59,6 @@ public:
     virtual std::optional<std::string> AskPackageFileName() = 0;
     virtual int32_t PrimaryLanguage() = 0;
     virtual std::string ProgramNameAndVersion() = 0;
-    virtual std::string CTaktLinkProgram() = 0;
     // Whether the user is told when the mail program took a mail over (InformEmailSent).
     virtual bool InformEmailSent() = 0;
 };

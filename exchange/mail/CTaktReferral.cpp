@@ -9,10 +9,12 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "exchange/mail/MailProgram.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/system/Processes.h"
+#include "foundation/system/TrustedPrograms.h"
 #include "foundation/util/Base64.h"
 #include "foundation/util/FileUtils.h"
 #include "model/records/PatientData.h"
@@ -22,6 +24,9 @@
 namespace orbenta {
 
 namespace {
+
+// The link program's name in the list of programs.
+const char* const LinkProgramEntry = "C-takt";
 
 std::string CTaktXml(const std::string& Text)
 {
@@ -114,13 +119,21 @@ bool BuildCTaktEnvelope(const TPatientData& Patient, const std::string& Recipien
     return true;
 }
 
+bool CTaktLinkListed()
+{
+    std::string problem;
+    return TrustedProgramCommand(LinkProgramEntry, problem).has_value();
+}
+
 bool SendToCTakt(const TPatientData& Patient, const std::string& Recipient, const std::string& Subject,
-                 const std::string& Body, const std::vector<std::string>& Attachments,
-                 const std::string& LinkProgram)
+                 const std::string& Body, const std::vector<std::string>& Attachments)
 {
     (void)Subject;
-    if (LinkProgram.empty()) {
-        ShowErrorMsg("Error: unable to locate the C-takt application. Is the latest version installed?");
+    std::string problem;
+    const std::optional<TProcessCommand> link = TrustedProgramCommand(LinkProgramEntry, problem);
+    if (!link) {
+        ShowErrorMsg("Error: unable to locate the C-takt application. Is the latest version installed?\r\n\r\n" +
+                     problem);
         return false;
     }
     std::string envelope, failed;
@@ -136,8 +149,9 @@ bool SendToCTakt(const TPatientData& Patient, const std::string& Recipient, cons
         ShowErrorMsg("Error writing C-takt Command file:\r\n\r\n" + path);
         return false;
     }
-    const TProcessCommand command{LinkProgram,
-                                  {"path=\"" + path + "\"", "version=2", "removefiles=2", "caller=\"Orbenta\""}};
+    TProcessCommand command = *link;
+    command.Arguments.insert(command.Arguments.end(),
+                             {"path=\"" + path + "\"", "version=2", "removefiles=2", "caller=\"Orbenta\""});
     const int error = StartProcess(command, "");
     if (error != 0) {
         ::unlink(path.c_str());

@@ -1,6 +1,7 @@
 // A referral to the C-takt program: an XML envelope ("LIFF" 2.1) of the patient, the mail text and
 // the images (Base64, one line each) in a new file of the user's private temporary folder, handed
-// to the configured link program, which takes the envelope and the images over and removes them.
+// to the link program, which takes the envelope and the images over and removes them. The link
+// program is the entry "C-takt" of the installation's list of programs (TrustedPrograms.h).
 // Main thread.
 #pragma once
 
@@ -16,14 +17,17 @@ class TPatientData;
 bool BuildCTaktEnvelope(const TPatientData& Patient, const std::string& Recipient, const std::string& Body,
                         const std::vector<std::string>& Attachments, std::string& Envelope, std::string& Failed);
 
-// Writes the envelope to a new "OB????.xml" file and starts LinkProgram with the arguments
-// path="<file>" version=2 removefiles=2 caller="Orbenta". An empty LinkProgram shows "Error:
-// unable to locate the C-takt application. Is the latest version installed?"; a write failure
+// Whether the list of programs holds the link program; the C-takt items are offered only then.
+bool CTaktLinkListed();
+
+// Writes the envelope to a new "OB????.xml" file and starts the link program with its fixed
+// arguments and path="<file>" version=2 removefiles=2 caller="Orbenta". A link program that is not
+// listed shows "Error: unable to locate the C-takt application. Is the latest version installed?"
+// with the reason; a write failure
 // "Error writing C-takt Command file:" and the path; a program that does not start "Error
 // executing C-Takt:" with the command and the system's text. True when the program started.
 // The subject is not part of a referral.
 bool SendToCTakt(const TPatientData& Patient, const std::string& Recipient, const std::string& Subject,
-                 const std::string& Body, const std::vector<std::string>& Attachments,
-                 const std::string& LinkProgram);
+                 const std::string& Body, const std::vector<std::string>& Attachments);
 
 }  // namespace orbenta

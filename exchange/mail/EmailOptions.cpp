@@ -97,6 +97,16 @@ void TEMailOptions::LoadFromIni(const TCustomIniFile& Ini, bool& SectionFound)
     UserName = Ini.ReadString(SecDirect, "UserName", "");
     ReturnAddress = Ini.ReadString(SecDirect, "ReturnAddress", "");
     CaFile = Ini.ReadString(SecDirect, "CaFile", "");
+    MaxAttachmentsMB = Ini.ReadInteger(SecDirect, "MaxAttachmentsMB", DefaultMaxAttachmentsMB);
+    // Beyond 2 GB a mail does not fit the mail reader; none at all takes nothing.
+    if (MaxAttachmentsMB < 1 || MaxAttachmentsMB > 2047) MaxAttachmentsMB = DefaultMaxAttachmentsMB;
+    // An unknown choice is the port's.
+    const auto security = [&Ini](const char* Key) {
+        const int32_t value = Ini.ReadInteger(SecDirect, Key, 0);
+        return value >= 0 && value <= 3 ? value : 0;
+    };
+    PopSecurity = security("PopSecurity");
+    SmtpSecurity = security("SmtpSecurity");
     UserPassword = ReadAccountPassword(Ini, ServerDestination(), UserPasswordToEnter);
 }
 
@@ -146,6 +156,9 @@ void TEMailOptions::SaveToIni(TCustomIniFile& Ini) const
     WriteAccountPassword(Ini, ServerDestination(), UserPassword);
     Ini.WriteString(SecDirect, "ReturnAddress", ReturnAddress);
     Ini.WriteString(SecDirect, "CaFile", CaFile);
+    Ini.WriteInteger(SecDirect, "MaxAttachmentsMB", MaxAttachmentsMB);
+    Ini.WriteInteger(SecDirect, "PopSecurity", PopSecurity);
+    Ini.WriteInteger(SecDirect, "SmtpSecurity", SmtpSecurity);
 }
 
 void TEMailOptions::Load(bool Migrate)

@@ -90,6 +90,14 @@ public:
     // The CA certificates (PEM) the SMTP and POP3 servers' certificates are verified against;
     // empty: the system's trusted roots.
     std::string CaFile;
+    // The largest decoded attachments of a received mail, in megabytes (section DirectPOP,
+    // "MaxAttachmentsMB"); a larger mail is not downloaded, stays on the server and is told.
+    int32_t MaxAttachmentsMB = DefaultMaxAttachmentsMB;
+    // The connection security of each server, a TMailSecurity (MailClients.h; section DirectPOP,
+    // "PopSecurity" and "SmtpSecurity"): 0 by the port, 1 SSL/TLS, 2 STARTTLS, 3 none.
+    int32_t PopSecurity = 0;
+    int32_t SmtpSecurity = 0;
+    static constexpr int32_t DefaultMaxAttachmentsMB = 1024;
 
 protected:
     explicit TEMailOptions(bool Central) : central_(Central) {}

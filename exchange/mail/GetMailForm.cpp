@@ -12,6 +12,7 @@
 
 #include "exchange/mail/EmailOptions.h"
 #include "exchange/mail/MailClients.h"
+#include "exchange/mail/MailFiles.h"
 #include "exchange/mail/MailMessageReader.h"
 #include "exchange/mail/PhotoTransport.h"
 #include "foundation/base/HvxApp.h"
@@ -43,6 +44,11 @@ constexpr int32_t LocatingMailText = 773;    // "Locating server %s"
 
 // Package mails are marked by their subject, whatever its case.
 bool IsPackageMail(const std::string& Subject) { return UpperCase(Subject).rfind("%OB%", 0) == 0; }
+
+int64_t AttachmentLimit(const TEMailOptions& Options) { return int64_t(Options.MaxAttachmentsMB) << 20; }
+// A mail carries its attachments in base64: four bytes for three, in lines of 76 characters and a
+// line break, with some room for the text and the headers.
+int64_t MailLimit(const TEMailOptions& Options) { return AttachmentLimit(Options) / 57 * 78 + (int64_t(1) << 20); }
 
 }  // namespace
 
@@ -178,7 +184,8 @@ void TGetMailForm::ReceiveMails()
         return;
     }
     client_->CaFile = options.CaFile;
-    ConfigurePop3(*client_, options.PopHost, options.PopPort, options.UserName, password, options.PopEncryption);
+    ConfigurePop3(*client_, options.PopHost, options.PopPort, options.UserName, password, options.PopEncryption,
+                  static_cast<TMailSecurity>(options.PopSecurity));
     EmailsLb->clear();
     {
         IntfPtr<IInterface> hourGlass = AutoHourGlass();
@@ -199,27 +206,37 @@ void TGetMailForm::ReceiveMails()
             try {
                 SetProgress(0);
                 LogGeneral("Mail: RetrieveHeaders", 1);
-                const int32_t count = client_->CheckMessages();
+                int32_t count = client_->CheckMessages();
                 result = QDialog::Accepted;
                 SetStatus(Format("Reading %d mails", count));
-                for (int32_t i = 1; i <= count && !cancelRequested_ && client_->Connected(); ++i) {
+                // Number: the mail's number in the current session. Each imported mail is deleted
+                // and the session ended at once (QUIT commits the deletion), so that a connection
+                // that breaks later cannot bring it back; the next session numbers the rest anew.
+                for (int32_t number = 1; number <= count && !cancelRequested_ && client_->Connected();) {
+                    bool deleted = false;
                     try {
-                        const TReceivedMail header = ReadMailHeader(client_->RetrieveHeader(i));
+                        const TReceivedMail header = ReadMailHeader(client_->RetrieveHeader(number));
                         auto* item = new QTreeWidgetItem(
                             EmailsLb, QStringList{"", QString::fromStdString(header.From),
                                                   QString::fromStdString(header.Subject)});
                         EmailsLb->setCurrentItem(item);
-                        if (!IsPackageMail(header.Subject)) {
-                            item->setText(0, "<?>");
-                            continue;
-                        }
-                        item->setText(0, "<ob>");
+                        item->setText(0, IsPackageMail(header.Subject) ? "<ob>" : "<?>");
                         EmailsLb->repaint();
-                        if (ImportPackagesOf(i)) client_->Delete(i);
+                        if (IsPackageMail(header.Subject) && ImportPackagesOf(number, header)) {
+                            client_->Delete(number);
+                            client_->Disconnect();
+                            deleted = true;
+                        }
                     } catch (const Exception& error) {
                         ShowErrorMsg(error.Message);
                     }
                     EmailsLb->repaint();
+                    if (!client_->Connected() && !cancelRequested_) {
+                        // A broken connection left every mail of its session on the server.
+                        client_->Connect();
+                        count = client_->CheckMessages();
+                    }
+                    if (!deleted) ++number;
                 }
             } catch (const Exception& error) {
                 ShowErrorMsg(error.Message);
@@ -233,12 +250,31 @@ void TGetMailForm::ReceiveMails()
     done(result);
 }
 
-bool TGetMailForm::ImportPackagesOf(int32_t Index)
+bool TGetMailForm::ImportPackagesOf(int32_t Index, const TReceivedMail& Header)
 {
+    const TEMailOptions& options = Options();
+    if (client_->Size(Index) > MailLimit(options)) {
+        ShowErrorMsg(Format("The mail \"%s\" from %s is not received: at %d MB it is larger than the mails this "
+                            "workstation takes (\"MaxAttachmentsMB\" of section DirectPOP: %d MB of attachments).\r\n\r\n"
+                            "The mail stays on the server.",
+                            Header.Subject, Header.From, (client_->Size(Index) + (1 << 20) - 1) >> 20,
+                            options.MaxAttachmentsMB));
+        return false;
+    }
     TReceivedMail mail;
     {
         const IntfPtr<IInterface> hourGlass = AutoHourGlass();
-        mail = ReadMail(client_->Retrieve(Index));
+        TMailReadOptions reading;
+        reading.MaxAttachmentBytes = AttachmentLimit(options);
+        const TUniqueFd file = NewUnnamedMailFile();
+        try {
+            client_->Retrieve(Index, file.Get(), MailLimit(options));
+        } catch (const EMailClientError& error) {
+            if (error.Stage == TMailStage::Cancelled) throw;
+            throw Exception(Format("The mail \"%s\" from %s is not received: %s\r\n\r\nThe mail stays on the server.",
+                                   Header.Subject, Header.From, error.Message));
+        }
+        mail = ReadMailFile(file.Get(), reading);
     }
     // Every attachment of a package mail is meant as a package.
     const int32_t packages = static_cast<int32_t>(mail.Attachments.size());

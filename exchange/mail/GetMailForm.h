@@ -1,9 +1,10 @@
 // Receiving transport packages by mail over POP3: the modal dialog that reaches the network (as
 // the sending dialog does), logs in to the POP3 server of the mail options, lists the mailbox,
 // downloads the mails whose subject begins with "%OB%", has the program import the packages
-// attached to them (the import wizard, where the user confirms each patient) and marks a mail for
-// deletion once every package of it was imported. The server carries the deletions out when the
-// dialog logs off; a mail whose package could not be read or imported stays on the server.
+// attached to them (the import wizard, where the user confirms each patient) and deletes a mail
+// once every package of it was imported, ending the session there so that the server carries the
+// deletion out at once; a mail whose package could not be read or imported, that was cut off on
+// the way or that is larger than the options allow stays on the server.
 // GUI thread only.
 #pragma once
 
@@ -24,6 +25,7 @@ namespace orbenta {
 class TEMailOptions;
 class TPhotoTransport;
 class TPop3Client;
+struct TReceivedMail;
 
 // What the receiving needs of the main window.
 class IPop3MailHost {
@@ -62,8 +64,9 @@ protected:
 private:
     void NetworkReady() override;
     void ReceiveMails();
-    // Reads the packages of mail Index; true when it held packages and every one was imported.
-    bool ImportPackagesOf(int32_t Index);
+    // Reads the packages of mail Index (whose header is Header); true when it held packages and
+    // every one was imported. A mail over the size limit is told and not downloaded.
+    bool ImportPackagesOf(int32_t Index, const TReceivedMail& Header);
     void Finish();
     void SetProgress(int Percent);
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <random>
@@ -13,6 +15,7 @@
 #include "foundation/net/CurlSupport.h"
 #include "foundation/util/Base64.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace orbenta {
@@ -105,6 +108,10 @@ struct TTransferState {
     bool Cancelled = false;
     bool Progress = false;
     std::string* Received = nullptr;
+    // Or the descriptor the answer goes to, and what went there.
+    int ReceivedFd = -1;
+    int64_t ReceivedBytes = 0;
+    int WriteError = 0;
     int64_t MaxBytes = 0;
     bool TooLarge = false;
     // The bytes an upload of unknown size is expected to take.
@@ -161,12 +168,18 @@ size_t OnCurlWrite(char* Data, size_t Size, size_t Count, void* User)
 {
     auto* state = static_cast<TTransferState*>(User);
     const size_t bytes = Size * Count;
-    if (state->Received == nullptr) return bytes;
-    if (static_cast<int64_t>(state->Received->size() + bytes) > state->MaxBytes) {
+    if (state->Received == nullptr && state->ReceivedFd < 0) return bytes;
+    if (state->ReceivedBytes + static_cast<int64_t>(bytes) > state->MaxBytes) {
         state->TooLarge = true;
         return 0;
     }
-    state->Received->append(Data, bytes);
+    if (state->ReceivedFd >= 0) {
+        state->WriteError = WriteAllBytes(state->ReceivedFd, Data, bytes);
+        if (state->WriteError != 0) return 0;
+    } else {
+        state->Received->append(Data, bytes);
+    }
+    state->ReceivedBytes += static_cast<int64_t>(bytes);
     return bytes;
 }
 
@@ -218,7 +231,7 @@ void CheckCredentialsProtected(const TMailClient& Client)
 {
     if (Client.SendsCredentials() && Client.UseTls == TMailTlsUse::None)
         throw EMailClientError(TMailStage::Login, "The user name and password are sent over an encrypted connection "
-                                                  "only: switch the encryption (SSL/TLS) on");
+                                                  "only: choose SSL/TLS or STARTTLS as the connection security");
 }
 
 // The stage and text of a failed transfer.
@@ -237,19 +250,37 @@ void CheckCredentialsProtected(const TMailClient& Client)
         text = Format("The %s server offers no TLS (STARTTLS), and it is required: ", Protocol) + text;
         stage = TMailStage::Connect;
         break;
+    case CURLE_OPERATION_TIMEDOUT:
+        // Nothing heard from the server: it waits for what the client does not send.
+        if (State.LastAnswer.empty()) {
+            stage = TMailStage::Connect;
+            if (State.Client->UseTls != TMailTlsUse::Implicit)
+                text += Format(". The %s server sent no greeting: it may expect SSL/TLS from the start (as on the "
+                               "ports 995 and 465); choose SSL/TLS as the connection security",
+                               Protocol);
+        }
+        break;
+    case CURLE_SSL_CONNECT_ERROR:
+        stage = TMailStage::Connect;
+        if (State.Client->UseTls == TMailTlsUse::Implicit && State.LastAnswer.empty())
+            text += Format(". The %s server may expect a plain start with STARTTLS (as on the ports 110, 25 and "
+                           "587); choose STARTTLS as the connection security",
+                           Protocol);
+        break;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
-    case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_UNSUPPORTED_PROTOCOL: stage = TMailStage::Connect; break;
     case CURLE_WRITE_ERROR:
         if (State.TooLarge) text = "The mail is larger than allowed";
+        if (State.WriteError != 0)
+            text = "The mail cannot be written to the temporary folder: " + std::string(std::strerror(State.WriteError));
         break;
     default: break;
     }
-    if (stage != TMailStage::Connect && !State.LastAnswer.empty() && !State.TooLarge)
+    if (stage != TMailStage::Connect && !State.LastAnswer.empty() && !State.TooLarge && State.WriteError == 0)
         text += " (the server answered: " + State.LastAnswer + ")";
     throw EMailClientError(stage, text);
 }
@@ -411,7 +442,7 @@ TPop3Client::~TPop3Client() { Disconnect(); }
 bool TPop3Client::Connected() const { return session_ && session_->Connected; }
 
 std::string TPop3Client::Command(const std::string& Path, const std::string& Request, bool NoBody, int64_t MaxBytes,
-                                 bool Progress)
+                                 bool Progress, int ToFd, int64_t* Written)
 {
     if (!session_) throw EMailClientError(TMailStage::Connect, "Not connected to the POP3 server");
     CURL* easy = session_->Easy;
@@ -420,10 +451,17 @@ std::string TPop3Client::Command(const std::string& Path, const std::string& Req
     state.Connected = session_->Connected;
     state.Progress = Progress;
     std::string received;
-    state.Received = &received;
+    if (ToFd >= 0) {
+        state.ReceivedFd = ToFd;
+    } else {
+        state.Received = &received;
+    }
     state.MaxBytes = MaxBytes;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     SetCommonOptions(easy, *this, state, errorBuffer);
+    // Until the session stands, a server that answers nothing is given up soon.
+    Curl().EasySetopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                      session_->Connected ? TimeoutSeconds : std::min(TimeoutSeconds, GreetingTimeoutSeconds));
     const std::string url =
         Format("%s://%s:%d/%s", UseTls == TMailTlsUse::Implicit ? "pop3s" : "pop3", UrlHost(Host), int(Port), Path);
     Curl().EasySetopt(easy, CURLOPT_URL, url.c_str());
@@ -446,6 +484,7 @@ std::string TPop3Client::Command(const std::string& Path, const std::string& Req
         throw EMailClientError(TMailStage::Transfer, "The connection to the POP3 server was lost");
     }
     session_->Connected = true;
+    if (Written != nullptr) *Written = state.ReceivedBytes;
     return received;
 }
 
@@ -466,14 +505,28 @@ void TPop3Client::Connect()
 int32_t TPop3Client::CheckMessages()
 {
     const std::string list = Command("", "", false, int64_t(64) << 20, false);
+    sizes_.clear();
     int32_t count = 0;
     for (size_t start = 0; start < list.size();) {
         size_t end = list.find('\n', start);
         if (end == std::string::npos) end = list.size();
-        if (!Trim(list.substr(start, end - start)).empty()) ++count;
+        const std::string line = Trim(list.substr(start, end - start));
         start = end + 1;
+        if (line.empty()) continue;
+        ++count;
+        // "<number> <size>"
+        long long number = 0, size = 0;
+        if (std::sscanf(line.c_str(), "%lld %lld", &number, &size) != 2 || number < 1 || number > (1 << 24) || size < 0)
+            continue;
+        if (sizes_.size() < static_cast<size_t>(number)) sizes_.resize(static_cast<size_t>(number), 0);
+        sizes_[static_cast<size_t>(number - 1)] = size;
     }
     return count;
+}
+
+int64_t TPop3Client::Size(int32_t Index) const
+{
+    return Index >= 1 && static_cast<size_t>(Index) <= sizes_.size() ? sizes_[static_cast<size_t>(Index - 1)] : 0;
 }
 
 std::string TPop3Client::RetrieveHeader(int32_t Index)
@@ -481,9 +534,20 @@ std::string TPop3Client::RetrieveHeader(int32_t Index)
     return Command("", Format("TOP %d 0", Index), false, int64_t(1) << 20, false);
 }
 
-std::string TPop3Client::Retrieve(int32_t Index, int64_t MaxBytes)
+int64_t TPop3Client::Retrieve(int32_t Index, int Fd, int64_t MaxBytes)
 {
-    return Command(std::to_string(Index), "", false, MaxBytes, true);
+    int64_t written = 0;
+    Command(std::to_string(Index), "", false, MaxBytes, true, Fd, &written);
+    const int64_t listed = Size(Index);
+    if (written < listed) {
+        // The connection closed inside the mail: nothing more can be asked on it.
+        session_.reset();
+        throw EMailClientError(TMailStage::Transfer,
+                               Format("The mail %d was cut off: %d of its %d bytes arrived before the connection to "
+                                      "the POP3 server closed",
+                                      Index, written, listed));
+    }
+    return written;
 }
 
 void TPop3Client::Delete(int32_t Index) { Command("", Format("DELE %d", Index), true, 0, false); }
@@ -521,8 +585,25 @@ TTlsHandler& CreateTlsHandler(TMailClient& Client)
     return *Client.IOHandler;
 }
 
+namespace {
+
+// The TLS use Security chooses; none for ByPort.
+std::optional<TMailTlsUse> ChosenTlsUse(TMailSecurity Security)
+{
+    switch (Security) {
+    case TMailSecurity::SslTls: return TMailTlsUse::Implicit;
+    case TMailSecurity::StartTls: return TMailTlsUse::Explicit;
+    case TMailSecurity::None: return TMailTlsUse::None;
+    case TMailSecurity::ByPort: break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 void ConfigureSmtp(TSmtpClient& Client, const std::string& Host, int32_t Port, bool RequiresAuth,
-                   const std::string& UserName, const std::string& Password, bool UseEncryption)
+                   const std::string& UserName, const std::string& Password, bool UseEncryption,
+                   TMailSecurity Security)
 {
     Client.Host = Host;
     Client.Port = static_cast<uint16_t>(Port);
@@ -531,7 +612,9 @@ void ConfigureSmtp(TSmtpClient& Client, const std::string& Host, int32_t Port, b
     Client.Username = RequiresAuth ? UserName : std::string();
     Client.Password = RequiresAuth ? Password : std::string();
     CreateTlsHandler(Client);
-    if (UseEncryption || Client.SendsCredentials())
+    if (const std::optional<TMailTlsUse> chosen = ChosenTlsUse(Security))
+        Client.UseTls = *chosen;
+    else if (UseEncryption || Client.SendsCredentials())
         Client.UseTls = Client.Port == 465 ? TMailTlsUse::Implicit : TMailTlsUse::Explicit;
     else
         // A mail without login still goes encrypted where the server offers it.
@@ -539,7 +622,7 @@ void ConfigureSmtp(TSmtpClient& Client, const std::string& Host, int32_t Port, b
 }
 
 void ConfigurePop3(TPop3Client& Client, const std::string& Host, int32_t Port, const std::string& UserName,
-                   const std::string& Password, bool UseEncryption)
+                   const std::string& Password, bool UseEncryption, TMailSecurity Security)
 {
     Client.Host = Host;
     SetSaslMechanisms(Client, UseEncryption ? DefaultSaslMechanisms() : std::vector<std::string>{}, UserName,
@@ -548,7 +631,7 @@ void ConfigurePop3(TPop3Client& Client, const std::string& Host, int32_t Port, c
     Client.Password = Password;
     Client.Port = static_cast<uint16_t>(Port);
     CreateTlsHandler(Client);
-    Client.UseTls = Client.Port == 995 ? TMailTlsUse::Implicit : TMailTlsUse::Explicit;
+    Client.UseTls = ChosenTlsUse(Security).value_or(Client.Port == 995 ? TMailTlsUse::Implicit : TMailTlsUse::Explicit);
 }
 
 }  // namespace orbenta

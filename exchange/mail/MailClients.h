@@ -39,6 +39,11 @@ enum class TMailClientStatus { Resolving, Connecting, Connected, Sending, Done, 
 // from the start, or after the greeting when the server offers it (plain otherwise).
 enum class TMailTlsUse { None, Explicit, Implicit, WhenOffered };
 
+// The connection security the mail options choose for a server (stored as these numbers): by
+// the port (SSL/TLS on 995 and 465, STARTTLS on the others), SSL/TLS from the start, STARTTLS, or
+// none (refused as soon as a password would be sent).
+enum class TMailSecurity { ByPort = 0, SslTls = 1, StartTls = 2, None = 3 };
+
 // The TLS I/O handler: always client mode, the highest version both sides have, peer and host
 // verified. CaFile empty: the system's trusted roots.
 struct TTlsHandler {
@@ -63,6 +68,9 @@ public:
     std::string CaFile;
     // Seconds a connection attempt and a stalled transfer may take.
     long TimeoutSeconds = 60;
+    // Seconds the POP3 server's greeting may take: a server that waits for SSL/TLS from the start
+    // sends none to a client that waits for it before STARTTLS.
+    long GreetingTimeoutSeconds = 10;
 
     std::function<void(TMailClientStatus Status, const std::string& Text)> OnStatus;
     std::function<void(int64_t Total)> OnWorkBegin;
@@ -113,7 +121,8 @@ public:
 };
 
 // One POP3 session: one connection from Connect to Disconnect; deletions marked during it are
-// carried out by the server at Disconnect (QUIT) only.
+// carried out by the server at Disconnect (QUIT) only. A connection that breaks ends the session
+// (Connected() turns false) and the server keeps every mail of it.
 class TPop3Client : public TMailClient {
 public:
     TPop3Client();
@@ -122,22 +131,28 @@ public:
     // Connects and logs in (Stage Connect or Login on failure).
     void Connect();
     bool Connected() const;
+    // The number of mails (LIST), whose sizes are kept for Size and Retrieve.
     int32_t CheckMessages();
-    // The header of mail Index (1-based).
+    // The size the server listed for mail Index (1-based); 0 when it listed none.
+    int64_t Size(int32_t Index) const;
+    // The header of mail Index.
     std::string RetrieveHeader(int32_t Index);
-    // The whole mail Index; at most MaxBytes (larger ones fail).
-    std::string Retrieve(int32_t Index, int64_t MaxBytes = int64_t(1) << 31);
+    // Writes the whole mail Index to Fd as it arrives, so that no mail is held in memory; at most
+    // MaxBytes (larger ones fail). The bytes written. A mail that arrives shorter than the server
+    // listed it was cut off (the connection closed before its end, which the mail library takes
+    // as the end): that fails and ends the session.
+    int64_t Retrieve(int32_t Index, int Fd, int64_t MaxBytes);
     void Delete(int32_t Index);
     // QUIT, which commits the deletions; nothing when not connected.
     void Disconnect();
-    // Drops the connection without QUIT (the server keeps every mail).
-    void Abandon();
 
 private:
     struct TSession;
+    // The answer's body, or written to ToFd (its count in Written) when ToFd is a descriptor.
     std::string Command(const std::string& Path, const std::string& Request, bool NoBody, int64_t MaxBytes,
-                        bool Progress);
+                        bool Progress, int ToFd = -1, int64_t* Written = nullptr);
     std::unique_ptr<TSession> session_;
+    std::vector<int64_t> sizes_;
 };
 
 // Prepares Client: the password-based mechanisms of the list (in this order: CRAM-MD5, S/KEY, OTP,
@@ -149,14 +164,16 @@ void SetSaslMechanisms(TMailClient& Client, const std::vector<std::string>& Mech
 const std::vector<std::string>& DefaultSaslMechanisms();
 TTlsHandler& CreateTlsHandler(TMailClient& Client);
 
-// Authentication when required (SASL with encryption, the default login without); TLS when
-// encrypting or when credentials are sent: implicit on port 465, STARTTLS on every other port;
-// otherwise STARTTLS when the server offers it.
+// Authentication when required (SASL with encryption, the default login without). TLS by
+// Security; by the port: when encrypting or when credentials are sent implicit on port 465,
+// STARTTLS on every other port, otherwise STARTTLS when the server offers it.
 void ConfigureSmtp(TSmtpClient& Client, const std::string& Host, int32_t Port, bool RequiresAuth,
-                   const std::string& UserName, const std::string& Password, bool UseEncryption);
-// The POP3 login always sends credentials, so TLS is always used: implicit on port 995, STARTTLS
-// (STLS) on every other port; with encryption through the SASL list, else as the server offers.
+                   const std::string& UserName, const std::string& Password, bool UseEncryption,
+                   TMailSecurity Security = TMailSecurity::ByPort);
+// The POP3 login always sends credentials, so TLS is used unless Security is None (which the
+// login then refuses): by the port implicit on port 995, STARTTLS (STLS) on every other port;
+// with encryption through the SASL list, else as the server offers.
 void ConfigurePop3(TPop3Client& Client, const std::string& Host, int32_t Port, const std::string& UserName,
-                   const std::string& Password, bool UseEncryption);
+                   const std::string& Password, bool UseEncryption, TMailSecurity Security = TMailSecurity::ByPort);
 
 }  // namespace orbenta

@@ -1,5 +1,6 @@
 #include "exchange/mail/MailFiles.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,19 @@ std::string NewMailFileName(const std::string& Prefix, const std::string& Ext)
     if (fd < 0) throw Exception("Cannot create file \"" + name + "\". " + std::strerror(errno));
     ::close(fd);
     return name;
+}
+
+TUniqueFd NewUnnamedMailFile()
+{
+    const std::string folder = MailFilesFolder();
+    TUniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (fd.Valid()) return fd;
+    // A file system without unnamed files: a named one, removed at once.
+    std::string name = folder + "/receivedXXXXXX";
+    fd = TUniqueFd(::mkostemp(name.data(), O_CLOEXEC));
+    if (!fd.Valid()) throw Exception("Cannot create a file in \"" + folder + "\". " + std::strerror(errno));
+    ::unlink(name.c_str());
+    return fd;
 }
 
 void RemoveOldMailFiles(std::chrono::hours MaxAge)

@@ -2,9 +2,15 @@
 
 #include <gmime/gmime.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/win/DynamicLibrary.h"
 
 namespace orbenta {
@@ -19,6 +25,7 @@ namespace {
     X(TypeCheckInstanceIsA, g_type_check_instance_is_a)              \
     X(Init, g_mime_init)                                             \
     X(StreamMemNewWithBuffer, g_mime_stream_mem_new_with_buffer)     \
+    X(StreamFsNew, g_mime_stream_fs_new)                             \
     X(StreamMemNew, g_mime_stream_mem_new)                           \
     X(StreamMemGetByteArray, g_mime_stream_mem_get_byte_array)       \
     X(ParserNewWithStream, g_mime_parser_new_with_stream)            \
@@ -54,15 +61,21 @@ struct TGFree {
     void operator()(gpointer Memory) const { g_free(Memory); }
 };
 
+// The parser reads the stream as one message, never as an mbox. On a seekable stream it keeps the
+// parts' contents in the stream (GMime's persistent streams) until they are decoded.
+TGObject<GMimeMessage> ParseMailStream(GMimeStream* Stream)
+{
+    TGObject<GMimeParser> parser(GMime().ParserNewWithStream(Stream));
+    GMime().ParserSetFormat(parser.get(), GMIME_FORMAT_MESSAGE);
+    return TGObject<GMimeMessage>(GMime().ParserConstructMessage(parser.get(), nullptr));
+}
+
 TGObject<GMimeMessage> ParseMailBytes(std::string_view Bytes)
 {
     InitGMimeOnce();
-    // The stream copies the bytes; the parser reads them as one message, never as an mbox.
-    TGObject<GMimeStream> stream(
-        GMime().StreamMemNewWithBuffer(Bytes.data(), Bytes.size()));
-    TGObject<GMimeParser> parser(GMime().ParserNewWithStream(stream.get()));
-    GMime().ParserSetFormat(parser.get(), GMIME_FORMAT_MESSAGE);
-    return TGObject<GMimeMessage>(GMime().ParserConstructMessage(parser.get(), nullptr));
+    // The stream copies the bytes.
+    TGObject<GMimeStream> stream(GMime().StreamMemNewWithBuffer(Bytes.data(), Bytes.size()));
+    return ParseMailStream(stream.get());
 }
 
 void ReadHeaderFields(GMimeMessage* Message, TReceivedMail& Mail)
@@ -115,15 +128,35 @@ TReceivedMail ReadMailHeader(std::string_view Bytes)
     return mail;
 }
 
-TReceivedMail ReadMail(std::string_view Bytes, const TMailReadOptions& Options)
+namespace {
+
+TReceivedMail ReadMessage(GMimeMessage* Message, const TMailReadOptions& Options)
 {
     TReceivedMail mail;
-    const TGObject<GMimeMessage> message = ParseMailBytes(Bytes);
-    if (!message) return mail;
-    ReadHeaderFields(message.get(), mail);
+    if (Message == nullptr) return mail;
+    ReadHeaderFields(Message, mail);
     TAttachmentWalk walk{&mail, Options.MaxAttachmentBytes};
-    GMime().MessageForeach(message.get(), CollectAttachment, &walk);
+    GMime().MessageForeach(Message, CollectAttachment, &walk);
     return mail;
+}
+
+}  // namespace
+
+TReceivedMail ReadMail(std::string_view Bytes, const TMailReadOptions& Options)
+{
+    return ReadMessage(ParseMailBytes(Bytes).get(), Options);
+}
+
+TReceivedMail ReadMailFile(int Fd, const TMailReadOptions& Options)
+{
+    InitGMimeOnce();
+    const int own = ::fcntl(Fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) throw Exception("The received mail cannot be read: " + std::string(std::strerror(errno)));
+    ::lseek(own, 0, SEEK_SET);
+    // The stream owns (and closes) its descriptor.
+    TGObject<GMimeStream> stream(GMime().StreamFsNew(own));
+    const TGObject<GMimeMessage> message = ParseMailStream(stream.get());
+    return ReadMessage(message.get(), Options);
 }
 
 }  // namespace orbenta

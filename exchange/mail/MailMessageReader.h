@@ -33,5 +33,8 @@ struct TMailReadOptions {
 TReceivedMail ReadMailHeader(std::string_view Bytes);
 // The whole mail: every MIME part that is an attachment or names a file, decoded.
 TReceivedMail ReadMail(std::string_view Bytes, const TMailReadOptions& Options = {});
+// The same for a mail in the file Fd (read from its start, left open): the mail is read from the
+// file as its parts are decoded, never whole into memory. Raises when the file cannot be read.
+TReceivedMail ReadMailFile(int Fd, const TMailReadOptions& Options = {});
 
 }  // namespace orbenta

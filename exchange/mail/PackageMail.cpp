@@ -77,7 +77,7 @@ bool SendByMail(TPhotoTransport& Transport, const TMailSendContext& Context, con
         if (byCTakt) {
             const TPatientData none;
             sent = SendToCTakt(Context.Patient ? *Context.Patient : none, recipient, subject, PackageMailBody,
-                               attachments, Context.CTaktLinkProgram);
+                               attachments);
         } else {
             sent = SendByMailMethod(Context.Parent, recipient, subject, PackageMailBody, attachments, Options);
         }

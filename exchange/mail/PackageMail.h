@@ -27,13 +27,12 @@ inline constexpr const char* PackageMailBody = "Orbenta data in attachment.";
 // "%OB% " + UserSubject, or "%OB%" alone for an empty one.
 std::string PackageMailSubject(const std::string& UserSubject);
 
-// What a send needs besides the mail: the current clinic for the user log, the open patient and
-// the C-takt link program (for entries of kind C-takt).
+// What a send needs besides the mail: the current clinic for the user log and the open patient
+// (for entries of kind C-takt).
 struct TMailSendContext {
     QWidget* Parent = nullptr;
     int32_t ClinicID = 0;
     const TPatientData* Patient = nullptr;
-    std::string CTaktLinkProgram;
 };
 
 // Whether the files of a successful send stay for the program that took them over.

@@ -40,6 +40,15 @@ QLineEdit* CfgEdit(const char* Name, QWidget* Parent)
     return edit;
 }
 
+// The items in the order of TMailSecurity.
+QComboBox* SecurityChoice(const char* Name, QWidget* Parent)
+{
+    auto* box = new QComboBox(Parent);
+    box->setObjectName(Name);
+    box->addItems({"By the port (SSL/TLS on 995 and 465, else STARTTLS)", "SSL/TLS", "STARTTLS", "None"});
+    return box;
+}
+
 QCheckBox* CfgCheck(const QString& Caption, const char* Name, QWidget* Parent)
 {
     auto* box = new QCheckBox(Caption, Parent);
@@ -106,9 +115,11 @@ TPopSmtpCfgForm::TPopSmtpCfgForm(QWidget* Owner) : QDialog(Owner), pop3_(std::ma
     PopHostEd = CfgEdit("PopHostEd", popGroup);
     PopPortEd = CfgEdit("PopPortEd", popGroup);
     PopEncryptionCb = CfgCheck(LangText(1883), "PopEncryptionCb", popGroup);
+    PopSecurityCb = SecurityChoice("PopSecurityCb", popGroup);
     popLayout->addRow(LangText(3209, ":"), PopHostEd);
     popLayout->addRow(LangText(3210, ":"), PopPortEd);
     popLayout->addRow(PopEncryptionCb);
+    popLayout->addRow("Connection security:", PopSecurityCb);
     serversLayout->addWidget(popGroup);
     auto* smtpGroup = new QGroupBox(LangText(1881), servers);
     auto* smtpLayout = new QFormLayout(smtpGroup);
@@ -122,6 +133,8 @@ TPopSmtpCfgForm::TPopSmtpCfgForm(QWidget* Owner) : QDialog(Owner), pop3_(std::ma
     smtpLayout->addRow(LangText(3210, ":"), SmtpPortEd);
     smtpLayout->addRow(SmtpAuthCb);
     smtpLayout->addRow(SmtpEncryptionCb);
+    SmtpSecurityCb = SecurityChoice("SmtpSecurityCb", smtpGroup);
+    smtpLayout->addRow("Connection security:", SmtpSecurityCb);
     smtpLayout->addRow("BCC:", BccEd);
     smtpLayout->addRow("CC:", CcEd);
     serversLayout->addWidget(smtpGroup);
@@ -229,6 +242,8 @@ bool TPopSmtpCfgForm::Load(TEMailOptions& Options)
     SmtpAuthCb->setChecked(Options.SMTPAuthentification);
     PopEncryptionCb->setChecked(Options.PopEncryption);
     SmtpEncryptionCb->setChecked(Options.SmtpEncryption);
+    PopSecurityCb->setCurrentIndex(Options.PopSecurity);
+    SmtpSecurityCb->setCurrentIndex(Options.SmtpSecurity);
     SmtpPortEd->setText(QString::number(Options.SmtpServerPort));
     BccEd->setText(QString::fromStdString(Options.SmtpBcc));
     CcEd->setText(QString::fromStdString(Options.SmtpCc));
@@ -251,6 +266,8 @@ bool TPopSmtpCfgForm::Load(TEMailOptions& Options)
     Options.SmtpServerPort = PortOf(SmtpPortEd, 25);
     Options.SMTPAuthentification = SmtpAuthCb->isChecked();
     Options.SmtpEncryption = SmtpEncryptionCb->isChecked();
+    Options.PopSecurity = PopSecurityCb->currentIndex();
+    Options.SmtpSecurity = SmtpSecurityCb->currentIndex();
     Options.SmtpBcc = BccEd->text().toStdString();
     Options.SmtpCc = CcEd->text().toStdString();
     Options.CaFile = CaFileEd->text().trimmed().toStdString();
@@ -268,7 +285,8 @@ void TPopSmtpCfgForm::CheckMail()
         pop3_->Disconnect();
         pop3_->CaFile = CaFileEd->text().trimmed().toStdString();
         ConfigurePop3(*pop3_, PopHostEd->text().toStdString(), PortOf(PopPortEd, 110), UserNameEd->text().toStdString(),
-                      PasswordEd->text().toStdString(), PopEncryptionCb->isChecked());
+                      PasswordEd->text().toStdString(), PopEncryptionCb->isChecked(),
+                      static_cast<TMailSecurity>(PopSecurityCb->currentIndex()));
         const IntfPtr<IInterface> hourGlass = AutoHourGlass();
         try {
             pop3_->Connect();
@@ -313,7 +331,8 @@ void TPopSmtpCfgForm::SendMail()
     TSmtpClient smtp;
     smtp.CaFile = CaFileEd->text().trimmed().toStdString();
     ConfigureSmtp(smtp, SmtpHostEd->text().toStdString(), PortOf(SmtpPortEd, 25), SmtpAuthCb->isChecked(),
-                  UserNameEd->text().toStdString(), PasswordEd->text().toStdString(), SmtpEncryptionCb->isChecked());
+                  UserNameEd->text().toStdString(), PasswordEd->text().toStdString(), SmtpEncryptionCb->isChecked(),
+                  static_cast<TMailSecurity>(SmtpSecurityCb->currentIndex()));
     TOutgoingMail mail;
     mail.From = options_ != nullptr ? options_->ReturnAddress : std::string();
     mail.Recipients = "<" + ToEd->text().trimmed().toStdString() + ">";

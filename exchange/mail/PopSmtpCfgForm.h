@@ -44,10 +44,12 @@ public:
     QLineEdit* PopHostEd;
     QLineEdit* PopPortEd;
     QCheckBox* PopEncryptionCb;
+    QComboBox* PopSecurityCb;
     QLineEdit* SmtpHostEd;
     QLineEdit* SmtpPortEd;
     QCheckBox* SmtpAuthCb;
     QCheckBox* SmtpEncryptionCb;
+    QComboBox* SmtpSecurityCb;
     QLineEdit* BccEd;
     QLineEdit* CcEd;
     QLineEdit* CaFileEd;

@@ -173,8 +173,7 @@ bool SendSingleFiles(ISendImagesHost& Host, const TSendTarget& Target, bool Filt
 
         const bool byCTakt = Target.Entry && Target.Entry->Kind == ekCtaktReferral;
         const std::string subject = Host.Subject();
-        const bool done = byCTakt ? SendToCTakt(Host.Patient(), Target.Entry->Addresses, subject, body, attachments,
-                                                Host.CTaktLinkProgram())
+        const bool done = byCTakt ? SendToCTakt(Host.Patient(), Target.Entry->Addresses, subject, body, attachments)
                                   : SendByMailMethod(Host.Window(), RecipientText(Target.Entry, options.EmailMode),
                                                      subject, body, attachments, options);
         if (!done) return false;
@@ -207,7 +206,6 @@ bool SendTransportPackage(ISendImagesHost& Host, const TSendTarget& Target, bool
         context.Parent = Host.Window();
         context.ClinicID = Host.ClinicID();
         context.Patient = &Host.Patient();
-        context.CTaktLinkProgram = Host.CTaktLinkProgram();
         if (!SendByMail(*transport, context, Target.Entry, Host.Subject(), *Target.Options)) return false;
         InformHandedOver(Host, *Target.Options, Target.Entry && Target.Entry->Kind == ekCtaktReferral);
         return true;

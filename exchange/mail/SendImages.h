@@ -61,7 +61,6 @@ public:
     // The program language's primary language number, the program's name and version.
     virtual int32_t PrimaryLanguage() = 0;
     virtual std::string ProgramNameAndVersion() = 0;
-    virtual std::string CTaktLinkProgram() = 0;
     // Whether the user is told that the mail program took the mail over (message 498).
     virtual bool InformWhenHandedOver() = 0;
     virtual QWidget* Window() = 0;

@@ -157,7 +157,7 @@ void TSendMailForm::Send()
     }
     client_->CaFile = options.CaFile;
     ConfigureSmtp(*client_, options.SmtpHost, options.SmtpServerPort, options.SMTPAuthentification,
-                  options.UserName, password, options.SmtpEncryption);
+                  options.UserName, password, options.SmtpEncryption, static_cast<TMailSecurity>(options.SmtpSecurity));
     TOutgoingMail mail;
     mail.From = options.ReturnAddress;
     mail.FromName = options.DisplayName;

@@ -18,12 +18,44 @@
 #include "foundation/lang/HvxLang.h"
 #include "foundation/util/CursorStack.h"
 #include "foundation/util/LogCategories.h"
+#include "foundation/util/NumberTexts.h"
+#include "model/annotations/AnnotLineSeq.h"
+#include "model/annotations/AnnotLines.h"
 #include "model/records/PhotoData.h"
 #include "platform/rtl/Format.h"
 
 namespace orbenta {
 
 namespace {
+
+// The name of a measurement as printed before its values: followed by a blank unless empty.
+std::string PrintedNamePrefix(const TAnnotItem& Item) { return Item.Text.empty() ? "" : Item.Text + " "; }
+
+// The measurements printed under an image, one line each: every measuring line with its
+// calibrated length, every endodontic file with its file, stop, actual stop and root lengths.
+std::vector<std::string> PrintedMeasurementLines(TPhotoData& Photo)
+{
+    std::vector<std::string> lines;
+    if (!Photo.Annotations) return lines;
+    TAnnotations& list = *Photo.Annotations;
+    // The lengths are those the image window shows: at the image's own pixel sizes.
+    list.Calibration = {Photo.Display.XMuPerD, Photo.Display.YMuPerD};
+    const TNumberSeparators separators = LocaleNumberSeparators();
+    const auto length = [&](double Value) { return FormatFloat("0.#", Value, separators); };
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+        TAnnotItem& item = list.Item(i);
+        if (auto* line = dynamic_cast<TAiLine*>(&item)) {
+            lines.push_back(Format("%s%s%0.1f", PrintedNamePrefix(item), GetLangStr(359),
+                                   line->GetCalibratedLength()));
+        } else if (auto* file = dynamic_cast<TAiEndoFile*>(&item)) {
+            file->UpdateLength();
+            lines.push_back(PrintedNamePrefix(item) + GetLangStr(243) + length(file->AuxLength) + " " +
+                            GetLangStr(244) + length(file->StopLength) + " " + GetLangStr(245) +
+                            length(file->RealStopLength) + " " + GetLangStr(352) + length(file->ShownLength()));
+        }
+    }
+    return lines;
+}
 
 // The pen and the rows of one job, in printer pixels.
 class TImagePageJob {
@@ -112,7 +144,7 @@ public:
     }
 
     // One image on the page, in the next free place of its row.
-    void PageLayout(const TPhotoData& Photo, const QImage& Bitmap)
+    void PageLayout(TPhotoData& Photo, const QImage& Bitmap)
     {
         const int32_t pageW = c_.PageW();
         const int32_t gap = RoundEven(pageW * 0.02);
@@ -125,6 +157,9 @@ public:
         c_.SetFont("Arial", 8);
         const int32_t th = c_.TextHeight();
         int32_t capH = 3 * th / 2;
+        const std::vector<std::string> measurements =
+            settings_.PrintPhotoNotes ? PrintedMeasurementLines(Photo) : std::vector<std::string>{};
+        capH += th * static_cast<int32_t>(measurements.size());
         if (settings_.PrintPhotoNotes && !Photo.Notes.empty()) {
             c_.SetFont("Times New Roman", 10, false, true);
             capH += c_.WrappedHeight(w, Photo.Notes);
@@ -168,6 +203,10 @@ public:
         y_ += 3 * th / 2;
         c_.DrawImage(x_, y_, w, h, Bitmap);
         y_ += th / 2 + h;
+        for (const std::string& line : measurements) {
+            c_.TextOut(x_, y_, line);
+            y_ += th;
+        }
         if (settings_.PrintPhotoNotes && !Photo.Notes.empty()) {
             c_.SetFont("Times New Roman", 10, false, true);
             c_.TextInRect(x_, y_, w, 30000, Photo.Notes);

@@ -753,13 +753,15 @@ HGLOBAL LoadForeignImageToDibOf(TForeignFile& file, bool& colour)
 
 // LoadDicomFileToDib with the image data loaded by LoadImage and the fallback reading File.
 HGLOBAL LoadDicomToDib(const std::string& fileName, const std::function<void(TImageData&)>& LoadImage,
-                       TForeignFile& File, bool& colour)
+                       TForeignFile& File, bool& colour, TDateTime& imageTime)
 {
     LogDevice("Load dicom file: " + fileName, llInfo);
     colour = false;
+    imageTime = 0;
     try {
         auto image = TImageData::Create(false);
         LoadImage(*image);
+        imageTime = image->GetMeta().GetImageTime();
         IntfPtr<IHvxMemoryIpp> buffer = image->GetIppBuffer();
         colour = buffer && IppNumChannels(buffer->GetPixelFormat()) > 1;
         if (buffer && buffer->GetPixelFormat() == IppFormat16uC1) {
@@ -784,6 +786,7 @@ HGLOBAL LoadDicomToDib(const std::string& fileName, const std::function<void(TIm
         return dib;
     } catch (const Exception& e) {
         LogDevice("Error loading Dicom file with HvxImgLib: " + e.Message, llInfo);
+        imageTime = 0;
     }
     try {
         return LoadForeignImageToDibOf(File, colour);
@@ -828,17 +831,19 @@ HGLOBAL LoadForeignImageToDib(const std::string& fileName, bool& colour)
 HGLOBAL LoadDicomFileToDib(const std::string& fileName, bool& colour)
 {
     TForeignFile file(fileName);
+    TDateTime imageTime = 0;
     return LoadDicomToDib(fileName, [&](TImageData& Image) { Image.LoadFromFile(fileName, 0, -1, true, true); }, file,
-                          colour);
+                          colour, imageTime);
 }
 
-HGLOBAL LoadDicomBytesToDib(const void* Bytes, size_t Count, const std::string& Name, bool& colour)
+HGLOBAL LoadDicomBytesToDib(const void* Bytes, size_t Count, const std::string& Name, bool& colour,
+                            TDateTime& ImageTime)
 {
     TForeignFile file(Bytes, Count);
     const auto load = [&](TImageData& Image) {
         Image.LoadFromMemory(Bytes, static_cast<int64_t>(Count), -1, true, true);
     };
-    return LoadDicomToDib(Name, load, file, colour);
+    return LoadDicomToDib(Name, load, file, colour, ImageTime);
 }
 
 }  // namespace orbenta

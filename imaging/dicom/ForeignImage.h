@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/rtl/DateTime.h"
 #include "platform/win/GlobalMemory.h"
 
 namespace orbenta {
@@ -58,6 +59,9 @@ HGLOBAL LoadForeignImageToDib(const std::string& fileName, bool& colour);
 // The image data path, else the fallback; nullptr when both fail. colour: more than one channel.
 HGLOBAL LoadDicomFileToDib(const std::string& fileName, bool& colour);
 // The same for a file's bytes already read (kept by the caller); Name names the file in the log.
-HGLOBAL LoadDicomBytesToDib(const void* Bytes, size_t Count, const std::string& Name, bool& colour);
+// ImageTime: the image time the data set names (content, else series date and time, see
+// ReadDicomImageAttributes); 0 when it names none or only the fallback reader could read it.
+HGLOBAL LoadDicomBytesToDib(const void* Bytes, size_t Count, const std::string& Name, bool& colour,
+                            TDateTime& ImageTime);
 
 }  // namespace orbenta

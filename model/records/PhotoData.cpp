@@ -359,6 +359,8 @@ std::string TPhotoData::GetDisplayId() const
 
 std::string TPhotoData::GetCreatedDateText() const
 {
+    // An image without a date (a preview of a file not stored yet) shows none, not the null date.
+    if (CreatedTime == 0) return {};
     std::string text = FormatDateTime("ddddd", CreatedTime, ProgramFormatSettings());
     if (!PhotoDataSettings().DisplayAgeInImageDate || BirthDate == 0) return text;
     uint16_t createdYear = 0, createdMonth = 0, createdDay = 0, birthYear = 0, birthMonth = 0, birthDay = 0;

@@ -253,7 +253,7 @@ public:
     // "v" and VNumber when it is not 0, else the image id without its key padding.
     std::string GetDisplayId() const;
     // The creation time as a short date; with DisplayAgeInImageDate and a birth date, followed by
-    // " (<years>-<months>)", the patient's age then.
+    // " (<years>-<months>)", the patient's age then. Empty without a creation time.
     std::string GetCreatedDateText() const;
     bool HasNotes() const { return !Notes.empty(); }
     std::string GetNotesFirstLine() const;

@@ -231,6 +231,8 @@ void TConfigComForm::BuildEmailPage(QWidget* Page)
     openreclistontrck->setObjectName("openreclistontrck");
     layout->addWidget(showtransportnoteck, 2, 0, 1, 2);
     layout->addWidget(openreclistontrck, 3, 0, 1, 2);
+    // The program keeps no list of received images to open: the stored choice is kept, not offered.
+    openreclistontrck->setVisible(false);
 
     ConfigurationLocationRadioGroup = new QGroupBox(LangText(1998), Page);
     ConfigurationLocationRadioGroup->setObjectName("ConfigurationLocationRadioGroup");

@@ -391,6 +391,7 @@ void TO3BitmapWindow::BuildCaptions() {
     }
     const TImageWindowSettings& S = Settings();
     auto Join = [this](const std::string& Part) {
+        if (Part.empty()) return;
         if (!leftCaption_.empty()) leftCaption_ += "  ";
         leftCaption_ += Part;
     };

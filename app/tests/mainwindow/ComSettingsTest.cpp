@@ -469,6 +469,27 @@ TEST_F(ComSettingsTest, AStoredOutlookMethodIsKeptUnoffered)
     EXPECT_EQ(emDirect, options->EmailModeR);
 }
 
+// There is no list of received images to open after receiving: its switch is not offered, and a
+// choice stored for it is kept by OK.
+TEST_F(ComSettingsTest, TheReceivedListSwitchIsNotOfferedAndItsStoredChoiceKept)
+{
+    StartWindow();
+    {
+        TLocalEmailOptions options;
+        bool found = false;
+        options.LoadFromStorage(found);
+        options.OpenRecListOnTr = true;
+        options.SaveToStorage();
+    }
+    ASSERT_TRUE(WithComSettings([&](TConfigComForm& Form) {
+        EXPECT_FALSE(Form.openreclistontrck->isVisibleTo(&Form));
+        EXPECT_TRUE(Form.showtransportnoteck->isVisibleTo(&Form));
+        Form.showtransportnoteck->click();
+        Form.OkBtn->click();
+    }));
+    EXPECT_TRUE(StoredOptions()->OpenRecListOnTr);
+}
+
 // The mail program's dialog: the logon box decides which session box applies, receiving answers
 // that the mail program's inbox cannot be read here, and OK keeps the options in the settings.
 TEST_F(ComSettingsTest, TheMailProgramDialogEditsItsOptions)

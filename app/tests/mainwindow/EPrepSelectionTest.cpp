@@ -34,6 +34,7 @@
 #include "exchange/mail/PhotoTransport.h"
 #include "foundation/util/SystemFolders.h"
 #include "imaging/dib/DibHelpers.h"
+#include "links/tests/programs/ProgramRecord.h"
 #include "model/fields/PocketIndex.h"
 #include "model/storage_api/DbRecordConnections.h"
 #include "viewer/status/O3StatView.h"
@@ -87,6 +88,14 @@ protected:
         std::vector<std::string> captions;
         for (const QAction* item : Menu.actions())
             captions.push_back(item->isSeparator() ? "----" : item->text().toStdString());
+        return captions;
+    }
+    // The items a user sees.
+    static std::vector<std::string> ShownCaptions(QMenu& Menu)
+    {
+        std::vector<std::string> captions;
+        for (const QAction* item : Menu.actions())
+            if (item->isVisible()) captions.push_back(item->isSeparator() ? "----" : item->text().toStdString());
         return captions;
     }
     static std::vector<std::string> LocalFiles(const QMimeData& Data)
@@ -153,28 +162,66 @@ TEST_F(EPrepSelectionTest, TheClinicMenuOffersOtherClinicsWithAddressesInGroupsO
     EXPECT_EQ(8u, Captions(*form.SendToClinicMenu()).size());
 }
 
-TEST_F(EPrepSelectionTest, TheSendMenuOffersTheFourFormatsCTaktAndTheBooksRecipients)
+// The referral items (the fixed one and the book's referral recipients) are offered only while
+// the installation lists the link program; the fixed one then hands the listed images over to it.
+TEST_F(EPrepSelectionTest, TheSendMenuOffersTheFormatsTheBooksRecipientsAndCTaktOnlyWhenListed)
 {
     {
         std::unique_ptr<TObEmailList> book = CreateEmailAddressBook(window->Controller(), false);
         ASSERT_TRUE(book->Load());
         book->AddEntry(std::make_unique<TEmailEntry>("Dr. Nord", "nord@example.org", ekSingleFilesDisplayed, "", 3));
         book->AddEntry(std::make_unique<TEmailEntry>("Labor Süd", "sued@example.org", ekTransportPgp, "key", 3));
+        book->AddEntry(std::make_unique<TEmailEntry>("Kieferchirurgie", "kc@example.org", ekCtaktReferral, "", 3));
     }
     OpenPatientWithImages();
     TEPrepSelectionForm& form = OpenForm();
-    for (int twice = 0; twice < 2; ++twice) {
+    const std::vector<std::string> formats{"Send to...\tSingle files (original)", "Send to...\tSingle files (processed)",
+                                           "Send to...\tOrbenta format", "Send to...\tOrbenta format (secure)"};
+    const std::vector<std::string> recipients{"Dr. Nord\t Single files (processed)",
+                                              "Labor Süd\t Orbenta format (secure)"};
+    const auto offered = [&] {
         form.SendToMenuPopup();
-        // The book's default entry ("@") is not offered; the direct method (the default) sends.
-        EXPECT_EQ((std::vector<std::string>{"Send to...\tSingle files (original)",
-                                            "Send to...\tSingle files (processed)",
-                                            "Send to...\tOrbenta format",
-                                            "Send to...\tOrbenta format (secure)",
-                                            "C-takt (no address)...\tSingle files (original)", "----",
-                                            "Dr. Nord\t Single files (processed)",
-                                            "Labor Süd\t Orbenta format (secure)"}),
-                  Captions(*form.SendToMenu()));
+        return ShownCaptions(*form.SendToMenu());
+    };
+    // The book's default entry ("@") is not offered; the direct method (the default) sends.
+    for (int twice = 0; twice < 2; ++twice) {
+        std::vector<std::string> expected = formats;
+        expected.push_back("----");
+        expected.insert(expected.end(), recipients.begin(), recipients.end());
+        EXPECT_EQ(expected, offered());
     }
+
+    const std::string record = temp.PathOf("ctakt.record");
+    const testing_support::TScopedEnv recordEnv("OB_ARGV_RECORD", record);
+    const testing_support::TScopedProgramList programs(temp.PathOf("etc"),
+                                                       {{"C-takt", "\"" OB_ARGV_RECORDER "\" --referral"}});
+    std::vector<std::string> expected = formats;
+    expected.push_back("C-takt (no address)...\tSingle files (original)");
+    expected.push_back("----");
+    // The book keeps its entries in name order.
+    expected.insert(expected.end(), {recipients[0], "Kieferchirurgie\t C-takt", recipients[1]});
+    EXPECT_EQ(expected, offered());
+
+    QPointer<TEPrepSelectionForm> closing = &form;
+    form.SendToMenu()->actions().at(4)->trigger();
+    const std::optional<testing_support::TProgramRecord> started = testing_support::WaitForProgramRecord(record);
+    ASSERT_TRUE(started.has_value()) << FirstBox();
+    ASSERT_EQ(5u, started->Arguments.size());
+    EXPECT_EQ("--referral", started->Arguments[0]);
+    EXPECT_EQ((std::vector<std::string>{"version=2", "removefiles=2", "caller=\"Orbenta\""}),
+              std::vector<std::string>(started->Arguments.begin() + 2, started->Arguments.end()));
+    // path="<envelope>": the envelope carries both listed images.
+    const std::string& pathArgument = started->Arguments[1];
+    ASSERT_EQ(0u, pathArgument.find("path=\""));
+    const std::string envelope = pathArgument.substr(6, pathArgument.size() - 7);
+    const std::string content = testing_support::ReadWholeFile(envelope);
+    size_t images = 0;
+    for (size_t at = content.find("<Image>"); at != std::string::npos; at = content.find("<Image>", at + 1)) ++images;
+    EXPECT_EQ(2u, images) << content.substr(0, 600);
+    EXPECT_NE(std::string::npos, content.find("<PatientLastName>Berg</PatientLastName>"));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return closing.isNull(); }, std::chrono::seconds(10)))
+        << "a referral handed over closes the window";
+    fs::remove(envelope);
 }
 
 TEST_F(EPrepSelectionTest, ADirectSendWithoutRecipientAsksForTheAddress)

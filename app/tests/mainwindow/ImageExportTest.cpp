@@ -277,9 +277,9 @@ TEST_F(ImageExportTest, TheCopyCommandPutsTheDisplayedImageOnTheClipboard)
 
 // dicom3tools' dciodvfy checks each exported IOD against the standard, the intra-oral one with its
 // coded teeth and a patient with a social security number, the photograph coded from its pixels
-// as JPEG with half-width chroma (YBR_FULL_422). Two findings remain and are allowed where they
-// apply: the patient orientation of a dental image, which the export does not know, and a stored
-// colour JPEG of full-width chroma, which passes unchanged and so is labelled YBR_FULL.
+// as JPEG with half-width chroma (YBR_FULL_422). One finding remains and is allowed where it
+// applies: a stored colour JPEG of full-width chroma, which passes unchanged and so is labelled
+// YBR_FULL. Radiographs carry their patient orientation as dental images are viewed (dcmdump).
 TEST_F(ImageExportTest, DciodvfyFindsEachIodCompleteButForTheKnownGaps)
 {
     StartWindow();
@@ -293,12 +293,17 @@ TEST_F(ImageExportTest, DciodvfyFindsEachIodCompleteButForTheKnownGaps)
         const char* Codes;  // null: the colour photograph
         const char* Command;
         const char* Iod;
-        const char* Allowed;  // the finding allowed besides the orientation
-    } iods[] = {{"pan", "ExportOriginalItem", "DXImageForProcessing", nullptr},
-                {"ceph", "ExportDisplayedItem", "DXImageForPresentation", nullptr},
-                {"11 21", "ExportDisplayedItem", "DXImageForPresentation", nullptr},
-                {nullptr, "ExportDisplayedItem", "VLPhotographicImage", nullptr},
-                {nullptr, "ExportOriginalItem", "VLPhotographicImage", "<YBR_FULL>"}};
+        const char* Allowed;      // the finding allowed
+        const char* Orientation;  // Patient Orientation, empty where the IOD has none
+    } iods[] = {{"pan", "ExportOriginalItem", "DXImageForProcessing", nullptr, "L\\F"},
+                {"ceph", "ExportDisplayedItem", "DXImageForPresentation", nullptr, "A\\F"},
+                {"11 21", "ExportDisplayedItem", "DXImageForPresentation", nullptr, "L\\F"},
+                {"16 17", "ExportDisplayedItem", "DXImageForPresentation", nullptr, "A\\F"},
+                {"36", "ExportDisplayedItem", "DXImageForPresentation", nullptr, "P\\F"},
+                {"bwl", "ExportDisplayedItem", "DXImageForPresentation", nullptr, "P\\F"},
+                {"bwr", "ExportDisplayedItem", "DXImageForPresentation", nullptr, "A\\F"},
+                {nullptr, "ExportDisplayedItem", "VLPhotographicImage", nullptr, ""},
+                {nullptr, "ExportOriginalItem", "VLPhotographicImage", "<YBR_FULL>", ""}};
     bool photoShown = false;
     int number = 0;
     for (const TIod& iod : iods) {
@@ -317,10 +322,13 @@ TEST_F(ImageExportTest, DciodvfyFindsEachIodCompleteButForTheKnownGaps)
         std::istringstream lines(result.Output);
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("Error", 0) != 0) continue;
-            const bool known = line.find("<PatientOrientation>") != std::string::npos ||
-                               (iod.Allowed != nullptr && line.find(iod.Allowed) != std::string::npos);
+            const bool known = iod.Allowed != nullptr && line.find(iod.Allowed) != std::string::npos;
             EXPECT_TRUE(known) << line;
         }
+        const auto dumped = testing_support::RunToolCapture({"dcmdump", "+P", "PatientOrientation", path});
+        const std::string expected = *iod.Orientation != 0 ? "(0020,0020) CS [" + std::string(iod.Orientation) + "]"
+                                                           : std::string("(0020,0020) CS (no value available)");
+        EXPECT_NE(std::string::npos, dumped.Output.find(expected)) << dumped.Output;
     }
 }
 

@@ -552,6 +552,47 @@ TEST_F(ImageImportDialogTest, TheSortButtonsOrderNaturallyAndKeepADirectionPerMo
     EXPECT_NE(1, ini->ReadInteger("Settings", "ImportSortDirection3", -1));
 }
 
+// A DICOM file dates its image: the imported image keeps the file's content date and time, not
+// the time the file was copied into the folder. Its 12 bits are windowed to the 8 the stored
+// image keeps. The preview of the file, not yet an image of the archive, shows no date.
+TEST_F(ImageImportDialogTest, ADicomFileKeepsItsContentDateAndThePreviewShowsNoNullDate)
+{
+    StartWithPatient();
+    const std::string path = folder + "/scan.dcm";
+    const char* const write =
+        "import importlib.util, sys\n"
+        "spec = importlib.util.spec_from_file_location('fixtures', sys.argv[1])\n"
+        "fixtures = importlib.util.module_from_spec(spec)\n"
+        "spec.loader.exec_module(fixtures)\n"
+        "fixtures.gray(sys.argv[2], 'MONOCHROME2', 16, 12)\n";
+    const auto made = testing_support::RunToolCapture({OB_PYTHON3, "-c", write, OB_DICOM_FIXTURES_SCRIPT, path});
+    ASSERT_EQ(0, made.ExitCode) << made.Output;
+    const auto dumped = testing_support::RunToolCapture({"dcmdump", "+P", "ContentDate", "+P", "BitsStored", path});
+    ASSERT_NE(std::string::npos, dumped.Output.find("(0008,0023) DA [20240229]")) << dumped.Output;
+    ASSERT_NE(std::string::npos, dumped.Output.find("(0028,0101) US 12")) << dumped.Output;
+    WithImportDialog([&](TImportForm& Form) {
+        ASSERT_EQ(std::vector<std::string>{"scan.dcm"}, Listed(Form));
+        Form.findChild<QCheckBox*>("PreviewCk")->setChecked(true);
+        SelectOnly(Form, {"scan.dcm"});
+        QListWidget* list = List(Form);
+        list->setCurrentItem(list->item(0));
+        auto* preview = Form.findChild<TO3BitmapWindow*>("PreviewWindow");
+        ASSERT_NE(nullptr, preview->GetOrgDibHandle());
+        EXPECT_EQ(std::string::npos, preview->LeftCaption().find("1899")) << preview->LeftCaption();
+        Click(Form, "ImportBtn");
+    });
+    ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
+    EXPECT_NEAR(EncodeDateTime(2024, 2, 29, 10, 30, 0, 0), Photo(0)->CreatedTime, 1.0 / 86400);
+    // X-rays are kept as JPEG by default: one 8-bit gray channel of the file's size.
+    int32_t kind = 0;
+    const std::string stored = StoredBytes(*Photo(0), kind);
+    ASSERT_EQ(1, kind);
+    const orbenta::testing::TPnm decoded = Djpeg(stored);
+    EXPECT_EQ(1, decoded.Channels);
+    EXPECT_EQ(67, decoded.Width);
+    EXPECT_EQ(45, decoded.Height);
+}
+
 // The preview shows the current file as the buttons turn it; Delete removes the selected files
 // from the folder and the list, and a folder typed once is first in the folder box next time.
 TEST_F(ImageImportDialogTest, ThePreviewTurnsWithTheButtonsAndDeleteRemovesTheSelectedFiles)

@@ -105,9 +105,9 @@ TEST_F(ImageImportFlowTest, TheImportDialogOffersEveryReadableTypeUntilTheUserPi
     EXPECT_EQ(0u, filter.find("Known file types (*.bmp *.jpg *.jpeg *.jif *.tif *.pic *.dcm *.dic *.png *.xyz)")) << filter;
 }
 
-// A DICOM file carries dates of its own; the image's date is the file's, as for every imported
-// file.
-TEST_F(ImageImportFlowTest, ADicomFileIsDatedByTheFileLikeEveryImportedFile)
+// A DICOM file carries dates of its own: the image keeps the time the file names for its content,
+// not the time the file was written to the folder.
+TEST_F(ImageImportFlowTest, ADicomFileIsDatedByTheImageTimeItNamesNotByTheFile)
 {
     StartWindow();
     OpenPatient();
@@ -120,9 +120,9 @@ TEST_F(ImageImportFlowTest, ADicomFileIsDatedByTheFileLikeEveryImportedFile)
     SetFileTime(dicom, "2021-05-04 10:11:12");
     Import(dicom);
     ASSERT_EQ(1, window->PhotoList()->Count());
-    EXPECT_NEAR(EncodeDateTime(2021, 5, 4, 10, 11, 12, 0), Photo(0)->CreatedTime, 1.0 / 86400);
+    EXPECT_NEAR(EncodeDateTime(2019, 3, 9, 10, 15, 0, 0), Photo(0)->CreatedTime, 1.0 / 86400);
     const std::string stored = StoredCreatedTime();
-    EXPECT_EQ(0u, stored.find("2021-05-04 10:11:12")) << stored;
+    EXPECT_EQ(0u, stored.find("2019-03-09 10:15:00")) << stored;
 }
 
 // A new image was never changed, and this database keeps no image tables: its properties show no

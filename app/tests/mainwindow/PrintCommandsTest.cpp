@@ -24,6 +24,7 @@
 
 #include "app/images/NewImageStore.h"
 #include "app/mainwindow/CommandStates.h"
+#include "app/mainwindow/WindowCommands.h"
 #include "app/mainwindow/ObWindow.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "exchange/print/PrintFromProfForm.h"
@@ -33,10 +34,12 @@
 #include "exchange/print/tests/PdfJudge.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "imaging/dib/DibHelpers.h"
+#include "model/annotations/AnnotLines.h"
 #include "model/fields/PocketIndex.h"
 #include "platform/rtl/DateTime.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "model/records/PhotoData.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/tests/ToolRunner.h"
 #include "viewer/lists/O3PhotoLb.h"
@@ -344,6 +347,42 @@ TEST_F(PrintCommandsTest, TheCurrentImagePrintsOnThePhotoPrinterAloneAndOnTheNor
     EXPECT_NE(std::string::npos, text.find("Image information")) << text;
     EXPECT_NE(std::string::npos, text.find("Page 1")) << text;
     EXPECT_EQ(TCupsTestServer::QueueName, computer()->ReadString("Settings", "PrinterDevice", ""));
+}
+
+// With "Print Image notes" set, the current image's measuring line and its notes are printed
+// under it, the length at the image's pixel size as the image window shows it.
+TEST_F(PrintCommandsTest, TheCurrentImagePrintsItsMeasurementsAndNotesWhenAsked)
+{
+    StartWindow();
+    {
+        // What the device settings dialog stores, read at the next start.
+        const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
+        computer->WriteBool("Settings", "PrintPhotoNotes", true);
+        computer->UpdateFile();
+    }
+    RestartProgram();
+    ASSERT_TRUE(MainSettings().PrintPhotoNotes);
+    OpenNewPatient("K12");
+    TPhotoData* red = ImportColour("red", "600x300");
+    int index = -1;
+    ASSERT_TRUE(window->PhotoList()->Find(red, index));
+    ASSERT_TRUE(window->OpenPhoto(index, true, false, false));
+    // What measuring in the image window and typing the notes leave on the record.
+    red->Notes = "Apex reached";
+    auto line = std::make_unique<TAiLine>(red->Annotations.get(), 10, 20, 410, 20);
+    line->Text = "A";
+    red->Annotations->AddItem(std::move(line));
+    ASSERT_GT(red->Display.XMuPerD, 1.0);
+    const std::string length = Format("A L=%0.1f", 400 * red->Display.XMuPerD / 1000);
+
+    PrintThrough("PrintCurrentImageItem", true);
+    const TCupsTestServer::TJob job = cups->NextJob();
+    ASSERT_FALSE(job.Output.empty()) << cups->ErrorLog();
+    const std::string text = PdfPageText(job.Sent, 1);
+    const size_t measured = text.find(length);
+    ASSERT_NE(std::string::npos, measured) << length << "\n" << text;
+    EXPECT_LT(text.find(red->GetDisplayId()), measured) << "under the image's caption\n" << text;
+    EXPECT_LT(measured, text.find("Apex reached")) << text;
 }
 
 // The status view's sheets: landscape, the header and footer, the boxes of the X-ray status

@@ -22,6 +22,9 @@
 #include "foundation/lang/HvxLang.h"
 #include "foundation/log/LogFile.h"
 #include "foundation/testing/EnglishTexts.h"
+#include "model/annotations/AnnotLineSeq.h"
+#include "model/annotations/AnnotLines.h"
+#include "model/annotations/BezCurve.h"
 #include "model/records/PhotoData.h"
 #include "platform/ui/tests/QtTestApp.h"
 
@@ -240,6 +243,49 @@ TEST_F(ImagePrintingTest, OneImageByIdPrintsWideAndALetterFillsTheSheet)
         const std::string text = PdfPageText(pdf.toStdString(), 1);
         EXPECT_EQ(c.Header, text.find("Image information") != std::string::npos) << text;
         EXPECT_EQ(c.Header, text.find("Page 1") != std::string::npos) << text;
+    }
+}
+
+// With the image notes switched on, every measuring line and endodontic file of the image is
+// printed under it with the lengths the image window shows (at the image's pixel sizes), then its
+// notes; switched off, neither. Other annotations print no line.
+TEST_F(ImagePrintingTest, TheMeasurementsAndNotesArePrintedUnderTheImageWhenAsked)
+{
+    TPhotoData& photo = host.Add(600, 300, kRed);
+    photo.Display.XMuPerD = photo.Display.YMuPerD = 100;
+    photo.Notes = "Root canal checked";
+    TAnnotations& list = *photo.Annotations;
+    auto named = std::make_unique<TAiLine>(&list, 0, 0, 300, 400);  // 500 pixels: 50 mm
+    named->Text = "A";
+    list.AddItem(std::move(named));
+    list.AddItem(std::make_unique<TAiLine>(&list, 10, 10, 10, 135));  // unnamed, 12.5 mm
+    list.AddItem(std::make_unique<TAiArrow>(&list, 0, 0, 100, 0));
+    auto curve = std::make_unique<TBezCurve>(3);
+    for (int i = 0; i < 4; ++i) curve->ControlPoints[size_t(i)] = {i * 40.0, 0, 0};
+    auto file = std::make_unique<TAiEndoFile>(&list, std::move(curve));  // stop 9.6, remaining 1.2
+    file->Text = "B";
+    file->AuxLength = 21;
+    file->RealStopLength = 19.2;
+    list.AddItem(std::move(file));
+
+    for (const bool asked : {true, false}) {
+        SCOPED_TRACE(asked ? "notes asked" : "notes not asked");
+        host.settings.PrintPhotoNotes = asked;
+        auto printer = PdfPrinter({210, 297});
+        ASSERT_EQ(1u, PrintImagesOn(*printer, host, photo.ImageId, false).size());
+        const std::string text = PdfPageText(pdf.toStdString(), 1);
+        for (const char* expected : {"A L=50.0", "L=12.5", "B FL=21 SL=9.6 ASL=19.2 CL=21.6", "Root canal checked"})
+            EXPECT_EQ(asked, text.find(expected) != std::string::npos) << expected << "\n" << text;
+        if (!asked) continue;
+        // Under the image, in the order of the list, the notes last.
+        const size_t caption = text.find(photo.GetDisplayId());
+        const size_t line = text.find("A L=50.0");
+        ASSERT_NE(std::string::npos, caption);
+        EXPECT_LT(caption, line);
+        EXPECT_LT(line, text.find("L=12.5"));
+        EXPECT_LT(text.find("L=12.5"), text.find("B FL="));
+        EXPECT_LT(text.find("B FL="), text.find("Root canal checked"));
+        EXPECT_EQ(std::string::npos, text.find("L=10.0")) << "the arrow is no measurement\n" << text;
     }
 }
 

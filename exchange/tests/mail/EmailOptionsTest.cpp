@@ -49,6 +49,9 @@ void FillOptions(TEMailOptions& o)
     o.UserPassword = "account secret";
     o.ReturnAddress = "berg@example.org";
     o.CaFile = "/etc/orbenta/mail-ca.pem";
+    o.MaxAttachmentsMB = 300;
+    o.PopSecurity = 1;
+    o.SmtpSecurity = 2;
 }
 
 void ExpectSameOptions(const TEMailOptions& a, const TEMailOptions& b)
@@ -83,6 +86,9 @@ void ExpectSameOptions(const TEMailOptions& a, const TEMailOptions& b)
     EXPECT_EQ(a.UserPassword, b.UserPassword);
     EXPECT_EQ(a.ReturnAddress, b.ReturnAddress);
     EXPECT_EQ(a.CaFile, b.CaFile);
+    EXPECT_EQ(a.MaxAttachmentsMB, b.MaxAttachmentsMB);
+    EXPECT_EQ(a.PopSecurity, b.PopSecurity);
+    EXPECT_EQ(a.SmtpSecurity, b.SmtpSecurity);
 }
 
 uint32_t ModeOf(const std::string& File)
@@ -120,6 +126,13 @@ TEST_F(MailFilesTest, MissingKeysTakeTheDefaultsAndTheReceivingMethodFollowsTheS
     EXPECT_EQ(110, o->PopPort);
     EXPECT_EQ(25, o->SmtpServerPort);
     EXPECT_EQ("", o->Password);
+    EXPECT_EQ(1024, o->MaxAttachmentsMB);
+    // A limit the mail reader cannot keep, or none at all, is the default.
+    for (const char* stored : {"0", "-5", "4096"}) {
+        settings.Put(MailAccount, GROUP_LOCALMAILSETTINGS, "DirectPOP", "MaxAttachmentsMB", stored);
+        o->Load(true);
+        EXPECT_EQ(1024, o->MaxAttachmentsMB) << stored;
+    }
 }
 
 TEST_F(MailFilesTest, EveryFieldReadsBackAndPasswordsAreStoredOnlySealedInAFileOfTheOwner)

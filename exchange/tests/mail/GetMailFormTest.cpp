@@ -8,15 +8,20 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "exchange/mail/EmailOptions.h"
@@ -136,7 +141,7 @@ protected:
     TRecordingImportHost host;
 };
 
-TEST_F(GetMailTest, OnlyPackageMailsAreImportedAndTheyAreDeletedWhenTheDialogLogsOff)
+TEST_F(GetMailTest, OnlyPackageMailsAreImportedAndEachIsDeletedOnceImported)
 {
     OB_REQUIRE_MAIL_SERVERS(servers);
     ASSERT_TRUE(servers.DeliverComposed("%OB% Berg", {Package("Berg")}));
@@ -145,7 +150,8 @@ TEST_F(GetMailTest, OnlyPackageMailsAreImportedAndTheyAreDeletedWhenTheDialogLog
     ASSERT_TRUE(servers.WaitForMails(3));
     UseServers();
     options.OpenRecListOnTr = true;
-    // While the session lasts, the server keeps every mail: the deletions wait for its end.
+    // Each imported mail is gone from the server before the next one is read: its session ends
+    // (QUIT) right after its deletion.
     std::vector<size_t> mailsDuringImports;
     host.OnImport = [&](const std::string&) { mailsDuringImports.push_back(servers.MailCount()); };
     TDialogRecorder dialogs;
@@ -154,7 +160,7 @@ TEST_F(GetMailTest, OnlyPackageMailsAreImportedAndTheyAreDeletedWhenTheDialogLog
 
     EXPECT_TRUE(dialogs.Shown.empty()) << dialogs.Shown.front().Text;
     EXPECT_EQ((std::vector<std::string>{"Berg", "Klein"}), host.Offered);
-    EXPECT_EQ((std::vector<size_t>{3, 3}), mailsDuringImports);
+    EXPECT_EQ((std::vector<size_t>{3, 2}), mailsDuringImports);
     EXPECT_EQ(std::vector<std::string>{"Befund ohne Marke"}, SubjectsLeft());
     EXPECT_EQ(1, host.ReceivedListShown);
 }
@@ -209,6 +215,79 @@ TEST_F(GetMailTest, AMailWithADamagedPackageBesideAGoodOneStaysAndIsTold)
     EXPECT_EQ(std::vector<std::string>{"%OB% mixed"}, SubjectsLeft());
 }
 
+// A proxy in front of Dovecot cuts the second download short and ends TLS in order, which the
+// mail library takes as the mail's end: that mail is told as cut off and stays on the server; the
+// mail imported before it is gone for good, and the one after it is read in a new session.
+TEST_F(GetMailTest, AMailCutOffOnTheWayIsToldAndStaysWhileTheOthersAreImportedOnce)
+{
+    OB_REQUIRE_MAIL_SERVERS(servers);
+    size_t delivered = 0;
+    for (const char* name : {"Erster", "Zweiter", "Dritter"}) {
+        ASSERT_TRUE(servers.DeliverComposed(std::string("%OB% ") + name, {Package(name)}));
+        ASSERT_TRUE(servers.WaitForMails(++delivered));
+    }
+    const std::string portFile = servers.Scratch("proxy.port");
+    QProcess proxy;
+    proxy.start("python3", {OB_MAIL_SERVERS_DIR "/cutting_pop3_proxy.py", QString::fromStdString(portFile),
+                            QString::number(servers.Pop3sPort()),
+                            QString::fromStdString(servers.Scratch("certs/server.crt")),
+                            QString::fromStdString(servers.Scratch("certs/server.key")), "2", "900"});
+    for (int i = 0; i < 500 && !std::ifstream(portFile).good(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    int proxyPort = 0;
+    std::ifstream(portFile) >> proxyPort;
+    ASSERT_GT(proxyPort, 0) << proxy.readAllStandardError().toStdString();
+    UseServers();
+    options.PopPort = proxyPort;
+    TDialogRecorder dialogs;
+
+    EXPECT_TRUE(ReceivePop3Mail(nullptr, options, host));
+
+    EXPECT_EQ((std::vector<std::string>{"Erster", "Dritter"}), host.Offered);
+    ASSERT_EQ(1u, dialogs.Shown.size());
+    EXPECT_EQ(0u, dialogs.Shown[0].Text.find("The mail \"%OB% Zweiter\" from ")) << dialogs.Shown[0].Text;
+    EXPECT_NE(std::string::npos, dialogs.Shown[0].Text.find("was cut off")) << dialogs.Shown[0].Text;
+    EXPECT_EQ(std::vector<std::string>{"%OB% Zweiter"}, SubjectsLeft());
+    proxy.kill();
+    proxy.waitForFinished();
+}
+
+// A mail larger than the options take ("MaxAttachmentsMB", here 1 MB of attachments) is told by
+// its size and not downloaded; it stays on the server, and the mails after it are read.
+TEST_F(GetMailTest, AMailOverTheSizeLimitIsToldAndStaysWithoutBeingDownloaded)
+{
+    OB_REQUIRE_MAIL_SERVERS(servers);
+    std::string noise(3 << 20, '\0');
+    std::mt19937 random(7);
+    for (char& c : noise) c = static_cast<char>(random());
+    std::ofstream(servers.Scratch("large.obd"), std::ios::binary) << noise;
+    ASSERT_TRUE(servers.DeliverComposed("%OB% large", {QString::fromStdString("large.obd=" + servers.Scratch("large.obd"))}));
+    ASSERT_TRUE(servers.WaitForMails(1));
+    ASSERT_TRUE(servers.DeliverComposed("%OB% small", {Package("Klein")}));
+    ASSERT_TRUE(servers.WaitForMails(2));
+    UseServers();
+    options.MaxAttachmentsMB = 1;
+    TDialogRecorder dialogs;
+
+    EXPECT_TRUE(ReceivePop3Mail(nullptr, options, host));
+
+    EXPECT_EQ(std::vector<std::string>{"Klein"}, host.Offered);
+    ASSERT_EQ(1u, dialogs.Shown.size());
+    EXPECT_EQ(0u, dialogs.Shown[0].Text.find("The mail \"%OB% large\" from ")) << dialogs.Shown[0].Text;
+    EXPECT_NE(std::string::npos, dialogs.Shown[0].Text.find("at 5 MB it is larger than the mails this workstation takes "
+                                                            "(\"MaxAttachmentsMB\" of section DirectPOP: 1 MB"))
+        << dialogs.Shown[0].Text;
+    EXPECT_EQ(std::vector<std::string>{"%OB% large"}, SubjectsLeft());
+    // Dovecot logs the bytes each session sent for RETR: never the large mail's.
+    const std::string log = testing_support::ReadWholeFile(servers.Scratch("dovecot/dovecot.log"));
+    const std::regex retrieved("retr=([0-9]+)/([0-9]+)");
+    int sessions = 0;
+    for (auto match = std::sregex_iterator(log.begin(), log.end(), retrieved); match != std::sregex_iterator();
+         ++match, ++sessions)
+        EXPECT_LT(std::stoll((*match)[2].str()), 1 << 20) << match->str();
+    EXPECT_GT(sessions, 0) << log;
+}
+
 TEST_F(GetMailTest, AnEmptyMailboxIsReadAndNothingIsImported)
 {
     OB_REQUIRE_MAIL_SERVERS(servers);
@@ -254,6 +333,45 @@ TEST_F(GetMailTest, ConnectAndLoginErrorsSayWhatFailedAndLeaveEveryMail)
     }
     EXPECT_TRUE(host.Offered.empty());
     EXPECT_EQ(std::vector<std::string>{"%OB% Berg"}, SubjectsLeft());
+}
+
+// The connection security of the options decides, whatever the port: SSL/TLS on Dovecot's
+// implicit port (not 995) reads the mailbox. A choice the port does not speak fails within seconds
+// and says which choice to make, rather than after the transfer time-out.
+TEST_F(GetMailTest, TheChosenConnectionSecurityIsUsedAndAWrongOneFailsSoonWithAHint)
+{
+    OB_REQUIRE_MAIL_SERVERS(servers);
+    ASSERT_TRUE(servers.DeliverComposed("%OB% Berg", {Package("Berg")}));
+    ASSERT_TRUE(servers.WaitForMails(1));
+    struct TCase {
+        const char* What;
+        int Port;
+        TMailSecurity Security;
+        const char* Hint;  // null: the mailbox is read
+    } cases[] = {
+        {"STARTTLS on the implicit port", servers.Pop3sPort(), TMailSecurity::StartTls, "choose SSL/TLS"},
+        {"SSL/TLS on the STARTTLS port", servers.Pop3Port(), TMailSecurity::SslTls, "choose STARTTLS"},
+        {"none", servers.Pop3Port(), TMailSecurity::None, "choose SSL/TLS or STARTTLS"},
+        {"SSL/TLS on the implicit port", servers.Pop3sPort(), TMailSecurity::SslTls, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        UseServers();
+        options.PopPort = c.Port;
+        options.PopSecurity = static_cast<int32_t>(c.Security);
+        TDialogRecorder dialogs;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(c.Hint == nullptr, ReceivePop3Mail(nullptr, options, host));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        if (c.Hint == nullptr) {
+            EXPECT_TRUE(dialogs.Shown.empty()) << dialogs.Shown.front().Text;
+            continue;
+        }
+        ASSERT_EQ(1u, dialogs.Shown.size());
+        EXPECT_NE(std::string::npos, dialogs.Shown[0].Text.find(c.Hint)) << dialogs.Shown[0].Text;
+    }
+    EXPECT_EQ(std::vector<std::string>{"Berg"}, host.Offered);
+    EXPECT_TRUE(SubjectsLeft().empty());
 }
 
 TEST_F(GetMailTest, SaslOverStlsAndImplicitTlsReadTheMailbox)

@@ -1,10 +1,14 @@
 // The reader of received mails: what it takes from mails that Python's email package wrote, and
 // what it does with mails that are broken or too large.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <string>
 
+#include "exchange/mail/MailFiles.h"
 #include "exchange/mail/MailMessageReader.h"
+#include "platform/rtl/SafeFileWrite.h"
 
 namespace orbenta::mail_test {
 namespace {
@@ -48,6 +52,25 @@ TEST(MailReaderTest, SenderSubjectAndAttachmentsAreDecoded)
     const TReceivedMail header = ReadMailHeader(TwoAttachmentsMail);
     EXPECT_EQ(mail.Subject, header.Subject);
     EXPECT_TRUE(header.Attachments.empty());
+}
+
+// A received mail is read from the unnamed file it was written to, whatever the file's position,
+// as from memory; the file stays open for its owner.
+TEST(MailReaderTest, AMailInAFileReadsAsInMemory)
+{
+    const TUniqueFd file = NewUnnamedMailFile();
+    const std::string mail = TwoAttachmentsMail;
+    ASSERT_EQ(0, WriteAllBytes(file.Get(), mail.data(), mail.size()));
+    TMailReadOptions options;
+    options.MaxAttachmentBytes = 6;
+    for (int twice = 0; twice < 2; ++twice) {
+        const TReceivedMail read = ReadMailFile(file.Get(), options);
+        EXPECT_EQ("%OB% Paket für Müller", read.Subject);
+        ASSERT_EQ(1u, read.Attachments.size());
+        EXPECT_EQ(std::string("\0\1\2\3\4", 5), read.Attachments[0].Bytes);
+        EXPECT_TRUE(read.AttachmentsTooLarge);
+    }
+    EXPECT_NE(-1, ::fcntl(file.Get(), F_GETFD)) << "the caller's descriptor is still open";
 }
 
 TEST(MailReaderTest, AttachmentsOverTheLimitAreLeftOutAndSaidSo)

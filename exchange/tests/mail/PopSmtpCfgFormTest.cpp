@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "exchange/mail/EmailOptions.h"
+#include "exchange/mail/MailClients.h"
 #include "exchange/mail/PopSmtpCfgForm.h"
 #include "exchange/tests/mail/MailServers.h"
 #include "exchange/tests/mail/ScriptedMailServer.h"
@@ -116,9 +118,20 @@ TEST_F(PopSmtpCfgFormTest, TheFieldsShowTheOptionsAndOkWritesWhatWasTyped)
         TypeInto(form.SmtpHostEd, "mail.example.org");
         TypeInto(form.CcEd, "");
         form.DisconnectWhenDoneCb->setChecked(false);
+        // The connection security: by the port until another is chosen.
+        for (QComboBox* security : {form.PopSecurityCb, form.SmtpSecurityCb}) {
+            EXPECT_EQ(0, security->currentIndex());
+            EXPECT_EQ((QStringList{"By the port (SSL/TLS on 995 and 465, else STARTTLS)", "SSL/TLS", "STARTTLS", "None"}),
+                      (QStringList{security->itemText(0), security->itemText(1), security->itemText(2),
+                                   security->itemText(3)}));
+        }
+        form.PopSecurityCb->setCurrentIndex(1);
+        form.SmtpSecurityCb->setCurrentIndex(2);
         form.OkBtn->click();
     });
     ASSERT_TRUE(ok);
+    EXPECT_EQ(static_cast<int32_t>(TMailSecurity::SslTls), options.PopSecurity);
+    EXPECT_EQ(static_cast<int32_t>(TMailSecurity::StartTls), options.SmtpSecurity);
     EXPECT_EQ(995, options.PopPort);
     EXPECT_TRUE(options.PopEncryption);
     EXPECT_EQ(25, options.SmtpServerPort);

@@ -34,6 +34,7 @@
 #include "foundation/tests/TestSupport.h"
 #include "foundation/util/Base64.h"
 #include "foundation/util/FileUtils.h"
+#include "foundation/util/SystemFolders.h"
 #include "model/tests/fields/FieldBytes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/tests/QtTestApp.h"
@@ -294,7 +295,9 @@ TEST_F(PackageMailServersTest, APackageSentThroughSmtpArrivesWholeInTheOtherClin
 testing_support::TScopedProgramList SendPkgProgramList(const testing_support::TTempFolder& Folder)
 {
     return testing_support::TScopedProgramList(
-        Folder.PathOf("etc"), {{"Mailer", "\"" + Folder.PathOf("mailer") + "\""}, {"Missing", "\"" + Folder.PathOf("missing") + "\""}});
+        Folder.PathOf("etc"), {{"Mailer", "\"" + Folder.PathOf("mailer") + "\""},
+                               {"Missing", "\"" + Folder.PathOf("missing") + "\""},
+                               {"C-takt", "\"" + Folder.PathOf("mailer") + "\""}});
 }
 // A fake outside mail program: records that it ran.
 std::string SendPkgFakeProgram(const testing_support::TTempFolder& Folder, const std::string& Name = "mailer")
@@ -491,7 +494,9 @@ TEST(CTaktTest, TheEnvelopeIsValidXmlWithEscapedValuesAndOneLineBase64)
     EXPECT_EQ(0u, envelope.find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Envelope LIFFVersion=\"2.1\">\r\n"));
 }
 
-TEST(CTaktTest, TheLinkProgramGetsTheEnvelopeAsOneArgumentAndKeepsItsFiles)
+// The link program is the list's entry "C-takt": its fixed arguments come first, then the
+// envelope's. Without the entry nothing is written or started and the message says where to list it.
+TEST(CTaktTest, TheListedLinkProgramGetsTheEnvelopeAsOneArgumentAndKeepsItsFiles)
 {
     testing_support::ActivateEnglishGlobTexts();
     testing_support::TTempFolder folder("ctaktlink");
@@ -500,22 +505,40 @@ TEST(CTaktTest, TheLinkProgramGetsTheEnvelopeAsOneArgumentAndKeepsItsFiles)
     TPatientData patient;
     patient.LastName = "Berg";
     TDialogRecorder dialogs;
-    ASSERT_TRUE(SendToCTakt(patient, "", "unused", "Text", {image}, program));
+    {
+        const testing_support::TScopedProgramList programs(folder.PathOf("etc"),
+                                                           {{"C-takt", "\"" + program + "\" --referral"}});
+        EXPECT_TRUE(CTaktLinkListed());
+        ASSERT_TRUE(SendToCTakt(patient, "", "unused", "Text", {image}));
+    }
     ASSERT_TRUE(SendPkgWaitFor(folder.PathOf("mailer.args")));
     const std::string args = SendPkgReadFile(folder.PathOf("mailer.args"));
-    const size_t start = args.find("path=\"");
-    ASSERT_EQ(0u, start);
-    const std::string envelope = args.substr(6, args.find('"', 6) - 6);
-    EXPECT_EQ(0u, args.find("path=\"" + envelope + "\"\nversion=2\nremovefiles=2\ncaller=\"Orbenta\"\n"));
+    const size_t start = args.find("--referral\npath=\"");
+    ASSERT_EQ(0u, start) << args;
+    const std::string envelope = args.substr(17, args.find('"', 17) - 17);
+    EXPECT_EQ(0u, args.find("--referral\npath=\"" + envelope + "\"\nversion=2\nremovefiles=2\ncaller=\"Orbenta\"\n"));
     EXPECT_TRUE(fs::exists(envelope));
     EXPECT_TRUE(fs::exists(image));
     EXPECT_EQ(std::string::npos, SendPkgReadFile(envelope).find("Participant"));
     ::unlink(envelope.c_str());
+    EXPECT_TRUE(dialogs.Shown.empty());
 
-    EXPECT_FALSE(SendToCTakt(patient, "", "", "", {image}, ""));
+    const testing_support::TScopedProgramList others(folder.PathOf("etc"), {{"Mailer", "\"" + program + "\""}});
+    EXPECT_FALSE(CTaktLinkListed());
+    const auto envelopes = [] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(SystemFolderPath(TSystemFolder::Temp)))
+            if (entry.path().extension() == ".xml") names.insert(entry.path().string());
+        return names;
+    };
+    const std::set<std::string> before = envelopes();
+    EXPECT_FALSE(SendToCTakt(patient, "", "", "", {image}));
     ASSERT_EQ(1u, dialogs.Shown.size());
-    EXPECT_EQ("Error: unable to locate the C-takt application. Is the latest version installed?",
-              dialogs.Shown[0].Text);
+    EXPECT_EQ(0u, dialogs.Shown[0].Text.find("Error: unable to locate the C-takt application. Is the latest version "
+                                             "installed?\r\n\r\nThe program \"C-takt\" is not started"))
+        << dialogs.Shown[0].Text;
+    EXPECT_NE(std::string::npos, dialogs.Shown[0].Text.find(folder.PathOf("etc/programs.allow")));
+    EXPECT_EQ(before, envelopes()) << "no envelope is left behind";
 }
 
 }  // namespace
@@ -577,7 +600,6 @@ public:
     std::optional<std::string> AskPackageFileName() override { return packageFile; }
     int32_t PrimaryLanguage() override { return 0x09; }
     std::string ProgramNameAndVersion() override { return "Orbenta 1.0"; }
-    std::string CTaktLinkProgram() override { return cTakt; }
     bool InformWhenHandedOver() override { return inform; }
     QWidget* Window() override { return nullptr; }
     void Close() override { ++Closed; }
@@ -588,7 +610,6 @@ public:
     std::set<size_t> failing;  // the images whose export fails
     bool inform = false;
     std::optional<std::string> packageFile;
-    std::string cTakt;
     std::vector<std::string> Exported;
     int Closed = 0;
 };
@@ -678,7 +699,6 @@ TEST(SendSelectionTest, TheOutsideProgramAndCTaktKeepTheFilesAndAFailedSendRemov
         options.EmailMode = emExternal;
         options.IEMailProgramPath = "\"" + c.Program + "\"";
         TFakeSelection selection;
-        selection.cTakt = c.Program;
         TDialogRecorder dialogs;
         EXPECT_EQ(c.Sent, SendSingleFiles(selection, TSendTarget{c.Entry, nullptr, &options}, false));
         EXPECT_EQ(c.Sent ? 1 : 0, selection.Closed);

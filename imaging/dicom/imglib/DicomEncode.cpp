@@ -181,6 +181,29 @@ std::string ToothCodeMeaning(const std::string& code)
            kind + " tooth";
 }
 
+// Patient Orientation (PS3.3 C.7.6.1.1.1) of a dental radiograph, the direction of its rows and
+// then of its columns, as dental images are viewed: facing the patient, the head up (columns run
+// to the feet). Rows run to the patient's left on panoramic views and front teeth; on side teeth
+// (and bitewings) towards the front on the patient's right, towards the back on the left; a
+// cephalometric image shows the profile facing right. Empty for other modalities.
+std::string DentalPatientOrientation(const std::string& modality, const std::string& positioner,
+                                     const std::string& laterality, const std::string& anatomicCodes)
+{
+    if (modality == "PX") return "L\\F";
+    if (modality == "DX") return positioner == "CEPHALOSTAT" ? "A\\F" : "L\\F";
+    if (modality != "IO") return {};
+    if (laterality == "R") return "A\\F";
+    if (laterality == "L") return "P\\F";
+    // The first tooth decides: Universal 1-5 and 28-32 lie on the right side, 12-21 on the left.
+    const std::string first = anatomicCodes.substr(0, anatomicCodes.find(','));
+    if (!ToothCodeMeaning(first).empty()) {
+        const int universal = (std::stoi(first.substr(4)) - 200) / 10;
+        if (universal <= 5 || universal >= 28) return "A\\F";
+        if (universal >= 12 && universal <= 21) return "P\\F";
+    }
+    return "L\\F";
+}
+
 // The items of a code sequence for comma-separated SNOMED code values; a code this encoder has no
 // name for is its own meaning.
 std::string AnatomicCodeItems(const std::string& codes)
@@ -461,7 +484,8 @@ OB_IMGLIB_API int DicomEncode(const char* implementationClassUid, const char* im
         ds.Element(0x00200010, "SH", "");
         ds.Element(0x00200011, "IS", "1");
         ds.Element(0x00200013, "IS", "1");
-        ds.Element(0x00200020, "CS", "");
+        ds.Element(0x00200020, "CS",
+                   DentalPatientOrientation(Text(modality), Text(positionerType), Text(laterality), Text(anatomicCodes)));
         ds.Element(0x00200062, "CS", Cut(Text(laterality), 16));
         ds.U16(0x00280002, static_cast<uint16_t>(samplesPerPixel));
         ds.Element(0x00280004, "CS", coded.Photometric);

@@ -179,12 +179,14 @@ TEST_F(ImageWindow, GrabOrgDibHandleHandsTheImageOver) {
 TEST_F(ImageWindow, CaptionsNameFiltersZoomAndLevels) {
     TO3BitmapWindow& W = MakeWindow(300, 200);
     auto R = Record(TPhotoData::DefaultFlags | PhotoFlagInvert | PhotoFlagSharpen);
+    R->CreatedTime = EncodeDate(2024, 2, 29);
     W.SetDibHandle(GrayDib(60, 40), R.get(), false, true);
     W.LastPoint = {150, 100};
     W.SetZoom(false, 1.5f);
     W.grab();
     EXPECT_EQ(GetLangStr(256) + " " + GetLangStr(393) + " " + GetLangStr(255) + " 150%", W.RightCaption());
     EXPECT_EQ("NEG SHARP Zoom 150%", W.RightCaption());
+    ASSERT_FALSE(R->GetCreatedDateText().empty());
     EXPECT_EQ("v7  " + R->GetCreatedDateText(), W.LeftCaption());
 
     R->Flags = TPhotoData::DefaultFlags | PhotoFlagMedian | PhotoFlagClaheFilter;
@@ -196,6 +198,11 @@ TEST_F(ImageWindow, CaptionsNameFiltersZoomAndLevels) {
     W.grab();
     EXPECT_EQ("MF Clahe C70 B60 G-0.5", W.RightCaption());
     EXPECT_EQ("v7  " + R->GetCreatedDateText() + "  first line", W.LeftCaption());
+
+    // Without a date the caption names none, not the null date.
+    R->CreatedTime = 0;
+    W.grab();
+    EXPECT_EQ("v7  first line", W.LeftCaption());
 }
 
 TEST_F(ImageWindow, DocumentsFitTheWidthAndScrollOnlyVertically) {
