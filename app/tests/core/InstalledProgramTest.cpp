@@ -227,6 +227,7 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
                              "lib/orbenta/libObPluginBoundary.so",
                              "lib/orbenta/MxSensRemote.so", "lib/orbenta/MxSensDigora.so",
                              "lib/orbenta/MxSensCygnus3.so", "lib/orbenta/MxSensCygnus4.so", "lib/orbenta/MxSensRsv.so",
+                             "lib/orbenta/Drivers/ObDrvAcqProgeny.so",
                              "share/orbenta/Orbenta.ini", "share/orbenta/orbenta.svg", "share/applications/orbenta.desktop",
                              "share/icons/hicolor/scalable/apps/orbenta.svg",
                              "share/orbenta/help/Orbenta_enu/index.html",
@@ -241,8 +242,9 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
 {
     const std::string package = "lib/orbenta/Drivers/ObDrvAcqBaseProbe.so";
     const std::string vendor = "lib/orbenta/vendor/ObFakeSdk/libObFakeSdk.so";
-    // The RSV module's fake sensor-box SDKs, in their SDKs' folders.
-    const std::vector<std::string> boxes = {"lib/orbenta/vendor/rsvhd/librsvhd.so", "lib/orbenta/vendor/rsvusb/librsvusb.so"};
+    // The fake sensor-box SDKs of the RSV module and of the MPSe box, in their SDKs' folders.
+    const std::vector<std::string> boxes = {"lib/orbenta/vendor/rsvhd/librsvhd.so", "lib/orbenta/vendor/rsvusb/librsvusb.so",
+                                            "lib/orbenta/vendor/mps4/MPS4Protocol.so"};
     EXPECT_FALSE(fs::exists(Prefix() + "/" + package));
     EXPECT_FALSE(fs::exists(Prefix() + "/" + vendor));
     for (const std::string& box : boxes) EXPECT_FALSE(fs::exists(Prefix() + "/" + box)) << box;

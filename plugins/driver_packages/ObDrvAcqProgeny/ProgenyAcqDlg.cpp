@@ -212,8 +212,9 @@ void TProgenyAcqDlg::ImageReceived(const uint16_t* Data, double PixelSizeX, doub
                                    int32_t Width, int32_t CcdType)
 {
     const std::unique_ptr<TObImageData> image = TObImageData::Create();
-    // The box's rows come bottom-up with 12 significant bits: upright and spread over 16 bits.
-    image->LoadRawFromBuffer(Data, IppFormat16uC1, Width, Height, Width * 2, kSignificantBits - 1, true);
+    // The box's rows come bottom row first, as the image buffer keeps them, with 12 significant
+    // bits: spread over 16 bits.
+    image->LoadRawFromBuffer(Data, IppFormat16uC1, Width, Height, Width * 2, kSignificantBits - 1, false);
     TImageDataCore& core = image->GetCore();
     core.SetPrecision(16);
     core.SetOrgPrecision(16);
