@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -31,6 +32,7 @@
 #include "platform/tests/TestSupport.h"
 #include "platform/ui/tests/QtTestApp.h"
 #include "platform/win/DynamicLibrary.h"
+#include "plugins/driver_packages/common/tests/PackageDialogDriver.h"
 #include "plugins/driver_packages/common/tests/PackageTestDoubles.h"
 #include "plugins/xray_modules/MxSensCygnus4/Mps4Driver.h"
 #include "plugins/xray_modules/MxSensCygnus4/tests/FakeMps4Box.h"
@@ -43,33 +45,10 @@ using MxSensCygnus4::test::TFakeMps4Box;
 using MxSensCygnus4::test::TFakeMps4BoxFunction;
 using ObDrvAcqBase::testing::TFakeAcquisitionMgr;
 using ObDrvAcqBase::testing::TFakeAppIntf;
+using ObDrvAcqBase::testing::WithModalDialog;
 using orbenta::testing::ProcessEventsUntil;
 
 constexpr int32_t kWidth = 6, kHeight = 4;
-
-// Runs Body on the modal dialog named Name that Command opens (Close: the button pressed
-// afterwards, none to leave it to the dialog).
-bool WithModalDialog(const std::function<void()>& Command, const char* Name, const std::function<void(QDialog&)>& Body,
-                     const char* Close = nullptr)
-{
-    bool ran = false;
-    int polls = 0;
-    std::function<void()> poll = [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if ((dialog == nullptr || !dialog->isVisible() || dialog->objectName() != Name) && ++polls < 3000) {
-            QTimer::singleShot(10, poll);
-            return;
-        }
-        ran = true;
-        ASSERT_NE(nullptr, dialog);
-        ASSERT_EQ(Name, dialog->objectName().toStdString());
-        Body(*dialog);
-        if (Close != nullptr && dialog->isVisible()) dialog->findChild<QPushButton*>(Close)->click();
-    };
-    QTimer::singleShot(10, poll);
-    Command();
-    return ran;
-}
 
 // Bottom-up rows of 12-bit samples, each its own value.
 std::vector<uint16_t> Samples()
@@ -254,6 +233,16 @@ TEST_F(ProgenyPackageTest, ACloseWhileTheSensorWaitsForTheXrayStopsTheBoxFirst)
                                 [&](QDialog& Dialog) {
                                     ASSERT_TRUE(ProcessEventsUntil([&] { return Count("Capture 0") == 1; },
                                                                    std::chrono::seconds(10)));
+                                    // Armed: the state viewer tells state and status.
+                                    Dialog.findChild<QToolButton*>("StateViewerBtn")->click();
+                                    auto* viewer = Dialog.findChild<QDialog*>("Mps4StateForm");
+                                    ASSERT_NE(nullptr, viewer);
+                                    EXPECT_TRUE(viewer->isVisible());
+                                    const QLabel* state = viewer->findChild<QLabel*>("StateLabel");
+                                    EXPECT_TRUE(ProcessEventsUntil(
+                                        [&] { return state->text() == "Waiting for capture / Ready for x-ray"; },
+                                        std::chrono::seconds(5)))
+                                        << state->text().toStdString();
                                     // The box takes its time to close: the dialog stays until it has.
                                     box_->Answers = false;
                                     Dialog.findChild<QPushButton*>("bnClose")->click();
@@ -268,6 +257,40 @@ TEST_F(ProgenyPackageTest, ACloseWhileTheSensorWaitsForTheXrayStopsTheBoxFirst)
                                 }));
     EXPECT_FALSE(result);
     EXPECT_TRUE(mgr->Images.empty());
+}
+
+TEST_F(ProgenyPackageTest, ANewAddressFromTheSettingsButtonStopsTheArmedBoxAndTheNextStartOpensASessionThere)
+{
+    InstallComponent();
+    box_->Statuses = {"IDLE", "WAITXRAY", "", "IDLE", "WAITXRAY", ""};
+    const IntfPtr<TFakeAcquisitionMgr> mgr = MakeIntf<TFakeAcquisitionMgr>();
+    QWidget parent;
+    ASSERT_TRUE(WithModalDialog([&] { Driver()->Acquire(nullptr, &parent, mgr.get()); }, "ProgenyAcqDlg",
+                                [&](QDialog& Dialog) {
+                                    ASSERT_TRUE(ProcessEventsUntil([&] { return Count("Capture 0") == 1; },
+                                                                   std::chrono::seconds(10)));
+                                    ASSERT_TRUE(WithModalDialog(
+                                        [&] { Dialog.findChild<QToolButton*>("SettingsBtn")->click(); }, "ProgenyCfgDlg",
+                                        [&](QDialog& Settings) {
+                                            Settings.findChild<QLineEdit*>("HostIPEdit")->setText("10.9.9.9");
+                                        },
+                                        "OKBtn"));
+                                    // Armed: the box is stopped and back at rest; the user starts again.
+                                    Dialog.findChild<QToolButton*>("StateViewerBtn")->click();
+                                    auto* state = Dialog.findChild<QDialog*>("Mps4StateForm")->findChild<QLabel*>("StateLabel");
+                                    EXPECT_TRUE(ProcessEventsUntil(
+                                        [&] { return state->text().startsWith("Session started"); }, std::chrono::seconds(5)))
+                                        << state->text().toStdString();
+                                    EXPECT_EQ(1u, Count("SendClose"));
+                                    EXPECT_EQ(0u, Count("StopSession"));
+                                    Dialog.findChild<QToolButton*>("StartBtn")->click();
+                                    EXPECT_TRUE(ProcessEventsUntil([&] { return Count("Capture 0") == 2; },
+                                                                   std::chrono::seconds(10)));
+                                    EXPECT_EQ(1u, Count("StopSession"));
+                                    EXPECT_EQ(1u, Count("StartSession 10.9.9.9:104 1000"));
+                                },
+                                "bnClose"));
+    EXPECT_EQ("10.9.9.9", Driver()->GetDriverSettings()->GetString("HostIP", ""));
 }
 
 }  // namespace
