@@ -1,6 +1,8 @@
 // ObDrvAcqProgeny: the driver package of the Progeny intra-oral sensors. Its still-image driver
-// "Progeny" takes MPSe and VisionDX sensors through the network sensor box.
+// "Progeny" takes MPSe and VisionDX sensors through the network sensor box, its driver
+// "CygnusRay" the Cygnus Ray sensors through the maker's capture library.
 #include "platform/win/PluginNote.h"
+#include "plugins/driver_packages/ObDrvAcqProgeny/CygnusRayAcquireDriver.h"
 #include "plugins/driver_packages/ObDrvAcqProgeny/ProgenyDriver.h"
 #include "plugins/driver_packages/common/DriverPackage.h"
 
@@ -17,6 +19,7 @@ public:
         : TDriverPackage(AppIntf, Settings)
     {
         AddDriver(MakeIntf<TProgenyDriver>(this));
+        AddDriver(MakeIntf<TCygnusRayAcquireDriver>(this));
         AddLanguageSection("progeny");
     }
 
