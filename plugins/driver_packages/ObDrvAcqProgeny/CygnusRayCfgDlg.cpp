@@ -17,7 +17,7 @@
 #include <optional>
 
 #include "acquisition/loader/VendorLibrary.h"
-#include "foundation/base/AppMessageDlg.h"
+#include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "platform/rtl/Format.h"
 #include "plugins/driver_packages/ObDrvAcqProgeny/CygnusRayAcquireDriver.h"
@@ -155,8 +155,7 @@ void TCygnusRayCfgDlg::accept()
     };
     for (const auto& check : checks) {
         if (check.Valid) continue;
-        AppMessageDlg(Format("'%s' is not a valid integer value", check.Edit->text().toStdString()),
-                      TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        ShowWarningMsg(Format("'%s' is not a valid integer value", check.Edit->text().toStdString()));
         check.Edit->setFocus();
         return;
     }

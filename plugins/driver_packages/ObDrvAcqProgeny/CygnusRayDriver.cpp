@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "acquisition/loader/VendorLibrary.h"
-#include "foundation/base/AppMessageDlg.h"
+#include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/util/LogCategories.h"
 #include "platform/rtl/Format.h"
@@ -49,10 +49,10 @@ TCygnusRayEnvironment InstalledCygnusRayEnvironment()
     environment.LibraryPath = (std::filesystem::path(VendorSdkFolder(Ccd38SdkName)) / Ccd38LibraryFileName).string();
     // Counted from a day in, so that no tick is ever 0.
     environment.Now = [] { return MxSensCygnus4::SteadyMilliseconds() + 86'400'000; };
-    environment.ShowWait = ObDrvAcqBase::ShowWaitBusy;
-    environment.ShowError = [](const std::string& Text) {
-        AppMessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+    environment.ShowActivatingWait = [](int32_t Milliseconds) {
+        ObDrvAcqBase::ShowWaitBusy(GetLangStr(LangActivatingSensor), Milliseconds);
     };
+    environment.ShowError = [](const std::string& Text) { ShowErrorMsg(Text); };
     return environment;
 }
 
@@ -180,7 +180,7 @@ bool TCygnusRayDriver::Arm()
         const int64_t elapsed = static_cast<int64_t>(environment_.Now() - lastImageTime_);
         if (elapsed < HoldOffTime) {
             const int64_t rest = std::min<int64_t>(HoldOffTime - elapsed, 60000);
-            environment_.ShowWait(GetLangStr(LangActivatingSensor), static_cast<int32_t>(rest));
+            environment_.ShowActivatingWait(static_cast<int32_t>(rest));
         }
         lastImageTime_ = 0;
     }

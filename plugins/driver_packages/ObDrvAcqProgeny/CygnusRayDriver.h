@@ -41,7 +41,8 @@ struct TCygnusRayEnvironment {
     std::string LibraryPath;
     // Milliseconds of a monotonic clock; never 0.
     std::function<uint64_t()> Now;
-    std::function<void(const std::string& Text, int32_t Milliseconds)> ShowWait;
+    // The wait box "Activating sensor" for Milliseconds.
+    std::function<void(int32_t Milliseconds)> ShowActivatingWait;
     std::function<void(const std::string& Text)> ShowError;
 };
 
