@@ -242,9 +242,11 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
 {
     const std::string package = "lib/orbenta/Drivers/ObDrvAcqBaseProbe.so";
     const std::string vendor = "lib/orbenta/vendor/ObFakeSdk/libObFakeSdk.so";
-    // The fake sensor-box SDKs of the RSV module and of the MPSe box, in their SDKs' folders.
+    // The fake sensor-box SDKs of the RSV module and of the MPSe box and the fake capture library
+    // of the Cygnus Ray sensor, in their SDKs' folders.
     const std::vector<std::string> boxes = {"lib/orbenta/vendor/rsvhd/librsvhd.so", "lib/orbenta/vendor/rsvusb/librsvusb.so",
-                                            "lib/orbenta/vendor/mps4/MPS4Protocol.so"};
+                                            "lib/orbenta/vendor/mps4/MPS4Protocol.so",
+                                            "lib/orbenta/vendor/ccd38if/libccd38if.so"};
     EXPECT_FALSE(fs::exists(Prefix() + "/" + package));
     EXPECT_FALSE(fs::exists(Prefix() + "/" + vendor));
     for (const std::string& box : boxes) EXPECT_FALSE(fs::exists(Prefix() + "/" + box)) << box;
