@@ -232,6 +232,7 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
                              "lib/orbenta/MxSensHamamatsu.so", "lib/orbenta/MxSensVistaScanD.so",
                              "lib/orbenta/MxSensIon.so", "lib/orbenta/MxSensAjat.so",
                              "lib/orbenta/MxSensNewTom.so", "lib/orbenta/MxSensMpdx.so",
+                             "lib/orbenta/Drivers/ObDrvAcqProgeny.so",
                              "share/orbenta/Orbenta.ini", "share/orbenta/orbenta.svg", "share/applications/orbenta.desktop",
                              "share/icons/hicolor/scalable/apps/orbenta.svg",
                              "share/orbenta/help/Orbenta_enu/index.html",
@@ -246,13 +247,15 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
 {
     const std::string package = "lib/orbenta/Drivers/ObDrvAcqBaseProbe.so";
     const std::string vendor = "lib/orbenta/vendor/ObFakeSdk/libObFakeSdk.so";
-    // The modules' fake vendor libraries, in their SDKs' folders.
+    // The modules' and packages' fake vendor libraries, in their SDKs' folders.
     const std::vector<std::string> boxes = {"lib/orbenta/vendor/rsvhd/librsvhd.so", "lib/orbenta/vendor/rsvusb/librsvusb.so",
                                             "lib/orbenta/vendor/hamamatsu-dcam/libDCamLIB.so",
                                             "lib/orbenta/vendor/hamamatsu-dcam/libDCamImg.so",
                                             "lib/orbenta/vendor/hamamatsu-cmos/libCMOS_USB.so",
                                             "lib/orbenta/vendor/newtom/ob_fake_nnt_bridge",
-                                            "lib/orbenta/vendor/mpdx/libMPDxUSB.so"};
+                                            "lib/orbenta/vendor/mpdx/libMPDxUSB.so",
+                                            "lib/orbenta/vendor/mps4/MPS4Protocol.so",
+                                            "lib/orbenta/vendor/ccd38if/libccd38if.so"};
     EXPECT_FALSE(fs::exists(Prefix() + "/" + package));
     EXPECT_FALSE(fs::exists(Prefix() + "/" + vendor));
     for (const std::string& box : boxes) EXPECT_FALSE(fs::exists(Prefix() + "/" + box)) << box;

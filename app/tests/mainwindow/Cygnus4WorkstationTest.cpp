@@ -53,7 +53,7 @@ protected:
     {
         StartWindow();
         const std::string plugins = temp.PathOf("plugins");
-        const std::string vendor = plugins + "/vendor/MPS4";
+        const std::string vendor = plugins + "/vendor/mps4";
         fs::create_directories(vendor);
         fs::permissions(plugins + "/vendor", fs::perms(0755));
         fs::copy_file(OB_MX_SENS_CYGNUS4_LIBRARY, plugins + "/MxSensCygnus4.so");

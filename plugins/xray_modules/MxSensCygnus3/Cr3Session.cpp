@@ -45,20 +45,6 @@ void Log(const std::string& Text) { LogDevice(Text, 1); }
 
 void ErrorBox(const std::string& Text) { AppMessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0); }
 
-// The ten entry points, resolved by name when the library is loaded.
-struct TCcd38Entries {
-    TCcd38Call StartSession = nullptr;
-    TCcd38Call EndSession = nullptr;
-    TCcd38Call CancelPendingCaptures = nullptr;
-    TCcd38TestAndSimulation ControlTestAndSimulation = nullptr;
-    TCcd38CaptureParameters GetCaptureParameters = nullptr;
-    TCcd38CaptureParameters SetCaptureParameters = nullptr;
-    TCcd38ExtendedParameters GetExtendedCaptureParameters = nullptr;
-    TCcd38CaptureWithPostMessage CaptureBitmapWithPostMessage = nullptr;
-    TCcd38CaptureWithPostMessage CaptureRawImageWithPostMessage = nullptr;
-    TCcd38CaptureWithEventSignal CaptureRawImageWithEventSignal = nullptr;
-};
-
 struct TCr3SessionState {
     void* Library = nullptr;
     TCcd38Entries Entries;
@@ -82,29 +68,6 @@ TCr3SessionState& Session()
 }
 
 uint64_t Now() { return Cr3Environment().Now(); }
-
-template <class Entry>
-bool Resolve(void* Library, const char* Name, Entry& Target)
-{
-    Target = reinterpret_cast<Entry>(::dlsym(Library, Name));
-    return Target != nullptr;
-}
-
-bool ResolveEntries(void* Library, TCcd38Entries& E)
-{
-    bool all = true;
-    all &= Resolve(Library, "CCD38LibStartSession", E.StartSession);
-    all &= Resolve(Library, "CCD38LibEndSession", E.EndSession);
-    all &= Resolve(Library, "CCD38LibCancelPendingCaptures", E.CancelPendingCaptures);
-    all &= Resolve(Library, "CCD38LibControlTestAndSimulation", E.ControlTestAndSimulation);
-    all &= Resolve(Library, "CCD38LibGetCaptureParameters", E.GetCaptureParameters);
-    all &= Resolve(Library, "CCD38LibSetCaptureParameters", E.SetCaptureParameters);
-    all &= Resolve(Library, "CCD38LibGetExtendedCaptureParameters", E.GetExtendedCaptureParameters);
-    all &= Resolve(Library, "CCD38LibCaptureBitmapWithPostMessage", E.CaptureBitmapWithPostMessage);
-    all &= Resolve(Library, "CCD38LibCaptureRawImageWithPostMessage", E.CaptureRawImageWithPostMessage);
-    all &= Resolve(Library, "CCD38LibCaptureRawImageWithEventSignal", E.CaptureRawImageWithEventSignal);
-    return all;
-}
 
 void Unload(TCr3SessionState& S)
 {
@@ -134,44 +97,6 @@ struct TCloseAtUnload {
         if (Session().Library != nullptr) Cr3CloseSession();
     }
 } g_closeAtUnload;
-
-// An image block of the library: its header block and the pixel block it still names.
-void FreeImageBlock(HMXBLOCK Image)
-{
-    if (Image == nullptr) return;
-    if (auto* header = static_cast<TCr3CaptureHeader*>(MxBlockLock(Image))) {
-        if (MxBlockSize(Image) >= sizeof(TCr3CaptureHeader)) MxBlockFree(std::exchange(header->ImageData, nullptr));
-        MxBlockUnlock(Image);
-    }
-    MxBlockFree(Image);
-}
-
-// The image's 16-bit pixels, when the header names a pixel block that holds them all.
-bool TakePixels(TCr3CaptureHeader& Header, std::vector<uint16_t>& Pixels)
-{
-    HMXBLOCK block = std::exchange(Header.ImageData, nullptr);
-    bool complete = false;
-    if (const auto* bytes = static_cast<const uint8_t*>(MxBlockLock(block))) {
-        const int64_t size = static_cast<int64_t>(MxBlockSize(block));
-        int64_t pixelBytes = 0;
-        try {
-            pixelBytes = Header.Width > 0 && Header.Height > 0
-                             ? CheckedPixelBufferSize(Header.Width, Header.Height, 2, "Cygnus image")
-                             : 0;
-        } catch (const std::exception&) {
-            pixelBytes = 0;
-        }
-        complete = pixelBytes > 0 && Header.OffsetToData >= 0 && Header.OffsetToData <= size &&
-                   pixelBytes <= size - Header.OffsetToData;
-        if (complete) {
-            Pixels.resize(static_cast<size_t>(pixelBytes / 2));
-            std::memcpy(Pixels.data(), bytes + Header.OffsetToData, static_cast<size_t>(pixelBytes));
-        }
-        MxBlockUnlock(block);
-    }
-    MxBlockFree(block);
-    return complete;
-}
 
 void LogImage(const TCr3CaptureHeader& H, uintptr_t ImageData)
 {
@@ -231,13 +156,7 @@ void ApplySensorTypeFilters(HGLOBAL& Dib, double& PixelSize, const TCr3SensorTyp
     }
 }
 
-void ShowCaptureProblem(const TCr3CaptureHeader& H)
-{
-    ErrorBox(Format("Error: Cygnus image acquisition was ready but had a problem:\r\nCC=%d (0x%s, %s)\r\nLE=%d (0x%s, "
-                    "%s)\r\nDTC=%d (0x%s)",
-                    H.CompletionCode, IntToHex(H.CompletionCode, 8), Cr3ErrorText(H.CompletionCode), H.LastError,
-                    IntToHex(H.LastError, 8), SysErrorMessage(H.LastError), H.DataTypeCode, IntToHex(H.DataTypeCode, 4)));
-}
+void ShowCaptureProblem(const TCr3CaptureHeader& H) { ErrorBox(Ccd38CaptureProblemText(H)); }
 
 }  // namespace
 
@@ -247,33 +166,6 @@ std::string Cr3StateName(int32_t State)
                                         "cs_exposenow", "cs_gotimage", "cs_poweroff"};
     if (State >= 0 && State <= cs_poweroff) return names[State];
     return std::to_string(State);
-}
-
-std::string Cr3ErrorText(int32_t Code)
-{
-    static const char* const texts[] = {
-        "Capture complete with no Errors",
-        "Capture failure",
-        "Request didn't have \"wait\" set",
-        "The capture request was canceled",
-        "Failed buffer allocation or lock",
-        "File output was canceled",
-        "Failed to open the output file",
-        "The capture Session was aborted because the driver wasn't opened sucessfully",
-        "The capture Session was aborted because a parameter wasn't set successfully",
-        "The ReadFile call Failed",
-        "Bad parameter to the test and simulation control entry Point",
-        "Bad parameter given to the unit test function",
-        "Timeout waiting for the Command shift register to Clear",
-        "Timeout waiting for the data FIFO to Clear",
-        "Timeout waiting for data interrupts",
-        "Unknown unit test status",
-        "No CCD38 Module cabled to the driver module",
-    };
-    if (Code == 1) return "Capture hasn't finished";
-    if (Code == 2) return "Capture hasn't started";
-    if (Code <= 0 && Code >= -16) return texts[-Code];
-    return "unknown error code: " + std::to_string(Code);
 }
 
 TCr3Environment DefaultCr3Environment()
@@ -326,7 +218,7 @@ bool Cr3OpenSession()
         ErrorBox(VendorLibraryProblem(Cr3Environment().LibraryPath, reason));
         return false;
     }
-    if (!ResolveEntries(S.Library, S.Entries)) {
+    if (!Ccd38ResolveEntries(S.Library, S.Entries).empty() || S.Entries.GetExtendedCaptureParameters == nullptr) {
         Unload(S);
         ErrorBox(VendorLibraryProblem(Cr3Environment().LibraryPath, "entry points are missing"));
         return false;
@@ -370,7 +262,7 @@ void Cr3FreeCaptureBuffers()
 {
     TCr3SessionState& S = Session();
     S.CaptureEvent.reset();
-    FreeImageBlock(std::exchange(S.EventImageHandle, nullptr));
+    Ccd38FreeImageBlock(std::exchange(S.EventImageHandle, nullptr));
 }
 
 void Cr3CancelCaptures(bool CheckResult)
@@ -490,14 +382,14 @@ HGLOBAL Cr3GetImage(HMXBLOCK ImageHandle, double& PixelSize)
             imageData = reinterpret_cast<uintptr_t>(header.ImageData);
             if (header.CompletionCode >= 0 && header.LastError == 0 && header.DataTypeCode == Ccd38RawImageDataType) {
                 // Taken over and freed here: the header no longer names it.
-                complete = TakePixels(header, pixels);
+                complete = Ccd38TakePixels(header, pixels);
                 stored->ImageData = nullptr;
             }
         }
         MxBlockUnlock(source);
     }
     // A posted image is freed now; the event's image stays until the capture buffers are freed.
-    if (ImageHandle != nullptr) FreeImageBlock(ImageHandle);
+    if (ImageHandle != nullptr) Ccd38FreeImageBlock(ImageHandle);
 
     if (!haveHeader) {
         ErrorBox("Error: Cygnus image acquisition was ready but gave no image");

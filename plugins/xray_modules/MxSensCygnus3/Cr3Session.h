@@ -16,6 +16,7 @@
 #include "acquisition/interfaces/MxBlock.h"
 #include "platform/win/GlobalMemory.h"
 #include "plugins/xray_modules/MxSensCygnus3/Ccd38Intf.h"
+#include "plugins/xray_modules/MxSensCygnus3/Ccd38Library.h"
 
 namespace orbenta::MxSensCygnus3 {
 
@@ -30,8 +31,6 @@ enum TCr3State : int32_t {
 
 // "cs_loaded" and the like; the decimal number for any other value.
 std::string Cr3StateName(int32_t State);
-// The text of a result code of the library ("unknown error code: 7" for codes it has no text for).
-std::string Cr3ErrorText(int32_t Code);
 
 // The image processing of one sensor type.
 struct TCr3SensorTypeSettings {

@@ -21,7 +21,6 @@
 #include "foundation/util/NumberTexts.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/win/PluginNote.h"
 #include "plugins/xray_modules/MxSensCygnus3/Cygnus3Module.h"
 #include "plugins/xray_modules/common/PluginHost.h"
 #include "plugins/xray_modules/common/SuperFilterTrackBars.h"
@@ -96,15 +95,6 @@ double ReadDecimal(const QLineEdit* Edit) { return StrToFloatCommaDef(Edit->text
 constexpr std::array<int, Cr3SensorTypeCount> kPageOrder = {0, 2, 1};
 
 }  // namespace
-
-std::string FileVersionText(const std::string& Path)
-{
-    const std::string name = std::filesystem::path(Path).filename().string();
-    std::string error;
-    if (const std::optional<TPluginNote> note = ReadPluginNote(Path, error))
-        return name + ": \"" + note->Description + "\", version " + note->Version;
-    return Format("%s: (no versioninfo)", name);
-}
 
 TCygnus3SensorCfgFrame::TCygnus3SensorCfgFrame(QWidget* Owner) : TXrayDeviceInstanceCfgFrame(Owner)
 {

@@ -23,10 +23,6 @@ namespace orbenta::MxSensCygnus3 {
 
 using namespace MxModuleBase;
 
-// "<name>: "<description>", version <version>" for a file with a version note, else
-// "<name>: (no versioninfo)"; name is the file's name.
-std::string FileVersionText(const std::string& Path);
-
 class TCygnus3SensorCfgFrame : public TXrayDeviceInstanceCfgFrame {
 public:
     explicit TCygnus3SensorCfgFrame(QWidget* Owner);

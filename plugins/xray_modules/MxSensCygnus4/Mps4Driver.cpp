@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "acquisition/loader/VendorLibrary.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/util/LogCategories.h"
 #include "platform/rtl/Format.h"
@@ -146,6 +147,18 @@ bool Mps4ImageOfMessage(const std::vector<uint8_t>& Data, TMps4Image& Image)
     Image.PixelSizeX = xPels > 0 ? 1e6 / xPels : 0.0;
     Image.PixelSizeY = yPels > 0 ? 1e6 / yPels : 0.0;
     return true;
+}
+
+std::string Mps4ServerFolder() { return IncludeTrailingPathDelimiter(VendorSdkFolder(Mps4SdkName)); }
+
+TMps4DriverEnvironment InstalledMps4DriverEnvironment()
+{
+    TMps4DriverEnvironment environment;
+    environment.ProtocolFolder = Mps4ServerFolder();
+    environment.Now = SteadyMilliseconds;
+    environment.MakeTimer = MakeEventLoopTimer;
+    environment.Post = PostToEventLoop;
+    return environment;
 }
 
 // ---- the driver ----

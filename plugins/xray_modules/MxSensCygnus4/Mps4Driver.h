@@ -12,9 +12,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "plugins/xray_modules/MxSensCygnus4/Mps4ProtocolIntf.h"
-#include "plugins/xray_modules/MxSensCygnus4/ProgenySdkDriver.h"
+#include "plugins/xray_modules/MxSensCygnus4/DriverEventLoop.h"
 
 namespace orbenta::MxSensCygnus4 {
 
@@ -84,6 +85,11 @@ struct TMps4DriverEnvironment {
 
 // The module's vendor folder, the steady clock, the event loop's timer and queue.
 TMps4DriverEnvironment DefaultMps4DriverEnvironment();
+// The installation's folder of the protocol component (lib/orbenta/vendor/mps4/), with a trailing
+// delimiter.
+std::string Mps4ServerFolder();
+// The installation's folder, the steady clock, the event loop's timer and queue.
+TMps4DriverEnvironment InstalledMps4DriverEnvironment();
 
 class TMps4Driver final : private IMps4Events {
 public:
@@ -113,6 +119,9 @@ public:
     std::string HostIP = Mps4FactoryHostAddress;
     int32_t HostPort = 104;
     std::string LocalIP;
+    // The same settings under the names of the box's documentation.
+    std::string& HostAddress = HostIP;
+    std::string& LocalAddress = LocalIP;
     int32_t LocalPort = 1000;
     bool SingleImage = true;
     uint32_t StatusTimeout = 10000;

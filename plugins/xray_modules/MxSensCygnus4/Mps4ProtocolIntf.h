@@ -17,7 +17,7 @@ namespace orbenta::MxSensCygnus4 {
 
 inline constexpr const char* Mps4ProtocolFileName = "MPS4Protocol.so";
 // The SDK's folder name under the installation's vendor folder, shared with the Progeny package.
-inline constexpr const char* Mps4SdkName = "MPS4";
+inline constexpr const char* Mps4SdkName = "mps4";
 inline constexpr const char* Mps4ProtocolFactoryName = "CreateMps4Protocol";
 
 // One message of the sensor box.

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "plugins/xray_modules/MxSensCygnus4/DriverEventLoop.h"
 #include "plugins/xray_modules/MxSensCygnus4/ProgenySdkIntf.h"
 
 namespace orbenta::MxSensCygnus4 {
@@ -46,15 +47,6 @@ inline constexpr const char* ProgenySdk2FileName = "Progeny.SDK.Win32.so";
 inline constexpr const char* ProgenySdk1FileName = "ProgenySDKWin32.so";
 // The SDK's folder name under the installation's vendor folder.
 inline constexpr const char* ProgenySdkName = "ProgenySDK";
-
-// The driver's timer: once enabled, it calls its tick function every second on the main thread
-// until disabled.
-class TProgenyDriverTimer {
-public:
-    virtual ~TProgenyDriverTimer() = default;
-    virtual void SetEnabled(bool Enabled) = 0;
-    virtual bool Enabled() const = 0;
-};
 
 // What the driver takes from its surroundings.
 struct TProgenyDriverEnvironment {

@@ -29,6 +29,7 @@
 #include "model/records/ObImageData.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/ui/tests/QtTestApp.h"
+#include "plugins/driver_packages/common/tests/PackageDialogDriver.h"
 #include "plugins/driver_packages/common/tests/PackageTestDoubles.h"
 #include "tests/fakesdk/FakeImages.h"
 
@@ -38,31 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 using ObDrvAcqBase::testing::TFakeAcquisitionMgr;
 using ObDrvAcqBase::testing::TFakeAppIntf;
-
-// Runs Body on the modal dialog named Name that Command opens, then lets it close (Close: the
-// button pressed afterwards, none to leave it to the dialog).
-bool WithModalDialog(const std::function<void()>& Command, const char* Name, const std::function<void(QDialog&)>& Body,
-                     const char* Close = nullptr)
-{
-    bool ran = false;
-    int polls = 0;
-    std::function<void()> poll = [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if ((dialog == nullptr || !dialog->isVisible() || dialog->objectName() != Name) && ++polls < 3000) {
-            QTimer::singleShot(10, poll);
-            return;
-        }
-        ran = true;
-        ASSERT_NE(nullptr, dialog);
-        ASSERT_EQ(Name, dialog->objectName().toStdString());
-        Body(*dialog);
-        if (Close != nullptr && dialog->isVisible()) dialog->findChild<QPushButton*>(Close)->click();
-    };
-    // A timer, not a posted call: the dialog's own posted work runs while Body waits.
-    QTimer::singleShot(10, poll);
-    Command();
-    return ran;
-}
+using ObDrvAcqBase::testing::WithModalDialog;
 
 class E2VPackageTest : public ::testing::Test {
 protected:
