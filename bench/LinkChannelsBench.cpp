@@ -2,10 +2,12 @@
 // object, the link command dispatcher and the Result change signal) beside a no-op call on the
 // same bus name (org.freedesktop.DBus.Peer.Ping, which the bus library answers by itself): the
 // same client connection, the same dbus-daemon of this run, one call at a time, so the ratio is
-// what the link adds to a bus round trip. Counter: OursOverPing (InTurns.h).
+// what the link adds to a bus round trip. The ping is a budget, not a peer: it does no command
+// work at all, only the round trip every call pays. Counter: OursOverPingBudget (InTurns.h).
 //
 // Measured 2026-12-28 on the shared machine (other builds running), 500 turns, in the default
-// build tree: 1.77x (both calls together with the turns' pauses 7.4 ms a turn).
+// build tree: 1.77x (both calls together with the turns' pauses 7.4 ms a turn). 2026-12-30,
+// `taskset -c 8,9`, load average 4-6, bench tree, main c1b15a06: 1.55x the ping budget.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -129,7 +131,7 @@ void CallAndWait(QDBusConnection& Client, const QString& Path, const QString& In
     if (pending.isError()) throw std::runtime_error(pending.error().message().toStdString());
 }
 
-void BM_ExecuteGetXrayInfoBesidePing(benchmark::State& state)
+void BM_ExecuteGetXrayInfoBesidePingBudget(benchmark::State& state)
 {
     static int argc = 1;
     static char name[] = "bench_link_channels";
@@ -155,16 +157,17 @@ void BM_ExecuteGetXrayInfoBesidePing(benchmark::State& state)
             return;
         }
         RunInTurns(
-            state, "OursOverPing",
+            state, "OursOverPingBudget",
             [&] { CallAndWait(client, DdeCommandPath, DdeCommandInterface, "Execute", {"%OBCMD%=getxrayinfo"}); },
             [&] { CallAndWait(client, "/", "org.freedesktop.DBus.Peer", "Ping", {}); });
+        state.SetLabel("budget, not a peer: a bare bus round trip");
     }
     QDBusConnection::disconnectFromBus("program");
     QDBusConnection::disconnectFromBus("client");
     bus.kill();
     bus.waitForFinished();
 }
-BENCHMARK(BM_ExecuteGetXrayInfoBesidePing)->Unit(benchmark::kMicrosecond)->Iterations(500);
+BENCHMARK(BM_ExecuteGetXrayInfoBesidePingBudget)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 }  // namespace
 }  // namespace orbenta

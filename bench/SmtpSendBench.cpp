@@ -1,8 +1,14 @@
 // 50 MB of attachments (five files of 10 MB) sent to the private Postfix of the mail tests, over
-// STARTTLS with a SASL login: by the program's SMTP client (MIME built and encoded as it goes)
-// beside curl's command-line client uploading the same mail composed beforehand by Python's email
-// package. Both wait for the server's answer to the mail's end, not for its delivery. The servers
-// start only as root (exchange/tests/mail/servers/mailservers.sh).
+// STARTTLS with a SASL login, in turns (InTurns.h): by the program's SMTP client beside curl's
+// command-line client given the same mail as parts (-F), so that both compose the same MIME as
+// they send: the same headers, the text quoted-printable, each file read and base64-encoded on
+// the way. Both wait for the server's answer to the mail's end, not for its delivery. The servers
+// start only as root (exchange/tests/mail/servers/mailservers.sh). Counter: OursOverCurl.
+//
+// 2026-12-30, shared 13-processor machine (load average 4-6, other builds running),
+// `taskset -c 4-7` (the servers inherit it), Release bench tree on main c1b15a06 with this pair,
+// three runs of 5 turns: OursOverCurl median 0.49 (0.47-0.74). Ours hands libcurl 2 MB upload
+// reads; curl's command line keeps its 64 KB default.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -18,13 +24,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/InTurns.h"
 #include "exchange/mail/MailClients.h"
 
 extern char** environ;
 
-namespace {
-
 using namespace orbenta;
+
+namespace {
 
 constexpr int kFiles = 5;
 constexpr size_t kFileBytes = size_t(10) << 20;
@@ -45,7 +52,6 @@ struct TBenchServers {
     std::string Folder;
     std::map<std::string, std::string> Values;
     TOutgoingMail Mail;
-    std::string Composed;
 
     bool Start()
     {
@@ -57,22 +63,18 @@ struct TBenchServers {
         for (std::string line; std::getline(env, line);)
             if (const size_t eq = line.find('='); eq != std::string::npos) Values[line.substr(0, eq)] = line.substr(eq + 1);
         std::mt19937 random(11);
-        std::vector<std::string> compose{"python3", OB_MAIL_SERVERS_DIR "/mail_judge.py", "compose", Folder + "/mail.eml",
-                                         "bench@orbenta.test", "anna@orbenta.test", "Bench"};
         for (int i = 0; i < kFiles; ++i) {
             const std::string path = Folder + "/part" + std::to_string(i) + ".bin";
             std::string bytes(kFileBytes, '\0');
             for (char& b : bytes) b = static_cast<char>(random());
             std::ofstream(path, std::ios::binary) << bytes;
             Mail.Attachments.push_back({"part" + std::to_string(i) + ".bin", path});
-            compose.push_back("part" + std::to_string(i) + ".bin=" + path);
         }
         Mail.From = "bench@orbenta.test";
         Mail.Recipients = "anna@orbenta.test";
         Mail.Subject = "Bench";
         Mail.Body = "A mail of the tests.\n";
-        Composed = Folder + "/mail.eml";
-        return RunProgram(compose) == 0;
+        return true;
     }
     void Stop()
     {
@@ -85,33 +87,45 @@ struct TBenchServers {
 
 TBenchServers* benchServers = nullptr;
 
-void BM_SmtpClientSend(benchmark::State& State)
+void SendOurs()
 {
-    for (auto _ : State) {
-        TSmtpClient client;
-        client.CaFile = benchServers->Values["CA_FILE"];
-        ConfigureSmtp(client, "localhost", std::stoi(benchServers->Values["SMTP_PORT"]), true,
-                      benchServers->Values["USER"], benchServers->Values["PASSWORD"], true);
-        client.Send(benchServers->Mail);
-    }
-    State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * kFiles * static_cast<int64_t>(kFileBytes));
+    TSmtpClient client;
+    client.CaFile = benchServers->Values["CA_FILE"];
+    ConfigureSmtp(client, "localhost", std::stoi(benchServers->Values["SMTP_PORT"]), true,
+                  benchServers->Values["USER"], benchServers->Values["PASSWORD"], true);
+    client.Send(benchServers->Mail);
 }
 
-void BM_CurlUploadFile(benchmark::State& State)
+// The same mail as curl's parts: the headers ours writes, the text part, the files by path.
+std::vector<std::string> CurlComposingArguments()
 {
-    const std::string url = "smtp://localhost:" + benchServers->Values["SMTP_PORT"];
-    const std::string user = benchServers->Values["USER"] + ":" + benchServers->Values["PASSWORD"];
-    for (auto _ : State) {
-        if (RunProgram({"curl", "-sS", "--ssl-reqd", "--cacert", benchServers->Values["CA_FILE"], "--url", url,
-                        "--mail-from", "bench@orbenta.test", "--mail-rcpt", "anna@orbenta.test", "--user", user,
-                        "--upload-file", benchServers->Composed}) != 0)
-            State.SkipWithError("curl failed");
+    const TOutgoingMail& mail = benchServers->Mail;
+    std::vector<std::string> arguments{"curl", "-sS", "--ssl-reqd", "--cacert", benchServers->Values["CA_FILE"],
+                                       "--url", "smtp://localhost:" + benchServers->Values["SMTP_PORT"],
+                                       "--mail-from", mail.From, "--mail-rcpt", mail.Recipients,
+                                       "--user", benchServers->Values["USER"] + ":" + benchServers->Values["PASSWORD"],
+                                       "-H", "From: " + mail.From, "-H", "To: " + mail.Recipients,
+                                       "-H", "Subject: " + mail.Subject,
+                                       "-F", "=" + mail.Body + ";type=\"text/plain; charset=utf-8\";encoder=quoted-printable"};
+    for (const TMailAttachmentFile& attachment : mail.Attachments) {
+        arguments.push_back("-F");
+        arguments.push_back("=@" + attachment.Path + ";filename=" + attachment.DisplayName +
+                            ";type=application/octet-stream;encoder=base64");
     }
-    State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * kFiles * static_cast<int64_t>(kFileBytes));
+    return arguments;
 }
 
-BENCHMARK(BM_SmtpClientSend)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CurlUploadFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_SmtpSendBesideCurlComposing(benchmark::State& State)
+{
+    const std::vector<std::string> curl = CurlComposingArguments();
+    RunInTurns(State, "OursOverCurl", [] { SendOurs(); },
+               [&] {
+                   if (RunProgram(curl) != 0) State.SkipWithError("curl failed");
+               });
+    State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * 2 * kFiles * static_cast<int64_t>(kFileBytes));
+}
+
+BENCHMARK(BM_SmtpSendBesideCurlComposing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

@@ -49,6 +49,12 @@
 // attach, and the program's relative relocations are packed. The window now waits for the attach,
 // most of which is the engine's search for its ICU library (522 library opens, 34-35 ms; isql-fb
 // makes the same ones in 24-29 ms).
+// Measured 2026-12-30 evening, shared 13-processor machine under other builds (load average
+// 10-13), `taskset -c 10-12`, main c1b15a06, three runs: 1.95-2.07x, median 2.03 (ours 79-102
+// ms, isql-fb 35-53 ms). What a start opens (strace, 15 starts): 32 icon PNGs a start, 30 of the
+// theme's 24x24 and two 512x512 (video-display and scanner, which the fallback theme has at no
+// smaller size, so a 512 px image is decoded and scaled for a tool button); two DejaVu fonts;
+// fontconfig's cache files only, no font folder listed (no rescan).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

@@ -1,16 +1,27 @@
 // A transport package of 200 MB (ten 20 MB images of three patients) written to a file and read
 // back, beside a plain copy of the same bytes: the package file's bytes written from memory through
 // the same safe write, and read back into memory. The package's own cost is the field frame and
-// the copy of each image block; both sides move the same bytes through the same file calls.
+// the copy of each image block; both sides move the same bytes through the same file calls. The
+// read is a pair in turns (InTurns.h) beside the best plain read found (ReadPlain below).
+//
+// 2026-12-30, shared 13-processor machine (load average 3.7-4.5, other builds running),
+// `taskset -c 2,3`, Release bench tree on main c1b15a06 with this pair, three runs of 15 turns:
+//   OursOverPlain (read) median 1.01 (1.00-1.05)
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/InTurns.h"
 #include "exchange/mail/PhotoTransport.h"
 #include "foundation/testing/EnglishTexts.h"
 #include "platform/rtl/SafeFileWrite.h"
@@ -95,28 +106,46 @@ void BM_WritePlainCopy(benchmark::State& state)
 }
 BENCHMARK(BM_WritePlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ReadPackage(benchmark::State& state)
-{
-    const std::string& file = PackageFile();
-    for (auto _ : state) {
-        TPhotoTransport read;
-        if (!read.LoadFromFile(file)) state.SkipWithError("the package did not read back");
-        benchmark::DoNotOptimize(read.PatientPackages().data());
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(std::filesystem::file_size(file)));
-}
-BENCHMARK(BM_ReadPackage)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The best plain program for "the file's bytes into memory" found here: the file read in pieces
+// of an image's size, each straight into a block of its own (calloc, as the package's blocks are
+// allocated). One read for the whole file into a kept 200 MB buffer, or into a fresh one, were
+// both slower on this machine: ours read 0.6-0.8 and 0.3 of them.
+constexpr size_t kPiece = kImageBytes;
 
-void BM_ReadPlainCopy(benchmark::State& state)
+void ReadPlain(const std::string& File)
+{
+    const int fd = ::open(File.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) std::abort();
+    std::vector<std::unique_ptr<uint8_t, decltype(&std::free)>> pieces;
+    for (;;) {
+        pieces.emplace_back(static_cast<uint8_t*>(std::calloc(kPiece, 1)), &std::free);
+        size_t done = 0;
+        while (done < kPiece) {
+            const ssize_t n = ::read(fd, pieces.back().get() + done, kPiece - done);
+            if (n < 0) std::abort();
+            if (n == 0) break;
+            done += static_cast<size_t>(n);
+        }
+        benchmark::DoNotOptimize(pieces.back().get());
+        if (done < kPiece) break;
+    }
+    ::close(fd);
+}
+
+void BM_ReadPackageBesidePlainRead(benchmark::State& state)
 {
     const std::string& file = PackageFile();
-    for (auto _ : state) {
-        std::vector<uint8_t> bytes = ReadFileBytes(file);
-        benchmark::DoNotOptimize(bytes.data());
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(std::filesystem::file_size(file)));
+    RunInTurns(
+        state, "OursOverPlain",
+        [&] {
+            TPhotoTransport read;
+            if (!read.LoadFromFile(file)) std::abort();
+            benchmark::DoNotOptimize(read.PatientPackages().data());
+        },
+        [&] { ReadPlain(file); });
+    state.SetBytesProcessed(state.iterations() * 2 * int64_t(std::filesystem::file_size(file)));
 }
-BENCHMARK(BM_ReadPlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadPackageBesidePlainRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
 }  // namespace
 }  // namespace orbenta

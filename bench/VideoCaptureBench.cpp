@@ -1,7 +1,8 @@
 // The camera's capture thread at 1280 x 720 from the fake device (frames as fast as they are
 // asked for, the device's own work a counter per frame): each frame dequeued, turned into DIB
 // rows (BGR24 reordered, YUYV converted by libv4lconvert), offered to the grabber and handed to
-// the video window, as TDvVideo runs it with the window live. Beside it, one thread copying the
+// the video window, as TDvVideo runs it with the window live. Beside it, as a budget and not a
+// peer (it does far less work: no reorder, no conversion, no window), one thread copying the
 // same frames with a plain memcpy, into the same DIB-sized buffer. Reported per run of 120
 // frames: frames per second and the capture thread's processor time per frame (the process's
 // processor time less the main thread's, which only waits and repaints).
@@ -12,6 +13,8 @@
 //   YUYV frames    capture thread  331 fps, 4.58 ms   plain memcpy 6586 fps, 0.15 ms
 // The capture thread reorders the rows into DIB order and copies the frame for the window (YUYV
 // frames are converted first, most of their time): far more than a camera's 30 frames per second.
+// 2026-12-30, `taskset -c 8,9`, load average 4-6, main c1b15a06: BGR24 966 fps, 1.05 ms (budget
+// 10351 fps, 0.10 ms); YUYV 280 fps, 4.48 ms (budget 17507 fps, 0.06 ms). One run: a budget.
 #include <benchmark/benchmark.h>
 
 #include <linux/videodev2.h>
@@ -101,10 +104,11 @@ void BM_CaptureThread(benchmark::State& State)
         frames += static_cast<int64_t>(done);
     }
     Report(State, captureCpu, frames, wall);
+    State.SetLabel("ours");
 }
 BENCHMARK(BM_CaptureThread)->Arg(0)->Arg(1)->ArgNames({"yuyv"})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_PlainMemcpy(benchmark::State& State)
+void BM_BudgetPlainMemcpy(benchmark::State& State)
 {
     const size_t frameBytes = static_cast<size_t>(kWidth) * kHeight * (State.range(0) == 0 ? 3 : 2);
     std::vector<uint8_t> device(frameBytes, 0x5A);
@@ -130,8 +134,9 @@ void BM_PlainMemcpy(benchmark::State& State)
         frames += kFramesPerRun;
     }
     Report(State, captureCpu, frames, wall);
+    State.SetLabel("budget, not a peer: a bare copy of the frame");
 }
-BENCHMARK(BM_PlainMemcpy)->Arg(0)->Arg(1)->ArgNames({"yuyv"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BudgetPlainMemcpy)->Arg(0)->Arg(1)->ArgNames({"yuyv"})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace orbenta
