@@ -177,6 +177,7 @@ fuzzers=(
   fuzz_e2vio_records:e2vio_records
   fuzz_rsvhd_records:rsvhd_records
   fuzz_e2v_ccd:e2v_ccd
+  fuzz_map2w_info:map2w_info
   fuzz_twain_transfer:twain_transfer
   fuzz_foot_pedal:foot_pedal
   fuzz_firebird_rows:firebird_rows:500
