@@ -228,7 +228,7 @@ fuzzers=(
   fuzz_toolbar_buttons:toolbar_buttons
   fuzz_replication_client_config:replication_client_config
   fuzz_xyz_raw_image:xyz_raw_image
-  fuzz_vistascan_records:vistascan_records
+  fuzz_vistascan_records:vistascan_records:5000
   fuzz_vistascan_param_sets:vistascan_param_sets
   fuzz_image_devices:image_devices
   fuzz_device_library_replies:device_library_replies
