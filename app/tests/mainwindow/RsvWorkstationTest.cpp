@@ -93,23 +93,6 @@ protected:
         OpenNewPatient("RSV-1");
     }
 
-    // Runs Body on the next modal window once it is shown; a window Body left open is closed.
-    template <typename T>
-    static void OnNextModal(const std::function<void(T&)>& Body)
-    {
-        QTimer::singleShot(0, [Body] {
-            QWidget* modal = QApplication::activeModalWidget();
-            auto* shown = dynamic_cast<T*>(modal);
-            if (shown == nullptr) {
-                ADD_FAILURE() << (modal != nullptr ? modal->objectName().toStdString() : "no modal window");
-                if (modal != nullptr) modal->close();
-                return;
-            }
-            Body(*shown);
-            if (QApplication::activeModalWidget() == shown) shown->close();
-        });
-    }
-
     // In the hardware dialog: a new connection of the RSV module's connection type Connection (as
     // the choice lists it), set up by Configure in its device dialog when given, saved; the
     // connection types the choice lists under the module go to Offered.

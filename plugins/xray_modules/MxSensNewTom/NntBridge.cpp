@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "foundation/system/TrustedPrograms.h"
 #include "foundation/util/LogCategories.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -71,7 +72,10 @@ std::string NntBridgeProblem(const std::string& Path)
 void StartNntBridge(const std::string& Path, const TNntPatient& Patient)
 {
     if (const std::string problem = NntBridgeProblem(Path); !problem.empty()) throw Exception(problem);
-    const TProcessCommand command = NntBridgeCommand(Path, Patient);
+    // The path is a device setting any user of the practice's database may change: only a program
+    // the installation lists is started.
+    TProcessCommand command = NntBridgeCommand(Path, Patient);
+    if (std::string problem; !UseTrustedProgram(command, problem)) throw Exception(problem);
     LogDevice(command.DisplayText(), llInfo);
     const std::string folder = std::filesystem::path(Path).parent_path().string();
     if (const int error = StartProcess(command, folder); error != 0)

@@ -161,6 +161,7 @@ protected:
         bridge_ = temp_.PathOf("new tom/NntBridge.exe");
         fs::copy_file(OB_FAKE_NNT_BRIDGE, bridge_);
         fs::permissions(bridge_, fs::perms(0755));
+        programs_.Allow(bridge_);
     }
     void TearDown() override
     {
@@ -200,6 +201,8 @@ protected:
     std::string record_ = temp_.PathOf("argv.txt");
     testing_support::TScopedEnv recordEnv_{"OB_FAKE_NNT_BRIDGE_RECORD", record_};
     std::string bridge_;
+    // The installation's list of the programs the system may start.
+    testing_support::TScopedProgramList programs_{temp_.PathOf("admin"), {}};
     TNewTomLink link_;
     MxTest::TRecordingHost host_;
     IntfPtr<IXRayModule> module_;
@@ -237,12 +240,17 @@ TEST_F(NewTomModuleTest, AStartThatCannotRunTheBridgeIsReportedAndStartsNothing)
         {"no path", "", true, "NNtBridge.exe filename is not configured"},
         {"missing", temp_.PathOf("none.exe"), true, "NNtBridge filename does not exist: " + temp_.PathOf("none.exe")},
         {"no patient data", "bridge", false, "offers no patient data"},
+        {"not listed", "unlisted", true, "unlisted"},
     };
+    // A second bridge the installation does not list.
+    const std::string unlisted = temp_.PathOf("new tom/unlisted");
+    fs::copy_file(OB_FAKE_NNT_BRIDGE, unlisted);
+    fs::permissions(unlisted, fs::perms(0755));
     TNewTomDevice& device = Device();
     for (const auto& c : cases) {
         link_.Messages.clear();
         link_.WithPatient = c.patient;
-        device.NntBridgeFn = c.path == "bridge" ? bridge_ : c.path;
+        device.NntBridgeFn = c.path == "bridge" ? bridge_ : c.path == "unlisted" ? unlisted : c.path;
         Start(TXrayDeviceCategory::dtCeph);
         ASSERT_EQ(1u, link_.Messages.size()) << c.name;
         EXPECT_NE(std::string::npos, link_.Messages[0].find("Exception occurred in module")) << c.name;
