@@ -178,6 +178,7 @@ fuzzers=(
   fuzz_rsvhd_records:rsvhd_records
   fuzz_e2v_ccd:e2v_ccd
   fuzz_map2w_info:map2w_info
+  fuzz_ct_unpack:ct_unpack:2000
   fuzz_twain_transfer:twain_transfer
   fuzz_foot_pedal:foot_pedal
   fuzz_firebird_rows:firebird_rows:500

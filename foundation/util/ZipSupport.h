@@ -1,5 +1,5 @@
 // libzip's entries, shared by every reader and writer of zip archives in the program (the
-// installers' unzip component, the letter templates).
+// installers' unzip component, the letter templates, the packed CT recordings).
 #pragma once
 
 #include <zip.h>
@@ -20,6 +20,9 @@ namespace orbenta {
     X(StatInit, zip_stat_init)                                     \
     X(StatIndex, zip_stat_index)                                   \
     X(FileGetExternalAttributes, zip_file_get_external_attributes) \
+    X(FileAdd, zip_file_add)                                       \
+    X(SetFileCompression, zip_set_file_compression)                \
+    X(RegisterProgress, zip_register_progress_callback_with_state) \
     X(FileReplace, zip_file_replace)                               \
     X(FopenIndex, zip_fopen_index)                                 \
     X(FopenIndexEncrypted, zip_fopen_index_encrypted)              \
@@ -34,6 +37,7 @@ namespace orbenta {
     X(ErrorCodeZip, zip_error_code_zip)                            \
     X(ErrorStrerror, zip_error_strerror)                           \
     X(SourceBuffer, zip_source_buffer)                             \
+    X(SourceFile, zip_source_file)                                 \
     X(SourceBufferCreate, zip_source_buffer_create)                \
     X(SourceKeep, zip_source_keep)                                 \
     X(SourceFree, zip_source_free)                                 \

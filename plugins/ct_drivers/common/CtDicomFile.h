@@ -1,0 +1,18 @@
+// The test that tells a CT slice from other DICOM files, read from the file's header (the pixel
+// data stays on disk).
+#pragma once
+
+#include <string>
+
+#include "platform/rtl/DateTime.h"
+
+namespace orbenta::CtPlugin {
+
+// A CT slice: Modality "CT" with one Slice Thickness and either more than one frame or an Image
+// Orientation of six values; with AcceptDx also a "DX" file of more than one image in its
+// acquisition. For a file that counts, DateTime becomes its content date and time, else its
+// series date and time, when the file has them (otherwise it stays). A file that cannot be read
+// does not count.
+bool IsCtDicomFile(const std::string& FileName, bool AcceptDx, TDateTime& DateTime);
+
+}  // namespace orbenta::CtPlugin
