@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "imaging/dicom/DicomReader.h"
-#include "platform/rtl/Streams.h"
+#include "platform/rtl/BufferedFileStream.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace orbenta::CtPlugin {
@@ -21,8 +21,8 @@ bool IsCtDicomFile(const std::string& FileName, bool AcceptDx, TDateTime& DateTi
 {
     std::unique_ptr<TDicomReader> reader;
     try {
-        // A file stream: the reader keeps the pixel data as a range of it and reads none of it.
-        reader = std::make_unique<TDicomReader>(new TFileStream(FileName, fmOpenRead | fmShareDenyNone), 0, true, FileName);
+        // A buffered file stream: the reader keeps the pixel data as a range of it and reads none of it.
+        reader = std::make_unique<TDicomReader>(new TBufferedFileStream(FileName, fmOpenRead | fmShareDenyNone, 32768), 0, true, FileName);
     } catch (const std::exception&) {
         return false;
     }

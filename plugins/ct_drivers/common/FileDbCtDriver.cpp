@@ -189,7 +189,7 @@ int32_t TFileDbCtDriver::Pack(ICtRecording* Recording, bool Pack)
 
 bool TFileDbCtDriver::ImportFiles(TObHandle ParentWindow, bool PackNew)
 {
-    IntfPtr<IConfigLink2> patients = Supports<IConfigLink2>(MxModuleBase::PluginLink());
+    IConfigLink2* patients = MxModuleBase::PluginLink2();
     if (!patients) {
         ShowErrorMsg("Orbenta does not support ConfigLink2 interface");
         return false;
@@ -250,7 +250,7 @@ void TFileDbCtDriver::OpenInViewer(const std::string& ViewerId, ICtRecording* Re
         const std::unique_ptr<TCtViewerLinkBase> link = entry->Create(GetViewerSettings());
         link->SetWorkFolder({});
         std::string reference;
-        if (IntfPtr<IConfigLink3> patient = Supports<IConfigLink3>(MxModuleBase::PluginLink())) patient->GetPatientIdText(reference);
+        if (IConfigLink3* patient = MxModuleBase::PluginLink3()) patient->GetPatientIdText(reference);
         link->Open(RecordingFolder(Recording), reference, Recording->GetPatientId());
     } catch (const std::exception& e) {
         ShowErrorMsg(std::string("Exception opening recording: ") + e.what());

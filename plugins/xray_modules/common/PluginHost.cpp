@@ -9,6 +9,7 @@
 #include "foundation/base/HvxApp.h"
 #include "foundation/base/ModuleResources.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/SystemFolders.h"
 #include "model/fields/ToothUtils.h"
@@ -65,6 +66,12 @@ private:
 struct TBinding {
     bool bound = false;
     IntfPtr<IConfigLink> link;
+    IntfPtr<IConfigLink2> link2;
+    IntfPtr<IConfigLink3> link3;
+    IntfPtr<IConfigLink4> link4;
+    IntfPtr<IConfigLink5> link5;
+    IntfPtr<IObSettingsMgr> settings;
+    IObSettingsMgr* previousSettings = nullptr;
     TObHandle appHandle = nullptr;
     std::unique_ptr<TApplicationBaseCore> core;
     TApplicationBaseCore* previousCore = nullptr;
@@ -101,6 +108,19 @@ void InitPluginHost(TObHandle AppHandle, IConfigLink* Link, const std::vector<st
     binding.previousCore = ApplicationBaseCore;
     ApplicationBaseCore = binding.core.get();
     CreateToothUtilsGlb(*GlobalLangManager);
+    if (Link != nullptr) {
+        binding.link2 = Supports<IConfigLink2>(Link);
+        binding.link3 = Supports<IConfigLink3>(Link);
+        binding.link4 = Supports<IConfigLink4>(Link);
+        binding.link5 = Supports<IConfigLink5>(Link);
+        // The library's settings are the host's; a host without a manager leaves the library
+        // without one.
+        IObSettingsMgr* settings = nullptr;
+        Link->GetSettingsManager(settings);
+        binding.settings = IntfPtr<IObSettingsMgr>::Adopt(settings);
+        binding.previousSettings = ObSettingsMgr;
+        if (settings != nullptr) ObSettingsMgr = settings;
+    }
 }
 
 void DonePluginHost()
@@ -108,6 +128,12 @@ void DonePluginHost()
     TBinding& binding = Binding();
     if (!binding.bound) return;
     FreeToothUtilsGlb();
+    if (binding.settings && ObSettingsMgr == binding.settings.get()) ObSettingsMgr = binding.previousSettings;
+    binding.settings.reset();
+    binding.link2.reset();
+    binding.link3.reset();
+    binding.link4.reset();
+    binding.link5.reset();
     if (ApplicationBaseCore == binding.core.get()) ApplicationBaseCore = binding.previousCore;
     binding.core.reset();
     binding.link.reset();
@@ -116,6 +142,10 @@ void DonePluginHost()
 }
 
 IConfigLink* PluginLink() { return Binding().link.get(); }
+IConfigLink2* PluginLink2() { return Binding().link2.get(); }
+IConfigLink3* PluginLink3() { return Binding().link3.get(); }
+IConfigLink4* PluginLink4() { return Binding().link4.get(); }
+IConfigLink5* PluginLink5() { return Binding().link5.get(); }
 
 TObHandle PluginAppHandle() { return Binding().appHandle; }
 

@@ -1,8 +1,10 @@
-// The binding of an X-ray module library to the program that loaded it. The library runs its own
-// copy of the foundation (language manager, log functions, message dialogs, tooth numbering);
-// InitObDLL binds that copy to the host once: it keeps the configuration link, takes the host's
-// language, registers the library's language sections, forwards log lines, progress and hints
-// to the link and builds the library's tooth-numbering tables. ExitObDLL undoes it.
+// The binding of a plug-in library (an X-ray module or a CT driver) to the program that loaded
+// it. The library runs its own copy of the foundation (language manager, log functions, message
+// dialogs, tooth numbering, settings manager); InitPluginHost binds that copy to the host once:
+// it keeps the configuration link and its optional patient, store and rights interfaces, takes
+// the host's language, registers the library's language sections, forwards log lines, progress
+// and hints to the link, uses the host's settings manager and builds the library's
+// tooth-numbering tables. DonePluginHost undoes it.
 //
 // Process-wide state of the library; main thread only.
 #pragma once
@@ -23,6 +25,12 @@ void DonePluginHost();
 
 // The link kept by InitPluginHost; nullptr while unbound or without one.
 IConfigLink* PluginLink();
+// The link's optional interfaces (the open patient's folder, its identifier in a linked program,
+// the image store's folder, rights and rescans); nullptr when the host lacks one.
+IConfigLink2* PluginLink2();
+IConfigLink3* PluginLink3();
+IConfigLink4* PluginLink4();
+IConfigLink5* PluginLink5();
 // The window the library's own windows belong to: the host's application window handed to
 // InitPluginHost, replaced by the link's answer whenever a module opens or shows a dialog.
 TObHandle PluginAppHandle();
