@@ -31,7 +31,7 @@ namespace {
 using MxSensCygnus3::test::TFakeCcd38Script;
 
 // The storage keeps no picture of 16 pixels or less a side.
-constexpr int32_t kWidth = 36, kHeight = 24;
+constexpr int32_t kPictureWidth = 36, kPictureHeight = 24;
 const std::string kListed = "CygnusRay sensor (ObDrvAcqProgeny.so)";
 
 class CygnusRayWorkstationTest : public InstalledDriverTest {
@@ -56,10 +56,10 @@ protected:
             ::dlsym(library_, MxSensCygnus3::test::FakeCcd38CompleteName));
         *script_ = TFakeCcd38Script{};
         script_->SensorType = 1;
-        script_->Width = kWidth;
-        script_->Height = kHeight;
-        for (int32_t y = 0; y < kHeight; ++y)
-            for (int32_t x = 0; x < kWidth; ++x)
+        script_->Width = kPictureWidth;
+        script_->Height = kPictureHeight;
+        for (int32_t y = 0; y < kPictureHeight; ++y)
+            for (int32_t x = 0; x < kPictureWidth; ++x)
                 script_->Pixels.push_back(static_cast<uint16_t>((x + 40 * y) * 64));
     }
 
@@ -126,7 +126,7 @@ TEST_F(CygnusRayWorkstationTest, AConfigurationAddedInTheDeviceDialogStoresTheEx
     EXPECT_EQ("EndSession", script_->Calls.back());
 
     ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
-    ExpectStoredUpright(0, kWidth, kHeight, 1);
+    ExpectStoredUpright(0, kPictureWidth, kPictureHeight, 1);
     const std::vector<std::string> rows = Rows("select XMUPERD from IMAGE;");
     ASSERT_EQ(1u, rows.size());
     EXPECT_NEAR(22.0, std::stod(rows[0]), 0.001) << rows[0];
