@@ -13,9 +13,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
 #include <algorithm>
 #include <string>
@@ -100,27 +98,14 @@ TEST_F(CygnusRayWorkstationTest, AConfigurationAddedInTheDeviceDialogStoresTheEx
 
     OpenNewPatient("CR-1");
     // The sensor is exposed once the driver has armed it.
-    QTimer exposure;
-    bool exposed = false;
-    QObject::connect(&exposure, &QTimer::timeout, [&] {
-        const std::vector<std::string>& calls = script_->Calls;
-        if (exposed || std::find(calls.begin(), calls.end(), "CaptureRawImageWithPostMessage 1025") == calls.end()) return;
-        exposed = true;
-        complete_();
-    });
-    exposure.start(20);
-    const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
-        QAction* source = Form.findChild<QAction*>("DriverSourceItem0");
-        ASSERT_NE(nullptr, source) << FirstBox();
-        EXPECT_EQ("CygnusRay sensor", source->text().toStdString());
-        ASSERT_TRUE(Form.DriverSourceItemClick(0)) << AllBoxes();
-        ASSERT_TRUE(ProcessEventsUntil([&] { return Form.IsImageShown(); }, std::chrono::seconds(30))) << AllBoxes();
-        Form.findChild<QPushButton*>("InsertBtn")->click();
-        EXPECT_EQ(1, Form.SavedCount()) << AllBoxes();
-    });
-    exposure.stop();
-    ASSERT_TRUE(shown) << "no form was shown; " << FirstBox();
-    EXPECT_TRUE(exposed);
+    AcquireOneImage(
+        "CygnusRay sensor",
+        [&] {
+            const std::vector<std::string>& calls = script_->Calls;
+            return std::find(calls.begin(), calls.end(), "CaptureRawImageWithPostMessage 1025") != calls.end();
+        },
+        [&] { complete_(); });
+    if (HasFatalFailure()) return;
     // Closed: the session was ended.
     ASSERT_FALSE(script_->Calls.empty());
     EXPECT_EQ("EndSession", script_->Calls.back());

@@ -13,9 +13,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -113,26 +111,11 @@ TEST_F(ProgenyWorkstationTest, AnMpseDeviceAddedInTheDeviceDialogStoresItsExposu
     OpenNewPatient("PR-1");
 
     // The exposure comes once the box was asked to capture.
-    QTimer exposure;
-    bool exposed = false;
-    QObject::connect(&exposure, &QTimer::timeout, [&] {
-        const auto& calls = box_->Calls;
-        if (exposed || std::find(calls.begin(), calls.end(), "Capture 0") == calls.end()) return;
-        exposed = true;
-        expose_(nullptr);
-    });
-    exposure.start(20);
-    const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
-        QAction* source = Form.findChild<QAction*>("DriverSourceItem0");
-        ASSERT_NE(nullptr, source) << FirstBox();
-        ASSERT_TRUE(Form.DriverSourceItemClick(0)) << FirstBox();
-        ASSERT_TRUE(ProcessEventsUntil([&] { return Form.IsImageShown(); }, std::chrono::seconds(30))) << FirstBox();
-        Form.findChild<QPushButton*>("InsertBtn")->click();
-        EXPECT_EQ(1, Form.SavedCount()) << FirstBox();
-    });
-    exposure.stop();
-    ASSERT_TRUE(shown) << "no form was shown; " << FirstBox();
-    EXPECT_TRUE(exposed);
+    AcquireOneImage(
+        "Progeny Mpse/VisionDX",
+        [&] { return std::find(box_->Calls.begin(), box_->Calls.end(), "Capture 0") != box_->Calls.end(); },
+        [&] { expose_(nullptr); });
+    if (HasFatalFailure()) return;
     EXPECT_EQ("StartSession 10.0.0.9:104 1000", box_->Calls.at(0));
 
     ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
