@@ -1,6 +1,7 @@
-// The Cygnus 3 module in the real program on a real embedded database: the built module library
-// in the program's module folder (MxDriverPath) with the fake capture library in its vendor
-// folder, one sensor of the workstation's stored binding; an acquisition from the X-ray input form
+// The Cygnus 3 module in the real program on a real embedded database, as an installation with the
+// test component holds it (InstalledDriverFixture.h tells how): the module in the installation's
+// module folder with the fake capture library in its vendor folder, one sensor of the
+// workstation's stored binding; an acquisition from the X-ray input form
 // ends with the sensor's image stored for the patient.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -22,8 +23,8 @@
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/WindowCommands.h"
+#include "app/tests/mainwindow/InstalledDriverFixture.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
-#include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "app/tests/mainwindow/XrayBindingSupport.h"
 #include "imaging/tests/CodecTestSupport.h"
 #include "platform/win/DynamicLibrary.h"
@@ -37,31 +38,22 @@ using MxSensCygnus3::test::TFakeCcd38CompleteFunction;
 using MxSensCygnus3::test::TFakeCcd38Script;
 using MxSensCygnus3::test::TFakeCcd38ScriptFunction;
 
-class Cygnus3WorkstationTest : public WindowOnDatabaseTest {
+class Cygnus3WorkstationTest : public InstalledDriverTest {
 protected:
     void TearDown() override
     {
-        WindowOnDatabaseTest::TearDown();
+        InstalledDriverTest::TearDown();
         if (capture_ != nullptr) ::dlclose(capture_);
     }
 
-    // The module and its capture library installed as an installation holds them, one sensor in
-    // the stored binding, the program started again to take it, a patient opened.
+    // The installed capture library reached as the module reaches it, one sensor in the stored
+    // binding, the program started again to take it, a patient opened.
     void StartWorkstation()
     {
         StartWindow();
-        const std::string plugins = temp.PathOf("plugins");
-        fs::create_directories(plugins + "/vendor/ccd38if");
-        fs::copy_file(OB_MX_SENS_CYGNUS3_LIBRARY, plugins + "/MxSensCygnus3.so");
-        fs::copy_file(OB_FAKE_CCD38, plugins + "/vendor/ccd38if/libccd38if.so");
-        for (const std::string& path : {plugins, plugins + "/vendor", plugins + "/vendor/ccd38if",
-                                        plugins + "/MxSensCygnus3.so",
-                                        plugins + "/vendor/ccd38if/libccd38if.so"})
-            fs::permissions(path, fs::perms(0755));
         std::string reason;
-        capture_ = LoadPluginLibrary(plugins + "/vendor/ccd38if/libccd38if.so", reason);
+        capture_ = LoadPluginLibrary(ProgramLibraryFolder() + "/vendor/ccd38if/libccd38if.so", reason);
         ASSERT_NE(nullptr, capture_) << reason;
-        orbenta::testing::UseXrayModuleFolder(plugins, false);
         StoreBinding();
         RestartProgram();
         OpenNewPatient("C-3");
@@ -100,6 +92,8 @@ protected:
 
 TEST_F(Cygnus3WorkstationTest, TheSensorsImageIsStoredForThePatient)
 {
+    if (Delegated()) return;
+    ASSERT_TRUE(fs::is_regular_file(ProgramLibraryFolder() + "/MxSensCygnus3.so"));
     StartWorkstation();
     auto* script = reinterpret_cast<TFakeCcd38ScriptFunction>(::dlsym(capture_, MxSensCygnus3::test::FakeCcd38ScriptName))();
     auto complete =

@@ -1,6 +1,6 @@
-// The Cygnus 4 module in the real program on a real embedded database: the built module library
-// in the program's module folder (MxDriverPath) with the fake sensor box's protocol component in
-// its vendor folder, one MPSe sensor of the workstation's stored binding; an acquisition from the
+// The Cygnus 4 module in the real program on a real embedded database, as an installation with the
+// test component holds it (InstalledDriverFixture.h tells how): the module in the installation's
+// module folder with the fake sensor box's protocol component in its vendor folder, one MPSe sensor of the workstation's stored binding; an acquisition from the
 // X-ray input form ends with the box's image stored for the patient.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -22,8 +22,8 @@
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/WindowCommands.h"
+#include "app/tests/mainwindow/InstalledDriverFixture.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
-#include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "app/tests/mainwindow/XrayBindingSupport.h"
 #include "imaging/tests/CodecTestSupport.h"
 #include "platform/win/DynamicLibrary.h"
@@ -39,34 +39,25 @@ using MxSensCygnus4::test::TFakeMps4BoxFunction;
 
 constexpr int32_t kWidth = 64, kHeight = 32;
 
-class Cygnus4WorkstationTest : public WindowOnDatabaseTest {
+class Cygnus4WorkstationTest : public InstalledDriverTest {
 protected:
     void TearDown() override
     {
-        WindowOnDatabaseTest::TearDown();
+        InstalledDriverTest::TearDown();
         if (component_ != nullptr) ::dlclose(component_);
     }
 
-    // The module and the box's component installed as an installation holds them, one MPSe sensor
-    // in the stored binding, the program started again to take it, a patient opened.
+    // The installed box's component reached as the module reaches it, one MPSe sensor in the
+    // stored binding, the program started again to take it, a patient opened.
     void StartWorkstation()
     {
         StartWindow();
-        const std::string plugins = temp.PathOf("plugins");
-        const std::string vendor = plugins + "/vendor/mps4";
-        fs::create_directories(vendor);
-        fs::permissions(plugins + "/vendor", fs::perms(0755));
-        fs::copy_file(OB_MX_SENS_CYGNUS4_LIBRARY, plugins + "/MxSensCygnus4.so");
-        fs::copy_file(OB_FAKE_MPS4_PROTOCOL, vendor + "/MPS4Protocol.so");
-        for (const std::string& path : {plugins, vendor, plugins + "/MxSensCygnus4.so", vendor + "/MPS4Protocol.so"})
-            fs::permissions(path, fs::perms(0755));
         std::string reason;
-        component_ = LoadPluginLibrary(vendor + "/MPS4Protocol.so", reason);
+        component_ = LoadPluginLibrary(ProgramLibraryFolder() + "/vendor/mps4/MPS4Protocol.so", reason);
         ASSERT_NE(nullptr, component_) << reason;
         box_ = reinterpret_cast<TFakeMps4BoxFunction>(::dlsym(component_, MxSensCygnus4::test::FakeMps4BoxName))();
         *box_ = TFakeMps4Box{};
         expose_ = reinterpret_cast<void (*)(const char*)>(::dlsym(component_, MxSensCygnus4::test::FakeMps4ExposeName));
-        orbenta::testing::UseXrayModuleFolder(plugins, false);
         StoreBinding();
         RestartProgram();
         OpenNewPatient("C-4");
@@ -92,6 +83,8 @@ protected:
 
 TEST_F(Cygnus4WorkstationTest, TheSensorBoxsImageIsStoredUprightForThePatient)
 {
+    if (Delegated()) return;
+    ASSERT_TRUE(fs::is_regular_file(ProgramLibraryFolder() + "/MxSensCygnus4.so"));
     StartWorkstation();
     if (HasFatalFailure()) return;
     // A bottom-up BMP as the box sends it, samples big-endian: the file's first row is the

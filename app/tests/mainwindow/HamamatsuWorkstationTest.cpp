@@ -1,6 +1,6 @@
-// The Hamamatsu module in the real program on a real embedded database: the built module in the
-// program's module folder with the fake vendor libraries in their SDK folders, as an installation
-// with the test component holds them. The hardware dialog offers both connections; a test adds
+// The Hamamatsu module in the real program on a real embedded database, as an installation with
+// the test component holds it (InstalledDriverFixture.h tells how): the module in the
+// installation's module folder with the fake vendor libraries in their SDK folders. The hardware dialog offers both connections; a test adds
 // one there, sets it up in its device dialog, and the X-ray input form takes an exposure that is
 // stored for the open patient: upright as the sensor's road turns it, with the sensor's pixel
 // size. Without the vendor library the exposure names what is missing and stores nothing.
@@ -34,8 +34,8 @@
 #include "acquisition/ui/InputFormMx.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
+#include "app/tests/mainwindow/InstalledDriverFixture.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
-#include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "app/tests/mainwindow/XrayBindingSupport.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/DynamicLibrary.h"
@@ -55,47 +55,34 @@ constexpr const char* kCmosConnection = "Hamamatsu (SDK-Cmos)";
 constexpr int kFrameWidth = 40, kFrameHeight = 24;
 int FrameLevel(int X, int Y) { return 3 * X + 4 * Y + 10; }
 
-class HamamatsuWorkstationTest : public WindowOnDatabaseTest {
+class HamamatsuWorkstationTest : public InstalledDriverTest {
 protected:
     void TearDown() override
     {
-        WindowOnDatabaseTest::TearDown();
+        InstalledDriverTest::TearDown();
         for (void* library : libraries_) ::dlclose(library);
     }
 
-    // The module and (with Vendor) its fake libraries in the program's module folder; the program
+    // The installed module with its fake libraries (taken away without Vendor); the program
     // started again to find them, a patient opened.
     void StartWorkstation(bool Vendor, bool Simulate = false)
     {
         StartWindow();
-        const std::string plugins = temp.PathOf("plugins");
-        fs::create_directories(plugins);
-        fs::copy_file(OB_MX_SENS_HAMAMATSU_LIBRARY, plugins + "/MxSensHamamatsu.so");
-        std::vector<std::string> paths = {plugins, plugins + "/MxSensHamamatsu.so"};
+        const std::string vendor = ProgramLibraryFolder() + "/vendor";
+        const std::vector<std::string> files = {vendor + "/hamamatsu-dcam/libDCamLIB.so", vendor + "/hamamatsu-dcam/libDCamImg.so",
+                                                vendor + "/hamamatsu-cmos/libCMOS_USB.so"};
+        for (const std::string& file : files) ASSERT_TRUE(fs::is_regular_file(file)) << file;
         if (Vendor) {
-            for (const char* folder : {"/vendor", "/vendor/hamamatsu-dcam", "/vendor/hamamatsu-cmos"}) {
-                fs::create_directories(plugins + folder);
-                paths.push_back(plugins + folder);
-            }
-            const std::vector<std::pair<std::string, std::string>> files = {
-                {OB_FAKE_DCAM_LIB, "/vendor/hamamatsu-dcam/libDCamLIB.so"},
-                {OB_FAKE_DCAM_IMG, "/vendor/hamamatsu-dcam/libDCamImg.so"},
-                {OB_FAKE_CMOS_USB, "/vendor/hamamatsu-cmos/libCMOS_USB.so"}};
-            for (const auto& [file, target] : files) {
-                fs::copy_file(file, plugins + target);
-                paths.push_back(plugins + target);
-            }
-        }
-        for (const std::string& path : paths) fs::permissions(path, fs::perms(0755));
-        if (Vendor) {
-            void* dcam = Hold(plugins + "/vendor/hamamatsu-dcam/libDCamLIB.so");
-            void* cmos = Hold(plugins + "/vendor/hamamatsu-cmos/libCMOS_USB.so");
+            void* dcam = Hold(files[0]);
+            void* cmos = Hold(files[2]);
             ASSERT_TRUE(dcam != nullptr && cmos != nullptr);
             dcam_ = reinterpret_cast<hama::TFakeDcamScriptFunction>(::dlsym(dcam, hama::FakeDcamScriptName))();
             cmos_ = reinterpret_cast<hama::TFakeCmosScriptFunction>(::dlsym(cmos, hama::FakeCmosScriptName))();
             cmosTrigger_ = reinterpret_cast<hama::TFakeCmosTriggerFunction>(::dlsym(cmos, hama::FakeCmosTriggerName));
+        } else {
+            for (const std::string& file : files) fs::remove(file);
         }
-        orbenta::testing::UseXrayModuleFolder(plugins, Simulate);
+        if (Simulate) orbenta::testing::SimulateXrayModules();
         RestartProgram();
         OpenNewPatient("H-1");
     }
@@ -119,9 +106,10 @@ protected:
         OnNextModal<TXrayConfigSqlDlg>([&](TXrayConfigSqlDlg& Dialog) {
             Dialog.Pages->setCurrentIndex(0);
             OnNextModal<TAddDeviceConnectionForm>([&](TAddDeviceConnectionForm& Form) {
-                ASSERT_EQ(1, Form.Tree->topLevelItemCount());
-                QTreeWidgetItem* module = Form.Tree->topLevelItem(0);
-                EXPECT_EQ("Hamamatsu", module->text(0).toStdString());
+                QTreeWidgetItem* module = nullptr;
+                for (int m = 0; m < Form.Tree->topLevelItemCount(); ++m)
+                    if (Form.Tree->topLevelItem(m)->text(0) == "Hamamatsu") module = Form.Tree->topLevelItem(m);
+                ASSERT_NE(nullptr, module) << "the dialog does not offer the module";
                 for (int i = 0; i < module->childCount(); ++i) {
                     offered.push_back(module->child(i)->text(0).toStdString());
                     if (offered.back() == Connection) Form.Tree->setCurrentItem(module->child(i));
@@ -214,11 +202,13 @@ protected:
 
 TEST_F(HamamatsuWorkstationTest, ADcamSensorAddedInTheHardwareDialogStoresItsExposureWithTwentyMicrometres)
 {
+    if (Delegated()) return;
     ExpectDcamExposure(0, "20");
 }
 
 TEST_F(HamamatsuWorkstationTest, ADcamSensorBinningTwoByTwoStoresFortyMicrometres)
 {
+    if (Delegated()) return;
     ExpectDcamExposure(1, "40");
 }
 
@@ -226,6 +216,7 @@ TEST_F(HamamatsuWorkstationTest, ADcamSensorBinningTwoByTwoStoresFortyMicrometre
 // then stretched by the "Intra" pre-filters; brighter to the right and more so downwards.
 TEST_F(HamamatsuWorkstationTest, ACmosSensorAddedInTheHardwareDialogStoresItsExposureUpright)
 {
+    if (Delegated()) return;
     StartWorkstation(true);
     constexpr int width = 1000, height = 1506;
     {
@@ -258,6 +249,7 @@ TEST_F(HamamatsuWorkstationTest, ACmosSensorAddedInTheHardwareDialogStoresItsExp
 
 TEST_F(HamamatsuWorkstationTest, WithoutTheVendorLibraryTheExposureNamesItAndStoresNothing)
 {
+    if (Delegated()) return;
     StartWorkstation(false);
     AddConnection(kDcamConnection, [](QDialog&) {});
     ASSERT_TRUE(Xray().IsInformAvailable(0)) << FirstBox();
@@ -278,8 +270,9 @@ TEST_F(HamamatsuWorkstationTest, WithoutTheVendorLibraryTheExposureNamesItAndSto
 // title says the device is simulated.
 TEST_F(HamamatsuWorkstationTest, InSimulationTheCmosConnectionStoresTheHostsPictureWithoutHardware)
 {
+    if (Delegated()) return;
     StartWorkstation(false, true);
-    const std::string folder = SimulationFolderOf(temp.PathOf("plugins") + "/MxSensHamamatsu.so");
+    const std::string folder = SimulationFolderOf(ProgramLibraryFolder() + "/MxSensHamamatsu.so");
     fs::create_directories(folder);
     std::vector<uint16_t> picture;
     for (int y = 0; y < 48; ++y)

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -167,6 +168,33 @@ protected:
             EXPECT_EQ(Saved, Form.SavedCount()) << FirstBox();
         });
         ASSERT_TRUE(shown) << "no form was shown; " << FirstBox();
+    }
+
+    // From the input form: the first driver source, listed as Source, takes one picture, which is
+    // stored. Expose is run once, as soon as Armed tells that the sensor waits for the exposure.
+    void AcquireOneImage(const std::string& Source, const std::function<bool()>& Armed,
+                         const std::function<void()>& Expose)
+    {
+        QTimer exposure;
+        bool exposed = false;
+        QObject::connect(&exposure, &QTimer::timeout, [&] {
+            if (exposed || !Armed()) return;
+            exposed = true;
+            Expose();
+        });
+        exposure.start(20);
+        const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
+            QAction* source = Form.findChild<QAction*>("DriverSourceItem0");
+            ASSERT_NE(nullptr, source) << FirstBox();
+            EXPECT_EQ(Source, source->text().toStdString());
+            ASSERT_TRUE(Form.DriverSourceItemClick(0)) << AllBoxes();
+            ASSERT_TRUE(ProcessEventsUntil([&] { return Form.IsImageShown(); }, std::chrono::seconds(30))) << AllBoxes();
+            Form.findChild<QPushButton*>("InsertBtn")->click();
+            EXPECT_EQ(1, Form.SavedCount()) << AllBoxes();
+        });
+        exposure.stop();
+        ASSERT_TRUE(shown) << "no form was shown; " << FirstBox();
+        EXPECT_TRUE(exposed);
     }
 
     // The stored picture of the patient's image Index as djpeg shows it, with its corners: Order

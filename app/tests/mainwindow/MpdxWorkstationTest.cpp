@@ -1,6 +1,6 @@
 // An MPDX sensor set up as a user does it, through the real main window on a real embedded
-// database: the module lies in the program's module folder with the tests' SDK in its vendor
-// folder, the hardware dialog lists the module and adds its connection, the device dialog picks
+// database, as an installation with the test component holds the module and the tests' SDK in its
+// vendor folder (InstalledDriverFixture.h tells how): the hardware dialog lists the module and adds its connection, the device dialog picks
 // the port 1 sensor, and the X-ray input form's exposure ends with the image stored for the open
 // patient. Without the SDK the module names what is missing.
 #include <dlfcn.h>
@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,8 @@
 #include "acquisition/ui/InputFormMx.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
+#include "app/tests/mainwindow/InstalledDriverFixture.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
-#include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "app/tests/mainwindow/XrayBindingSupport.h"
 #include "imaging/tests/CodecTestSupport.h"
 #include "platform/rtl/SysUtils.h"
@@ -40,36 +41,30 @@ namespace {
 using MxSensMpdx::test::TFakeMpdxScript;
 using MxSensMpdx::test::TFakeMpdxScriptFunction;
 
-class MpdxWorkstationTest : public WindowOnDatabaseTest {
+class MpdxWorkstationTest : public InstalledDriverTest {
 protected:
     void TearDown() override
     {
-        WindowOnDatabaseTest::TearDown();
+        InstalledDriverTest::TearDown();
         if (sdk_ != nullptr) ::dlclose(sdk_);
     }
 
-    // The module, and with WithSdk the tests' SDK with one sensor description file, as an
-    // installation holds them; the program started again to find them; a patient opened.
+    // The installed module and SDK with one sensor description file beside the SDK (without
+    // WithSdk, the SDK taken away); the program started again to find them; a patient opened.
     void StartWorkstation(bool WithSdk)
     {
         StartWindow();
-        const std::string plugins = temp.PathOf("plugins");
-        const std::string vendor = plugins + "/vendor/mpdx";
-        fs::create_directories(vendor);
-        fs::copy_file(OB_MX_SENS_MPDX_LIBRARY, plugins + "/MxSensMpdx.so");
+        const std::string vendor = ProgramLibraryFolder() + "/vendor/mpdx";
+        ASSERT_TRUE(fs::is_regular_file(vendor + "/libMPDxUSB.so"));
         if (WithSdk) {
-            fs::copy_file(OB_FAKE_MPDX, vendor + "/libMPDxUSB.so");
-            temp.WriteFile("plugins/vendor/mpdx/Chair.suni", "");
-        }
-        for (const std::string& path : {plugins, plugins + "/vendor", vendor})
-            fs::permissions(path, fs::perms(0755));
-        if (WithSdk) {
+            std::ofstream(vendor + "/Chair.suni").flush();
             std::string reason;
             sdk_ = LoadPluginLibrary(vendor + "/libMPDxUSB.so", reason);
             ASSERT_NE(nullptr, sdk_) << reason;
             script_ = reinterpret_cast<TFakeMpdxScriptFunction>(::dlsym(sdk_, MxSensMpdx::test::FakeMpdxScriptName))();
+        } else {
+            fs::remove(vendor + "/libMPDxUSB.so");
         }
-        orbenta::testing::UseXrayModuleFolder(plugins, false);
         RestartProgram();
         OpenNewPatient("M-1");
     }
@@ -82,10 +77,13 @@ protected:
         OnNextModal<TXrayConfigSqlDlg>([&](TXrayConfigSqlDlg& Dialog) {
             Dialog.Pages->setCurrentIndex(0);
             OnNextModal<TAddDeviceConnectionForm>([&](TAddDeviceConnectionForm& Form) {
-                ASSERT_EQ(1, Form.Tree->topLevelItemCount());
-                Offered = Form.Tree->topLevelItem(0)->text(0).toStdString();
-                ASSERT_EQ(1, Form.Tree->topLevelItem(0)->childCount()) << "the module's one connection type";
-                Form.Tree->setCurrentItem(Form.Tree->topLevelItem(0)->child(0));
+                QTreeWidgetItem* module = nullptr;
+                for (int m = 0; m < Form.Tree->topLevelItemCount(); ++m)
+                    if (Form.Tree->topLevelItem(m)->text(0).startsWith("MPDX")) module = Form.Tree->topLevelItem(m);
+                ASSERT_NE(nullptr, module) << "the dialog does not offer the module";
+                Offered = module->text(0).toStdString();
+                ASSERT_EQ(1, module->childCount()) << "the module's one connection type";
+                Form.Tree->setCurrentItem(module->child(0));
                 Form.findChild<QPushButton*>("OKBtn")->click();
             });
             Dialog.Connections->NewBtn->click();
@@ -114,6 +112,7 @@ protected:
 
 TEST_F(MpdxWorkstationTest, TheSensorsCaptureIsStoredForThePatientWithItsPixelSize)
 {
+    if (Delegated()) return;
     StartWorkstation(true);
     std::string offered;
     ASSERT_EQ(std::vector<std::string>{"MPDX (Suni)"}, AddSensorThroughTheHardwareDialog(offered)) << FirstBox();
@@ -155,6 +154,7 @@ TEST_F(MpdxWorkstationTest, TheSensorsCaptureIsStoredForThePatientWithItsPixelSi
 
 TEST_F(MpdxWorkstationTest, WithoutTheSdkTheExposureNamesTheMissingLibrary)
 {
+    if (Delegated()) return;
     StartWorkstation(false);
     std::string offered;
     ASSERT_EQ(std::vector<std::string>{"MPDX (Suni)"}, AddSensorThroughTheHardwareDialog(offered)) << FirstBox();

@@ -1,5 +1,6 @@
 // A NewTom unit set up as a user does it, through the real main window on a real embedded
-// database: the module lies in the program's module folder, the hardware dialog lists it, adds a
+// database, as an installation holds the module (InstalledDriverFixture.h tells how): the
+// hardware dialog lists it among the installation's modules, adds a
 // connection of it and its device dialog points it at the tests' bridge, which records how it is
 // started; the X-ray input form then starts the exposure for the open patient.
 #include <gtest/gtest.h>
@@ -25,8 +26,8 @@
 #include "acquisition/ui/InputFormMx.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
+#include "app/tests/mainwindow/InstalledDriverFixture.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
-#include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "app/tests/mainwindow/XrayBindingSupport.h"
 #include "foundation/tests/TestSupport.h"
 #include "platform/rtl/SysUtils.h"
@@ -34,7 +35,7 @@
 namespace orbenta::window_flow_test {
 namespace {
 
-class NewTomWorkstationTest : public WindowOnDatabaseTest {
+class NewTomWorkstationTest : public InstalledDriverTest {
 protected:
     TXrayManager& Xray() { return window->Components().Xray().Manager(); }
     std::string Recorded() const
@@ -49,14 +50,14 @@ protected:
 
 TEST_F(NewTomWorkstationTest, TheHardwareDialogAddsTheUnitAndTheInputFormReportsWhatTheBridgeIsMissing)
 {
+    if (Delegated()) return;
+    ASSERT_TRUE(fs::is_regular_file(ProgramLibraryFolder() + "/MxSensNewTom.so"));
     StartWindow();
-    const std::string plugins = temp.PathOf("plugins");
-    fs::create_directories(plugins + "/newtom");
-    fs::copy_file(OB_MX_SENS_NEWTOM_LIBRARY, plugins + "/MxSensNewTom.so");
-    const std::string bridge = plugins + "/newtom/NntBridge.exe";
+    // The tests' bridge where a user might keep the unit's bridge program.
+    fs::create_directories(temp.PathOf("newtom"));
+    const std::string bridge = temp.PathOf("newtom") + "/NntBridge.exe";
     fs::copy_file(OB_FAKE_NNT_BRIDGE, bridge);
     fs::permissions(bridge, fs::perms(0755));
-    orbenta::testing::UseXrayModuleFolder(plugins, false);
     RestartProgram();
     OpenNewPatient("N-1");
 
@@ -65,10 +66,12 @@ TEST_F(NewTomWorkstationTest, TheHardwareDialogAddsTheUnitAndTheInputFormReports
     OnNextModal<TXrayConfigSqlDlg>([&](TXrayConfigSqlDlg& Dialog) {
         Dialog.Pages->setCurrentIndex(0);
         OnNextModal<TAddDeviceConnectionForm>([](TAddDeviceConnectionForm& Form) {
-            ASSERT_EQ(1, Form.Tree->topLevelItemCount());
-            EXPECT_EQ("NewTom", Form.Tree->topLevelItem(0)->text(0).toStdString());
-            ASSERT_EQ(1, Form.Tree->topLevelItem(0)->childCount()) << "the module's one connection type";
-            Form.Tree->setCurrentItem(Form.Tree->topLevelItem(0)->child(0));
+            QTreeWidgetItem* module = nullptr;
+            for (int m = 0; m < Form.Tree->topLevelItemCount(); ++m)
+                if (Form.Tree->topLevelItem(m)->text(0) == "NewTom") module = Form.Tree->topLevelItem(m);
+            ASSERT_NE(nullptr, module) << "the dialog does not offer the module";
+            ASSERT_EQ(1, module->childCount()) << "the module's one connection type";
+            Form.Tree->setCurrentItem(module->child(0));
             Form.findChild<QPushButton*>("OKBtn")->click();
         });
         Dialog.Connections->NewBtn->click();

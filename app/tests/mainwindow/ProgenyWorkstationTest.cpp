@@ -1,10 +1,10 @@
-// The Progeny driver package in the real program on a real embedded database, installed as an
-// installation with the test component holds it: the package in the program's driver folder and
-// the fake protocol component of the sensor box in the installation's vendor folder mps4. The
-// device dialog lists the MPSe/VisionDX driver, a user adds it there (its settings dialog runs),
-// and the X-ray input form acquires through it: the box's asymmetric bottom-up BMP is stored for
-// the open patient upright, with the box's pixel size (10^6 / pixels per metre). Without the
-// component the driver names it and no dialog opens.
+// The Progeny driver package in the real program on a real embedded database, as an installation
+// with the test component holds it (InstalledDriverFixture.h tells how): the package in the
+// installation's driver folder and the fake protocol component of the sensor box in its vendor
+// folder mps4. The device dialog lists the MPSe/VisionDX driver, a user adds it there (its settings
+// dialog runs), and the X-ray input form acquires through it: the box's asymmetric bottom-up BMP
+// is stored for the open patient upright, with the box's pixel size (10^6 / pixels per metre).
+// Without the component the driver names it and no dialog opens.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -13,9 +13,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -23,8 +21,8 @@
 #include <vector>
 
 #include "acquisition/ui/InputFormMx.h"
+#include "app/tests/mainwindow/InstalledDriverFixture.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
-#include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "platform/win/DynamicLibrary.h"
 #include "platform/win/ProgramFiles.h"
 #include "plugins/xray_modules/MxSensCygnus4/tests/FakeMps4Box.h"
@@ -38,50 +36,34 @@ namespace fs = std::filesystem;
 using MxSensCygnus4::test::TFakeMps4Box;
 using MxSensCygnus4::test::TFakeMps4BoxFunction;
 
-constexpr int32_t kWidth = 35, kHeight = 25;
+constexpr int32_t kBmpWidth = 35, kBmpHeight = 25;
 // 50000 pixels per metre: 20 micrometres.
 constexpr int32_t kPelsPerMeter = 50000;
 
 // Bottom-up rows of 12-bit samples that grow to the right and downwards as the picture shows.
 std::vector<uint8_t> AsymmetricBmp()
 {
-    std::vector<uint16_t> samples(size_t(kWidth) * kHeight);
-    for (int32_t row = 0; row < kHeight; ++row)
-        for (int32_t x = 0; x < kWidth; ++x)
-            samples[size_t(row) * kWidth + size_t(x)] = static_cast<uint16_t>((x + 40 * (kHeight - 1 - row)) * 4);
-    return MxSensCygnus4::test::Mps4Bmp(kWidth, kHeight, samples, kPelsPerMeter);
+    std::vector<uint16_t> samples(size_t(kBmpWidth) * kBmpHeight);
+    for (int32_t row = 0; row < kBmpHeight; ++row)
+        for (int32_t x = 0; x < kBmpWidth; ++x)
+            samples[size_t(row) * kBmpWidth + size_t(x)] = static_cast<uint16_t>((x + 40 * (kBmpHeight - 1 - row)) * 4);
+    return MxSensCygnus4::test::Mps4Bmp(kBmpWidth, kBmpHeight, samples, kPelsPerMeter);
 }
 
-class ProgenyWorkstationTest : public WindowOnDatabaseTest {
+class ProgenyWorkstationTest : public InstalledDriverTest {
 protected:
-    void SetUp() override
-    {
-        WindowOnDatabaseTest::SetUp();
-        const std::string drivers = ProgramLibraryFolder() + "/Drivers";
-        fs::create_directories(drivers);
-        fs::copy_file(OB_PROGENY_PACKAGE, drivers + "/ObDrvAcqProgeny.so", fs::copy_options::overwrite_existing);
-        for (const std::string& path : {drivers, drivers + "/ObDrvAcqProgeny.so"}) fs::permissions(path, fs::perms(0755));
-    }
     void TearDown() override
     {
-        WindowOnDatabaseTest::TearDown();
+        InstalledDriverTest::TearDown();
         if (component_ != nullptr) ::dlclose(component_);
-        std::error_code error;
-        fs::remove_all(VendorFolder(), error);
-        fs::remove_all(ProgramLibraryFolder() + "/Drivers", error);
     }
-    static std::string VendorFolder() { return ProgramLibraryFolder() + "/vendor/mps4"; }
+    static std::string Component() { return ProgramLibraryFolder() + "/vendor/mps4/MPS4Protocol.so"; }
 
-    // The box's component where the installation keeps it, with the asymmetric picture.
-    void InstallComponent()
+    // The installed box's component reached as the driver reaches it, with the asymmetric picture.
+    void ScriptComponent()
     {
-        fs::create_directories(VendorFolder());
-        const std::string file = VendorFolder() + "/MPS4Protocol.so";
-        fs::copy_file(OB_FAKE_MPS4_PROTOCOL, file, fs::copy_options::overwrite_existing);
-        for (const std::string& path : {ProgramLibraryFolder() + "/vendor", VendorFolder(), file})
-            fs::permissions(path, fs::perms(0755));
         std::string reason;
-        component_ = LoadPluginLibrary(file, reason);
+        component_ = LoadPluginLibrary(Component(), reason);
         ASSERT_NE(nullptr, component_) << reason;
         box_ = reinterpret_cast<TFakeMps4BoxFunction>(::dlsym(component_, MxSensCygnus4::test::FakeMps4BoxName))();
         *box_ = TFakeMps4Box{};
@@ -119,7 +101,9 @@ protected:
 
 TEST_F(ProgenyWorkstationTest, AnMpseDeviceAddedInTheDeviceDialogStoresItsExposureUprightWithTheBoxsPixelSize)
 {
-    InstallComponent();
+    if (Delegated()) return;
+    ASSERT_TRUE(fs::is_regular_file(ProgramLibraryFolder() + "/Drivers/ObDrvAcqProgeny.so"));
+    ScriptComponent();
     StartWindow();
     std::vector<std::string> offered;
     AddDevice(offered);
@@ -127,26 +111,11 @@ TEST_F(ProgenyWorkstationTest, AnMpseDeviceAddedInTheDeviceDialogStoresItsExposu
     OpenNewPatient("PR-1");
 
     // The exposure comes once the box was asked to capture.
-    QTimer exposure;
-    bool exposed = false;
-    QObject::connect(&exposure, &QTimer::timeout, [&] {
-        const auto& calls = box_->Calls;
-        if (exposed || std::find(calls.begin(), calls.end(), "Capture 0") == calls.end()) return;
-        exposed = true;
-        expose_(nullptr);
-    });
-    exposure.start(20);
-    const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
-        QAction* source = Form.findChild<QAction*>("DriverSourceItem0");
-        ASSERT_NE(nullptr, source) << FirstBox();
-        ASSERT_TRUE(Form.DriverSourceItemClick(0)) << FirstBox();
-        ASSERT_TRUE(ProcessEventsUntil([&] { return Form.IsImageShown(); }, std::chrono::seconds(30))) << FirstBox();
-        Form.findChild<QPushButton*>("InsertBtn")->click();
-        EXPECT_EQ(1, Form.SavedCount()) << FirstBox();
-    });
-    exposure.stop();
-    ASSERT_TRUE(shown) << "no form was shown; " << FirstBox();
-    EXPECT_TRUE(exposed);
+    AcquireOneImage(
+        "Progeny Mpse/VisionDX",
+        [&] { return std::find(box_->Calls.begin(), box_->Calls.end(), "Capture 0") != box_->Calls.end(); },
+        [&] { expose_(nullptr); });
+    if (HasFatalFailure()) return;
     EXPECT_EQ("StartSession 10.0.0.9:104 1000", box_->Calls.at(0));
 
     ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
@@ -155,12 +124,12 @@ TEST_F(ProgenyWorkstationTest, AnMpseDeviceAddedInTheDeviceDialogStoresItsExposu
     ASSERT_GE(bytes.size(), 2u);
     ASSERT_EQ('\xFF', bytes[0]) << "stored kind " << kind;
     const orbenta::testing::TPnm picture = Djpeg(bytes);
-    ASSERT_EQ(kWidth, picture.Width);
-    ASSERT_EQ(kHeight, picture.Height);
+    ASSERT_EQ(kBmpWidth, picture.Width);
+    ASSERT_EQ(kBmpHeight, picture.Height);
     const int topLeft = picture.At(0, 0, 0);
-    const int topRight = picture.At(kWidth - 1, 0, 0);
-    const int bottomLeft = picture.At(0, kHeight - 1, 0);
-    const int bottomRight = picture.At(kWidth - 1, kHeight - 1, 0);
+    const int topRight = picture.At(kBmpWidth - 1, 0, 0);
+    const int bottomLeft = picture.At(0, kBmpHeight - 1, 0);
+    const int bottomRight = picture.At(kBmpWidth - 1, kBmpHeight - 1, 0);
     // djpeg shows the picture upright: it grows left to right and top to bottom.
     EXPECT_LT(topLeft, topRight);
     EXPECT_LT(topRight, bottomLeft);
@@ -173,6 +142,9 @@ TEST_F(ProgenyWorkstationTest, AnMpseDeviceAddedInTheDeviceDialogStoresItsExposu
 
 TEST_F(ProgenyWorkstationTest, WithoutTheBoxsComponentTheDriverNamesItAndOpensNoDialog)
 {
+    if (Delegated()) return;
+    ASSERT_TRUE(fs::is_regular_file(Component()));
+    fs::remove(Component());
     StartWindow();
     std::vector<std::string> offered;
     AddDevice(offered);

@@ -1,10 +1,10 @@
-// The RSV module in the real program on a real embedded database, set up as a user does it: the
-// module lies in the program's module folder, the hardware dialog lists its two connection types
-// and adds a device of one, and the X-ray input form acquires through it. The vendor libraries are
-// the scripted fakes of the module's tests, in their SDKs' folders as the test component installs
-// them: the RSV3 sensor's beside this program (the program's library folder), the RSV HD box's
-// beside the module. Without a vendor library the device names it and stores nothing; in
-// simulation an RSV3 device takes the host's simulation image without any.
+// The RSV module in the real program on a real embedded database, set up as a user does it, as an
+// installation with the test component holds it (InstalledDriverFixture.h tells how): the module
+// in the installation's module folder, the hardware dialog lists its two connection types and adds
+// a device of one, and the X-ray input form acquires through it. The vendor libraries are the
+// scripted fakes of the module's tests, in their SDKs' folders as the test component installs
+// them. Without a vendor library the device names it and stores nothing; in simulation an RSV3
+// device takes the host's simulation image without any.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -33,8 +33,8 @@
 #include "acquisition/ui/InputFormMx.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
+#include "app/tests/mainwindow/InstalledDriverFixture.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
-#include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "app/tests/mainwindow/XrayBindingSupport.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/ProgramFiles.h"
@@ -45,11 +45,12 @@
 namespace orbenta::window_flow_test {
 namespace {
 
-class RsvWorkstationTest : public WindowOnDatabaseTest {
+class RsvWorkstationTest : public InstalledDriverTest {
 protected:
     void SetUp() override
     {
-        WindowOnDatabaseTest::SetUp();
+        InstalledDriverTest::SetUp();
+        if (Delegated()) return;
         ::setenv("OB_FAKE_E2VIO_SCRIPT", temp.PathOf("rsv3.script").c_str(), 1);
         ::setenv("OB_FAKE_RSVHD_SCRIPT", temp.PathOf("rsvhd.script").c_str(), 1);
         // A small sensor (port 0) of 35 x 25 pixels that gives an image at every arming.
@@ -59,42 +60,35 @@ protected:
     }
     void TearDown() override
     {
-        WindowOnDatabaseTest::TearDown();
-        std::error_code error;
-        fs::remove_all(Rsv3Folder(), error);
-        ::unsetenv("OB_FAKE_E2VIO_SCRIPT");
-        ::unsetenv("OB_FAKE_RSVHD_SCRIPT");
+        if (!Delegated()) {
+            ::unsetenv("OB_FAKE_E2VIO_SCRIPT");
+            ::unsetenv("OB_FAKE_RSVHD_SCRIPT");
+        }
+        InstalledDriverTest::TearDown();
     }
 
     static std::string Rsv3Folder() { return ProgramLibraryFolder() + "/vendor/rsv3"; }
-    std::string Plugins() { return temp.PathOf("plugins"); }
-
-    static void InstallLibrary(const std::string& From, const std::string& Folder, const std::string& Name)
+    static std::string BoxLibrary() { return ProgramLibraryFolder() + "/vendor/rsvhd/librsvhd.so"; }
+    // The other IO USB SDK, which an RSV3 device falls back to.
+    static std::string E2vLibrary() { return ProgramLibraryFolder() + "/vendor/e2vio/libIO_XRayUSB_MD_VC80.so"; }
+    // The installed fake vendor library taken away.
+    static void RemoveLibrary(const std::string& File)
     {
-        fs::create_directories(Folder);
-        fs::copy_file(From, Folder + "/" + Name, fs::copy_options::overwrite_existing);
-        for (fs::path path = Folder; path.filename() != "vendor" && path.has_filename(); path = path.parent_path())
-            fs::permissions(path, fs::perms(0755));
-        fs::permissions(fs::path(Folder).parent_path(), fs::perms(0755));
-        fs::permissions(Folder + "/" + Name, fs::perms(0755));
+        ASSERT_TRUE(fs::is_regular_file(File)) << File;
+        fs::remove(File);
     }
-    void InstallRsv3Library() { InstallLibrary(OB_FAKE_RSV3_SDK, Rsv3Folder(), "libRsv3.so"); }
-    void InstallBoxLibrary() { InstallLibrary(OB_FAKE_RSVHD, Plugins() + "/vendor/rsvhd", "librsvhd.so"); }
 
-    // The module in the workstation's module folder, the program started again on it, a patient open.
+    // The installed module, the program started again, a patient open.
     void StartWorkstation(bool Simulate)
     {
         StartWindow();
-        fs::create_directories(Plugins());
-        fs::copy_file(OB_MX_SENS_RSV_LIBRARY, Plugins() + "/MxSensRsv.so");
-        fs::permissions(Plugins(), fs::perms(0755));
-        orbenta::testing::UseXrayModuleFolder(Plugins(), Simulate);
+        if (Simulate) orbenta::testing::SimulateXrayModules();
         RestartProgram();
         OpenNewPatient("RSV-1");
     }
 
     // In the hardware dialog: a new connection of the RSV module's connection type Connection (as
-    // the choice lists it), set up by Configure in its device dialog when given, saved; the
+    // the choice lists it under the module), set up by Configure in its device dialog when given, saved; the
     // connection types the choice lists under the module go to Offered.
     void AddDevice(const std::string& Connection, std::vector<std::string>& Offered,
                    const std::function<void(QDialog&)>& Configure = {})
@@ -105,6 +99,7 @@ protected:
                 QTreeWidgetItem* chosen = nullptr;
                 for (int m = 0; m < Form.Tree->topLevelItemCount(); ++m) {
                     QTreeWidgetItem* module = Form.Tree->topLevelItem(m);
+                    if (module->text(0) != "RSV") continue;
                     for (int c = 0; c < module->childCount(); ++c) {
                         Offered.push_back(module->child(c)->text(0).toStdString());
                         if (Offered.back() == Connection) chosen = module->child(c);
@@ -183,7 +178,7 @@ protected:
 
 TEST_F(RsvWorkstationTest, TheDialogOffersBothConnectionsAndAnRsv3ExposureIsStoredUpright)
 {
-    InstallRsv3Library();
+    if (Delegated()) return;
     StartWorkstation(false);
     std::vector<std::string> offered;
     AddDevice("RSV3", offered);
@@ -205,7 +200,7 @@ TEST_F(RsvWorkstationTest, TheDialogOffersBothConnectionsAndAnRsv3ExposureIsStor
 // way, stored at twice the pixel size.
 TEST_F(RsvWorkstationTest, ABinnedRsv3ExposureIsStoredAt38Micrometres)
 {
-    InstallRsv3Library();
+    if (Delegated()) return;
     std::ofstream(temp.PathOf("rsv3.script")) << "sensor USB#1 2 40 36 0012ABCD\n";
     StartWorkstation(false);
     std::vector<std::string> offered;
@@ -223,8 +218,8 @@ TEST_F(RsvWorkstationTest, ABinnedRsv3ExposureIsStoredAt38Micrometres)
 
 TEST_F(RsvWorkstationTest, ABoxAddedInTheDialogReadsItsFirmwareAndItsImageIsStoredUpright)
 {
+    if (Delegated()) return;
     StartWorkstation(false);
-    InstallBoxLibrary();
     std::vector<std::string> offered;
     std::vector<std::string> shownInDialog;
     AddDevice("RSVHD wireless Sensor", offered, [&](QDialog& Device) {
@@ -251,6 +246,8 @@ TEST_F(RsvWorkstationTest, ABoxAddedInTheDialogReadsItsFirmwareAndItsImageIsStor
 
 TEST_F(RsvWorkstationTest, WithoutTheBoxLibraryTheDeviceNamesItAndTheFormStoresNothing)
 {
+    if (Delegated()) return;
+    RemoveLibrary(BoxLibrary());
     StartWorkstation(false);
     std::vector<std::string> offered;
     std::vector<std::string> shownInDialog;
@@ -261,7 +258,7 @@ TEST_F(RsvWorkstationTest, WithoutTheBoxLibraryTheDeviceNamesItAndTheFormStoresN
     });
     ASSERT_FALSE(shownInDialog.empty());
     EXPECT_NE(std::string::npos, shownInDialog.back().find("Unable to open RSV-HD device")) << shownInDialog.back();
-    EXPECT_NE(std::string::npos, shownInDialog.back().find(Plugins() + "/vendor/rsvhd/librsvhd.so"))
+    EXPECT_NE(std::string::npos, shownInDialog.back().find(BoxLibrary()))
         << shownInDialog.back();
 
     const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
@@ -278,6 +275,9 @@ TEST_F(RsvWorkstationTest, WithoutTheBoxLibraryTheDeviceNamesItAndTheFormStoresN
 
 TEST_F(RsvWorkstationTest, WithoutTheSensorLibraryTheRsv3DeviceNamesItAndTheFormStoresNothing)
 {
+    if (Delegated()) return;
+    RemoveLibrary(Rsv3Folder() + "/libRsv3.so");
+    RemoveLibrary(E2vLibrary());
     StartWorkstation(false);
     std::vector<std::string> offered;
     AddDevice("RSV3", offered);
@@ -297,6 +297,11 @@ TEST_F(RsvWorkstationTest, WithoutTheSensorLibraryTheRsv3DeviceNamesItAndTheForm
 // the host's simulation image through the sensor's image road.
 TEST_F(RsvWorkstationTest, InSimulationAnRsv3DeviceTakesTheSimulationImageWithoutHardware)
 {
+    if (Delegated()) return;
+    RemoveLibrary(BoxLibrary());
+    RemoveLibrary(E2vLibrary());
+    ASSERT_TRUE(fs::is_directory(Rsv3Folder()));
+    fs::remove_all(Rsv3Folder());
     StartWorkstation(false);
     ASSERT_TRUE(WithModalForm<TConfigDevForm>([&] { Item("CfgDevSettingsItem")->trigger(); },
                                               [&](TConfigDevForm& Form) {
@@ -305,7 +310,7 @@ TEST_F(RsvWorkstationTest, InSimulationAnRsv3DeviceTakesTheSimulationImageWithou
                                                   Form.OKBtn->click();
                                               },
                                               "OKBtn"));
-    const std::string folder = SimulationFolderOf(Plugins() + "/MxSensRsv.so");
+    const std::string folder = SimulationFolderOf(ProgramLibraryFolder() + "/MxSensRsv.so");
     fs::create_directories(folder);
     const std::vector<uint8_t> tiff =
         orbenta::fakesdk::FakeTiff16(orbenta::fakesdk::FakeRaw16(35, 25), 35, 25, 19.0);

@@ -1,9 +1,9 @@
-// The VistaScan (Direct) module in the real program on a real embedded database: the built module
-// library in the program's module folder (MxDriverPath) with the scripted stand-in of the scanner
-// library in its vendor folder, the scanner software "installed" as the test component installs
-// it (the registry stand-in naming the scanner ini file), one scanner in the workstation's stored
-// binding. A plate scanned from the X-ray input form is stored for the open patient, upright and
-// with the scanner's pixel size; without the scanner library the module names it.
+// The VistaScan (Direct) module in the real program on a real embedded database, as an installation
+// with the test component holds it (InstalledDriverFixture.h tells how): the module in the
+// installation's module folder, the scripted stand-in of the scanner library in its vendor folder
+// and the scanner software as the test component installs it (the registry stand-in naming the
+// scanner ini file). A plate scanned from the X-ray input form is stored for the open patient,
+// upright and with the scanner's pixel size; without the scanner library the module names it.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -31,8 +31,8 @@
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/WindowCommands.h"
+#include "app/tests/mainwindow/InstalledDriverFixture.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
-#include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "app/tests/mainwindow/XrayBindingSupport.h"
 #include "foundation/tests/TestSupport.h"
 #include "imaging/tests/CodecTestSupport.h"
@@ -41,41 +41,30 @@
 namespace orbenta::window_flow_test {
 namespace {
 
-class VistaScanWorkstationTest : public WindowOnDatabaseTest {
+class VistaScanWorkstationTest : public InstalledDriverTest {
 protected:
-    // The module (and, WithLibrary, the scanner library) installed as an installation holds them,
-    // the scanner software's registry and ini file, one scanner in the stored binding, the program
-    // started again to take it, a patient opened.
+    // The installed module (and, WithLibrary, the installed scanner library), one scanner in the
+    // stored binding, the program started again to take it, a patient opened.
     void StartWorkstation(bool WithLibrary = true, bool Bound = true)
     {
         StartWindow();
-        const std::string plugins = temp.PathOf("plugins");
-        fs::create_directories(plugins + "/vendor/vistascan");
-        fs::copy_file(OB_MX_SENS_VISTASCAND_LIBRARY, plugins + "/MxSensVistaScanD.so");
-        if (WithLibrary)
-            fs::copy_file(std::string(OB_FAKE_VISTASCAN_DIR) + "/libVistaScan.so", plugins + "/vendor/vistascan/libVistaScan.so");
-        for (const std::string& path : {plugins, plugins + "/vendor", plugins + "/vendor/vistascan"})
-            fs::permissions(path, fs::perms(0755));
-        InstallScannerSoftware();
-        orbenta::testing::UseXrayModuleFolder(plugins, false);
-        if (Bound) StoreBinding();
-        RestartProgram();
-        OpenNewPatient("V-1");
-    }
-    void InstallScannerSoftware()
-    {
-        const std::string folder = temp.PathOf("vistascan");
-        fs::create_directories(folder + "/registry");
-        std::ifstream in(OB_VISTASCAN_REGISTRY_TEMPLATE);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::string mark = "@OB_VISTASCAN_FAKES@";
-        text.replace(text.find(mark), mark.size(), folder);
-        std::ofstream(folder + "/registry/HKEY_LOCAL_MACHINE.ini") << text;
-        fs::copy_file(OB_VISTASCAN_TEST_INI, folder + "/VistaScan.ini");
+        if (!WithLibrary) {
+            ASSERT_TRUE(fs::is_regular_file(ScannerLibrary()));
+            fs::remove(ScannerLibrary());
+        }
         // A 64 x 32 plate from slot 2, scanned 40 um square.
         std::ofstream(temp.PathOf("script.txt")) << "status 04000000 2\nstatus 06000000 3\nstatus 0E000000 3\n"
                                                     "status 04000001 2\nstatus 04000000\n"
                                                     "plate p1 64 32 1 40000 40000 2 2026 11 5 9 30 0\n";
+        if (Bound) StoreBinding();
+        RestartProgram();
+        OpenNewPatient("V-1");
+    }
+    static std::string ScannerLibrary() { return ProgramLibraryFolder() + "/vendor/vistascan/libVistaScan.so"; }
+    // Where the test component installs the scanner software.
+    static std::string ScannerSoftware()
+    {
+        return (fs::path(ExecutableFolder()).parent_path() / "share/orbenta/testfakes/vistascan").string();
     }
     void StoreBinding()
     {
@@ -145,13 +134,14 @@ protected:
         EXPECT_NE(std::find(calls.begin(), calls.end(), "Delete_Image p1"), calls.end()) << Diagnosis();
     }
 
-    testing_support::TScopedEnv registry_{"ORBENTA_REGISTRY_DIR", temp.PathOf("vistascan/registry")};
+    testing_support::TScopedEnv registry_{"ORBENTA_REGISTRY_DIR", ScannerSoftware() + "/registry"};
     testing_support::TScopedEnv script_{"FAKE_VISTASCAN_SCRIPT", temp.PathOf("script.txt")};
     testing_support::TScopedEnv log_{"FAKE_VISTASCAN_LOG", temp.PathOf("calls.log")};
 };
 
 TEST_F(VistaScanWorkstationTest, AScannedPlateIsStoredUprightForThePatient)
 {
+    if (Delegated()) return;
     StartWorkstation();
     ScanAPlateAndCheckWhatIsStored();
 }
@@ -160,6 +150,7 @@ TEST_F(VistaScanWorkstationTest, AScannedPlateIsStoredUprightForThePatient)
 // this workstation and scans.
 TEST_F(VistaScanWorkstationTest, TheHardwareDialogAddsTheScannerAndItScans)
 {
+    if (Delegated()) return;
     StartWorkstation(true, false);
     ASSERT_FALSE(Xray().IsInformAvailable(0)) << "no device is set up yet";
     std::vector<std::string> stored;
@@ -191,8 +182,9 @@ TEST_F(VistaScanWorkstationTest, TheHardwareDialogAddsTheScannerAndItScans)
 
 TEST_F(VistaScanWorkstationTest, WithoutTheScannerLibraryTheModuleNamesItAndScansNothing)
 {
+    if (Delegated()) return;
     StartWorkstation(false);
-    const std::string missing = temp.PathOf("plugins") + "/vendor/vistascan/libVistaScan.so";
+    const std::string missing = ScannerLibrary();
     EXPECT_TRUE(WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
         if (boxes.empty()) Form.findChild<QAction*>("XrayNormalItem")->trigger();
         ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes.empty(); }, std::chrono::seconds(30))) << Diagnosis();

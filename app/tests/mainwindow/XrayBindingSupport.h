@@ -36,6 +36,14 @@ inline void StoreOneDeviceBinding(IO3DbMxSettingsConnection& Store, TDbDeviceCon
     Store.InsertAssignment(anywhere);
 }
 
+// The user's settings run the X-ray modules in simulation.
+inline void SimulateXrayModules()
+{
+    const std::unique_ptr<TCustomIniFile> user = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER);
+    user->WriteBool("Xray", "Simulate", true);
+    user->UpdateFile();
+}
+
 // The computer's settings name Folder as the program's X-ray module folder; with Simulate the
 // user's settings run the modules in simulation.
 inline void UseXrayModuleFolder(const std::string& Folder, bool Simulate)
@@ -43,10 +51,7 @@ inline void UseXrayModuleFolder(const std::string& Folder, bool Simulate)
     const std::unique_ptr<TCustomIniFile> computer = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFCOMPUTER);
     computer->WriteString("Xray", "MxDriverPath", Folder);
     computer->UpdateFile();
-    if (!Simulate) return;
-    const std::unique_ptr<TCustomIniFile> user = ObSettingsMgr->OpenDbIni("obini", GROUP_OBINI_DEFUSER);
-    user->WriteBool("Xray", "Simulate", true);
-    user->UpdateFile();
+    if (Simulate) SimulateXrayModules();
 }
 
 // The test module MxProbe (ModuleFile) in Folder, which becomes the program's module folder, run
