@@ -81,8 +81,12 @@ void TPsPix2CfgDlg::BrowseClick()
     // MAP2W runs only from the installation's SDK folder: the choice starts there.
     const QString start =
         SdkPathEdit->text().isEmpty() ? QString::fromStdString(VendorSdkFolder(Map2wSdkName)) : SdkPathEdit->text();
-    const QString chosen = QFileDialog::getExistingDirectory(this, "Select SDK folder", start);
-    if (!chosen.isEmpty()) SdkPathEdit->setText(chosen);
+    QFileDialog dialog(this, "Select SDK folder", start);
+    dialog.setObjectName("SdkFolderDlg");
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        SdkPathEdit->setText(dialog.selectedFiles().front());
 }
 
 bool TPsPix2CfgDlg::Execute(IPersistentValues* Settings)

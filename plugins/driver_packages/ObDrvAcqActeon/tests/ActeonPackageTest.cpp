@@ -12,8 +12,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
 #include <QWidget>
@@ -224,6 +226,25 @@ TEST_F(ActeonPackageTest, TheSettingsDialogShowsTheDefaultsAndWritesOnlyWithOK)
     EXPECT_EQ("v2", values->GetString("SdkPath", ""));
     EXPECT_EQ(7, values->GetInteger("ImgBitsMode", -1));
     EXPECT_EQ(15000, values->GetInteger("CloseIfNotUsedTimeOut", 0));
+}
+
+TEST_F(ActeonPackageTest, TheFolderChoiceStartsInTheInstalledSdkFolderAndReplacesThePath)
+{
+    fs::create_directories(Root() / "v2");
+    QWidget parent;
+    ASSERT_TRUE(WithModalDialog([&] { Driver()->Configure(nullptr, &parent); }, "PsPix2CfgDlg", [&](QDialog& Dialog) {
+        ASSERT_TRUE(WithModalDialog([&] { Dialog.findChild<QPushButton*>("BrowseBtn")->click(); }, "SdkFolderDlg",
+                                    [&](QDialog& Choice) {
+                                        auto& files = static_cast<QFileDialog&>(Choice);
+                                        EXPECT_EQ("Select SDK folder", files.windowTitle().toStdString());
+                                        EXPECT_EQ(fs::canonical(Root()),
+                                                  fs::canonical(files.directory().absolutePath().toStdString()));
+                                        files.selectFile(QString::fromStdString((Root() / "v2").string()));
+                                        Choice.accept();
+                                    }));
+        EXPECT_EQ((Root() / "v2").string(), Dialog.findChild<QLineEdit*>("SdkPathEdit")->text().toStdString());
+    }, "OKBtn"));
+    EXPECT_EQ((Root() / "v2").string(), Driver()->GetDriverSettings()->GetString("SdkPath", ""));
 }
 
 TEST_F(ActeonPackageTest, WithoutMap2wTheDriverNamesTheMissingProgramAndOpensNoDialog)
