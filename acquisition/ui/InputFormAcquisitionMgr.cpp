@@ -41,6 +41,9 @@ IntfPtr<IPersistentValues> TInputFormAcquisitionMgr::GetDentist()
 {
     IntfPtr<IPersistentValues> dentist = TPersistentValues::Create("TDentist");
     dentist->SetInteger("ClinicID", form_.Patient.ClinicID);
+    // The keys of the clinic record the packages read.
+    dentist->SetInteger("DENTISTID", form_.Patient.ClinicID);
+    dentist->SetString("DENT_NAME", form_.Patient.ClinicName);
     return dentist;
 }
 
@@ -51,6 +54,10 @@ IntfPtr<IPersistentValues> TInputFormAcquisitionMgr::GetPatient()
     patient->SetString("PatientID", form_.Patient.PatientID);
     patient->SetString("FirstName", form_.Patient.FirstName);
     patient->SetString("LastName", form_.Patient.LastName);
+    // The keys of the patient record the packages read.
+    patient->SetString("PAT_PATIENTID", form_.Patient.PatientID);
+    patient->SetString("PAT_FIRSTNAME", form_.Patient.FirstName);
+    patient->SetString("PAT_LASTNAME", form_.Patient.LastName);
     return patient;
 }
 

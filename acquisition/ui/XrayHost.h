@@ -32,6 +32,8 @@ struct TInformPatient {
     std::string PatientID;
     std::string FirstName;
     std::string LastName;
+    // The name of the patient's clinic.
+    std::string ClinicName;
 };
 
 using TFootPedalHandler = std::function<void(uint32_t Bits)>;

@@ -66,7 +66,8 @@ bool TObWindowXray::IsPatientOpen() { return window_.IsPatientOpen(); }
 TInformPatient TObWindowXray::OpenPatient()
 {
     const TPatientData& patient = window_.CurrentPatient();
-    return {window_.CurrentClinic().ClinicID, patient.PatientID, patient.FirstName, patient.LastName};
+    return {window_.CurrentClinic().ClinicID, patient.PatientID, patient.FirstName, patient.LastName,
+            window_.CurrentClinic().ClinicName};
 }
 
 std::string TObWindowXray::PatientCaption() { return window_.PatientCaptionByRights(window_.CurrentPatient()); }

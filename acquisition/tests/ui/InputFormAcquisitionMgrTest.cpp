@@ -43,7 +43,7 @@ protected:
         SetProgramDataVersion(DataModelVersion.Major, DataModelVersion.Minor);
         sequence_.Name = "Bitewings";
         sequence_.Steps = {{"16 17", "", "Left side"}, {"26 27", "", "Right side"}};
-        side_.Patient = {12, "P-7", "Anna", "Berg"};
+        side_.Patient = {12, "P-7", "Anna", "Berg", "Smile Clinic"};
         side_.Sequence = [this]() -> const timageseq* { return running_ ? &sequence_ : nullptr; };
         side_.StepIndex = [this] { return step_; };
         side_.NextStep = [this] { ++step_; };
@@ -85,6 +85,12 @@ TEST_F(InputFormAcquisitionMgrTest, TheStepsAreTheFormsSequenceAndTheLastStepsIm
     EXPECT_EQ("P-7", patient->GetString("PatientID", ""));
     EXPECT_EQ("Berg", patient->GetString("LastName", ""));
     EXPECT_EQ(12, mgr.GetDentist()->GetInteger("ClinicID", 0));
+    // The records as the packages read them.
+    EXPECT_EQ("P-7", patient->GetString("PAT_PATIENTID", ""));
+    EXPECT_EQ("Anna", patient->GetString("PAT_FIRSTNAME", ""));
+    EXPECT_EQ("Berg", patient->GetString("PAT_LASTNAME", ""));
+    EXPECT_EQ("Smile Clinic", mgr.GetDentist()->GetString("DENT_NAME", ""));
+    EXPECT_EQ(12, mgr.GetDentist()->GetInteger("DENTISTID", 0));
     EXPECT_TRUE(Supports<IAcquisitionMgr3>(static_cast<IAcquisitionMgr*>(&mgr)));
 }
 

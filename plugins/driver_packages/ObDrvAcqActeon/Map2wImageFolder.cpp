@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "foundation/system/FileOperations.h"
 
@@ -74,6 +75,24 @@ std::unique_ptr<TMap2wImageFolder> TMap2wImageFolder::Open(const std::string& Ba
 }
 
 TMap2wImageFolder::~TMap2wImageFolder() { ::close(fd_); }
+
+std::string TMap2wImageFolder::ImageFilePath(const std::string& Name, std::string& Problem) const
+{
+    if (!IsBareImageFileName(Name)) {
+        Problem = "The image \"" + Name + "\" is no file of the image folder";
+        return {};
+    }
+    struct stat st {};
+    if (::fstatat(fd_, Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        Problem = "Cannot open image " + path_ + Name + ": " + std::strerror(errno);
+        return {};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        Problem = "The image " + path_ + Name + " is no regular file";
+        return {};
+    }
+    return "/proc/self/fd/" + std::to_string(fd_) + "/" + Name;
+}
 
 void TMap2wImageFolder::Clear()
 {

@@ -33,6 +33,11 @@ public:
     const std::string& Path() const { return path_; }
     int Fd() const { return fd_; }
 
+    // The path an image Name of an information file is read through: only a bare name of a regular
+    // file of this folder (no link), reached through the folder's descriptor. Empty with the
+    // reason in Problem otherwise.
+    std::string ImageFilePath(const std::string& Name, std::string& Problem) const;
+
     // Deletes the regular files of the folder (never a link, a subfolder or what lies below one)
     // and forgets the files seen by Scan.
     void Clear();
