@@ -110,7 +110,8 @@ public:
     bool FindDeviceAndLine(const std::string& SensorType, std::string& DeviceId, std::string& LineId);
 
     // The acquisition: blocking hands the results on before it returns, non-blocking arms the
-    // polling of the image folder. True when this call initialized the library.
+    // polling of the image folder. True when this call initialized the library and went on to
+    // send the request; false when it refused or found no device and line.
     bool AcquireImages(const TAcquireImagesParameters& Parameters, bool NonBlocking);
     // Hands on what an answer lists; SensorType empty = decided by the list.
     bool ProcessAcquisitionOutput(const pugi::xml_node& Acquisition, const std::string& SensorType, bool TaskQueueOk);

@@ -164,7 +164,7 @@ void AnswerAcquire(const pugi::xml_node& Request, pugi::xml_node Answer)
             continue;
         }
         if (file.Kind == "image") WriteDicom(path, file.DicomSpacing);
-        else std::ofstream(path) << file.Kind;
+        else std::ofstream(path) << file.Kind << " " << file.Name;
         const char* type = file.Kind == "image" ? "Image" : file.Kind == "video" ? "Video" : file.Kind == "dose" ? "DoseReport" : "TaskInfo";
         entry.append_attribute("type") = type;
         entry.append_attribute("path") = path.c_str();
