@@ -188,6 +188,23 @@ TEST_F(TrophyAcqFlowTest, RefusedAcquisitionsSendNothing)
     }
 }
 
+TEST_F(TrophyAcqFlowTest, PlateScannerAsksTheInventoryOnceAfterTheLibraryStarts)
+{
+    AcquisitionScript("device D9 CR\nline D9 L9 CR\n");
+    parameters_.SensorType = "CR";
+    parameters_.DeviceId = "D1";
+    parameters_.LineId = "L1";
+    driver_.AcquireImages(parameters_, false);
+    EXPECT_EQ((std::vector<std::string>{"querydevices", "querylines", "acquire"}), Commands());
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_file(RequestOf("acquire").c_str()));
+    EXPECT_STREQ("D1", document.child("trophy").child("acquisition").child("parameters").child("device").attribute("id").as_string())
+        << "the given ids are sent";
+    driver_.AcquireImages(parameters_, false);
+    EXPECT_EQ((std::vector<std::string>{"querydevices", "querylines", "acquire", "acquire"}), Commands())
+        << "not again while the library runs";
+}
+
 TEST_F(TrophyAcqFlowTest, VolumeWithoutTaskQueueIsRefusedBeforeAnyRequest)
 {
     parameters_.SensorType = "3D";
