@@ -16,6 +16,7 @@
 //   taskinfo <name> [MAR]           ... a task file
 //   processing <name>               "acquire" writes the processing file <name> beside the images
 //   entry <type> <path>             "acquire" lists a path as it stands
+// "setasyncinformation" writes the same files without listing them, as a device delivers later.
 // Each request is kept as <record folder>/<number>-<command>.xml (OB_FAKE_TROPHY_RECORD).
 //
 // TaskQueue.so, script (OB_FAKE_TASKQUEUE_SCRIPT):

@@ -258,7 +258,13 @@ std::string Answer(const std::string& RequestText)
     statusNode.append_attribute("code") = ok ? "0" : status->second.first.c_str();
     if (!ok) statusNode.append_attribute("message") = status->second.second.c_str();
     if (ok) {
-        if (command == "acquire") AnswerAcquire(acquisition, node);
+        if (command == "acquire") {
+            AnswerAcquire(acquisition, node);
+        } else if (command == "setasyncinformation") {
+            // The device delivers later: the files are written, but not listed in the answer.
+            pugi::xml_document unlisted;
+            AnswerAcquire(acquisition, unlisted.append_child("acquisition"));
+        }
         else if (command == "queryimagefilesinformation") AnswerInformation(acquisition, node);
         else if (command == "querydevices") AnswerDevices(acquisition, node);
         else if (command == "querylines") AnswerLines(acquisition, node);

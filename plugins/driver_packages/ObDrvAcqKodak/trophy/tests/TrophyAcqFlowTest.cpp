@@ -386,6 +386,7 @@ TEST_F(TrophyAcqFlowTest, FailedCommandStillResumesTheTaskQueue)
 TEST_F(TrophyAcqFlowTest, AsynchronousImagesAreHandedOnOnceAndAgainWhenChanged)
 {
     Install(OB_FAKE_TROPHY_TASKQUEUE);
+    AcquisitionScript("image IM000123.dcm info=0.1\\0.1\nprocessing Processing_000123.xml\n");
     parameters_.DeviceId = "D1";
     parameters_.LineId = "L1";
     driver_.AcquireImages(parameters_, true);
@@ -395,8 +396,7 @@ TEST_F(TrophyAcqFlowTest, AsynchronousImagesAreHandedOnOnceAndAgainWhenChanged)
     ASSERT_TRUE(driver_.TimerActive());
 
     const std::string image = ImageFolder() + "/IM000123.dcm";
-    std::ofstream(image) << "image";
-    std::ofstream(ImageFolder() + "/Processing_000123.xml") << "<p/>";
+    ASSERT_TRUE(fs::is_regular_file(image));
     std::ofstream(ImageFolder() + "/notes.txt") << "not an image";
     std::ofstream(ImageFolder() + "/.hidden.dcm") << "hidden";
     const auto past = fs::file_time_type::clock::now() - std::chrono::seconds(10);
@@ -405,6 +405,7 @@ TEST_F(TrophyAcqFlowTest, AsynchronousImagesAreHandedOnOnceAndAgainWhenChanged)
     ASSERT_EQ(1u, images_.size());
     EXPECT_EQ(image, images_[0].FileName);
     EXPECT_EQ(ImageFolder() + "/Processing_000123.xml", images_[0].AssociatedData);
+    EXPECT_DOUBLE_EQ(0.1, images_[0].First) << "the image's information is asked";
     EXPECT_EQ(tasAsyncstarted, driver_.State());
     EXPECT_NE(states_.end(), std::find(states_.begin(), states_.end(), tasAsyncImageDetected));
     Tick();
