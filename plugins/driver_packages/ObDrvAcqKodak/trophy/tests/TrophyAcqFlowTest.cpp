@@ -428,7 +428,7 @@ TEST_F(TrophyAcqFlowTest, StateDuringTheCommandIsNotLowered)
     parameters_.DeviceId = "D1";
     parameters_.LineId = "L1";
     bool lowered = false;
-    driver_.OnStateChange = [this, &lowered](TTrophyAcqDriver* Sender, uint8_t, uint8_t New) {
+    driver_.OnStateChange = [&lowered](TTrophyAcqDriver* Sender, uint8_t, uint8_t New) {
         if (New != tasAcquiring || lowered) return;
         lowered = true;
         Sender->SetStopState(tasUnloaded);

@@ -42,7 +42,7 @@ inline QCoreApplication& EventLoopApp()
     static int argc = 1;
     static char name[] = "trophy_tests";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    if (QCoreApplication::instance() == nullptr) new QCoreApplication(argc, argv);
     return *QCoreApplication::instance();
 }
 
