@@ -252,13 +252,14 @@ bool TTrophyAcqDriver::StartReconstruction(const std::vector<TTrophyOutputFile>&
     std::string plainTask;
     for (const TTrophyOutputFile& file : Files) {
         if (!file.HasTypeAndPath) continue;
-        const bool result = file.Type == "Image" || file.Type == "DoseReport";
-        if ((!result || !outputFolder.empty()) && file.Type != "TaskInfo") continue;
+        const bool givesFolder = (file.Type == "Image" || file.Type == "DoseReport") && outputFolder.empty();
+        const bool task = file.Type == "TaskInfo";
+        if (!givesFolder && !task) continue;
         if (!IsRegularFileInside(file.Path, imageOutputFolder_)) {
             LogSkipped(file.Type + " file", file.Path, imageOutputFolder_);
             continue;
         }
-        if (result) outputFolder = fs::path(file.Path).parent_path().string();
+        if (givesFolder) outputFolder = fs::path(file.Path).parent_path().string();
         else if (file.SubType == "MAR") marTask = file.Path;
         else plainTask = file.Path;
     }
