@@ -127,9 +127,8 @@ public:
     // Fills Info from the library's answer; Info stays as it is when anything fails.
     bool QueryImageFileInformation(const std::string& FileName, TImageInfo& Info);
 
-    // Read by tests and the wait form.
+    // Where the last acquisition's files lie, and its reconstruction task.
     const std::string& ImageOutputFolder() const { return imageOutputFolder_; }
-    const std::string& ReconstructionFolder() const { return reconstructionFolder_; }
     const std::string& TaskId() const { return taskId_; }
     bool TimerActive() const;
     const TImageDetectedList* DetectedList() const { return detected_.get(); }

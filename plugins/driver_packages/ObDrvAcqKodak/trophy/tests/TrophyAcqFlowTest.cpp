@@ -99,6 +99,7 @@ TEST_F(TrophyAcqFlowTest, BlockingTwoDimensionalImagesAreHandedOnWithTheirSpacin
         "video clip.avi\n");
     EXPECT_TRUE(driver_.AcquireImages(parameters_, false)) << testing::PrintToString(Shown());
     EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
+    EXPECT_EQ(ImageFolder(), driver_.ImageOutputFolder()) << "the private temporary folder's work folder";
 
     ASSERT_EQ(4u, images_.size());
     EXPECT_EQ(ImageFolder() + "/IM000001.dcm", images_[0].FileName);
