@@ -179,5 +179,29 @@ TEST_F(TrophyAcqDriverTest, SdkLocationCountsOnlyAsAnInstalledSdkName)
     }
 }
 
+TEST_F(TrophyAcqDriverTest, StatesAreLoggedByTheirNames)
+{
+    EXPECT_EQ("tasUnloaded", TrophyAcqStateName(tasUnloaded));
+    EXPECT_EQ("tasWaitReconstructTask", TrophyAcqStateName(tasWaitReconstructTask));
+    EXPECT_EQ("tasAsyncImageDetected", TrophyAcqStateName(tasAsyncImageDetected));
+    EXPECT_EQ("9", TrophyAcqStateName(9));
+}
+
+TEST_F(TrophyAcqDriverTest, WithoutAQueueOfItsOwnThePackagesSharedTaskQueueIsUsed)
+{
+    Install(OB_FAKE_TROPHY_ACQUISITION);
+    Install(OB_FAKE_TROPHY_TASKQUEUE);
+    AcquisitionScript("device D1 IO\nline D1 L1 IO\n");
+    TAcquireImagesParameters parameters;
+    parameters.SensorType = "IO";
+    driver_.AcquireImages(parameters, false);
+    EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
+    const std::vector<std::string> calls = TaskQueueCalls();
+    EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "Suspend"));
+    EXPECT_TRUE(SharedTrophyTaskQueue().IsLoaded());
+    EXPECT_EQ(&SharedTrophyTaskQueue(), &SharedTrophyTaskQueue());
+    FreeSharedTrophyTaskQueue();
+}
+
 }  // namespace
 }  // namespace orbenta::ObDrvAcqKodak
