@@ -11,6 +11,7 @@ namespace orbenta::ObDrvAcqKodak {
 namespace {
 
 using trophy_testing::TrophyTest;
+namespace fs = std::filesystem;
 
 class TrophyAcqDriverTest : public TrophyTest {
 protected:
@@ -131,6 +132,27 @@ TEST_F(TrophyAcqDriverTest, SavedRequestAndAnswerArePrivateFiles)
         ASSERT_EQ(0, ::stat(TempPath(name).c_str(), &info));
         EXPECT_EQ(0600u, info.st_mode & 0777) << name;
     }
+}
+
+TEST_F(TrophyAcqDriverTest, SavedFilesAreNeverWrittenOrReadThroughALink)
+{
+    Install(OB_FAKE_TROPHY_ACQUISITION);
+    const std::string target = folder_.WriteFile("elsewhere.xml", "<trophy><acquisition><status code=\"0\"/><imagefiles>"
+                                                                   "<imagefile type=\"Image\" path=\"/etc/hostname\"/>"
+                                                                   "</imagefiles></acquisition></trophy>");
+    fs::create_directories(fs::path(TempPath("Output.xml")).parent_path());
+    fs::create_symlink(target, TempPath("Output.xml"));
+    pugi::xml_document document;
+    pugi::xml_node acquisition;
+    EXPECT_TRUE(driver_.ExecuteCommand(TTrophyRequest("querydevices").Text(), document, acquisition, false, true));
+    EXPECT_NE(std::string::npos, ReadPrivateFile(target).value_or("").find("/etc/hostname")) << "left as it was";
+    bool handedOn = false;
+    driver_.OnImage = [&handedOn](TTrophyAcqDriver*, const std::string&, const std::string&, const TImageInfo&) {
+        handedOn = true;
+    };
+    driver_.ReloadLastOutput();
+    EXPECT_FALSE(handedOn);
+    EXPECT_EQ((std::vector<std::string>{"querydevices"}), Commands());
 }
 
 TEST_F(TrophyAcqDriverTest, DeviceAndLineComeFromTheFirstDevice)
