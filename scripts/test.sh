@@ -179,6 +179,8 @@ fuzzers=(
   fuzz_e2v_ccd:e2v_ccd
   fuzz_map2w_info:map2w_info
   fuzz_ct_unpack:ct_unpack:2000
+  fuzz_trophy_responses:trophy_responses
+  fuzz_trophy_output_reload:trophy_output:5000
   fuzz_twain_transfer:twain_transfer
   fuzz_foot_pedal:foot_pedal
   fuzz_firebird_rows:firebird_rows:500

@@ -257,7 +257,9 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
                                             "lib/orbenta/vendor/mpdx/libMPDxUSB.so",
                                             "lib/orbenta/vendor/mps4/MPS4Protocol.so",
                                             "lib/orbenta/vendor/ccd38if/libccd38if.so",
-                                            "lib/orbenta/vendor/map2w/MAP2W"};
+                                            "lib/orbenta/vendor/map2w/MAP2W",
+                                            "lib/orbenta/vendor/trophy/acquisition.so",
+                                            "lib/orbenta/vendor/trophy/TaskQueue.so"};
     EXPECT_FALSE(fs::exists(Prefix() + "/" + package));
     EXPECT_FALSE(fs::exists(Prefix() + "/" + vendor));
     for (const std::string& box : boxes) EXPECT_FALSE(fs::exists(Prefix() + "/" + box)) << box;
