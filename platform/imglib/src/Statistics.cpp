@@ -1,5 +1,6 @@
 // Statistics entries: maxima, extremes, means and even-bin histograms.
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/imglib/src/ImgLibCommon.h"
@@ -73,7 +74,55 @@ void EvenLevels(Ipp32s* levels, int count, Ipp32s lower, Ipp32s upper)
     }
 }
 
-// Histogram of channel c of a Cn-channel raster.
+// The lowest and highest sample of channel c.
+template <class T, int Cn>
+std::pair<int64_t, int64_t> SampleRange(const T* src, int step, IppiSize size, int channel)
+{
+    if constexpr (Cn == 1) {
+        // OpenCV's search runs on the processor's vectors.
+        double low = 0, high = 0;
+        cv::minMaxIdx(View<T, 1>(src, step, size), &low, &high);
+        return {static_cast<int64_t>(low), static_cast<int64_t>(high)};
+    } else {
+        (void)src, (void)step, (void)size, (void)channel;
+        return {0, (int64_t{1} << (8 * sizeof(T))) - 1};
+    }
+}
+
+// How many times each sample value lowest..lowest + counts.size() - 1 of channel c occurs (every
+// sample lies in that range). Samples go round several partial counts in turn, so that a run of
+// equal samples does not wait on its own increments; partial counts that would not stay in the
+// processor's nearer caches are fewer.
+template <class T, int Cn>
+void CountValues(const T* src, int step, IppiSize size, int channel, int64_t lowest, std::vector<uint32_t>& counts)
+{
+    const size_t range = counts.size();
+    const int parts = range <= 16384 ? 4 : range <= 32768 ? 2 : 1;
+    std::vector<uint32_t> partial(range * static_cast<size_t>(parts), 0);
+    uint32_t* p0 = partial.data();
+    uint32_t* p1 = parts > 1 ? p0 + range : p0;
+    uint32_t* p2 = parts > 2 ? p0 + 2 * range : p0;
+    uint32_t* p3 = parts > 2 ? p0 + 3 * range : p1;
+    for (int y = 0; y < size.height; ++y) {
+        const T* row = Row<T>(src, step, y) + channel;
+        int x = 0;
+        for (; x + 4 <= size.width; x += 4) {
+            ++p0[row[x * Cn] - lowest];
+            ++p1[row[(x + 1) * Cn] - lowest];
+            ++p2[row[(x + 2) * Cn] - lowest];
+            ++p3[row[(x + 3) * Cn] - lowest];
+        }
+        for (; x < size.width; ++x) ++p0[row[x * Cn] - lowest];
+    }
+    for (size_t v = 0; v < range; ++v) {
+        uint32_t sum = 0;
+        for (int part = 0; part < parts; ++part) sum += partial[static_cast<size_t>(part) * range + v];
+        counts[v] = sum;
+    }
+}
+
+// Histogram of channel c of a Cn-channel raster: the samples are counted per value over the range
+// they occupy, and the values' counts are then added into their bins.
 template <class T, int Cn>
 IppStatus Histogram(const T* src, int step, IppiSize size, int channel, Ipp32s* hist, Ipp32s* levels, int count,
                     Ipp32s lower, Ipp32s upper)
@@ -82,21 +131,22 @@ IppStatus Histogram(const T* src, int step, IppiSize size, int channel, Ipp32s* 
     if (count < 2) return ippStsLUTNofLevelsErr;
     if (lower >= upper) return ippStsRangeErr;
     EvenLevels(levels, count, lower, upper);
-    // Bin of every possible sample value, -1 outside [lower, upper).
-    constexpr int values = 1 << (8 * sizeof(T));
-    std::vector<int32_t> binOf(values, -1);
-    for (int bin = 0; bin < count - 1; ++bin) {
-        for (int64_t v = std::max<int64_t>(levels[bin], 0); v < std::min<int64_t>(levels[bin + 1], values); ++v) binOf[v] = bin;
-    }
-    std::fill(hist, hist + count - 1, 0);
-    for (int y = 0; y < size.height; ++y) {
-        const T* row = Row<T>(src, step, y);
-        for (int x = 0; x < size.width; ++x) {
-            const int bin = binOf[row[x * Cn + channel]];
-            if (bin >= 0) ++hist[bin];
+    return Guard([&] {
+        const auto [lowest, highest] = SampleRange<T, Cn>(src, step, size, channel);
+        std::vector<uint32_t> values(static_cast<size_t>(highest - lowest + 1));
+        CountValues<T, Cn>(src, step, size, channel, lowest, values);
+        std::fill(hist, hist + count - 1, 0);
+        // Bin k holds levels[k] <= v < levels[k + 1]; the values rise, so the bins do too.
+        int bin = 0;
+        for (int64_t v = lowest; v <= highest; ++v) {
+            while (bin < count - 1 && v >= levels[bin + 1]) ++bin;
+            if (bin == count - 1) break;
+            // Wraps as the counts of a 32-bit histogram do.
+            if (v >= levels[bin])
+                hist[bin] = static_cast<Ipp32s>(static_cast<uint32_t>(hist[bin]) + values[static_cast<size_t>(v - lowest)]);
         }
-    }
-    return ippStsNoErr;
+        return ippStsNoErr;
+    });
 }
 
 }  // namespace
