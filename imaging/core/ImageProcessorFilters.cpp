@@ -143,6 +143,14 @@ TImgLut GrayTable(int32_t format)
     return TImgLut(format, format == 1 ? TImgLut::Mode8 : TImgLut::Mode16);
 }
 
+// The gray table of an intensity window with its gamma and contrast.
+TImgLut GrayWindowTable(int32_t format, const TImgPropsIntensity& intensity)
+{
+    TImgLut lut = GrayTable(format);
+    lut.BuildWindowRel(intensity.WindowBottom, intensity.WindowTop, intensity.Gamma, intensity.Contrast);
+    return lut;
+}
+
 void ApplyGrayTable(const TImgLut& lut, int32_t format, const void* src, int32_t srcStep, IppiSize size, void* dst, int32_t dstStep)
 {
     if (format == 1) lut.Apply8u(static_cast<const Ipp8u*>(src), srcStep, size, dstStep, static_cast<Ipp8u*>(dst));
@@ -680,14 +688,19 @@ void TImageProcessor::StretchTo(IHvxMemoryIpp* dest, TImageHistogram& histogram)
         lut.PerformLut8uC3(data_, step_, size, pixelFormat_, dest->GetStep(), static_cast<Ipp8u*>(dest->GetData()));
         return;
     }
-    TImgLut lut = GrayTable(pixelFormat_);
-    lut.BuildWindowRel(intensity.WindowBottom, intensity.WindowTop, intensity.Gamma, intensity.Contrast);
-    ApplyGrayTable(lut, pixelFormat_, data_, step_, size, dest->GetData(), dest->GetStep());
+    ApplyGrayTable(GrayWindowTable(pixelFormat_, intensity), pixelFormat_, data_, step_, size, dest->GetData(), dest->GetStep());
 }
 
 void TImageProcessor::Stretch(TImageHistogram& histogram)
 {
     RequireFormat({1, 2, 4}, "StretchTo: format not supported");
+    if (pixelFormat_ != 2) {
+        // A gray table reads each sample before it writes it: the raster is its own destination.
+        histogram.ComputeIntensityWindow();
+        ApplyGrayTable(GrayWindowTable(pixelFormat_, *histogram.Props->Intensity), pixelFormat_, data_, step_, IppiSize{width_, height_},
+                       data_, step_);
+        return;
+    }
     TRaster result = NewRaster(pixelFormat_, width_, height_);
     StretchTo(result.get(), histogram);
     CopyBack(result.get());

@@ -160,10 +160,12 @@ void TImgLut::BuildWindow(int32_t low, int32_t high, double gamma, double contra
     low_ = low;
     high_ = high;
     const int32_t top = outputLevels_ - 1;
+    // An entry keeps the last point drawn at its position; the rules give every point of one
+    // position a finite value or none a finite one, so the earlier points need not be drawn.
     const auto setter = [this](int32_t x, int32_t y) { SetEntry(x, y); };
-    if (low > 0) FillLine(0, 0, low, 0, setter);
-    FillLine(low, 0, high - 1, top, setter);
-    if (high < inputLevels_) FillLine(high, top, inputLevels_ - 1, top, setter);
+    if (low > 0) FillLineColumns(0, 0, low, 0, setter);
+    FillLineColumns(low, 0, high - 1, top, setter);
+    if (high < inputLevels_) FillLineColumns(high, top, inputLevels_ - 1, top, setter);
 }
 
 void TImgLut::BuildWindowRel(double lowFraction, double highFraction, double gamma, double contrast)
