@@ -16,6 +16,7 @@
 #include "foundation/values/HvxMemory.h"
 #include "imaging/codecs/HvxImgLib.h"
 #include "imaging/core/ImageHistogram.h"
+#include "imaging/core/ProcessorCpu.h"
 #include "imaging/core/ImageProcessor.h"
 #include "imaging/core/ImgLut.h"
 #include "platform/rtl/Exceptions.h"
@@ -293,9 +294,7 @@ struct TFloatPlane {
     }
 }
 
-// The passes on AVX2 where the processor has it, chosen at run time: the compiler's function
-// clones would be chosen by resolvers that run while the loader links the program, before the
-// thread sanitizer's run time is set up, whose instrumented resolvers then crash.
+// The passes on AVX2 where the processor has it, chosen at run time (ProcessorCpu.h).
 __attribute__((target("avx2"))) void LoGRowPassesAvx2(const Ipp32f* w, const Ipp32f* g, const Ipp32f* q, int32_t h,
                                                       int32_t width, Ipp32f* rowG, Ipp32f* rowGQ)
 {
@@ -308,21 +307,15 @@ __attribute__((target("avx2"))) void LoGColumnPassAvx2(const Ipp32f* const* rows
     LoGColumnPassOn(rows, taps, h, width, out);
 }
 
-bool HaveAvx2()
-{
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
-}
-
 void LoGRowPasses(const Ipp32f* w, const Ipp32f* g, const Ipp32f* q, int32_t h, int32_t width, Ipp32f* rowG, Ipp32f* rowGQ)
 {
-    if (HaveAvx2()) LoGRowPassesAvx2(w, g, q, h, width, rowG, rowGQ);
+    if (ProcessorHasAvx2()) LoGRowPassesAvx2(w, g, q, h, width, rowG, rowGQ);
     else LoGRowPassesOn(w, g, q, h, width, rowG, rowGQ);
 }
 
 void LoGColumnPass(const Ipp32f* const* rows, const Ipp32f* taps, int32_t h, int32_t width, Ipp32f* out)
 {
-    if (HaveAvx2()) LoGColumnPassAvx2(rows, taps, h, width, out);
+    if (ProcessorHasAvx2()) LoGColumnPassAvx2(rows, taps, h, width, out);
     else LoGColumnPassOn(rows, taps, h, width, out);
 }
 
