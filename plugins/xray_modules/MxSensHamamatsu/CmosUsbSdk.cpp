@@ -105,9 +105,10 @@ bool SubtractCmosDark(const uint8_t* Image, size_t ImageSize, const uint8_t* Dar
         } else {
             const uint8_t* image = Image + first;
             const uint8_t* dark = Dark + first;
+            // The difference clamped at 0 (a saturating subtraction on the vectors).
             for (int32_t x = 0; x < Width; ++x) {
-                const int32_t value = std::max(0, int32_t{word(image, x)} - int32_t{word(dark, x)});
-                row[x] = static_cast<uint16_t>(~static_cast<uint16_t>(value));
+                const uint16_t bright = word(image, x), black = word(dark, x);
+                row[x] = static_cast<uint16_t>(~static_cast<uint16_t>(bright > black ? bright - black : 0));
             }
         }
     }
