@@ -45,6 +45,22 @@ struct TDibBlock {
 
 uint8_t Clamp8(int64_t value) { return static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255)); }
 
+// out[x] = table[in[x]] along a row. Eight words are read before their bytes go out as one
+// 64-bit store: byte stores may alias anything, as far as the compiler knows, and would make it
+// read the words again.
+void LookUpBytes(const uint8_t* table, const uint16_t* in, uint8_t* out, int32_t width)
+{
+    int32_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        uint64_t words[2];
+        std::memcpy(words, in + x, 16);
+        uint64_t bytes = 0;
+        for (int i = 0; i < 8; ++i) bytes |= uint64_t{table[(words[i / 4] >> (16 * (i % 4))) & 0xFFFF]} << (8 * i);
+        std::memcpy(out + x, &bytes, 8);
+    }
+    for (; x < width; ++x) out[x] = table[in[x]];
+}
+
 // How many samples hold each of the 65536 words, counted by the image library in bands of rows
 // that its 32-bit counts hold.
 std::vector<int64_t> WordCounts(const uint16_t* Source, int32_t Width, int32_t Height, int32_t SourceStep)
@@ -640,11 +656,7 @@ void TiffWriteRows16(const uint16_t* Source, int32_t Width, int32_t Height, uint
     std::vector<uint8_t> byteOfWord(65536);
     for (int32_t word = 0; word < 65536; ++word)
         byteOfWord[static_cast<size_t>(word)] = bytes[static_cast<size_t>(sampleOf(static_cast<uint16_t>(word)))];
-    for (int32_t y = 0; y < Height; ++y) {
-        const uint16_t* in = sourceRow(y);
-        uint8_t* out = Dest + static_cast<int64_t>(y) * DestStep;
-        for (int32_t x = 0; x < Width; ++x) out[x] = byteOfWord[in[x]];
-    }
+    for (int32_t y = 0; y < Height; ++y) LookUpBytes(byteOfWord.data(), sourceRow(y), Dest + static_cast<int64_t>(y) * DestStep, Width);
 }
 
 }  // namespace orbenta
