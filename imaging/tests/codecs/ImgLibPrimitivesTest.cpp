@@ -135,6 +135,30 @@ TEST(ImgLibPrimitivesTest, EvenHistogramEqualsCountingEverySample)
     for (int c = 0; c < 3; ++c) EXPECT_EQ(hist[c], CountedByHand<uint8_t>(colour, c, levels[c])) << c;
 }
 
+TEST(ImgLibPrimitivesTest, MaximumOfEveryRowIncludingTheirLastSamples)
+{
+    cv::Mat wide(13, 101, CV_16UC1);
+    cv::RNG(8).fill(wide, cv::RNG::UNIFORM, 1000, 2000);
+    cv::Mat last = wide.clone();
+    last.at<uint16_t>(12, 100) = 65535;  // the last sample of the last row
+    // Padding after each row holds more than any sample: it is not read.
+    cv::Mat padded(9, 70, CV_16UC1, cv::Scalar(65535));
+    cv::Mat inner = padded.colRange(0, 37);
+    cv::RNG(2).fill(inner, cv::RNG::UNIFORM, 500, 600);
+    for (const cv::Mat& image : {wide, last, inner, cv::Mat(1, 1, CV_16UC1, cv::Scalar(77)), cv::Mat(4, 3, CV_16UC1, cv::Scalar(0))}) {
+        Ipp16u top = 1;
+        ASSERT_EQ(ippiMax_16u_C1R(image.ptr<Ipp16u>(), Step(image), SizeOf(image), &top), 0);
+        double lo = 0, hi = 0;
+        cv::minMaxLoc(image, &lo, &hi);
+        EXPECT_EQ(top, hi);
+    }
+    cv::Mat bytes = RandomMat(7, 45, CV_8UC1, 200);
+    bytes.at<uint8_t>(6, 44) = 255;
+    Ipp8u top = 0;
+    ASSERT_EQ(ippiMax_8u_C1R(bytes.data, Step(bytes), SizeOf(bytes), &top), 0);
+    EXPECT_EQ(top, 255);
+}
+
 TEST(ImgLibPrimitivesTest, GeneralFilterIsAConvolution)
 {
     // The coefficient at the top-left meets the pixel below and right of the anchor.
