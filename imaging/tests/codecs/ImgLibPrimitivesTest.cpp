@@ -89,6 +89,9 @@ TEST(ImgLibPrimitivesTest, EvenHistogramEqualsCountingEverySample)
         {"16-bit full range, a bin per level", full16, 65537, 0, 65536},
         {"16-bit full range, 256 bins", full16, 257, 0, 65536},
         {"16-bit full range, uneven bins", full16, 1001, 0, 65536},
+        {"16-bit narrow range, 256 bins", narrow16, 257, 0, 65536},
+        {"16-bit, bins of 16 below most samples", full16, 65, 0, 1024},
+        {"16-bit, bins of 4 from an odd level", narrow16, 101, 29801, 30201},
         {"16-bit narrow range, a bin per level", narrow16, 65537, 0, 65536},
         {"16-bit narrow range, part of it binned", narrow16, 11, 29990, 30010},
         {"16-bit constant", cv::Mat(7, 5, CV_16UC1, cv::Scalar(4242)), 65537, 0, 65536},
@@ -98,6 +101,7 @@ TEST(ImgLibPrimitivesTest, EvenHistogramEqualsCountingEverySample)
         {"16-bit below zero to above the top", full16, 9, -1000, 70000},
         {"8-bit random", RandomMat(23, 31, CV_8UC1, 256), 257, 0, 256},
         {"8-bit more bins than levels", RandomMat(23, 31, CV_8UC1, 256), 400, 0, 256},
+        {"8-bit, bins of 16", RandomMat(23, 31, CV_8UC1, 256), 17, 0, 256},
         {"8-bit constant", cv::Mat(3, 3, CV_8UC1, cv::Scalar(255)), 257, 0, 256},
         {"one pixel", cv::Mat(1, 1, CV_8UC1, cv::Scalar(7)), 257, 0, 256},
     };

@@ -119,40 +119,54 @@ std::pair<int64_t, int64_t> SampleRange(const T* src, int step, IppiSize size, i
     }
 }
 
-// How many times each sample value lowest..lowest + counts.size() - 1 of channel c occurs (every
-// sample lies in that range). Samples go round several partial counts in turn, so that a run of
-// equal samples does not wait on its own increments; partial counts that would not stay in the
-// processor's nearer caches are fewer.
+// How many samples of channel c fall into each of counts.size() slots, slot (v - base) >> shift
+// for sample v (every sample lies in a slot). Samples go round several partial counts in turn, so
+// that a run of equal samples does not wait on its own increments; partial counts that would not
+// stay in the processor's nearer caches are fewer.
 template <class T, int Cn>
-void CountValues(const T* src, int step, IppiSize size, int channel, int64_t lowest, std::vector<uint32_t>& counts)
+void CountSlots(const T* src, int step, IppiSize size, int channel, int64_t base, int shift, std::vector<uint32_t>& counts)
 {
-    const size_t range = counts.size();
-    const int parts = range <= 16384 ? 4 : range <= 32768 ? 2 : 1;
-    std::vector<uint32_t> partial(range * static_cast<size_t>(parts), 0);
+    const size_t slots = counts.size();
+    const int parts = slots <= 16384 ? 4 : slots <= 32768 ? 2 : 1;
+    std::vector<uint32_t> partial(slots * static_cast<size_t>(parts), 0);
     uint32_t* p0 = partial.data();
-    uint32_t* p1 = parts > 1 ? p0 + range : p0;
-    uint32_t* p2 = parts > 2 ? p0 + 2 * range : p0;
-    uint32_t* p3 = parts > 2 ? p0 + 3 * range : p1;
+    uint32_t* p1 = parts > 1 ? p0 + slots : p0;
+    uint32_t* p2 = parts > 2 ? p0 + 2 * slots : p0;
+    uint32_t* p3 = parts > 2 ? p0 + 3 * slots : p1;
     for (int y = 0; y < size.height; ++y) {
         const T* row = Row<T>(src, step, y) + channel;
         int x = 0;
         for (; x + 4 <= size.width; x += 4) {
-            ++p0[row[x * Cn] - lowest];
-            ++p1[row[(x + 1) * Cn] - lowest];
-            ++p2[row[(x + 2) * Cn] - lowest];
-            ++p3[row[(x + 3) * Cn] - lowest];
+            ++p0[(row[x * Cn] - base) >> shift];
+            ++p1[(row[(x + 1) * Cn] - base) >> shift];
+            ++p2[(row[(x + 2) * Cn] - base) >> shift];
+            ++p3[(row[(x + 3) * Cn] - base) >> shift];
         }
-        for (; x < size.width; ++x) ++p0[row[x * Cn] - lowest];
+        for (; x < size.width; ++x) ++p0[(row[x * Cn] - base) >> shift];
     }
-    for (size_t v = 0; v < range; ++v) {
+    for (size_t v = 0; v < slots; ++v) {
         uint32_t sum = 0;
-        for (int part = 0; part < parts; ++part) sum += partial[static_cast<size_t>(part) * range + v];
+        for (int part = 0; part < parts; ++part) sum += partial[static_cast<size_t>(part) * slots + v];
         counts[v] = sum;
     }
 }
 
+// The bins' common width as a power of two (its exponent), when every bin is that wide; else -1.
+int PowerOfTwoBinWidth(int count, Ipp32s lower, Ipp32s upper)
+{
+    const int64_t range = static_cast<int64_t>(upper) - lower;
+    const int64_t bins = count - 1;
+    if (range % bins != 0) return -1;
+    const int64_t width = range / bins;
+    if ((width & (width - 1)) != 0) return -1;
+    int shift = 0;
+    while ((int64_t{1} << shift) < width) ++shift;
+    return shift;
+}
+
 // Histogram of channel c of a Cn-channel raster: the samples are counted per value over the range
-// they occupy, and the values' counts are then added into their bins.
+// they occupy, and the values' counts are then added into their bins (or counted into their bins
+// at once where a shift finds the bin).
 template <class T, int Cn>
 IppStatus Histogram(const T* src, int step, IppiSize size, int channel, Ipp32s* hist, Ipp32s* levels, int count,
                     Ipp32s lower, Ipp32s upper)
@@ -163,8 +177,17 @@ IppStatus Histogram(const T* src, int step, IppiSize size, int channel, Ipp32s* 
     EvenLevels(levels, count, lower, upper);
     return Guard([&] {
         const auto [lowest, highest] = SampleRange<T, Cn>(src, step, size, channel);
+        // Samples inside the levels and bins of one power-of-two width wider than a level: each
+        // sample's bin is its offset shifted.
+        const int shift = PowerOfTwoBinWidth(count, lower, upper);
+        if (shift > 0 && lowest >= lower && highest < upper) {
+            std::vector<uint32_t> bins(static_cast<size_t>(count - 1));
+            CountSlots<T, Cn>(src, step, size, channel, lower, shift, bins);
+            std::copy(bins.begin(), bins.end(), reinterpret_cast<uint32_t*>(hist));
+            return ippStsNoErr;
+        }
         std::vector<uint32_t> values(static_cast<size_t>(highest - lowest + 1));
-        CountValues<T, Cn>(src, step, size, channel, lowest, values);
+        CountSlots<T, Cn>(src, step, size, channel, lowest, 0, values);
         std::fill(hist, hist + count - 1, 0);
         // Bin k holds levels[k] <= v < levels[k + 1]; the values rise, so the bins do too.
         int bin = 0;
