@@ -717,6 +717,12 @@ void TImageProcessor::EqualizeTo(IHvxMemoryIpp* dest, double strength, double ga
 void TImageProcessor::Equalize(double strength, double gamma)
 {
     RequireFormat({1, 2, 4}, "EqualizeTo: format not supported");
+    if (pixelFormat_ != 2) {
+        // The counts are taken first, and the blend reads each sample before it writes it: the
+        // raster is its own destination.
+        EqualizeGray(pixelFormat_, data_, step_, IppiSize{width_, height_}, data_, step_, strength, gamma);
+        return;
+    }
     TRaster result = NewRaster(pixelFormat_, width_, height_);
     EqualizeTo(result.get(), strength, gamma);
     CopyBack(result.get());
