@@ -5,6 +5,15 @@
 // normalize. Both sides start from the same 1300 x 1706 frames (the pixels from byte 14 on) and end
 // in a new 8-bit image, on one thread. The target is at most 300 ms a frame and at most 1.2 times
 // OpenCV's time.
+//
+// 2026-12-30, shared machine, Release, `taskset -c 11`, three runs in turns with a build of the
+// code before the histogram and road work: before, ours 6.5-7.5 ms against OpenCV's 1.8-2.3 ms
+// (3.3-3.7 times; the lead measured 3.3-5.1 times); after, ours 5.0-7.4 ms against 1.7-2.8 ms
+// (2.7-3.0 times). The 300 ms limit is met, the 1.2 times one not. OpenCV's four steps
+// are four vector passes; ours makes eight over the frame: the subtraction with its flip and
+// complement 13 %, loading the rows into the image (copy and shift) 14 %, zeroing the new image
+// buffer 9 %, the 256-bin histogram 20 % (its extremes 4 % more), the stretch's 65536-entry table
+// (built 5 %, looked up 16 %) and the reduction to 8 bits 12 %.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>

@@ -2,6 +2,12 @@
 // samples, then 1000 x 750 by super-sampling, into the delivered 8-bit DIB) beside OpenCV's
 // cvtColor to gray and resize with INTER_AREA of the same frame to the same size, in turns; the
 // counter "ours/opencv" is the median ratio (at most 1.2 is the aim).
+//
+// 2026-12-30, shared machine, Release, runs in turns with a build of the code before: on one
+// processor (`taskset -c 11`, three runs) 1.20-1.22 before, 1.01-1.02 with the gray mean on AVX2
+// and in row bands; on four processors (`taskset -c 3-6`, two runs) 1.84-1.90 before (the gray
+// mean ran scalar on one thread), 1.09-1.16 after. Both sides resample with OpenCV's area
+// resize, which is most of the time.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core/utility.hpp>

@@ -11,6 +11,15 @@
 // of the time in the histogram's intensity window over its 65536 levels
 // (TImageHistogram::ComputeIntensityWindow), an eighth in filling the 16-bit histogram, a sixth in
 // the Laplacian-of-Gaussian passes, a tenth in the stretch's 65536-entry table.
+// Later that day, after the histogram work (the even histogram counted over the levels the image
+// uses, the display histogram and the window tables drawn once per level, the stretch and the
+// equalisation in place, the raw rows loaded in one pass), Release, `taskset -c 11`, three runs in
+// turns with a build of the code before it on the busy machine: before, ours 38.8-40.3 ms on one
+// thread against OpenCV's 11.8-13.3 ms (2.9-3.4 times); after, ours 18.9-19.2 ms against
+// 10.9-11.4 ms (1.7 times). The 300 ms limit is met, the 1.2 times one not. Where ours goes now:
+// the Laplacian-of-Gaussian passes 30 %, the two 16-bit histograms (stretch and equalisation)
+// 12 %, row copies 9 %, the two 65536-entry table look-ups 9 %, the Gaussian noise filter and the
+// window tables 4 % each.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>

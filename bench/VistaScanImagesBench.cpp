@@ -2,6 +2,16 @@
 // 8 bits through an automatic window, Gaussian noise filter of radius 1.2) beside the same steps
 // done with OpenCV (bitwise_not, flip, normalize, GaussianBlur with the same 9 taps); and what the
 // status poll costs while the scanner is idle.
+//
+// 2026-12-30, shared machine, Release, `taskset -c 11`, three runs of the image road in turns
+// with a build of the code before the work on the 16-bit reduction: before, ours 29.1-45.7 ms
+// against OpenCV's 12.7-14.9 ms (2.1-3.1 times); after (words counted by the image library's
+// histogram with the extremes found on the vectors, one byte table per word, the complement and
+// mirror in one pass), ours 25.9-30.3 ms against 13.5-15.3 ms (1.7-2.2 times). The 300 ms limit
+// is met, the 1.2 times one not. Where ours goes: the Gaussian filter about a third (as on
+// OpenCV's side), counting the 7.7 million samples into 65536 levels a fifth (the plate uses
+// nearly all of them, so the counts fill the processor's second-level cache), the byte look-up
+// per sample an eighth, copies a tenth; OpenCV's normalize needs no histogram.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 

@@ -50,12 +50,27 @@ int32_t VistaScanSlot(uint8_t Mask)
 
 void InvertAndMirrorScan(std::vector<uint16_t>& Pixels, int32_t Width, int32_t Height)
 {
-    for (uint16_t& pixel : Pixels) pixel = static_cast<uint16_t>(~pixel);
+    if (Width <= 0 || Height <= 0) {
+        for (uint16_t& pixel : Pixels) pixel = static_cast<uint16_t>(~pixel);
+        return;
+    }
+    // One pass: the rows of a top-bottom pair change places complemented.
     const size_t row = static_cast<size_t>(Width);
-    for (int32_t top = 0, bottom = Height - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(Pixels.begin() + static_cast<std::ptrdiff_t>(row * size_t(top)),
-                         Pixels.begin() + static_cast<std::ptrdiff_t>(row * size_t(top + 1)),
-                         Pixels.begin() + static_cast<std::ptrdiff_t>(row * size_t(bottom)));
+    const size_t rows = std::min(static_cast<size_t>(Height), Pixels.size() / row);
+    for (size_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
+        uint16_t* upper = Pixels.data() + row * top;
+        uint16_t* lower = Pixels.data() + row * bottom;
+        for (size_t x = 0; x < row; ++x) {
+            const auto wasUpper = static_cast<uint16_t>(~upper[x]);
+            upper[x] = static_cast<uint16_t>(~lower[x]);
+            lower[x] = wasUpper;
+        }
+    }
+    if (rows % 2 == 1) {
+        uint16_t* middle = Pixels.data() + row * (rows / 2);
+        for (size_t x = 0; x < row; ++x) middle[x] = static_cast<uint16_t>(~middle[x]);
+    }
+    for (size_t i = row * rows; i < Pixels.size(); ++i) Pixels[i] = static_cast<uint16_t>(~Pixels[i]);
 }
 
 HGLOBAL ScanToGrayDib(const std::vector<uint16_t>& Pixels, int32_t Width, int32_t Height, int32_t ResX, int32_t ResY)

@@ -62,6 +62,30 @@ void TImageBaseMeta::SetImageTime(TDateTime value)
 
 namespace {
 
+// Raw rows of exactly the buffer's pixels into the buffer (format 1, 2 or 4), in the order the
+// buffer keeps or reversed (flip), each shifted so that bit highBit becomes the top bit.
+void LoadRawRows(const void* rows, int32_t sourceStep, IHvxMemoryIpp* buffer, int32_t highBit, bool flip)
+{
+    const int32_t format = buffer->GetPixelFormat();
+    const TPoint dims = buffer->GetDimensions();
+    const int32_t step = buffer->GetStep();
+    const size_t rowBytes = static_cast<size_t>(dims.X) * static_cast<size_t>(IppBytes(format));
+    const IppiSize row{dims.X, 1};
+    const int32_t top = format == IppFormat16uC1 ? 15 : 7;
+    const auto shift = static_cast<Ipp32u>(top - highBit);
+    const Ipp32u shifts[3] = {shift, shift, shift};
+    for (int32_t y = 0; y < dims.Y; ++y) {
+        void* to = IppPixelPtr(0, flip ? dims.Y - 1 - y : y, buffer->GetData(), format, step);
+        std::memcpy(to, static_cast<const uint8_t*>(rows) + static_cast<ptrdiff_t>(y) * sourceStep, rowBytes);
+        if (highBit >= top) continue;
+        switch (format) {
+        case IppFormat8uC1: CheckIppStatus(ippiLShiftC_8u_C1IR(shift, static_cast<Ipp8u*>(to), step, row)); break;
+        case IppFormat8uC3: CheckIppStatus(ippiLShiftC_8u_C3IR(shifts, static_cast<Ipp8u*>(to), step, row)); break;
+        default: CheckIppStatus(ippiLShiftC_16u_C1IR(shift, static_cast<Ipp16u*>(to), step, row)); break;
+        }
+    }
+}
+
 const uint8_t* Bytes(const void* buffer) { return static_cast<const uint8_t*>(buffer); }
 
 bool Enough(const void* buffer, int64_t count, int64_t minimum) { return buffer != nullptr && count >= minimum; }
@@ -541,9 +565,15 @@ void TImageData::LoadRawFromBuffer(const void* rows, int32_t pixelFormat, int32_
         throw Exception("LoadRawFromBuffer: unknown format");
     }
     if (buffer->GetData() == nullptr) return;
-    CopyImageRows(rows, buffer->GetData(), height, sourceStep, buffer->GetStep());
-    const IppiSize size{width, height};
     const int32_t step = buffer->GetStep();
+    const int64_t pixelBytes = static_cast<int64_t>(width) * IppBytes(pixelFormat);
+    if (std::min(std::abs(static_cast<int64_t>(sourceStep)), static_cast<int64_t>(step)) == pixelBytes) {
+        // Rows of exactly the pixels: each is copied to its place and shifted while it is in the cache.
+        LoadRawRows(rows, sourceStep, buffer.get(), highBit, flip);
+        return;
+    }
+    CopyImageRows(rows, buffer->GetData(), height, sourceStep, step);
+    const IppiSize size{width, height};
     switch (pixelFormat) {
     case IppFormat8uC1: {
         auto* data = static_cast<Ipp8u*>(buffer->GetData());

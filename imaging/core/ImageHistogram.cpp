@@ -214,7 +214,8 @@ void TImageHistogram::ComputeIntensityWindow()
         const std::vector<uint32_t>& counts = Source.Channels[c]->Counts;
         std::vector<uint32_t>& shown = Display.Channels[c]->Counts;
         std::fill(shown.begin(), shown.end(), 0);
-        const TImgLut::TPointSetter setter = [&shown](int32_t x, int32_t y) {
+        // Each line's last point in a column is the one kept.
+        const auto setter = [&shown](int32_t x, int32_t y) {
             if (x >= 0 && static_cast<size_t>(x) < shown.size()) shown[x] = static_cast<uint32_t>(std::max(y, 0));
         };
         auto countAt = [&counts](int64_t level) { return static_cast<int32_t>(std::min<uint32_t>(counts[level], INT32_MAX)); };
@@ -223,12 +224,12 @@ void TImageHistogram::ComputeIntensityWindow()
         for (int32_t m = 0; m < levels; ++m) {
             const int64_t s = Round((bottom + static_cast<double>(m) / levels * (top - bottom)) * (levels - 1));
             if (s != previous) {
-                TImgLut::FillLine(drawnTo, countAt(previous), m, countAt(s), setter);
+                TImgLut::FillLineColumns(drawnTo, countAt(previous), m, countAt(s), setter);
                 drawnTo = m;
             }
             previous = s;
         }
-        if (drawnTo < levels - 1) TImgLut::FillLine(drawnTo, countAt(previous), levels - 1, countAt(previous), setter);
+        if (drawnTo < levels - 1) TImgLut::FillLineColumns(drawnTo, countAt(previous), levels - 1, countAt(previous), setter);
         Analyse(*Display.Channels[c]);
     }
 }

@@ -16,6 +16,7 @@
 #include "foundation/values/HvxMemory.h"
 #include "imaging/codecs/HvxImgLib.h"
 #include "imaging/core/ImageHistogram.h"
+#include "imaging/core/ProcessorCpu.h"
 #include "imaging/core/ImageProcessor.h"
 #include "imaging/core/ImgLut.h"
 #include "platform/rtl/Exceptions.h"
@@ -141,6 +142,14 @@ std::vector<uint32_t> LevelCounts(int32_t format, const void* src, int32_t srcSt
 TImgLut GrayTable(int32_t format)
 {
     return TImgLut(format, format == 1 ? TImgLut::Mode8 : TImgLut::Mode16);
+}
+
+// The gray table of an intensity window with its gamma and contrast.
+TImgLut GrayWindowTable(int32_t format, const TImgPropsIntensity& intensity)
+{
+    TImgLut lut = GrayTable(format);
+    lut.BuildWindowRel(intensity.WindowBottom, intensity.WindowTop, intensity.Gamma, intensity.Contrast);
+    return lut;
 }
 
 void ApplyGrayTable(const TImgLut& lut, int32_t format, const void* src, int32_t srcStep, IppiSize size, void* dst, int32_t dstStep)
@@ -285,9 +294,7 @@ struct TFloatPlane {
     }
 }
 
-// The passes on AVX2 where the processor has it, chosen at run time: the compiler's function
-// clones would be chosen by resolvers that run while the loader links the program, before the
-// thread sanitizer's run time is set up, whose instrumented resolvers then crash.
+// The passes on AVX2 where the processor has it, chosen at run time (ProcessorCpu.h).
 __attribute__((target("avx2"))) void LoGRowPassesAvx2(const Ipp32f* w, const Ipp32f* g, const Ipp32f* q, int32_t h,
                                                       int32_t width, Ipp32f* rowG, Ipp32f* rowGQ)
 {
@@ -300,21 +307,15 @@ __attribute__((target("avx2"))) void LoGColumnPassAvx2(const Ipp32f* const* rows
     LoGColumnPassOn(rows, taps, h, width, out);
 }
 
-bool HaveAvx2()
-{
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
-}
-
 void LoGRowPasses(const Ipp32f* w, const Ipp32f* g, const Ipp32f* q, int32_t h, int32_t width, Ipp32f* rowG, Ipp32f* rowGQ)
 {
-    if (HaveAvx2()) LoGRowPassesAvx2(w, g, q, h, width, rowG, rowGQ);
+    if (ProcessorHasAvx2()) LoGRowPassesAvx2(w, g, q, h, width, rowG, rowGQ);
     else LoGRowPassesOn(w, g, q, h, width, rowG, rowGQ);
 }
 
 void LoGColumnPass(const Ipp32f* const* rows, const Ipp32f* taps, int32_t h, int32_t width, Ipp32f* out)
 {
-    if (HaveAvx2()) LoGColumnPassAvx2(rows, taps, h, width, out);
+    if (ProcessorHasAvx2()) LoGColumnPassAvx2(rows, taps, h, width, out);
     else LoGColumnPassOn(rows, taps, h, width, out);
 }
 
@@ -680,14 +681,19 @@ void TImageProcessor::StretchTo(IHvxMemoryIpp* dest, TImageHistogram& histogram)
         lut.PerformLut8uC3(data_, step_, size, pixelFormat_, dest->GetStep(), static_cast<Ipp8u*>(dest->GetData()));
         return;
     }
-    TImgLut lut = GrayTable(pixelFormat_);
-    lut.BuildWindowRel(intensity.WindowBottom, intensity.WindowTop, intensity.Gamma, intensity.Contrast);
-    ApplyGrayTable(lut, pixelFormat_, data_, step_, size, dest->GetData(), dest->GetStep());
+    ApplyGrayTable(GrayWindowTable(pixelFormat_, intensity), pixelFormat_, data_, step_, size, dest->GetData(), dest->GetStep());
 }
 
 void TImageProcessor::Stretch(TImageHistogram& histogram)
 {
     RequireFormat({1, 2, 4}, "StretchTo: format not supported");
+    if (pixelFormat_ != 2) {
+        // A gray table reads each sample before it writes it: the raster is its own destination.
+        histogram.ComputeIntensityWindow();
+        ApplyGrayTable(GrayWindowTable(pixelFormat_, *histogram.Props->Intensity), pixelFormat_, data_, step_, IppiSize{width_, height_},
+                       data_, step_);
+        return;
+    }
     TRaster result = NewRaster(pixelFormat_, width_, height_);
     StretchTo(result.get(), histogram);
     CopyBack(result.get());
@@ -711,6 +717,12 @@ void TImageProcessor::EqualizeTo(IHvxMemoryIpp* dest, double strength, double ga
 void TImageProcessor::Equalize(double strength, double gamma)
 {
     RequireFormat({1, 2, 4}, "EqualizeTo: format not supported");
+    if (pixelFormat_ != 2) {
+        // The counts are taken first, and the blend reads each sample before it writes it: the
+        // raster is its own destination.
+        EqualizeGray(pixelFormat_, data_, step_, IppiSize{width_, height_}, data_, step_, strength, gamma);
+        return;
+    }
     TRaster result = NewRaster(pixelFormat_, width_, height_);
     EqualizeTo(result.get(), strength, gamma);
     CopyBack(result.get());

@@ -160,10 +160,12 @@ void TImgLut::BuildWindow(int32_t low, int32_t high, double gamma, double contra
     low_ = low;
     high_ = high;
     const int32_t top = outputLevels_ - 1;
-    const TPointSetter setter = [this](int32_t x, int32_t y) { SetEntry(x, y); };
-    if (low > 0) FillLine(0, 0, low, 0, setter);
-    FillLine(low, 0, high - 1, top, setter);
-    if (high < inputLevels_) FillLine(high, top, inputLevels_ - 1, top, setter);
+    // An entry keeps the last point drawn at its position; the rules give every point of one
+    // position a finite value or none a finite one, so the earlier points need not be drawn.
+    const auto setter = [this](int32_t x, int32_t y) { SetEntry(x, y); };
+    if (low > 0) FillLineColumns(0, 0, low, 0, setter);
+    FillLineColumns(low, 0, high - 1, top, setter);
+    if (high < inputLevels_) FillLineColumns(high, top, inputLevels_ - 1, top, setter);
 }
 
 void TImgLut::BuildWindowRel(double lowFraction, double highFraction, double gamma, double contrast)
@@ -260,35 +262,6 @@ void TImgLut::PerformLut8uC3(const void* src, int32_t srcStep, IppiSize size, in
         }
     } else {
         throw Exception("PerformLut8uC3: format not supported");
-    }
-}
-
-void TImgLut::FillLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const TPointSetter& setter)
-{
-    int64_t x = x0, y = y0;
-    setter(x0, y0);
-    const int64_t dx = std::llabs(static_cast<int64_t>(x1) - x0);
-    const int64_t dy = std::llabs(static_cast<int64_t>(y1) - y0);
-    const int sx = x1 >= x0 ? 1 : -1;
-    const int sy = y1 >= y0 ? 1 : -1;
-    if (2 * dy < 2 * dx) {
-        int64_t err = 2 * dy - dx;
-        while (x != x1) {
-            x += sx;
-            const bool step = err >= 0;
-            if (step) y += sy;
-            setter(static_cast<int32_t>(x), static_cast<int32_t>(y));
-            err += step ? 2 * dy - 2 * dx : 2 * dy;
-        }
-    } else {
-        int64_t err = 2 * dx - dy;
-        while (y != y1) {
-            const bool step = err >= 0;
-            if (step) x += sx;
-            y += sy;
-            setter(static_cast<int32_t>(x), static_cast<int32_t>(y));
-            err += step ? 2 * dx - 2 * dy : 2 * dx;
-        }
     }
 }
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <cstdlib>
 #include <span>
 #include <vector>
 
@@ -23,9 +23,6 @@ public:
     static constexpr uint8_t ModeColor = 1;    // three equal bytes per entry (palette lookups)
     static constexpr uint8_t Mode16_1024 = 2;  // two bytes per entry, 1024 output levels
     static constexpr uint8_t Mode16 = 3;       // two bytes per entry, 65536 output levels
-
-    // Called with (x, y) for every point of a line.
-    using TPointSetter = std::function<void(int32_t x, int32_t y)>;
 
     // A zero table for the input levels of the 8- or 16-bit pixel format (IppLevelCount).
     TImgLut(int32_t pixelFormat, uint8_t mode);
@@ -69,8 +66,13 @@ public:
     // for any other format, a table of another mode or one that does not cover the source levels.
     void PerformLut8uC3(const void* src, int32_t srcStep, IppiSize size, int32_t srcFormat, int32_t dstStep, Ipp8u* dst) const;
 
-    // The integer Bresenham line from (x0, y0) to (x1, y1), every point given to setter.
-    static void FillLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const TPointSetter& setter);
+    // The integer Bresenham line from (x0, y0) to (x1, y1), every point given to setter(x, y).
+    template <class Setter>
+    static void FillLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Setter&& setter);
+    // The same line's last point in each column, each column once and in FillLine's order: what a
+    // setter keeping one value per column ends with. A steep line is not walked row by row.
+    template <class Setter>
+    static void FillLineColumns(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Setter&& setter);
 
 private:
     void SetEntry(int32_t p, int32_t v);
@@ -90,5 +92,70 @@ private:
     uint64_t curveTotal_ = 0;
     const std::vector<float>* logs_ = nullptr;  // L8 or L16
 };
+
+template <class Setter>
+void TImgLut::FillLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Setter&& setter)
+{
+    int64_t x = x0, y = y0;
+    setter(x0, y0);
+    const int64_t dx = std::llabs(static_cast<int64_t>(x1) - x0);
+    const int64_t dy = std::llabs(static_cast<int64_t>(y1) - y0);
+    const int sx = x1 >= x0 ? 1 : -1;
+    const int sy = y1 >= y0 ? 1 : -1;
+    if (2 * dy < 2 * dx) {
+        int64_t err = 2 * dy - dx;
+        while (x != x1) {
+            x += sx;
+            const bool step = err >= 0;
+            if (step) y += sy;
+            setter(static_cast<int32_t>(x), static_cast<int32_t>(y));
+            err += step ? 2 * dy - 2 * dx : 2 * dy;
+        }
+    } else {
+        int64_t err = 2 * dx - dy;
+        while (y != y1) {
+            const bool step = err >= 0;
+            if (step) x += sx;
+            y += sy;
+            setter(static_cast<int32_t>(x), static_cast<int32_t>(y));
+            err += step ? 2 * dx - 2 * dy : 2 * dx;
+        }
+    }
+}
+
+template <class Setter>
+void TImgLut::FillLineColumns(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Setter&& setter)
+{
+    const int64_t dx = std::llabs(static_cast<int64_t>(x1) - x0);
+    const int64_t dy = std::llabs(static_cast<int64_t>(y1) - y0);
+    // A shallow line has one point per column already.
+    if (2 * dy < 2 * dx) {
+        FillLine(x0, y0, x1, y1, setter);
+        return;
+    }
+    if (dx == 0) {
+        setter(x0, y1);
+        return;
+    }
+    // The steep walk's error term leaves column k (k < dx) after row step ((2k + 1) dy - 1) div 2dx,
+    // kept here as quotient and remainder from one column to the next.
+    const int sx = x1 >= x0 ? 1 : -1;
+    const int sy = y1 >= y0 ? 1 : -1;
+    const int64_t divisor = 2 * dx;
+    const int64_t quotientStep = 2 * dy / divisor;
+    const int64_t remainderStep = 2 * dy % divisor;
+    int64_t quotient = (dy - 1) / divisor;
+    int64_t remainder = (dy - 1) % divisor;
+    for (int64_t k = 0; k <= dx; ++k) {
+        const int64_t last = k == dx ? dy : quotient;
+        setter(static_cast<int32_t>(x0 + sx * k), static_cast<int32_t>(y0 + sy * last));
+        quotient += quotientStep;
+        remainder += remainderStep;
+        if (remainder >= divisor) {
+            remainder -= divisor;
+            ++quotient;
+        }
+    }
+}
 
 }  // namespace orbenta

@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "foundation/base/HvxApp.h"
 #include "foundation/util/LogCategories.h"
+#include "imaging/codecs/HvxImgLib.h"
 #include "imaging/core/ImageDataCore.h"
 #include "imaging/dib/DibGeometry.h"
 #include "imaging/dib/DibHelpers.h"
@@ -42,6 +44,40 @@ struct TDibBlock {
 };
 
 uint8_t Clamp8(int64_t value) { return static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255)); }
+
+// out[x] = table[in[x]] along a row. Eight words are read before their bytes go out as one
+// 64-bit store: byte stores may alias anything, as far as the compiler knows, and would make it
+// read the words again.
+void LookUpBytes(const uint8_t* table, const uint16_t* in, uint8_t* out, int32_t width)
+{
+    int32_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        uint64_t words[2];
+        std::memcpy(words, in + x, 16);
+        uint64_t bytes = 0;
+        for (int i = 0; i < 8; ++i) bytes |= uint64_t{table[(words[i / 4] >> (16 * (i % 4))) & 0xFFFF]} << (8 * i);
+        std::memcpy(out + x, &bytes, 8);
+    }
+    for (; x < width; ++x) out[x] = table[in[x]];
+}
+
+// How many samples hold each of the 65536 words, counted by the image library in bands of rows
+// that its 32-bit counts hold.
+std::vector<int64_t> WordCounts(const uint16_t* Source, int32_t Width, int32_t Height, int32_t SourceStep)
+{
+    std::vector<int64_t> counts(65536, 0);
+    if (Width <= 0 || Height <= 0) return counts;
+    std::vector<Ipp32s> band(65536), levels(65537);
+    const int32_t bandRows = std::max(1, std::numeric_limits<int32_t>::max() / Width);
+    for (int32_t first = 0; first < Height; first += bandRows) {
+        const int32_t rows = std::min(bandRows, Height - first);
+        const auto* start =
+            reinterpret_cast<const Ipp16u*>(reinterpret_cast<const uint8_t*>(Source) + static_cast<int64_t>(first) * SourceStep);
+        CheckIppStatus(ippiHistogramEven_16u_C1R(start, SourceStep, IppiSize{Width, rows}, band.data(), levels.data(), 65537, 0, 65536));
+        for (size_t word = 0; word < counts.size(); ++word) counts[word] += static_cast<uint32_t>(band[word]);
+    }
+    return counts;
+}
 
 // ---- loading -----------------------------------------------------------------------------------
 
@@ -549,19 +585,23 @@ void TiffWriteRows16(const uint16_t* Source, int32_t Width, int32_t Height, uint
 {
     const int32_t n = std::clamp(SignificantBits, 1, 16);
     const int64_t levels = int64_t{1} << n;
-    auto sampleAt = [&](int32_t x, int32_t y) -> int64_t {
-        uint16_t word = reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(Source) +
-                                                          static_cast<int64_t>(y) * SourceStep)[x];
+    // A sample depends on its word alone: every step below works on the 65536 words, and the
+    // pixels are read twice, once to count their words and once to look their bytes up.
+    auto sampleOf = [&](uint16_t word) -> int64_t {
         if (SwapBytes) word = static_cast<uint16_t>(word << 8 | word >> 8);
         if (LeftAligned) word = static_cast<uint16_t>(word >> (16 - n));
         return word & Mask & (levels - 1);
     };
+    auto sourceRow = [&](int32_t y) {
+        return reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(Source) + static_cast<int64_t>(y) * SourceStep);
+    };
     int64_t lo = 0;
     int64_t window = levels;
     if (AutoWindow) {
+        const std::vector<int64_t> words = WordCounts(Source, Width, Height, SourceStep);
         std::vector<int64_t> h(static_cast<size_t>(levels), 0);
-        for (int32_t y = 0; y < Height; ++y)
-            for (int32_t x = 0; x < Width; ++x) ++h[static_cast<size_t>(sampleAt(x, y))];
+        for (int32_t word = 0; word < 65536; ++word)
+            h[static_cast<size_t>(sampleOf(static_cast<uint16_t>(word)))] += words[static_cast<size_t>(word)];
         h.front() = h.back() = 0;
         const auto fullest = static_cast<int64_t>(std::max_element(h.begin(), h.end()) - h.begin());
         if (levels >= 3) {
@@ -613,10 +653,10 @@ void TiffWriteRows16(const uint16_t* Source, int32_t Width, int32_t Height, uint
         const uint8_t byte = Clamp8(value);
         bytes[static_cast<size_t>(level)] = Invert ? static_cast<uint8_t>(255 - byte) : byte;
     }
-    for (int32_t y = 0; y < Height; ++y) {
-        uint8_t* out = Dest + static_cast<int64_t>(y) * DestStep;
-        for (int32_t x = 0; x < Width; ++x) out[x] = bytes[static_cast<size_t>(sampleAt(x, y))];
-    }
+    std::vector<uint8_t> byteOfWord(65536);
+    for (int32_t word = 0; word < 65536; ++word)
+        byteOfWord[static_cast<size_t>(word)] = bytes[static_cast<size_t>(sampleOf(static_cast<uint16_t>(word)))];
+    for (int32_t y = 0; y < Height; ++y) LookUpBytes(byteOfWord.data(), sourceRow(y), Dest + static_cast<int64_t>(y) * DestStep, Width);
 }
 
 }  // namespace orbenta

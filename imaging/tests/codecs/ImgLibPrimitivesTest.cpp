@@ -50,6 +50,119 @@ TEST(ImgLibPrimitivesTest, EvenHistogramLevelsSpreadTheRemainderFirst)
     }
 }
 
+// Channel c's counts over the levels the entry gave back (bin k: levels[k] <= v < levels[k + 1]),
+// one sample at a time.
+template <class T>
+std::vector<Ipp32s> CountedByHand(const cv::Mat& image, int c, const std::vector<Ipp32s>& levels)
+{
+    std::vector<Ipp32s> hist(levels.size() - 1, 0);
+    for (int y = 0; y < image.rows; ++y)
+        for (int x = 0; x < image.cols; ++x) {
+            const int64_t v = image.ptr<T>(y)[x * image.channels() + c];
+            // The bin whose lower level is the last one not above v, if v is below its upper level.
+            const auto above = std::upper_bound(levels.begin(), levels.end(), v);
+            if (above != levels.begin() && above != levels.end()) ++hist[static_cast<size_t>(above - levels.begin() - 1)];
+        }
+    return hist;
+}
+
+TEST(ImgLibPrimitivesTest, EvenHistogramEqualsCountingEverySample)
+{
+    cv::Mat full16(37, 53, CV_16UC1);
+    cv::RNG(3).fill(full16, cv::RNG::UNIFORM, 0, 65536);
+    full16.at<uint16_t>(0, 0) = 0;
+    full16.at<uint16_t>(36, 52) = 65535;
+    cv::Mat narrow16(41, 61, CV_16UC1);
+    cv::RNG(4).fill(narrow16, cv::RNG::NORMAL, 30000, 40);
+    cv::Mat runs16(9, 103, CV_16UC1, cv::Scalar(1000));
+    runs16.colRange(50, 103).setTo(cv::Scalar(1001));
+    // A raster with padding after each row: the entry reads only the row's own samples.
+    cv::Mat padded(19, 40, CV_16UC1, cv::Scalar(65535));
+    cv::Mat inner = padded.colRange(0, 33);
+    cv::RNG(6).fill(inner, cv::RNG::UNIFORM, 200, 900);
+    const struct {
+        const char* name;
+        cv::Mat image;
+        int count;
+        Ipp32s lower, upper;
+    } cases[] = {
+        {"16-bit full range, a bin per level", full16, 65537, 0, 65536},
+        {"16-bit full range, 256 bins", full16, 257, 0, 65536},
+        {"16-bit full range, uneven bins", full16, 1001, 0, 65536},
+        {"16-bit narrow range, 256 bins", narrow16, 257, 0, 65536},
+        {"16-bit, bins of 16 below most samples", full16, 65, 0, 1024},
+        {"16-bit, bins of 4 from an odd level", narrow16, 101, 29801, 30201},
+        {"16-bit narrow range, a bin per level", narrow16, 65537, 0, 65536},
+        {"16-bit narrow range, part of it binned", narrow16, 11, 29990, 30010},
+        {"16-bit constant", cv::Mat(7, 5, CV_16UC1, cv::Scalar(4242)), 65537, 0, 65536},
+        {"16-bit constant outside the levels", cv::Mat(7, 5, CV_16UC1, cv::Scalar(4242)), 101, 0, 100},
+        {"16-bit two runs", runs16, 65537, 0, 65536},
+        {"16-bit padded rows", inner, 65537, 0, 65536},
+        {"16-bit below zero to above the top", full16, 9, -1000, 70000},
+        {"8-bit random", RandomMat(23, 31, CV_8UC1, 256), 257, 0, 256},
+        {"8-bit more bins than levels", RandomMat(23, 31, CV_8UC1, 256), 400, 0, 256},
+        {"8-bit, bins of 16", RandomMat(23, 31, CV_8UC1, 256), 17, 0, 256},
+        {"8-bit constant", cv::Mat(3, 3, CV_8UC1, cv::Scalar(255)), 257, 0, 256},
+        {"one pixel", cv::Mat(1, 1, CV_8UC1, cv::Scalar(7)), 257, 0, 256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Ipp32s> hist(static_cast<size_t>(c.count - 1), -1), levels(static_cast<size_t>(c.count));
+        cv::Mat image = c.image;
+        if (image.depth() == CV_16U) {
+            ASSERT_EQ(ippiHistogramEven_16u_C1R(image.ptr<Ipp16u>(), Step(image), SizeOf(image), hist.data(), levels.data(), c.count,
+                                                c.lower, c.upper),
+                      0);
+            EXPECT_EQ(hist, CountedByHand<uint16_t>(image, 0, levels));
+        } else {
+            ASSERT_EQ(ippiHistogramEven_8u_C1R(image.data, Step(image), SizeOf(image), hist.data(), levels.data(), c.count, c.lower,
+                                               c.upper),
+                      0);
+            EXPECT_EQ(hist, CountedByHand<uint8_t>(image, 0, levels));
+        }
+    }
+
+    cv::Mat colour = RandomMat(17, 29, CV_8UC3, 256, 9);
+    colour.at<cv::Vec3b>(0, 0) = cv::Vec3b(0, 128, 255);
+    std::vector<Ipp32s> hist[3], levels[3];
+    Ipp32s* hists[3];
+    Ipp32s* bounds[3];
+    int counts[3] = {257, 17, 300};
+    Ipp32s lowers[3] = {0, 0, 0}, uppers[3] = {256, 256, 256};
+    for (int c = 0; c < 3; ++c) {
+        hist[c].assign(static_cast<size_t>(counts[c] - 1), -1);
+        levels[c].assign(static_cast<size_t>(counts[c]), 0);
+        hists[c] = hist[c].data();
+        bounds[c] = levels[c].data();
+    }
+    ASSERT_EQ(ippiHistogramEven_8u_C3R(colour.data, Step(colour), SizeOf(colour), hists, bounds, counts, lowers, uppers), 0);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(hist[c], CountedByHand<uint8_t>(colour, c, levels[c])) << c;
+}
+
+TEST(ImgLibPrimitivesTest, MaximumOfEveryRowIncludingTheirLastSamples)
+{
+    cv::Mat wide(13, 101, CV_16UC1);
+    cv::RNG(8).fill(wide, cv::RNG::UNIFORM, 1000, 2000);
+    cv::Mat last = wide.clone();
+    last.at<uint16_t>(12, 100) = 65535;  // the last sample of the last row
+    // Padding after each row holds more than any sample: it is not read.
+    cv::Mat padded(9, 70, CV_16UC1, cv::Scalar(65535));
+    cv::Mat inner = padded.colRange(0, 37);
+    cv::RNG(2).fill(inner, cv::RNG::UNIFORM, 500, 600);
+    for (const cv::Mat& image : {wide, last, inner, cv::Mat(1, 1, CV_16UC1, cv::Scalar(77)), cv::Mat(4, 3, CV_16UC1, cv::Scalar(0))}) {
+        Ipp16u top = 1;
+        ASSERT_EQ(ippiMax_16u_C1R(image.ptr<Ipp16u>(), Step(image), SizeOf(image), &top), 0);
+        double lo = 0, hi = 0;
+        cv::minMaxLoc(image, &lo, &hi);
+        EXPECT_EQ(top, hi);
+    }
+    cv::Mat bytes = RandomMat(7, 45, CV_8UC1, 200);
+    bytes.at<uint8_t>(6, 44) = 255;
+    Ipp8u top = 0;
+    ASSERT_EQ(ippiMax_8u_C1R(bytes.data, Step(bytes), SizeOf(bytes), &top), 0);
+    EXPECT_EQ(top, 255);
+}
+
 TEST(ImgLibPrimitivesTest, GeneralFilterIsAConvolution)
 {
     // The coefficient at the top-left meets the pixel below and right of the anchor.

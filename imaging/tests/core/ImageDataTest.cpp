@@ -564,6 +564,14 @@ TEST(ImageDataTest, RawRowsMoveToTheTopBitsAndTurn)
     image->LoadRawFromBuffer(rows, Gray16, 3, 2, 8, 15, false);
     EXPECT_EQ((std::vector<int>{1, 2, 4095, 10, 20, 30}), Samples(image->GetIppBuffer().get()));
 
+    // Rows without padding, every format: the same turn and shift.
+    const uint16_t tight[3][2] = {{1, 2}, {3, 4}, {4095, 7}};
+    image->LoadRawFromBuffer(tight, Gray16, 2, 3, 4, 11, true);
+    EXPECT_EQ((std::vector<int>{65520, 112, 48, 64, 16, 32}), Samples(image->GetIppBuffer().get()));
+    const uint8_t gray[2][3] = {{1, 2, 3}, {4, 5, 127}};
+    image->LoadRawFromBuffer(gray, Gray8, 3, 2, 3, 6, true);
+    EXPECT_EQ((std::vector<int>{8, 10, 254, 2, 4, 6}), Samples(image->GetIppBuffer().get()));
+
     const uint8_t colour[6] = {1, 2, 3, 4, 5, 6};
     image->LoadRawFromBuffer(colour, Color8, 2, 1, 6, 6, false);
     EXPECT_EQ((std::vector<int>{2, 4, 6, 8, 10, 12}), Samples(image->GetIppBuffer().get()));

@@ -342,8 +342,14 @@ TEST(ImageProcessorFiltersTest, EqualizeCountsEveryLevelAndBlendsByStrength)
         }
         processor.EqualizeTo(dest.get(), 0.0, 0);
         EXPECT_EQ(Difference(View(dest.get()), pixels), 0);
+        processor.EqualizeTo(dest.get(), 0.7, 0);
+        const cv::Mat blended = Clone(dest);
         processor.Equalize(1.0, 0);  // in place: the same as into a destination
         EXPECT_EQ(Difference(View(image.get()), equalised), 0);
+        const Buffer again = FromMat(c.format, pixels);
+        processor.AttachBuffer(again.get());
+        processor.Equalize(0.7, 0);  // blended in place too
+        EXPECT_EQ(Difference(View(again.get()), blended), 0);
     }
 }
 

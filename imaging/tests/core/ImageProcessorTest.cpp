@@ -550,6 +550,27 @@ TEST(ImageProcessorTest, GrayTestsAndConversions)
     EXPECT_FALSE(processor.IsGrayColor(255));
 }
 
+TEST(ImageProcessorTest, RgbToGrayIsTheMeanOfTheThreeSamplesAtAnyWidth)
+{
+    // Widths around the vector lengths, and rows split into bands on several threads.
+    for (const int width : {1, 31, 32, 33, 97, 1601}) {
+        SCOPED_TRACE(width);
+        const Buffer colour = Random(2, width, 203, 256, width);
+        TImageProcessor processor;
+        processor.AttachBuffer(colour.get());
+        Buffer gray = THvxMemoryIpp::Create();
+        processor.RgbToGrayTo(gray.get());
+        const cv::Mat source = View(colour.get()), result = View(gray.get());
+        int wrong = 0;
+        for (int y = 0; y < source.rows; ++y)
+            for (int x = 0; x < width; ++x) {
+                const cv::Vec3b p = source.at<cv::Vec3b>(y, x);
+                if (result.at<uint8_t>(y, x) != (p[0] + p[1] + p[2]) / 3) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(ImageProcessorTest, CmykBecomesBlueGreenRed)
 {
     // (b0, b1, b2, k) = (0, 128, 255, 51): k' = 0.8; byte 2 = 255 * 0.8 = 204,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,41 @@ TEST(ImgLutTest, FillLineVisitsTheBresenhamPoints)
         std::vector<std::pair<int, int>> seen;
         TImgLut::FillLine(c.x0, c.y0, c.x1, c.y1, [&](int32_t x, int32_t y) { seen.emplace_back(x, y); });
         EXPECT_EQ(seen, c.points);
+    }
+}
+
+TEST(ImgLutTest, FillLineColumnsEndsEachColumnWhereTheLineDoes)
+{
+    // Every column once, in the line's order, with the point FillLine leaves there last.
+    auto lastPoints = [](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        std::vector<std::pair<int32_t, int32_t>> points;
+        TImgLut::FillLine(x0, y0, x1, y1, [&](int32_t x, int32_t y) {
+            if (!points.empty() && points.back().first == x)
+                points.back().second = y;
+            else
+                points.emplace_back(x, y);
+        });
+        return points;
+    };
+    auto check = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        std::vector<std::pair<int32_t, int32_t>> seen;
+        TImgLut::FillLineColumns(x0, y0, x1, y1, [&](int32_t x, int32_t y) { seen.emplace_back(x, y); });
+        ASSERT_EQ(seen, lastPoints(x0, y0, x1, y1)) << x0 << "," << y0 << " -> " << x1 << "," << y1;
+    };
+    const struct {
+        int32_t x0, y0, x1, y1;
+    } lines[] = {
+        {5, 5, 5, 5},       {0, 0, 4, 2},        {0, 0, 1, 3},         {3, 0, 0, 1000},  {2, 7, 2, -40},
+        {0, 1000, 4, 0},    {10, -3, 0, 50000},  {0, 0, 7, 7},         {7, 7, 0, 0},     {0, 0, 2, 3},
+        {0, 0, 65535, 1},   {0, 0, 3, 2000000},  {0, 2000000, 2, 0},   {-5, 0, 5, 11},
+    };
+    for (const auto& l : lines) check(l.x0, l.y0, l.x1, l.y1);
+    std::srand(17);
+    for (int i = 0; i < 20000; ++i) {
+        const int32_t span = i % 2 == 0 ? 12 : 600;
+        auto any = [&] { return std::rand() % span - span / 2; };
+        const int32_t x0 = any(), y0 = any();
+        check(x0, y0, i % 5 == 0 ? x0 + std::rand() % 3 - 1 : any(), any());
     }
 }
 

@@ -455,6 +455,46 @@ TEST(TiffWriteRows16Test, ShiftsAndWindows)
     for (size_t i = 1; i < stretched.size(); ++i) EXPECT_GE(stretched[i], stretched[i - 1]);
 }
 
+TEST(TiffWriteRows16Test, TheWindowFollowsTheSamplesTheWordsHold)
+{
+    // Twelve-bit samples of a noisy plate with a dark disc, and the same samples stored other ways:
+    // each way gives the same bytes, with and without the automatic window.
+    const int32_t width = 97, height = 61;
+    std::vector<uint16_t> plain(static_cast<size_t>(width) * height);
+    uint32_t seed = 5;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int32_t disc = (x - 40) * (x - 40) + (y - 30) * (y - 30) < 400 ? 1500 : 2500;
+            plain[static_cast<size_t>(y) * width + x] = static_cast<uint16_t>(disc + static_cast<int32_t>(seed >> 16) % 700);
+        }
+    std::vector<uint16_t> swapped, left, noisyTop;
+    for (const uint16_t v : plain) {
+        swapped.push_back(static_cast<uint16_t>(v << 8 | v >> 8));
+        left.push_back(static_cast<uint16_t>(v << 4));
+        noisyTop.push_back(static_cast<uint16_t>(v | 0xF000));  // bits above the twelve are masked
+    }
+    for (const bool autoWindow : {false, true})
+        for (const bool fullRange : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "window " << autoWindow << ", full range " << fullRange);
+            auto bytes = [&](const std::vector<uint16_t>& words, bool leftAligned, bool swap, uint16_t mask) {
+                std::vector<uint8_t> out(plain.size());
+                TiffWriteRows16(words.data(), width, height, out.data(), width * 2, width, autoWindow, fullRange, false, leftAligned,
+                                swap, 12, mask, false, 0);
+                return out;
+            };
+            const std::vector<uint8_t> expected = bytes(plain, false, false, 0xFFFF);
+            EXPECT_EQ(bytes(swapped, false, true, 0xFFFF), expected);
+            EXPECT_EQ(bytes(left, true, false, 0xFFFF), expected);
+            EXPECT_EQ(bytes(noisyTop, false, false, 0xFFFF), expected);
+            EXPECT_EQ(bytes(plain, false, false, 0x0FFF), expected);
+            // The disc is darker than the plate around it.
+            if (autoWindow) {
+                EXPECT_LT(expected[30 * width + 40], expected[5 * width + 90]);
+            }
+        }
+}
+
 TEST(TiffLibTest, GrayRampsAndOrientationTable)
 {
     EXPECT_EQ(nullptr, GrayRampTable(0));

@@ -88,24 +88,28 @@ bool SubtractCmosDark(const uint8_t* Image, size_t ImageSize, const uint8_t* Dar
     if (ResultPixels < pixels) return false;
     if (Mode != 1 && ImageSize < needed) return false;
     if (Mode != 0 && DarkSize < needed) return false;
-    const auto at = [](const uint8_t* Buffer, size_t Index) {
+    // Rows of words from byte CmosPixelOffset on (not aligned for 16-bit reads: copied in words).
+    const auto word = [](const uint8_t* Row, int32_t X) {
         uint16_t value = 0;
-        std::memcpy(&value, Buffer + CmosPixelOffset + Index * 2, 2);
+        std::memcpy(&value, Row + static_cast<size_t>(X) * 2, 2);
         return value;
     };
+    const size_t rowBytes = static_cast<size_t>(Width) * 2;
     for (int32_t y = 0; y < Height; ++y) {
         uint16_t* row = Result + static_cast<size_t>(Height - 1 - y) * static_cast<size_t>(Width);
-        const size_t first = static_cast<size_t>(y) * static_cast<size_t>(Width);
-        for (int32_t x = 0; x < Width; ++x) {
-            const size_t i = first + static_cast<size_t>(x);
-            int32_t value = 0;
-            if (Mode == 0)
-                value = at(Image, i);
-            else if (Mode == 1)
-                value = at(Dark, i);
-            else
-                value = std::max(0, int32_t{at(Image, i)} - int32_t{at(Dark, i)});
-            row[x] = static_cast<uint16_t>(~static_cast<uint16_t>(value));
+        const size_t first = CmosPixelOffset + static_cast<size_t>(y) * rowBytes;
+        // One loop per mode, so that each runs on the processor's vectors.
+        if (Mode == 0 || Mode == 1) {
+            const uint8_t* source = (Mode == 0 ? Image : Dark) + first;
+            for (int32_t x = 0; x < Width; ++x) row[x] = static_cast<uint16_t>(~word(source, x));
+        } else {
+            const uint8_t* image = Image + first;
+            const uint8_t* dark = Dark + first;
+            // The difference clamped at 0 (a saturating subtraction on the vectors).
+            for (int32_t x = 0; x < Width; ++x) {
+                const uint16_t bright = word(image, x), black = word(dark, x);
+                row[x] = static_cast<uint16_t>(~static_cast<uint16_t>(bright > black ? bright - black : 0));
+            }
         }
     }
     return true;

@@ -323,6 +323,25 @@ TEST(VistaScanRecordsTest, TheScannersRowsComeOutUprightAndInverted)
     GlobalFree(dib);
 }
 
+TEST(VistaScanRecordsTest, InvertAndMirrorComplementsEveryPixelAndReversesTheRows)
+{
+    const struct {
+        int32_t width, height;
+        std::vector<uint16_t> pixels, expected;
+    } cases[] = {
+        {2, 1, {0x0000, 0x1234}, {0xFFFF, 0xEDCB}},
+        {2, 2, {1, 2, 3, 4}, {0xFFFC, 0xFFFB, 0xFFFE, 0xFFFD}},
+        {1, 3, {0x0001, 0x8000, 0xFFFF}, {0x0000, 0x7FFF, 0xFFFE}},
+        {3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9},
+         {0xFFF8, 0xFFF7, 0xFFF6, 0xFFFB, 0xFFFA, 0xFFF9, 0xFFFE, 0xFFFD, 0xFFFC}},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint16_t> pixels = c.pixels;
+        InvertAndMirrorScan(pixels, c.width, c.height);
+        EXPECT_EQ(pixels, c.expected) << c.width << " x " << c.height;
+    }
+}
+
 TEST(VistaScanRecordsTest, SlotsDatesAndSizesAreReadByteWise)
 {
     TVistaScanInfo info;
