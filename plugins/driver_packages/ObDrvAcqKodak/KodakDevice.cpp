@@ -119,14 +119,15 @@ void TKodakDevice::ApplyImageTypeFilters(const TEnableAlgo& Enable, const std::s
 {
     auto* rvg = dynamic_cast<TKodakRvg*>(this);
     auto* panoCeph = dynamic_cast<TKodakPanoCephCt*>(this);
-    if (TypeId.starts_with("RVG")) {
+    const std::string kind = AnsiUpperCase(TypeId.substr(0, 4));
+    if (kind.starts_with("RVG")) {
         if (rvg == nullptr) FilterRvgImage(Enable, TypeId, 1, true);
         else if (rvg->GetFilterEnabled()) FilterRvgImage(Enable, TypeId, rvg->GetFilterMode(), rvg->GetSharpnessEnabled());
-    } else if (TypeId.starts_with("PANO")) {
+    } else if (kind == "PANO") {
         if (panoCeph == nullptr) FilterPanoImage(Enable, TypeId, 1, true);
         else if (panoCeph->GetPanoFilterEnabled())
             FilterPanoImage(Enable, TypeId, panoCeph->GetPanoContrastMode(), panoCeph->GetPanoSharpnessEnabled());
-    } else if (TypeId.starts_with("CEPH") && panoCeph != nullptr) {
+    } else if (kind == "CEPH" && panoCeph != nullptr) {
         FilterCephImage(Enable, TypeId, panoCeph->GetCephFilterEnabled() ? panoCeph->GetCephFilterType() : 3);
     }
 }

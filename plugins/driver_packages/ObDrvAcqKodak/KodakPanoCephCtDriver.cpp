@@ -311,9 +311,10 @@ bool TKodakPanoCephCtDriver::LaunchCtGrab(const std::string& Caption)
     TKodakImagesFolders earlier;
     int32_t temporary = 0;
     if (earlier.Scan(CtRootFolder, temporary) > 0) {
-        // Volumes of an earlier acquisition need not be the open patient's.
+        // Volumes of an earlier acquisition need not be the open patient's; those not imported
+        // for it are set aside, so that the wait below sees only what this acquisition writes.
         if (AskImportEarlierVolumes && AskImportEarlierVolumes(earlier)) DeliverVolumes(earlier);
-        else SetAsideVolumes(earlier);
+        if (earlier.Scan(CtRootFolder, temporary) > 0) SetAsideVolumes(earlier);
     }
     KodakTrace(Format("GIP_3DLaunchImageGrab(%s,%s)", Caption, CtRootFolder));
     bool launched = false;
