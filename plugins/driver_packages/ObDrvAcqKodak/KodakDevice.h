@@ -6,7 +6,9 @@
 #include <QImage>
 
 #include <string>
+#include <vector>
 
+#include "platform/win/GlobalMemory.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakImageFilters.h"
 #include "plugins/driver_packages/common/DriverPackage.h"
 
@@ -45,6 +47,14 @@ public:
     // settings, a panoramic/ceph device's own panoramic and ceph settings; any other device gets
     // the RVG and panoramic filters of mode 1 with sharpness, and no ceph filter.
     void ApplyImageTypeFilters(const TEnableAlgo& Enable, const std::string& TypeId);
+
+    // Runs a raw image file through the vendor's 2D processing: the preset of its image type
+    // (PresetMappings: lines "<numeric type id>=<preset name>", may be null) or PresetReference
+    // (a state file, may be empty), this device's filters; the processed image as a packed DIB
+    // (8-bit grey or 24-bit) in a global block the caller frees, or none. PixelSpacing (may be
+    // null) is the image's "row\column" spacing in millimetres; it gives the DIB's resolution.
+    HGLOBAL ProcessImageFile(const std::string& FileName, const std::string& PresetReference,
+                             const std::string* PixelSpacing, const std::vector<std::string>* PresetMappings);
 
 protected:
     using TImageAcquireDriver::TImageAcquireDriver;
