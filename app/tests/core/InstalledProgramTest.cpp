@@ -255,7 +255,8 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
                                             "lib/orbenta/vendor/newtom/ob_fake_nnt_bridge",
                                             "lib/orbenta/vendor/mpdx/libMPDxUSB.so",
                                             "lib/orbenta/vendor/mps4/MPS4Protocol.so",
-                                            "lib/orbenta/vendor/ccd38if/libccd38if.so"};
+                                            "lib/orbenta/vendor/ccd38if/libccd38if.so",
+                                            "lib/orbenta/vendor/gip/GIP_SDK.so"};
     EXPECT_FALSE(fs::exists(Prefix() + "/" + package));
     EXPECT_FALSE(fs::exists(Prefix() + "/" + vendor));
     for (const std::string& box : boxes) EXPECT_FALSE(fs::exists(Prefix() + "/" + box)) << box;

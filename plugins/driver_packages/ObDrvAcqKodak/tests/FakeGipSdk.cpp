@@ -1,7 +1,7 @@
 // A scripted fake of the GIP SDK, built as "GIP_SDK.so" in several releases: complete (note
 // version FAKE_GIP_VERSION), FAKE_GIP_OLD without the newer entries (GIP_RVGLaunchImageGrabEx,
 // GIP_3DLaunchImageGrab, GIP_FilterCEPHImage2), FAKE_GIP_INCOMPLETE without the required
-// GIP_RVGGetCCXMode. Every call is appended to the file OB_FAKE_GIP_LOG names; the script (file
+// GIP_RVGGetCCXMode, FAKE_GIP_NO_CAPTION without the launch entries that take a caption. Every call is appended to the file OB_FAKE_GIP_LOG names; the script (file
 // named by OB_FAKE_GIP_SCRIPT) holds, one a line:
 //   rvg-open <value>          what GIP_RVGOpenDriver answers (2 without)
 //   pano-open <value>         what GIP_PANOOpenDriver answers (14 without)
@@ -306,12 +306,15 @@ FAKE_ENTRY int32_t GIP_PANOLaunchImageGrab()
     return 1;
 }
 
+#ifndef FAKE_GIP_NO_CAPTION
 FAKE_ENTRY int32_t GIP_PANOLaunchImageGrab2(const char* Caption)
 {
     Record(std::string("GIP_PANOLaunchImageGrab2 '") + Caption + "'");
     SendImages(MSG_GIP_PANO_CEPH_IMAGE_GRABBED, true);
     return 1;
 }
+
+#endif
 
 FAKE_ENTRY int32_t GIP_CEPHLaunchImageGrab()
 {
@@ -320,12 +323,14 @@ FAKE_ENTRY int32_t GIP_CEPHLaunchImageGrab()
     return 1;
 }
 
+#ifndef FAKE_GIP_NO_CAPTION
 FAKE_ENTRY int32_t GIP_CEPHLaunchImageGrab2(const char* Caption)
 {
     Record(std::string("GIP_CEPHLaunchImageGrab2 '") + Caption + "'");
     SendImages(MSG_GIP_PANO_CEPH_IMAGE_GRABBED, true);
     return 1;
 }
+#endif
 
 #ifndef FAKE_GIP_OLD
 FAKE_ENTRY int32_t GIP_3DLaunchImageGrab(const char* Caption, const char* Root)

@@ -313,10 +313,11 @@ TEST_F(KodakDriverTest, TheSensorInfoDialogShowsTheSerialNumbersOnceTheSensorIsO
     EXPECT_EQ("C-3", dialog.Values()[2]->text().toStdString());
 }
 
-TEST_F(KodakDriverTest, PanoramicLaunchesTakeTheCaptionFromVersion1_11_5_0On)
+TEST_F(KodakDriverTest, PanoramicLaunchesTakeTheCaptionFromVersion1_11_5_0OnWhenTheSdkHasTheEntry)
 {
     for (const auto& [library, call] : {std::pair{OB_FAKE_GIP_SDK_OLD, "GIP_PANOLaunchImageGrab"},
-                                        {OB_FAKE_GIP_SDK, "GIP_PANOLaunchImageGrab2 'Ann Doe'"}}) {
+                                        {OB_FAKE_GIP_SDK, "GIP_PANOLaunchImageGrab2 'Ann Doe'"},
+                                        {OB_FAKE_GIP_SDK_NO_CAPTION, "GIP_PANOLaunchImageGrab"}}) {
         driver_ = std::make_unique<TKodakDriver>();
         Install(library);
         fs::remove(folder_.PathOf("calls"));
@@ -330,6 +331,7 @@ TEST_F(KodakDriverTest, PanoramicLaunchesTakeTheCaptionFromVersion1_11_5_0On)
     }
     EXPECT_TRUE(Logged("GIP_PANOLaunchImageGrab2(Ann Doe)"));
     EXPECT_TRUE(Logged("GIP_PANOLaunchImageGrab"));
+    EXPECT_TRUE(Logged("GIP_PANOLaunchImageGrab2 is not in the SDK: launching without the caption"));
 }
 
 TEST_F(KodakDriverTest, AUserAbortStillDeliversTheImageAndATimeOutRejectsAndFreesIt)
