@@ -45,6 +45,20 @@ public:
     virtual bool IsClosed() const = 0;
 
 protected:
+    // Marks the sub-driver as inside its message handler for a scope; a handler run from within
+    // another (the SDK's messages arrive during blocking calls) leaves the outer mark as it was.
+    class TInHandlerScope {
+    public:
+        explicit TInHandlerScope(bool& Flag) : flag_(Flag), was_(Flag) { flag_ = true; }
+        ~TInHandlerScope() { flag_ = was_; }
+        TInHandlerScope(const TInHandlerScope&) = delete;
+        TInHandlerScope& operator=(const TInHandlerScope&) = delete;
+
+    private:
+        bool& flag_;
+        bool was_;
+    };
+
     TKodakDriver& owner_;
 };
 

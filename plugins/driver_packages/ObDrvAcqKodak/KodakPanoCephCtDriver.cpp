@@ -372,12 +372,7 @@ void TKodakPanoCephCtDriver::SetAsideVolumes(const TKodakImagesFolders& Folders)
 
 bool TKodakPanoCephCtDriver::HandleMessage(uint32_t Message, intptr_t First, intptr_t Second)
 {
-    struct TInHandler {
-        bool& Flag;
-        bool Was;
-        explicit TInHandler(bool& F) : Flag(F), Was(F) { Flag = true; }
-        ~TInHandler() { Flag = Was; }
-    } inHandler(inHandler_);
+    const TInHandlerScope inHandler(inHandler_);
     switch (Message) {
     case WM_CLOSEPANOCEPHDRIVER:
         KodakTrace("TKodakPanoCephCtDriver: WM_CLOSEPANOCEPHDRIVER message received");

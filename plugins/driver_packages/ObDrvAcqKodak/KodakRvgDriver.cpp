@@ -319,12 +319,7 @@ void TKodakRvgDriver::HandleStopEvent()
 
 bool TKodakRvgDriver::HandleMessage(uint32_t Message, intptr_t First, intptr_t Second)
 {
-    struct TInHandler {
-        bool& Flag;
-        bool Was;
-        explicit TInHandler(bool& F) : Flag(F), Was(F) { Flag = true; }
-        ~TInHandler() { Flag = Was; }
-    } inHandler(inHandler_);
+    const TInHandlerScope inHandler(inHandler_);
     switch (Message) {
     case WM_CLOSERVGDRIVER:
         KodakTrace("TKodakRvgDriver: WM_CLOSERVGDRIVER message received");

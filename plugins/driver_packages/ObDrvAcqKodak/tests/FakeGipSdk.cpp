@@ -299,36 +299,24 @@ FAKE_ENTRY int32_t GIP_PANOCloseDriver()
     return 1;
 }
 
-FAKE_ENTRY int32_t GIP_PANOLaunchImageGrab()
+// A panoramic or cephalometric acquisition: the SDK's dialog sends the scripted images.
+static int32_t LaunchPanoCeph(const std::string& Call)
 {
-    Record("GIP_PANOLaunchImageGrab");
+    Record(Call);
     SendImages(MSG_GIP_PANO_CEPH_IMAGE_GRABBED, true);
     return 1;
 }
 
+FAKE_ENTRY int32_t GIP_PANOLaunchImageGrab() { return LaunchPanoCeph("GIP_PANOLaunchImageGrab"); }
+FAKE_ENTRY int32_t GIP_CEPHLaunchImageGrab() { return LaunchPanoCeph("GIP_CEPHLaunchImageGrab"); }
 #ifndef FAKE_GIP_NO_CAPTION
 FAKE_ENTRY int32_t GIP_PANOLaunchImageGrab2(const char* Caption)
 {
-    Record(std::string("GIP_PANOLaunchImageGrab2 '") + Caption + "'");
-    SendImages(MSG_GIP_PANO_CEPH_IMAGE_GRABBED, true);
-    return 1;
+    return LaunchPanoCeph(std::string("GIP_PANOLaunchImageGrab2 '") + Caption + "'");
 }
-
-#endif
-
-FAKE_ENTRY int32_t GIP_CEPHLaunchImageGrab()
-{
-    Record("GIP_CEPHLaunchImageGrab");
-    SendImages(MSG_GIP_PANO_CEPH_IMAGE_GRABBED, true);
-    return 1;
-}
-
-#ifndef FAKE_GIP_NO_CAPTION
 FAKE_ENTRY int32_t GIP_CEPHLaunchImageGrab2(const char* Caption)
 {
-    Record(std::string("GIP_CEPHLaunchImageGrab2 '") + Caption + "'");
-    SendImages(MSG_GIP_PANO_CEPH_IMAGE_GRABBED, true);
-    return 1;
+    return LaunchPanoCeph(std::string("GIP_CEPHLaunchImageGrab2 '") + Caption + "'");
 }
 #endif
 

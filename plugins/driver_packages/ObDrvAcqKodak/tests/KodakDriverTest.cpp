@@ -177,6 +177,27 @@ TEST_F(KodakDriverTest, ALocationThatIsNoSdkFolderNameIsLoggedAndTheInstallation
     EXPECT_TRUE(Logged("SDK location '../../etc' is not the name of an SDK folder of the installation: using 'gip'"));
 }
 
+TEST_F(KodakDriverTest, TheRegistrysSdkFolderCountsOnlyAsTheNameOfAnSdkFolderOfTheInstallation)
+{
+    const std::string named = VendorSdkFolder("gip-registry");
+    fs::create_directories(named);
+    fs::copy_file(OB_FAKE_GIP_SDK_OLD, named + "/GIP_SDK.so");
+    Install(OB_FAKE_GIP_SDK);
+    fs::create_directories(folder_.PathOf("registry"));
+    ::setenv("ORBENTA_REGISTRY_DIR", folder_.PathOf("registry").c_str(), 1);
+    for (const auto& [value, version] : {std::pair{"gip-registry", "1.11.4.9"}, {"/opt/elsewhere", "1.11.5.0"}}) {
+        folder_.WriteFile("registry/HKEY_LOCAL_MACHINE.ini",
+                          std::string("[SOFTWARE\\Classes\\Trophy]\r\nGipInstallDir=") + value + "\r\n");
+        driver_ = std::make_unique<TKodakDriver>();
+        driver_->StartUntil(kdsInitialized);
+        EXPECT_EQ(kdsInitialized, driver_->State()) << value;
+        EXPECT_EQ(GipFileVersion(version), driver_->FileVersion()) << value;
+    }
+    ::unsetenv("ORBENTA_REGISTRY_DIR");
+    EXPECT_TRUE(Logged("Found Kodak SDK in '" + named + "'"));
+    EXPECT_TRUE(Logged("'/opt/elsewhere' is not an SDK folder of the installation holding GIP_SDK.so"));
+}
+
 TEST_F(KodakDriverTest, ANewSdkLocationUnloadsAtOnceAndTheNextStartLoadsFromThere)
 {
     Install(OB_FAKE_GIP_SDK);
