@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "acquisition/loader/VendorLibrary.h"
 #include "foundation/testing/CoreTestDouble.h"
@@ -166,6 +167,29 @@ TEST_F(KodakDriverTest, TheClimbLoadsTheSdkWithItsVersionAndHandsItTheMessageSin
     driver_->StopUntil(kdsUnloaded);
     EXPECT_EQ(kdsUnloaded, driver_->State());
     EXPECT_TRUE(Logged("Unloading Kodak driver"));
+}
+
+TEST_F(KodakDriverTest, MessagesFromAnyThreadReachTheDriverInOrderOnTheUserInterfaceThread)
+{
+    Install(OB_FAKE_GIP_SDK);
+    driver_->StartUntil(kdsInitialized);
+    ASSERT_EQ(kdsInitialized, driver_->State());
+    std::thread sdk([&] {
+        for (intptr_t code = 0; code <= 9; ++code) driver_->PostMessage(MSG_GIP_ERROR_LOADLIBRARY, code);
+    });
+    sdk.join();
+    // Nothing is handled on the sending thread: the messages wait for this thread's events.
+    EXPECT_FALSE(Logged("MSG_GIP_ERROR_LOADLIBRARY: Xray.dll LoadLibrary has failed"));
+    const size_t before = core_.Logs().size();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return core_.Logs().size() >= before + 10; }));
+    std::vector<std::string> lines;
+    for (const auto& call : core_.Logs())
+        if (call.Text.starts_with("MSG_GIP_ERROR_LOADLIBRARY: ")) lines.push_back(call.Text.substr(27));
+    ASSERT_EQ(10u, lines.size());
+    EXPECT_EQ("Xray.dll LoadLibrary has failed", lines[0]);
+    EXPECT_EQ("Pano.dll LoadLibrary has failed", lines[2]);
+    EXPECT_EQ("Loading of Videao acquisition has failed (file emul_video.dll)", lines[8]);
+    EXPECT_EQ("Unknown library code: 9", lines[9]);
 }
 
 TEST_F(KodakDriverTest, ALocationThatIsNoSdkFolderNameIsLoggedAndTheInstallationsFolderUsed)
