@@ -1,8 +1,9 @@
 // A scripted fake of the GIP SDK, built as "GIP_SDK.so" in several releases: complete (note
 // version FAKE_GIP_VERSION), FAKE_GIP_OLD without the newer entries (GIP_RVGLaunchImageGrabEx,
 // GIP_3DLaunchImageGrab, GIP_FilterCEPHImage2), FAKE_GIP_INCOMPLETE without the required
-// GIP_RVGGetCCXMode, FAKE_GIP_NO_CAPTION without the launch entries that take a caption. Every call is appended to the file OB_FAKE_GIP_LOG names; the script (file
-// named by OB_FAKE_GIP_SCRIPT) holds, one a line:
+// GIP_RVGGetCCXMode, FAKE_GIP_NO_CAPTION without the launch entries that take a caption. Every
+// call is appended to the file OB_FAKE_GIP_LOG names; the script (file named by
+// OB_FAKE_GIP_SCRIPT) holds, one a line:
 //   rvg-open <value>          what GIP_RVGOpenDriver answers (2 without)
 //   pano-open <value>         what GIP_PANOOpenDriver answers (14 without)
 //   image <type> [status]     a grab (RVG, panoramic or cephalometric) sends an image of that type

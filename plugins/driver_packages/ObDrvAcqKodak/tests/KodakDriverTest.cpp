@@ -358,6 +358,31 @@ TEST_F(KodakDriverTest, TheSensorInfoDialogShowsTheSerialNumbersOnceTheSensorIsO
     EXPECT_EQ("C-3", dialog.Values()[2]->text().toStdString());
 }
 
+TEST_F(KodakDriverTest, TheSensorInfoDialogOpensAClosedSensorForItsTimeOnly)
+{
+    // Without the process's driver there is nothing to show (no dialog waits for a close).
+    TRvgSensorInfoDlg::Execute();
+    ASSERT_EQ(nullptr, TKodakDriver::SharedIfAny());
+    Install(OB_FAKE_GIP_SDK);
+    Script("serial 1 B-2\n");
+    TKodakDriver& shared = TKodakDriver::Shared();
+    std::string shown;
+    QTimer::singleShot(0, [&] {
+        ProcessEventsUntil([&] {
+            auto* dialog = dynamic_cast<TRvgSensorInfoDlg*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || dialog->Timer()->isActive()) return false;
+            shown = dialog->Values()[1]->text().toStdString();
+            EXPECT_EQ(rvgOpened, shared.Rvg().State());
+            dialog->accept();
+            return true;
+        });
+    });
+    TRvgSensorInfoDlg::Execute();
+    EXPECT_EQ("B-2", shown);
+    EXPECT_EQ(rvgClosed, shared.Rvg().State());
+    TKodakDriver::FreeShared();
+}
+
 TEST_F(KodakDriverTest, PanoramicLaunchesTakeTheCaptionFromVersion1_11_5_0OnWhenTheSdkHasTheEntry)
 {
     for (const auto& [library, call] : {std::pair{OB_FAKE_GIP_SDK_OLD, "GIP_PANOLaunchImageGrab"},
