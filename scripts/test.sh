@@ -175,6 +175,7 @@ fuzzers=(
   fuzz_image_file_import:image_file_import:3000
   fuzz_hand_over:hand_over
   fuzz_e2vio_records:e2vio_records
+  fuzz_gip_image_record:gip_image_record
   fuzz_rsvhd_records:rsvhd_records
   fuzz_e2v_ccd:e2v_ccd
   fuzz_map2w_info:map2w_info

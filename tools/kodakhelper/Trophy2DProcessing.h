@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/rtl/IniFiles.h"
-#include "tools/kodakhelper/Trophy2DSdkDrivers.h"
+#include "plugins/driver_packages/ObDrvAcqKodak/Trophy2DSdkDrivers.h"
 
 namespace orbenta::MxSensKodakHelper {
 

@@ -259,7 +259,8 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
                                             "lib/orbenta/vendor/ccd38if/libccd38if.so",
                                             "lib/orbenta/vendor/map2w/MAP2W",
                                             "lib/orbenta/vendor/trophy/acquisition.so",
-                                            "lib/orbenta/vendor/trophy/TaskQueue.so"};
+                                            "lib/orbenta/vendor/trophy/TaskQueue.so",
+                                            "lib/orbenta/vendor/gip/GIP_SDK.so"};
     EXPECT_FALSE(fs::exists(Prefix() + "/" + package));
     EXPECT_FALSE(fs::exists(Prefix() + "/" + vendor));
     for (const std::string& box : boxes) EXPECT_FALSE(fs::exists(Prefix() + "/" + box)) << box;

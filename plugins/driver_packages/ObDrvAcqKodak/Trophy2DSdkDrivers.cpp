@@ -1,4 +1,4 @@
-#include "tools/kodakhelper/Trophy2DSdkDrivers.h"
+#include "plugins/driver_packages/ObDrvAcqKodak/Trophy2DSdkDrivers.h"
 
 #include <dlfcn.h>
 

@@ -1,5 +1,5 @@
 // The bindings of the vendor's 2D image-processing SDK: each loads its library, resolves every
-// entry the SDK has (those the helper does not call too, so that a library of another version is
+// entry the SDK has (those no caller calls too, so that a library of another version is
 // refused as a whole) and calls through them.
 //
 // Where the libraries come from: "Trophy/Processing" under the common program files folder that
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/kodakhelper/Trophy2DSdkIntf.h"
+#include "plugins/driver_packages/ObDrvAcqKodak/Trophy2DSdkIntf.h"
 
 namespace orbenta::MxSensKodakHelper {
 
@@ -23,7 +23,7 @@ void KodakHelperLog(const std::string& Text);
 // The folder of the SDK's libraries; empty when the registry names none.
 std::string TrophySdkFolder();
 
-// One SDK library and its required entries (its optional ones the helper does not call).
+// One SDK library and its required entries (its optional ones nobody calls).
 class TTrophySdkLibrary {
 public:
     struct TTexts {
