@@ -19,7 +19,6 @@ namespace orbenta::MxSensDigora {
 
 class IDsdBridgeEngine {
 public:
-    virtual std::unique_ptr<IDsdControl> MakeControl(uint8_t DeviceType, IDsdControlEvents& Events) = 0;
     virtual std::unique_ptr<IDsdOcx> MakeOcx(TObHandle Parent, IDsdOcxEvents& Events) = 0;
 
 protected:
@@ -27,11 +26,17 @@ protected:
 };
 
 inline constexpr const char* DsdBridgeFileName = "DsdBridge.so";
-// The SDK's folder name under the installation's vendor folder, shared with the Digora package.
-inline constexpr const char* DsdSdkName = "DSD";
+// The SDK's folder name under the installation's vendor folder (lib/orbenta/vendor/dsd), shared
+// with the Digora driver package.
+inline constexpr const char* DsdSdkName = "dsd";
 inline constexpr const char* DsdBridgeEntryName = "DsdBridgeEngine";
 using TDsdBridgeEntry = IDsdBridgeEngine* (*)();
 
+// The vendor folder the bridge is looked for in: the module's (ModuleVendorFolder(DsdSdkName))
+// unless a library that lies elsewhere in the installation names the same folder here before
+// the first control is wanted.
+void SetDsdBridgeFolder(const std::string& Folder);
+std::string DsdBridgeFolder();
 // The full path of the bridge when its file is there, else empty.
 std::string DsdBridgeFile();
 // The bridge's engine, loading the bridge once; nullptr without one (a bridge that does not load

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "acquisition/interfaces/ConfigLinkIntf.h"
 
@@ -56,6 +57,10 @@ struct TDsdImageParms {
     double PixelSizeV = 0;
     int32_t ImageType = 0;  // 1 intra-oral, 2 panoramic, 3 cephalometric, 4 tomographic, 5 occlusal, 0 unknown
     double MagFactor = 0;   // 0 when the control gave none
+    // The control's parameter lines as "name=value".
+    std::vector<std::string> Params;
+    std::string ImageId;
+    std::string Dentition;
 };
 
 // What a driver hands the engine when it opens a scanner.
@@ -70,6 +75,12 @@ struct TDsdOpenSettings {
     bool AutoScan = false;    // FMX and PCT: the scanner starts a scan itself
     bool Simulation = false;  // Cranex-D
     std::string PatientName;
+    // Device locking through a lock file in LockFolder, named after the device and IpAddress;
+    // LockOwnerText (empty: the computer's name) is written into it.
+    bool UseLocking = false;
+    std::string LockFolder;
+    std::string LockOwnerText;
+    std::string IpAddress;
 };
 
 // What the engine reports to its driver.
@@ -80,6 +91,8 @@ public:
     virtual void DsdCountdownReported(int32_t Seconds) = 0;
     // An exception thrown here is the driver's to report; the engine does not see it.
     virtual void DsdImageReported(const TDsdImageParms& Params) = 0;
+    // The scanner asks for a scan (a plate inserted with automatic scanning, an image pending).
+    virtual void DsdScanRequested() {}
 
 protected:
     ~IDsdControlEvents() = default;
@@ -99,6 +112,8 @@ public:
     // The vendor's setup and service programs of the open scanner; the control's status code.
     virtual int32_t ActivateSetup(int32_t Mode) = 0;
     virtual int32_t ActivateSM(int32_t Mode) = 0;
+    // The text of the lock file another station holds (while the engine waits for the lock).
+    virtual std::string LockHolder() const { return {}; }
 };
 
 // Makes the engine of one DSD device type, reporting to Events; nullptr when none can be had.

@@ -101,6 +101,10 @@ void TDsdDriver::Open(uint8_t Target)
     settings.AutoScan = AutoScan;
     settings.Simulation = Simulation;
     settings.PatientName = patientName_;
+    settings.UseLocking = UseLocking;
+    settings.LockFolder = LockFolder;
+    settings.LockOwnerText = LockOwnerText;
+    settings.IpAddress = GetIpAddress();
     control_->Open(Target, settings);
 }
 
@@ -156,7 +160,9 @@ void TDsdDriver::SetIpAddress(const std::string& Ip)
     }
 }
 
-std::string TDsdDriver::GetTempFolder() const
+std::string TDsdDriver::GetTempFolder() const { return DsdTempFolder(DeviceType); }
+
+std::string DsdTempFolder(uint8_t DeviceType)
 {
     const std::string common = SystemFolderPath(TSystemFolder::CommonData);
     if (DeviceType == dsdOp30) return common + "/CliniView/Temp/DSD/OP30";
@@ -426,7 +432,7 @@ bool DisableMoritaEmbossFilter()
 
 std::string DigoraStatusText(int32_t Code)
 {
-    static constexpr std::array<const char*, 19> texts = {
+    static constexpr std::array<const char*, 20> texts = {
         "OK",
         "Bad parameter",
         "System error",
@@ -446,7 +452,9 @@ std::string DigoraStatusText(int32_t Code)
         "DFW is not licensed",
         "Image pending",
         "Erasing plate/Remove plate",
+        "Device does not have IP address",
     };
+    if (Code == 30) return "Scan started";
     if (Code >= 1 && Code <= static_cast<int32_t>(texts.size())) return texts[static_cast<size_t>(Code - 1)];
     return "Unknown status code: " + std::to_string(Code);
 }

@@ -104,6 +104,10 @@ public:
     int32_t DefaultImageFormat = DsdFormatRaw;
     bool AutoScan = false;
     bool Simulation = false;
+    // Device locking (the lock file is named after the device's IP address).
+    bool UseLocking = false;
+    std::string LockFolder;
+    std::string LockOwnerText;
 
     // The bound connection's handlers; called on the main thread.
     std::function<void(TDsdDriver& Driver, uint8_t DeviceType, uint8_t OldState, uint8_t NewState)> OnStateChange;
@@ -116,6 +120,9 @@ public:
     void DsdCountdownReported(int32_t Seconds) override;
     // What the connection throws while taking the image is reported, "Error reading DSD ImageData".
     void DsdImageReported(const TDsdImageParms& Params) override;
+    void DsdScanRequested() override { StartScan(); }
+    // The lock holder the engine reports while it waits for the device lock.
+    std::string LockHolder() const { return control_ ? control_->LockHolder() : std::string(); }
 
 protected:
     // The engine's scan start, logged "Dsd.ActivateScan(%d)"; the status code (0 without engine).
@@ -216,6 +223,10 @@ std::string ReadDsdScIp(const std::string& RegistryKey);
 // Switches off the three image filters of another maker's software that would emboss the
 // Excel-D's images; false (logged) when they cannot be written.
 bool DisableMoritaEmbossFilter();
+
+// The folder the scanner of the type writes its images to, below the common application data
+// folder; it also holds the calibration files "*.d32".
+std::string DsdTempFolder(uint8_t DeviceType);
 
 // The text of a status code of the DSD control.
 std::string DigoraStatusText(int32_t Code);

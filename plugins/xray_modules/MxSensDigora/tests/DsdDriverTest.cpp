@@ -273,7 +273,9 @@ TEST_F(DsdDriverTest, StatusTexts)
     EXPECT_EQ("Plate inserted", DigoraStatusText(12));
     EXPECT_EQ("Erasing plate/Remove plate", DigoraStatusText(19));
     EXPECT_EQ("Unknown status code: 0", DigoraStatusText(0));
-    EXPECT_EQ("Unknown status code: 20", DigoraStatusText(20));
+    EXPECT_EQ("Device does not have IP address", DigoraStatusText(20));
+    EXPECT_EQ("Unknown status code: 21", DigoraStatusText(21));
+    EXPECT_EQ("Scan started", DigoraStatusText(30));
 }
 
 }  // namespace
