@@ -43,6 +43,7 @@ void TDigoraWaitForCloseForm::StartWaiting(TDsdEngine& Engine)
 void TDigoraWaitForCloseForm::Release()
 {
     engine_ = nullptr;
+    if (Shown() == this) Shown() = nullptr;
     Timer.stop();
     hide();
     deleteLater();
