@@ -214,7 +214,7 @@ TEST_F(DigoraPackageTest, AnAddressThatIsNoAddressIsRefusedAndNothingIsWritten)
 TEST_F(DigoraPackageTest, AScannedPlateReachesTheHostUpright16BitWithItsPixelSize)
 {
     InstallFakeBridge();
-    std::ofstream(folder_.PathOf("script")) << "version 1024\nsize 7 5\nformat 12 1\npixelsize 0\n"
+    std::ofstream(folder_.PathOf("script")) << "version 67108864\nsize 7 5\nformat 12 1\npixelsize 0\n"
                                                "parms PIXELSIZEH 0,030\nparms PIXELSIZEV 0,040\nparms IMAGETYPE Intraoral\n"
                                                "statuses 9 12 11\nimage\n";
     const IntfPtr<IImageAcquireDriver> driver = Driver("Optime");
