@@ -133,25 +133,38 @@ TEST_F(PreFiltersDlgTest, TheFrameCarriesTheLanguageTexts)
         EXPECT_NE(labels.end(), std::find(labels.begin(), labels.end(), expected)) << expected;
 }
 
-TEST_F(PreFiltersDlgTest, TypedNumbersAcceptACommaAndAFaultyOneIsReported)
+TEST_F(PreFiltersDlgTest, TypedNumbersAcceptACommaAndAFaultyOneChangesNothing)
 {
-    TCoreTestDouble core;
     TPreFiltersCfgView view;
     view.Show(TPreFiltersCfg("Intra"));
     view.GammaEdit->setText("1,5");
-    view.NoiseFilterStrengthEdit->setText("much");
     TPreFiltersCfg taken("Intra");
     view.Take(taken);
     EXPECT_DOUBLE_EQ(1.5, taken.Gamma);
-    EXPECT_DOUBLE_EQ(1.7e308, taken.NoiseRadius);
-    EXPECT_EQ((std::vector<std::string>{"Invalid number:\r\nmuch"}), core.LogsAt(3));
 
-    view.PlateInsetText->setText("12.5");
-    try {
-        view.Take(taken);
-        ADD_FAILURE() << "a plate inset that is no whole number was taken";
-    } catch (const EConvertError& e) {
-        EXPECT_EQ("'12.5' is not a valid integer value", e.Message);
+    // A faulty value is raised with its text; what was taken before stays.
+    const struct {
+        QLineEdit* edit;
+        const char* text;
+        std::string message;
+    } faults[] = {
+        {view.NoiseFilterStrengthEdit, "much", "Invalid number:\r\nmuch"},
+        {view.PlateInsetText, "12.5", "'12.5' is not a valid integer value"},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.text);
+        const QString before = fault.edit->text();
+        view.GammaEdit->setText("2,5");
+        fault.edit->setText(fault.text);
+        try {
+            view.Take(taken);
+            ADD_FAILURE() << "a faulty value was taken";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(fault.message, e.Message);
+        }
+        EXPECT_DOUBLE_EQ(1.5, taken.Gamma);
+        EXPECT_NE(1.7e308, taken.NoiseRadius);
+        fault.edit->setText(before);
     }
 }
 
@@ -220,23 +233,39 @@ TEST_F(PreFiltersDlgTest, CancelLeavesTheCallersListUnchanged)
     EXPECT_EQ(static_cast<const TPreFilterValues&>(TPreFiltersCfg("Pan")), static_cast<const TPreFilterValues&>(*list.Item(1)));
 }
 
-TEST_F(PreFiltersDlgTest, AFaultyPlateValueKeepsItsPageAndTheDialogOpen)
+TEST_F(PreFiltersDlgTest, AFaultyValueKeepsItsPageAndTheDialogOpen)
 {
-    TCoreTestDouble core;
-    TPreFiltersCfgList list;
-    list.Add(std::make_unique<TPreFiltersCfg>("Intra"));
-    list.Add(std::make_unique<TPreFiltersCfg>("Pan"));
-    EXPECT_TRUE(Run(list, false, [](TPreFiltersDlg& d) {
-        View(d, 0).PlateRadiusText->setText("wide");
-        d.Pages->setCurrentIndex(1);
-        EXPECT_EQ(0, d.Pages->currentIndex());
-        d.OkBtn->click();
-        EXPECT_TRUE(d.isVisible());
-        View(d, 0).PlateRadiusText->setText("60");
-        d.OkBtn->click();
-    }));
-    EXPECT_EQ((std::vector<std::string>(2, "'wide' is not a valid integer value")), core.LogsAt(3));
-    EXPECT_EQ(60, list.Item(0)->MaskRadius);
+    const struct {
+        QLineEdit* TPreFiltersCfgView::*edit;
+        const char* text;
+        std::string message;
+    } faults[] = {
+        {&TPreFiltersCfgView::PlateRadiusText, "wide", "'wide' is not a valid integer value"},
+        {&TPreFiltersCfgView::GammaEdit, "bright", "Invalid number:\r\nbright"},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.text);
+        TCoreTestDouble core;
+        TPreFiltersCfgList list;
+        list.Add(std::make_unique<TPreFiltersCfg>("Intra"));
+        list.Add(std::make_unique<TPreFiltersCfg>("Pan"));
+        const double gamma = list.Item(0)->Gamma;
+        EXPECT_TRUE(Run(list, false, [&](TPreFiltersDlg& d) {
+            QLineEdit* edit = View(d, 0).*fault.edit;
+            const QString before = edit->text();
+            View(d, 0).PlateInsetText->setText("7");
+            edit->setText(fault.text);
+            d.Pages->setCurrentIndex(1);
+            EXPECT_EQ(0, d.Pages->currentIndex());
+            d.OkBtn->click();
+            EXPECT_TRUE(d.isVisible());
+            edit->setText(before);
+            d.OkBtn->click();
+        }));
+        EXPECT_EQ((std::vector<std::string>(2, fault.message)), core.LogsAt(3));
+        EXPECT_EQ(7, list.Item(0)->MaskInset);
+        EXPECT_DOUBLE_EQ(gamma, list.Item(0)->Gamma);
+    }
 }
 
 TEST_F(PreFiltersDlgTest, WithoutIlluminationThoseControlsAreDisabledOnEveryPage)

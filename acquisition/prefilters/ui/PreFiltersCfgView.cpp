@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "acquisition/prefilters/ui/PreFiltersCfgView.h"
 
 #include <QCheckBox>
@@ -10,6 +12,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -26,10 +29,16 @@ QString Text(int Id) { return QString::fromStdString(GetLangStr(Id)); }
 QString TextColon(int Id) { return QString::fromStdString(GetLangStrColon(Id)); }
 QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 
-// What an edited number reads as when it is not one.
-constexpr double kNotANumber = 1.7e308;
-
-double EditNumber(const QLineEdit* Edit) { return StrToFloatCommaDef(Edit->text().toStdString(), kNotANumber); }
+// An edited number, "," taken as the decimal separator; raises EConvertError when it is none.
+double EditNumber(const QLineEdit* Edit)
+{
+    const std::string text = Edit->text().toStdString();
+    std::string dotted = text;
+    std::replace(dotted.begin(), dotted.end(), ',', '.');
+    double value = 0;
+    if (!TryStrToFloat(dotted, value)) throw EConvertError("Invalid number:\r\n" + text);
+    return value;
+}
 
 // The controls of one group, laid out as rows of a grid.
 class TGroup {
@@ -207,26 +216,29 @@ void TPreFiltersCfgView::Fill()
 
 void TPreFiltersCfgView::Take(TPreFiltersCfg& Cfg) const
 {
-    Cfg.EqualizeEnabled = PreEqualizeCheck->isChecked();
-    Cfg.EqualizeStrength = PreEqualizeTrackBar->value();
-    Cfg.Gamma = EditNumber(GammaEdit);
-    Cfg.BlackClip = EditNumber(BlackClipEdit);
-    Cfg.WhiteClip = EditNumber(WhiteClipEdit);
-    Cfg.NoiseFilterEnabled = EnableNoiseFilterCk->isChecked();
-    Cfg.NoiseRadius = EditNumber(NoiseFilterStrengthEdit);
-    Cfg.SuperFilterEnabled = EnableSuperFilterCk->isChecked();
-    Cfg.SuperFilterSd = SuperFilterSfSdTb->value() / 100.0;
-    Cfg.SuperFilterAm = SuperFilterSfAmTb->value() / 100.0;
-    Cfg.SuperFilterThreshold = SuperFilterThrTb->value();
-    Cfg.UnsharpEnabled = UnsharpFilterEnabledCk->isChecked();
-    Cfg.UnsharpRadius = UnsharpRadiusTb->value();
-    Cfg.UnsharpAmount = UnsharpAmountTb->value();
-    Cfg.UnsharpThreshold = UnsharpThresholdTb->value();
-    Cfg.Negative = NegativeCk->isChecked();
-    Cfg.MaskEnabled = SuppressCornersCk->isChecked();
-    Cfg.MedianEnabled = EnableMedianFilterCk->isChecked();
-    Cfg.MaskInset = StrToInt(PlateInsetText->text().toStdString());
-    Cfg.MaskRadius = StrToInt(PlateRadiusText->text().toStdString());
+    // Taken into a copy: a faulty value leaves every earlier one of Cfg as it was.
+    TPreFiltersCfg taken = Cfg;
+    taken.EqualizeEnabled = PreEqualizeCheck->isChecked();
+    taken.EqualizeStrength = PreEqualizeTrackBar->value();
+    taken.Gamma = EditNumber(GammaEdit);
+    taken.BlackClip = EditNumber(BlackClipEdit);
+    taken.WhiteClip = EditNumber(WhiteClipEdit);
+    taken.NoiseFilterEnabled = EnableNoiseFilterCk->isChecked();
+    taken.NoiseRadius = EditNumber(NoiseFilterStrengthEdit);
+    taken.SuperFilterEnabled = EnableSuperFilterCk->isChecked();
+    taken.SuperFilterSd = SuperFilterSfSdTb->value() / 100.0;
+    taken.SuperFilterAm = SuperFilterSfAmTb->value() / 100.0;
+    taken.SuperFilterThreshold = SuperFilterThrTb->value();
+    taken.UnsharpEnabled = UnsharpFilterEnabledCk->isChecked();
+    taken.UnsharpRadius = UnsharpRadiusTb->value();
+    taken.UnsharpAmount = UnsharpAmountTb->value();
+    taken.UnsharpThreshold = UnsharpThresholdTb->value();
+    taken.Negative = NegativeCk->isChecked();
+    taken.MaskEnabled = SuppressCornersCk->isChecked();
+    taken.MedianEnabled = EnableMedianFilterCk->isChecked();
+    taken.MaskInset = StrToInt(PlateInsetText->text().toStdString());
+    taken.MaskRadius = StrToInt(PlateRadiusText->text().toStdString());
+    Cfg = taken;
 }
 
 void TPreFiltersCfgView::SetWithoutIllumination(bool Value)

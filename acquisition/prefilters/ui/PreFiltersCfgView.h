@@ -21,9 +21,9 @@ public:
 
     // Copies Cfg into the working copy and fills the controls from it.
     void Show(const TPreFiltersCfg& Cfg);
-    // The controls' values into Cfg. Edited numbers accept "," as the decimal separator; one that
-    // is not a number reports "Invalid number:" and gives 1.7E308. Raises EConvertError when a
-    // plate value is not a whole number (Cfg then keeps the values taken before it).
+    // The controls' values into Cfg. Edited numbers accept "," as the decimal separator. Raises
+    // EConvertError ("Invalid number:" and the text, or the whole-number message for a plate
+    // value) when a value is none; Cfg then stays as it was.
     void Take(TPreFiltersCfg& Cfg) const;
     // Sets that come with their image already illuminated: the pre-equalisation, gamma and clip
     // controls are disabled.

@@ -1,9 +1,5 @@
 // The driver packages in the real program on a real embedded database, as an installation holds
-// them: the build tree is installed into a temporary prefix (the program's components and the test
-// component "testfakes", which brings the test package on the package base and the fake vendor
-// libraries), this test program is copied into the prefix's bin folder beside the installed
-// program and runs each test there, so that it finds the packages in the installation's
-// lib/orbenta/Drivers and the vendor libraries in lib/orbenta/vendor, as the program does.
+// them (InstalledDriverFixture.h tells how).
 //
 // The device dialog lists each still-image driver of the installed packages, a user adds a
 // configuration there (its own settings dialog runs), and the X-ray input form acquires through
@@ -33,8 +29,7 @@
 #include "acquisition/packages/DriverManager.h"
 #include "acquisition/ui/InputFormMx.h"
 #include "app/mainwindow/ObAppCoreLinked.h"
-#include "app/tests/mainwindow/ModalFormDriver.h"
-#include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "app/tests/mainwindow/InstalledDriverFixture.h"
 #include "foundation/tests/ChildProcess.h"
 #include "model/records/AcquisitionValues.h"
 #include "platform/win/ProgramFiles.h"
@@ -45,181 +40,31 @@
 namespace orbenta::window_flow_test {
 namespace {
 
-// Whether this program runs from an installation (<prefix>/bin beside <prefix>/lib/orbenta).
-bool RunsInstalled()
-{
-    return fs::is_directory(fs::path(ExecutableFolder()).parent_path() / "lib" / "orbenta");
-}
-
-class DriverPackageWorkstationTest : public WindowOnDatabaseTest {
+// The fake SDK's sensor gives an asymmetric 35x25 picture at 18.5 micrometres.
+class DriverPackageWorkstationTest : public InstalledDriverTest {
 protected:
     void SetUp() override
     {
-        if (!RunsInstalled()) {
-            delegated_ = true;
-            RunInstalled();
-            return;
-        }
-        WindowOnDatabaseTest::SetUp();
+        InstalledDriverTest::SetUp();
+        if (Delegated()) return;
         script_ = temp.PathOf("fakesdk.script");
         std::ofstream(script_) << "image 35 25 18.5\n";
         ::setenv(FakeSdkScriptVariable, script_.c_str(), 1);
     }
     void TearDown() override
     {
-        if (delegated_) return;
-        for (const char* variable : {FakeSdkScriptVariable, "OB_FAKE_MAT_SCRIPT", "OB_FAKE_E2VIO_SCRIPT"})
-            ::unsetenv(variable);
-        WindowOnDatabaseTest::TearDown();
-    }
-
-    // Installs the build tree into a temporary prefix, copies this program beside the installed
-    // one and runs the current test there; its output is passed on.
-    static void RunInstalled()
-    {
-        testing_support::TTempFolder root("installed-drivers");
-        const std::string prefix = root.PathOf("prefix");
-        for (const std::vector<std::string>& component :
-             {std::vector<std::string>{}, std::vector<std::string>{"--component", "testfakes"}}) {
-            std::vector<std::string> args = {"--install", OB_BUILD_TREE, "--prefix", prefix};
-            args.insert(args.end(), component.begin(), component.end());
-            testing_support::TChildProcess install(OB_CMAKE_COMMAND, args, true);
-            std::string output;
-            while (const std::optional<std::string> line = install.ReadLine(std::chrono::seconds(120))) output += *line + "\n";
-            ASSERT_EQ(0, install.Wait()) << output;
-        }
-        const fs::path copy = fs::path(prefix) / "bin" / fs::path(ExecutablePath()).filename();
-        fs::copy_file(ExecutablePath(), copy);
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        // The engine's lock files of the run are its own: a stopped engine of another test on the
-        // machine cannot hold it up.
-        const std::string locks = root.PathOf("fblock");
-        fs::create_directories(locks);
-        ::setenv("FIREBIRD_LOCK", locks.c_str(), 1);
-        testing_support::TChildProcess run(
-            copy.string(), {std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()}, true);
-        ASSERT_TRUE(run.Started());
-        std::string output;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            const std::optional<std::string> line = left.count() > 0 ? run.ReadLine(left) : std::nullopt;
-            if (!line) break;
-            std::printf("  | %s\n", line->c_str());
-            std::fflush(stdout);
-            output += *line + "\n";
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            run.Kill();
-            ::unsetenv("FIREBIRD_LOCK");
-            FAIL() << "the test stalled in the installation";
-        }
-        const int exitCode = run.Wait();
-        ::unsetenv("FIREBIRD_LOCK");
-        EXPECT_EQ(0, exitCode) << "the test failed in the installation";
-        EXPECT_NE(std::string::npos, output.find("[  PASSED  ] 1 test.")) << "the test did not run there";
-    }
-
-    std::vector<std::unique_ptr<TDriverSettings>> StoredXrayConfigurations()
-    {
-        std::vector<std::unique_ptr<TDriverSettings>> list;
-        core->GetDriverConfigurations(DriverTypeBit(dtImageAcquire), dcsCommon, list);
-        return list;
-    }
-
-    // In the device dialog's X-ray drivers page: adds a configuration of the driver listed as
-    // Listed; Settings runs on the driver's own settings dialog (named SettingsName), then OK.
-    void AddConfiguration(const std::string& Listed, const char* SettingsName,
-                          const std::function<void(QDialog&)>& Settings)
-    {
-        ASSERT_TRUE(WithModalForm<TConfigDevForm>([&] { Item("CfgDevSettingsItem")->trigger(); }, [&](TConfigDevForm& Form) {
-            Form.OptionsNb->setCurrentWidget(Form.findChild<QWidget*>("XrayDriversPage"));
-            const QList<QListWidgetItem*> found =
-                Form.XrayDriversLb->findItems(QString::fromStdString(Listed), Qt::MatchExactly);
-            ASSERT_EQ(1, found.size()) << Listed;
-            Form.XrayDriversLb->setCurrentItem(found.front());
-            ASSERT_TRUE(WithModalForm<QDialog>([&] { Form.XrayCfgAddBtn->click(); },
-                                               [&](QDialog& Dialog) {
-                                                   ASSERT_EQ(SettingsName, Dialog.objectName().toStdString());
-                                                   Settings(Dialog);
-                                               },
-                                               "OKBtn"));
-        }, "CancelBtn"));
-    }
-
-    // The three-step sequence "Three images" in the sequence box; its steps name no tooth, whose
-    // default turn would turn the stored picture.
-    static void StoreThreeStepSequence()
-    {
-        const std::unique_ptr<TCustomIniFile> ini = ObSettingsMgr->OpenDbIni("ImageSeq", 20);
-        ASSERT_NE(nullptr, ini);
-        ini->WriteInteger("Three images", "NumberOf", 3);
-        for (int n = 1; n <= 3; ++n) ini->WriteString("Three images", "ToothPos" + std::to_string(n), "");
-        ini->UpdateFile();
-    }
-
-    // From the input form: the sequence chosen, the driver source named Source acquires all steps.
-    void AcquireSequence(const std::string& Source, int Saved)
-    {
-        const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
-            int index = -1;
-            for (int i = 0; Form.findChild<QAction*>(QString("DriverSourceItem%1").arg(i)) != nullptr; ++i)
-                if (Form.findChild<QAction*>(QString("DriverSourceItem%1").arg(i))->text().toStdString() == Source) index = i;
-            ASSERT_LE(0, index) << Source;
-            auto* box = Form.findChild<QComboBox*>("ImgSeqCb");
-            ASSERT_EQ(2, box->count());
-            box->setFocus();
-            QTest::keyClick(box, Qt::Key_Down);
-            ASSERT_NE(nullptr, Form.Sequence().Current());
-            ASSERT_TRUE(Form.DriverSourceItemClick(index)) << FirstBox();
-            ASSERT_TRUE(ProcessEventsUntil([&] { return Form.SavedCount() + (Form.IsImageShown() ? 1 : 0) >= Saved; },
-                                           std::chrono::seconds(30)))
-                << Form.SavedCount() << " stored, shown " << Form.IsImageShown() << "; " << AllBoxes();
-            if (Form.SavedCount() < Saved) Form.findChild<QPushButton*>("InsertBtn")->click();
-            EXPECT_EQ(Saved, Form.SavedCount()) << FirstBox();
-        });
-        ASSERT_TRUE(shown) << "no form was shown; " << FirstBox();
-    }
-
-    // The stored picture of the patient's image Index as djpeg shows it, with its corners: Order
-    // 1 when it grows in reading order (upright), -1 when it falls (upright and inverted).
-    void ExpectStoredUpright(int Index, int Width, int Height, int Order)
-    {
-        int32_t kind = 0;
-        const std::string bytes = StoredBytes(*window->PhotoList()->GetItem(Index), kind);
-        ASSERT_GE(bytes.size(), 2u);
-        ASSERT_EQ('\xFF', bytes[0]) << "stored kind " << kind;
-        const orbenta::testing::TPnm picture = Djpeg(bytes);
-        ASSERT_EQ(Width, picture.Width);
-        ASSERT_EQ(Height, picture.Height);
-        SCOPED_TRACE(std::to_string(picture.At(0, 0, 0)) + " " + std::to_string(picture.At(Width - 1, 0, 0)) + " " +
-                     std::to_string(picture.At(0, Height - 1, 0)) + " " +
-                     std::to_string(picture.At(Width - 1, Height - 1, 0)) + " mid " +
-                     std::to_string(picture.At(Width / 2, Height / 2, 0)));
-        const int topLeft = Order * picture.At(0, 0, 0);
-        const int topRight = Order * picture.At(Width - 1, 0, 0);
-        const int bottomLeft = Order * picture.At(0, Height - 1, 0);
-        const int bottomRight = Order * picture.At(Width - 1, Height - 1, 0);
-        EXPECT_LT(topLeft, topRight);
-        EXPECT_LT(topRight, bottomLeft);
-        EXPECT_LT(bottomLeft, bottomRight);
-        EXPECT_GT(bottomLeft - topRight, 100);
-    }
-
-    std::string AllBoxes() const
-    {
-        std::string all;
-        for (const std::string& box : boxes) all += box + " | ";
-        return all;
+        if (!Delegated())
+            for (const char* variable : {FakeSdkScriptVariable, "OB_FAKE_MAT_SCRIPT", "OB_FAKE_E2VIO_SCRIPT"})
+                ::unsetenv(variable);
+        InstalledDriverTest::TearDown();
     }
 
     std::string script_;
-    bool delegated_ = false;
 };
 
 TEST_F(DriverPackageWorkstationTest, AConfigurationAddedInTheDeviceDialogAcquiresFromTheInputForm)
 {
-    if (delegated_) return;
+    if (Delegated()) return;
     // The packages come from the installation, not from beside the program.
     ASSERT_TRUE(fs::is_regular_file(ProgramLibraryFolder() + "/Drivers/ObDrvAcqBaseProbe.so"));
     ASSERT_FALSE(fs::exists(ExecutableFolder() + "/Drivers"));
@@ -295,7 +140,7 @@ TEST_F(DriverPackageWorkstationTest, AConfigurationAddedInTheDeviceDialogAcquire
 // three steps from the input form, stored under the open patient.
 TEST_F(DriverPackageWorkstationTest, BothE2vDriversAreAddedInTheDeviceDialogAndEachStoresAThreeStepSequence)
 {
-    if (delegated_) return;
+    if (Delegated()) return;
     const std::string matScript = temp.PathOf("mat.script");
     std::ofstream(matScript) << "size 36 24\n";
     ::setenv("OB_FAKE_MAT_SCRIPT", matScript.c_str(), 1);
@@ -335,7 +180,7 @@ TEST_F(DriverPackageWorkstationTest, BothE2vDriversAreAddedInTheDeviceDialogAndE
 
 TEST_F(DriverPackageWorkstationTest, WithoutItsVendorLibraryTheCcdDriverNamesItAndOffersNoExposure)
 {
-    if (delegated_) return;
+    if (Delegated()) return;
     const std::string library = ProgramLibraryFolder() + "/vendor/ccd/libCcdDll.so";
     ASSERT_TRUE(fs::is_regular_file(library));
     fs::remove(library);

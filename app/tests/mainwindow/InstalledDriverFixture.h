@@ -1,0 +1,207 @@
+// A fixture for tests of the program as an installation holds it: the build tree is installed
+// into a temporary prefix (the program's components and the test component "testfakes", which
+// brings the test packages and the fake vendor libraries), this test program is copied into the
+// prefix's bin folder beside the installed program and runs the current test there, so that it
+// finds the packages in the installation's lib/orbenta/Drivers, the modules and the vendor
+// libraries in lib/orbenta, as the program does. A test body starts with
+// `if (Delegated()) return;`: the first run only hands the test to the installed copy.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "acquisition/packages/DriverManager.h"
+#include "acquisition/ui/InputFormMx.h"
+#include "app/tests/mainwindow/ModalFormDriver.h"
+#include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "foundation/tests/ChildProcess.h"
+#include "platform/win/ProgramFiles.h"
+#include "settings_ui/devices/ConfigDevForm.h"
+#include "viewer/lists/O3PhotoLb.h"
+
+namespace orbenta::window_flow_test {
+
+// Whether this program runs from an installation (<prefix>/bin beside <prefix>/lib/orbenta).
+inline bool RunsInstalled()
+{
+    return fs::is_directory(fs::path(ExecutableFolder()).parent_path() / "lib" / "orbenta");
+}
+
+class InstalledDriverTest : public WindowOnDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        if (!RunsInstalled()) {
+            delegated_ = true;
+            RunInstalled();
+            return;
+        }
+        WindowOnDatabaseTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (delegated_) return;
+        WindowOnDatabaseTest::TearDown();
+    }
+
+    // Whether this run only handed the test to the installed copy.
+    bool Delegated() const { return delegated_; }
+
+    // Installs the build tree into a temporary prefix, copies this program beside the installed
+    // one and runs the current test there; its output is passed on.
+    static void RunInstalled()
+    {
+        testing_support::TTempFolder root("installed-drivers");
+        const std::string prefix = root.PathOf("prefix");
+        for (const std::vector<std::string>& component :
+             {std::vector<std::string>{}, std::vector<std::string>{"--component", "testfakes"}}) {
+            std::vector<std::string> args = {"--install", OB_BUILD_TREE, "--prefix", prefix};
+            args.insert(args.end(), component.begin(), component.end());
+            testing_support::TChildProcess install(OB_CMAKE_COMMAND, args, true);
+            std::string output;
+            while (const std::optional<std::string> line = install.ReadLine(std::chrono::seconds(120))) output += *line + "\n";
+            ASSERT_EQ(0, install.Wait()) << output;
+        }
+        const fs::path copy = fs::path(prefix) / "bin" / fs::path(ExecutablePath()).filename();
+        fs::copy_file(ExecutablePath(), copy);
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        // The engine's lock files of the run are its own: a stopped engine of another test on the
+        // machine cannot hold it up.
+        const std::string locks = root.PathOf("fblock");
+        fs::create_directories(locks);
+        ::setenv("FIREBIRD_LOCK", locks.c_str(), 1);
+        testing_support::TChildProcess run(
+            copy.string(), {std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()}, true);
+        ASSERT_TRUE(run.Started());
+        std::string output;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const std::optional<std::string> line = left.count() > 0 ? run.ReadLine(left) : std::nullopt;
+            if (!line) break;
+            std::printf("  | %s\n", line->c_str());
+            std::fflush(stdout);
+            output += *line + "\n";
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            run.Kill();
+            ::unsetenv("FIREBIRD_LOCK");
+            FAIL() << "the test stalled in the installation";
+        }
+        const int exitCode = run.Wait();
+        ::unsetenv("FIREBIRD_LOCK");
+        EXPECT_EQ(0, exitCode) << "the test failed in the installation";
+        EXPECT_NE(std::string::npos, output.find("[  PASSED  ] 1 test.")) << "the test did not run there";
+    }
+
+    std::vector<std::unique_ptr<TDriverSettings>> StoredXrayConfigurations()
+    {
+        std::vector<std::unique_ptr<TDriverSettings>> list;
+        core->GetDriverConfigurations(DriverTypeBit(dtImageAcquire), dcsCommon, list);
+        return list;
+    }
+
+    // In the device dialog's X-ray drivers page: adds a configuration of the driver listed as
+    // Listed; Settings runs on the driver's own settings dialog (named SettingsName), then OK.
+    void AddConfiguration(const std::string& Listed, const char* SettingsName,
+                          const std::function<void(QDialog&)>& Settings)
+    {
+        ASSERT_TRUE(WithModalForm<TConfigDevForm>([&] { Item("CfgDevSettingsItem")->trigger(); }, [&](TConfigDevForm& Form) {
+            Form.OptionsNb->setCurrentWidget(Form.findChild<QWidget*>("XrayDriversPage"));
+            const QList<QListWidgetItem*> found =
+                Form.XrayDriversLb->findItems(QString::fromStdString(Listed), Qt::MatchExactly);
+            ASSERT_EQ(1, found.size()) << Listed;
+            Form.XrayDriversLb->setCurrentItem(found.front());
+            ASSERT_TRUE(WithModalForm<QDialog>([&] { Form.XrayCfgAddBtn->click(); },
+                                               [&](QDialog& Dialog) {
+                                                   ASSERT_EQ(SettingsName, Dialog.objectName().toStdString());
+                                                   Settings(Dialog);
+                                               },
+                                               "OKBtn"));
+        }, "CancelBtn"));
+    }
+
+    // The three-step sequence "Three images" in the sequence box; its steps name no tooth, whose
+    // default turn would turn the stored picture.
+    static void StoreThreeStepSequence()
+    {
+        const std::unique_ptr<TCustomIniFile> ini = ObSettingsMgr->OpenDbIni("ImageSeq", 20);
+        ASSERT_NE(nullptr, ini);
+        ini->WriteInteger("Three images", "NumberOf", 3);
+        for (int n = 1; n <= 3; ++n) ini->WriteString("Three images", "ToothPos" + std::to_string(n), "");
+        ini->UpdateFile();
+    }
+
+    // From the input form: the sequence chosen, the driver source named Source acquires all steps.
+    void AcquireSequence(const std::string& Source, int Saved)
+    {
+        const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
+            int index = -1;
+            for (int i = 0; Form.findChild<QAction*>(QString("DriverSourceItem%1").arg(i)) != nullptr; ++i)
+                if (Form.findChild<QAction*>(QString("DriverSourceItem%1").arg(i))->text().toStdString() == Source) index = i;
+            ASSERT_LE(0, index) << Source;
+            auto* box = Form.findChild<QComboBox*>("ImgSeqCb");
+            ASSERT_EQ(2, box->count());
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Down);
+            ASSERT_NE(nullptr, Form.Sequence().Current());
+            ASSERT_TRUE(Form.DriverSourceItemClick(index)) << FirstBox();
+            ASSERT_TRUE(ProcessEventsUntil([&] { return Form.SavedCount() + (Form.IsImageShown() ? 1 : 0) >= Saved; },
+                                           std::chrono::seconds(30)))
+                << Form.SavedCount() << " stored, shown " << Form.IsImageShown() << "; " << AllBoxes();
+            if (Form.SavedCount() < Saved) Form.findChild<QPushButton*>("InsertBtn")->click();
+            EXPECT_EQ(Saved, Form.SavedCount()) << FirstBox();
+        });
+        ASSERT_TRUE(shown) << "no form was shown; " << FirstBox();
+    }
+
+    // The stored picture of the patient's image Index as djpeg shows it, with its corners: Order
+    // 1 when it grows in reading order (upright), -1 when it falls (upright and inverted).
+    void ExpectStoredUpright(int Index, int Width, int Height, int Order)
+    {
+        int32_t kind = 0;
+        const std::string bytes = StoredBytes(*window->PhotoList()->GetItem(Index), kind);
+        ASSERT_GE(bytes.size(), 2u);
+        ASSERT_EQ('\xFF', bytes[0]) << "stored kind " << kind;
+        const orbenta::testing::TPnm picture = Djpeg(bytes);
+        ASSERT_EQ(Width, picture.Width);
+        ASSERT_EQ(Height, picture.Height);
+        SCOPED_TRACE(std::to_string(picture.At(0, 0, 0)) + " " + std::to_string(picture.At(Width - 1, 0, 0)) + " " +
+                     std::to_string(picture.At(0, Height - 1, 0)) + " " +
+                     std::to_string(picture.At(Width - 1, Height - 1, 0)) + " mid " +
+                     std::to_string(picture.At(Width / 2, Height / 2, 0)));
+        const int topLeft = Order * picture.At(0, 0, 0);
+        const int topRight = Order * picture.At(Width - 1, 0, 0);
+        const int bottomLeft = Order * picture.At(0, Height - 1, 0);
+        const int bottomRight = Order * picture.At(Width - 1, Height - 1, 0);
+        EXPECT_LT(topLeft, topRight);
+        EXPECT_LT(topRight, bottomLeft);
+        EXPECT_LT(bottomLeft, bottomRight);
+        EXPECT_GT(bottomLeft - topRight, 100);
+    }
+
+    std::string AllBoxes() const
+    {
+        std::string all;
+        for (const std::string& box : boxes) all += box + " | ";
+        return all;
+    }
+
+    bool delegated_ = false;
+};
+
+}  // namespace orbenta::window_flow_test
