@@ -232,7 +232,7 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
                              "lib/orbenta/MxSensHamamatsu.so", "lib/orbenta/MxSensVistaScanD.so",
                              "lib/orbenta/MxSensIon.so", "lib/orbenta/MxSensAjat.so",
                              "lib/orbenta/MxSensNewTom.so", "lib/orbenta/MxSensMpdx.so",
-                             "lib/orbenta/Drivers/ObDrvAcqProgeny.so",
+                             "lib/orbenta/Drivers/ObDrvAcqProgeny.so", "lib/orbenta/Drivers/ObDrvAcqDigora.so",
                              "share/orbenta/Orbenta.ini", "share/orbenta/orbenta.svg", "share/applications/orbenta.desktop",
                              "share/icons/hicolor/scalable/apps/orbenta.svg",
                              "share/orbenta/help/Orbenta_enu/index.html",
@@ -255,7 +255,8 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
                                             "lib/orbenta/vendor/newtom/ob_fake_nnt_bridge",
                                             "lib/orbenta/vendor/mpdx/libMPDxUSB.so",
                                             "lib/orbenta/vendor/mps4/MPS4Protocol.so",
-                                            "lib/orbenta/vendor/ccd38if/libccd38if.so"};
+                                            "lib/orbenta/vendor/ccd38if/libccd38if.so",
+                                            "lib/orbenta/vendor/dsd/DsdBridge.so"};
     EXPECT_FALSE(fs::exists(Prefix() + "/" + package));
     EXPECT_FALSE(fs::exists(Prefix() + "/" + vendor));
     for (const std::string& box : boxes) EXPECT_FALSE(fs::exists(Prefix() + "/" + box)) << box;

@@ -169,7 +169,7 @@ bool TDigoraAcqDlg::Execute(uint8_t DeviceType, TImageAcquireDriver& Driver, IAc
 
     dsd_->OnStateChange = [this](TDsdDriver&, uint8_t, uint8_t, uint8_t New) { StateChanged(New); };
     dsd_->OnImage = [this](TDsdDriver&, uint8_t, const TDsdImageParms& Parms) { ImageReceived(Parms); };
-    dsd_->SetParentWindow(this);
+    DsdDrivers().SetParentWindow(this);
     int result = QDialog::Rejected;
     try {
         QMetaObject::invokeMethod(this, [this] {
@@ -180,7 +180,7 @@ bool TDigoraAcqDlg::Execute(uint8_t DeviceType, TImageAcquireDriver& Driver, IAc
                 ShowErrorMsg(DsdBridgeProblem());
                 return;
             }
-            dsd_->Open(dsdConnected);
+            DsdDrivers().Activate(deviceType_, dsdConnected);
         }, Qt::QueuedConnection);
         result = exec();
         if (auto* fmx = dynamic_cast<TDsdFmxDriver*>(dsd_); fmx != nullptr && result == QDialog::Accepted) {
@@ -200,7 +200,7 @@ void TDigoraAcqDlg::Finish()
     DsdDrivers().CloseDriver(deviceType_, dsdUnloaded);
     dsd_->OnStateChange = nullptr;
     dsd_->OnImage = nullptr;
-    dsd_->SetParentWindow(nullptr);
+    DsdDrivers().SetParentWindow(nullptr);
     StoreFormPlacement(*this);
 }
 

@@ -53,11 +53,10 @@ bool TImageAcquireDriverDigora::Configure(TObHandle, TObHandle ParentWnd)
     try {
         TDigoraCfgDlg dialog(static_cast<QWidget*>(ParentWnd));
         const bool confirmed = dialog.Execute(kind_.DeviceType, GetDriverSettings(), GetDisplayName());
-        TDsdDriver* dsd = DsdDrivers().FindDriver(kind_.DeviceType);
         // An open scanner takes the new settings by opening again.
-        if (confirmed && dsd != nullptr && dsd->State > dsdLoaded) {
-            dsd->Close(dsdLoaded, false);
-            dsd->Open(dsdConnected);
+        if (confirmed && DsdDrivers().GetState(kind_.DeviceType) > dsdLoaded) {
+            DsdDrivers().Deactivate(kind_.DeviceType, dsdLoaded);
+            DsdDrivers().Activate(kind_.DeviceType, dsdConnected);
         }
         return confirmed;
     } catch (const std::exception& e) {

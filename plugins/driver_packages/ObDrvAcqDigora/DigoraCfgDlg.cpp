@@ -117,10 +117,10 @@ bool TDigoraCfgDlg::Execute(uint8_t DeviceType, IntfPtr<IPersistentValues> Value
 {
     ObDrvAcqBase::RestoreFormPlacement(*this);
     deviceType_ = DeviceType;
-    TDsdDriver* dsd = DsdDrivers().FindDriver(DeviceType);
-    const TObHandle parent = dsd != nullptr ? dsd->ParentWindow() : nullptr;
-    const bool wasOpen = dsd != nullptr && dsd->State > dsdLocked;
-    if (dsd != nullptr) DsdDrivers().CloseDriver(DeviceType, dsdUnloaded);
+    TDsdDrivers& drivers = DsdDrivers();
+    const TObHandle parent = drivers.ParentWindow();
+    const bool wasOpen = drivers.GetState(DeviceType) > dsdLocked;
+    drivers.CloseDriver(DeviceType, dsdUnloaded);
     bool confirmed = false;
     try {
         TDigoraSettings settings(Values);
@@ -149,17 +149,20 @@ bool TDigoraCfgDlg::Execute(uint8_t DeviceType, IntfPtr<IPersistentValues> Value
             settings.SetUseLocking(UseLockingCk->isChecked());
         }
     } catch (...) {
-        if (dsd != nullptr) DsdDrivers().CloseDriver(DeviceType, dsdUnloaded);
-        ObDrvAcqBase::StoreFormPlacement(*this);
+        Restore(parent, wasOpen);
         throw;
     }
-    if (dsd != nullptr) {
-        DsdDrivers().CloseDriver(DeviceType, dsdUnloaded);
-        if (parent != nullptr) dsd->SetParentWindow(parent);
-        if (wasOpen) dsd->Open(dsdConnected);
-    }
-    ObDrvAcqBase::StoreFormPlacement(*this);
+    Restore(parent, wasOpen);
     return confirmed;
+}
+
+void TDigoraCfgDlg::Restore(TObHandle Parent, bool WasOpen)
+{
+    TDsdDrivers& drivers = DsdDrivers();
+    drivers.CloseDriver(deviceType_, dsdUnloaded);
+    if (Parent != nullptr) drivers.SetParentWindow(Parent);
+    if (WasOpen) drivers.Activate(deviceType_, dsdConnected);
+    ObDrvAcqBase::StoreFormPlacement(*this);
 }
 
 void TDigoraCfgDlg::Confirm()

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "acquisition/interfaces/ConfigLinkIntf.h"
 #include "foundation/values/HvxPersistentValuesIntf.h"
 
 class QCheckBox;
@@ -45,6 +46,9 @@ public:
 
 private:
     void Confirm();
+    // After the dialog: the scanner closed, the list's window given back and the scanner opened
+    // again when it was open before.
+    void Restore(TObHandle Parent, bool WasOpen);
 
     uint8_t deviceType_ = 0;
 };

@@ -285,7 +285,9 @@ void TDsdOptimeDriver::SetMultiConnectEnabled(bool Enabled)
     WriteUidSwitch("MCmode", Enabled, "MultiConnect", "SetMultiConnectEnabled");
 }
 
-bool TDsdOptimeDriver::GetStitchingEnabled() const { return ReadUidSwitch("StitchMode"); }
+bool TDsdOptimeDriver::GetStitchingEnabled() const { return ReadDsdStitchMode(); }
+
+bool ReadDsdStitchMode() { return ReadUidSwitch("StitchMode"); }
 
 void TDsdOptimeDriver::SetStitchingEnabled(bool Enabled)
 {
@@ -337,6 +339,32 @@ void TDsdDrivers::StartScan(uint8_t DeviceType) const
 {
     TDsdDriver* driver = FindDriver(DeviceType);
     if (driver != nullptr && driver->State > dsdLocked) driver->StartScan();
+}
+
+uint8_t TDsdDrivers::GetState(uint8_t DeviceType) const
+{
+    const TDsdDriver* driver = FindDriver(DeviceType);
+    return driver != nullptr ? driver->State : uint8_t(dsdUnloaded);
+}
+
+void TDsdDrivers::SetParentWindow(TObHandle Window)
+{
+    if (Window == parentWindow_) return;
+    parentWindow_ = Window;
+    for (const auto& driver : drivers_) driver->SetParentWindow(Window);
+}
+
+void TDsdDrivers::Activate(uint8_t DeviceType, uint8_t State) const
+{
+    if (TDsdDriver* driver = FindDriver(DeviceType)) {
+        driver->SetParentWindow(parentWindow_);
+        driver->Open(State);
+    }
+}
+
+void TDsdDrivers::Deactivate(uint8_t DeviceType, uint8_t State) const
+{
+    if (TDsdDriver* driver = FindDriver(DeviceType)) driver->Close(State, false);
 }
 
 std::string TDsdDrivers::GetDeviceIp(uint8_t DeviceType) const

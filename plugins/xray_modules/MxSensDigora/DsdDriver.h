@@ -193,6 +193,15 @@ public:
     }
     // The driver's scan start when it is open.
     void StartScan(uint8_t DeviceType) const;
+    // The driver's state; dsdUnloaded without a driver.
+    uint8_t GetState(uint8_t DeviceType) const;
+    // A different window is kept and handed to every driver (which closes one that is open).
+    void SetParentWindow(TObHandle Window);
+    TObHandle ParentWindow() const { return parentWindow_; }
+    // The driver on the list's window, climbing towards State.
+    void Activate(uint8_t DeviceType, uint8_t State) const;
+    // The driver falling towards State, without waiting for it.
+    void Deactivate(uint8_t DeviceType, uint8_t State) const;
     // The driver's IP address; empty without a driver.
     std::string GetDeviceIp(uint8_t DeviceType) const;
     void SetDeviceIp(uint8_t DeviceType, const std::string& Ip) const;
@@ -208,6 +217,7 @@ public:
 private:
     void ShowVendorProgram(uint8_t DeviceType, TObHandle ParentWindow, bool Setup) const;
     std::vector<std::unique_ptr<TDsdDriver>> drivers_;
+    TObHandle parentWindow_ = nullptr;
 };
 
 // The library's list, made when missing; it lives until the library goes (FreeDsdDrivers).
@@ -215,6 +225,10 @@ TDsdDrivers& DsdDrivers();
 // The list when it exists, else nullptr.
 TDsdDrivers* ExistingDsdDrivers();
 void FreeDsdDrivers();
+
+// "StitchMode" of the vendor's UID key: false without the key; raises "Error opening registry key
+// '%s': %s" when the store cannot be read.
+bool ReadDsdStitchMode();
 
 // "ScIP" of the device key RegistryKey below "Software\Soredex\Dsd"; empty for an empty key or a
 // missing value.

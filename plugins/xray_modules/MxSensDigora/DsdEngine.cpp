@@ -18,6 +18,7 @@
 #include "plugins/xray_modules/MxSensDigora/DsdBridge.h"
 #include "plugins/xray_modules/MxSensDigora/DsdDriver.h"
 #include "plugins/xray_modules/MxSensDigora/DsdParams.h"
+#include "plugins/xray_modules/MxSensDigora/DsdVendorSettings.h"
 #include "plugins/xray_modules/MxSensDigora/DsdWaitForCloseForm.h"
 
 namespace orbenta::MxSensDigora {
@@ -185,9 +186,23 @@ void TDsdEngine::Unload()
     ocx_.reset();
 }
 
+bool TDsdEngine::BeforeOpen()
+{
+    if (IsDsdNetworkDevice(deviceType_)) {
+        WriteDsdUidDefaults();
+        stitchMode_ = ReadDsdStitchMode();
+    } else if (deviceType_ == dsdToto) {
+        // The vendor's driver knows the Toto's two sizes only from its device list.
+        bool changed = false, declined = false;
+        for (const int index : {18, 19}) AdjustDsdDeviceIDs(index, DsdBridgeFolder(), changed, declined, false);
+    }
+    return true;
+}
+
 bool TDsdEngine::OpenScanner()
 {
     try {
+        if (!BeforeOpen()) return false;
         imageFolder_ = settings_.WorkingDir.empty() ? DsdTempFolder(deviceType_) : ExpandEnvVars(settings_.WorkingDir);
         while (imageFolder_.size() > 1 && (imageFolder_.back() == '/' || imageFolder_.back() == '\\'))
             imageFolder_.pop_back();

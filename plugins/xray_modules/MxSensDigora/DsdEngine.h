@@ -62,6 +62,8 @@ private:
     bool Load();
     bool CheckDsdVersion();
     void Unload();
+    // The model's settings put in order before it opens; false stops the opening.
+    bool BeforeOpen();
     bool OpenScanner();
     void ApplyImageFormat(int32_t Bits, int32_t Format);
     void ApplyPatientName();

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "foundation/system/LockFiles.h"
@@ -21,6 +22,9 @@
 #include "platform/ui/tests/QtTestApp.h"
 #include "plugins/xray_modules/MxSensDigora/DsdEngine.h"
 #include "plugins/xray_modules/MxSensDigora/DsdParams.h"
+#include "plugins/xray_modules/MxSensDigora/DsdSettingsStore.h"
+#include "plugins/xray_modules/MxSensDigora/DsdVendorSettings.h"
+#include "plugins/xray_modules/MxSensDigora/DsdBridge.h"
 #include "plugins/xray_modules/MxSensDigora/DsdWaitForCloseForm.h"
 #include "plugins/xray_modules/MxSensDigora/tests/DigoraTestSupport.h"
 #include "plugins/xray_modules/MxSensDigora/tests/FakeDsdOcx.h"
@@ -347,6 +351,41 @@ TEST_F(DsdEngineTest, LockingNeedsAValidAddressAndAWritableFolder)
         }
     }
     EXPECT_FALSE(fs::exists(folder_.PathOf("x")));
+}
+
+TEST_F(DsdEngineTest, ATotoAddsOnlyTheMissingIdsToTheVendorsDeviceList)
+{
+    const std::string folder = folder_.PathOf("vendor-dsd");
+    fs::create_directories(folder);
+    std::ofstream(folder + "/Dicc.ini") << "[General]\nDevices=SIGMA, TotoSmall\n";
+    SetDsdBridgeFolder(folder);
+    const std::unique_ptr<TDsdEngine> engine = Opened(dsdToto);
+    SetDsdBridgeFolder({});
+    EXPECT_EQ(dsdOpened, engine->State());
+    std::ifstream in(folder + "/Dicc.ini");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, text.find("Devices=SIGMA, TotoSmall, TotoLarge")) << text;
+    // Present: nothing changes.
+    bool changed = true, declined = true;
+    EXPECT_TRUE(AdjustDsdDeviceIDs(19, folder, changed, declined, false));
+    EXPECT_FALSE(changed);
+    EXPECT_FALSE(declined);
+    EXPECT_TRUE(Logged("Checking device 'TotoLarge'"));
+}
+
+TEST_F(DsdEngineTest, ANetworkScannerGetsOnlyTheMissingUidDefaults)
+{
+    const std::string key = "HKEY_LOCAL_MACHINE\\Software\\Soredex\\DSD\\UID";
+    IDsdSettingsStore& store = DsdSettingsStore();
+    store.WriteValue(key, "fAdvanced", "1");
+    store.WriteValue(key, "fHygiene", "2");
+    store.WriteValue(key, "StitchMode", "0");
+    const std::unique_ptr<TDsdEngine> engine = Opened(dsdExpress);
+    EXPECT_EQ(dsdOpened, engine->State());
+    EXPECT_EQ("1", store.ReadValue(key, "fAdvanced").value_or(""));
+    EXPECT_EQ("2", store.ReadValue(key, "fHygiene").value_or(""));
+    EXPECT_EQ("196608", store.ReadValue(key, "fPower").value_or(""));
+    EXPECT_EQ("196608", store.ReadValue(key, "fWorkflow").value_or(""));
 }
 
 // The second station: holds the lock of the first test's device for the time given, then lets
