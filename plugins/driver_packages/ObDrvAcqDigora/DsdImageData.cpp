@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -68,8 +70,15 @@ void ExpandDsdRaw12(const uint8_t* Raw, int32_t Width, int32_t Height, uint16_t*
     for (int32_t row = 0; row < Height; ++row) {
         const uint8_t* in = Raw + static_cast<size_t>(row) * width * 2;
         uint16_t* out = Out + static_cast<size_t>(Height - 1 - row) * width;
-        for (size_t x = 0; x < width; ++x)
-            out[x] = static_cast<uint16_t>(static_cast<uint16_t>(in[2 * x] | (in[2 * x + 1] << 8)) << 4);
+        if constexpr (std::endian::native == std::endian::little) {
+            // The file's samples are the machine's own: a row copy and a shift the compiler
+            // vectorises.
+            std::memcpy(out, in, width * 2);
+            for (size_t x = 0; x < width; ++x) out[x] = static_cast<uint16_t>(out[x] << 4);
+        } else {
+            for (size_t x = 0; x < width; ++x)
+                out[x] = static_cast<uint16_t>(static_cast<uint16_t>(in[2 * x] | (in[2 * x + 1] << 8)) << 4);
+        }
     }
 }
 
