@@ -1,10 +1,11 @@
 // The vendor bridge: a library of ours built against the maker's DSD engine, which exists only for
-// Windows. When there is one it lies in the vendor folder of the DSD SDK ("<ModuleVendorFolder(DSD)>/
-// DsdBridge.so"), is loaded by its full path the first time a control is wanted (never through a
-// search path), and makes the controls of both facades (DsdControl.h, DsdOcx.h). A factory
-// installed in the library (the tests' scripted engines) is asked before the bridge.
+// Windows. When there is one it lies in the installation's vendor folder of the DSD SDK
+// ("lib/orbenta/vendor/dsd/DsdBridge.so"), is loaded by its full path the first time a control is
+// wanted (never through a search path), and makes the maker's controls (DsdOcx.h), which our
+// engine drives. A factory installed in the library (the tests' scripted controls) is asked
+// before the bridge.
 //
-// The bridge exports one function, DsdBridgeEngine, that hands out its engine; the engine lives
+// The bridge exports one function, DsdBridgeEngine, that hands out its maker; the maker lives
 // as long as the bridge, which stays loaded until this library is unloaded. Main thread only.
 #pragma once
 

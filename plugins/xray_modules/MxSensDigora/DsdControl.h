@@ -1,14 +1,16 @@
-// The facade of the scanner maker's DSD driver engine and control, the one place where a vendor
-// library plugs into this module. Everything the module asks of a Digora scanner goes through it:
+// The facade of the DSD driver engine, through which the module's drivers reach a scanner (our
+// engine, DsdEngine.h, drives the maker's control of DsdOcx.h). Everything asked of a Digora
+// scanner goes through it:
 // opening and closing (the engine climbs through the DSD states: load the control on the parent
 // window, take the device lock, open the scanner), starting a scan, the patient's name; and what
 // the engine reports back: each new state, the scanner's status codes, the count-down of the
 // automatic disconnect and the parameters of a finished image.
 //
 // The vendor's control and its service programs exist only on Windows, so no real unit is driven
-// on Linux: without an installed factory (SetDsdControlFactory) or a vendor bridge loaded by its
-// full path from the module's folder of the installation (DsdBridge.h) a driver cannot load a
-// control and stays unloaded. The tests install scripted ones. Main thread only: the engine reports on the thread that called it.
+// on Linux: without an installed engine factory (SetDsdControlFactory), a control factory
+// (SetDsdOcxFactory) or a vendor bridge loaded by its full path from the installation's vendor
+// folder (DsdBridge.h) a driver cannot load a control and stays unloaded. The tests install
+// scripted ones. Main thread only: the engine reports on the thread that called it.
 #pragma once
 
 #include <cstdint>
@@ -119,7 +121,7 @@ public:
 // Makes the engine of one DSD device type, reporting to Events; nullptr when none can be had.
 using TDsdControlFactory = std::function<std::unique_ptr<IDsdControl>(uint8_t DeviceType, IDsdControlEvents& Events)>;
 
-// Replaces the library's factory (an empty one: no control can be had).
+// Replaces the library's factory (an empty one: our engine, when a control can be had).
 void SetDsdControlFactory(TDsdControlFactory Factory);
 std::unique_ptr<IDsdControl> MakeDsdControl(uint8_t DeviceType, IDsdControlEvents& Events);
 

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
@@ -246,6 +247,65 @@ TEST_F(DigoraPackageTest, AScannedPlateReachesTheHostUpright16BitWithItsPixelSiz
     EXPECT_EQ("Intra", image->GetImageMeta().GetModality());
     EXPECT_NE(std::string::npos, image->GetImageMeta().GetNotes().find("PIXELSIZEH=0,030"));
     EXPECT_TRUE(Errors().empty()) << Errors()[0];
+}
+
+TEST_F(DigoraPackageTest, TheIdleTimerClosesTheDialogOnlyWhileTheScannerStaysConnected)
+{
+    InstallFakeBridge();
+    const IntfPtr<IImageAcquireDriver> driver = Driver("Optime");
+    driver->GetDriverSettings()->SetString("IpAddress", "192.0.2.7");
+    driver->GetDriverSettings()->SetBoolean("CloseIfNotUsed", true);
+    driver->GetDriverSettings()->SetInteger("CloseIfNotUsedTimeOut", 200);
+    const struct {
+        std::string Statuses;
+        bool ClosesItself;
+    } cases[] = {{"9", true}, {"9 8", false}, {"9 12", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Statuses);
+        std::ofstream(folder_.PathOf("script")) << "version 67108864\nstatuses " << c.Statuses << "\n";
+        const IntfPtr<TFakeAcquisitionMgr> mgr = MakeIntf<TFakeAcquisitionMgr>();
+        QWidget parent;
+        bool closedByTest = false;
+        // Left open, the dialog is closed by the test well after the idle time.
+        QTimer closer;
+        closer.setSingleShot(true);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                closedByTest = true;
+                dialog->reject();
+            }
+        });
+        closer.start(1500);
+        EXPECT_FALSE(driver->Acquire(nullptr, &parent, mgr.get()));
+        EXPECT_EQ(!c.ClosesItself, closedByTest);
+    }
+}
+
+TEST_F(DigoraPackageTest, APctWithoutAutoScanWaitsForTheScanButton)
+{
+    InstallFakeBridge();
+    std::ofstream(folder_.PathOf("script")) << "version 67108864\nstatuses 9 12\n";
+    const IntfPtr<IImageAcquireDriver> driver = Driver("PCT");
+    driver->GetDriverSettings()->SetBoolean("AutoScanImagePlates", false);
+    const IntfPtr<TFakeAcquisitionMgr> mgr = MakeIntf<TFakeAcquisitionMgr>();
+    mgr->Count = 1;
+    mgr->DoneAfter = 1;
+    QWidget parent;
+    bool acquired = false;
+    ASSERT_TRUE(WithModalDialog([&] { acquired = driver->Acquire(nullptr, &parent, mgr.get()); }, "DigoraAcqDlg",
+                                [&](QDialog& Dialog) {
+                                    auto* scan = Dialog.findChild<QToolButton*>("bnScanPlate");
+                                    EXPECT_TRUE(scan->isVisible());
+                                    auto* status = Dialog.findChild<QLabel*>("pnStatusText");
+                                    // The plate waits: busy, no image.
+                                    EXPECT_TRUE(QTest::qWaitFor([&] { return status->text() == "Busy scanning image plate"; }, 3000))
+                                        << status->text().toStdString();
+                                    QTest::qWait(300);
+                                    EXPECT_TRUE(mgr->Images.empty());
+                                    scan->click();
+                                }));
+    EXPECT_TRUE(acquired) << (Errors().empty() ? "" : Errors()[0]);
+    EXPECT_EQ(1u, mgr->Images.size());
 }
 
 TEST_F(DigoraPackageTest, WithoutTheBridgeTheAcquisitionNamesItAndTakesNothing)
