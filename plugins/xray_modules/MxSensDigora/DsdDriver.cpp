@@ -28,17 +28,6 @@ constexpr int32_t kStatusOk = 1, kStatusPlateInserted = 12, kStatusImagePending 
 
 void ShowError(const std::string& Text) { AppMessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0); }
 
-// Every "*.d32" file of Source copied into Target, overwriting; a copy that fails is skipped.
-void CopyCalibrationFiles(const fs::path& Source, const fs::path& Target)
-{
-    std::error_code error;
-    for (fs::directory_iterator it(Source, error), end; !error && it != end; it.increment(error)) {
-        if (!it->is_regular_file(error) || LowerCase(it->path().extension().string()) != ".d32") continue;
-        std::error_code ignored;
-        fs::copy_file(it->path(), Target / it->path().filename(), fs::copy_options::overwrite_existing, ignored);
-    }
-}
-
 // The Optime's switch Value of the vendor's key.
 bool ReadUidSwitch(const std::string& Value)
 {
@@ -160,6 +149,24 @@ void TDsdDriver::SetIpAddress(const std::string& Ip)
     }
 }
 
+void CopyDsdCalibrationFiles(const std::string& Source, const std::string& Target)
+{
+    std::error_code error;
+    for (fs::directory_iterator it(Source, error), end; !error && it != end; it.increment(error)) {
+        if (!it->is_regular_file(error) || LowerCase(it->path().extension().string()) != ".d32") continue;
+        std::error_code ignored;
+        fs::copy_file(it->path(), fs::path(Target) / it->path().filename(), fs::copy_options::overwrite_existing, ignored);
+    }
+}
+
+bool HasDsdCalibrationFiles(const std::string& Folder)
+{
+    std::error_code error;
+    for (fs::directory_iterator it(Folder, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file(error) && LowerCase(it->path().extension().string()) == ".d32") return true;
+    return false;
+}
+
 std::string TDsdDriver::GetTempFolder() const { return DsdTempFolder(DeviceType); }
 
 std::string DsdTempFolder(uint8_t DeviceType)
@@ -178,7 +185,7 @@ void TDsdDriver::ExportCalibrationFiles(const std::string& Folder) const
         ShowError("No calibration files found");
         return;
     }
-    CopyCalibrationFiles(source, Folder);
+    CopyDsdCalibrationFiles(source.string(), Folder);
 }
 
 void TDsdDriver::ImportCalibrationFiles(const std::string& Folder) const
@@ -187,7 +194,7 @@ void TDsdDriver::ImportCalibrationFiles(const std::string& Folder) const
     std::error_code ignored;
     // A folder that cannot be made fails every copy, which is skipped.
     fs::create_directories(target, ignored);
-    CopyCalibrationFiles(Folder, target);
+    CopyDsdCalibrationFiles(Folder, target.string());
 }
 
 void TDsdDriver::DsdStateReported(uint8_t NewState)

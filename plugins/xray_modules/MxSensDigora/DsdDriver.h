@@ -242,6 +242,11 @@ bool DisableMoritaEmbossFilter();
 // folder; it also holds the calibration files "*.d32".
 std::string DsdTempFolder(uint8_t DeviceType);
 
+// Every "*.d32" calibration file of Source copied into Target, overwriting; a copy that fails is
+// skipped. HasDsdCalibrationFiles: whether Folder holds one.
+void CopyDsdCalibrationFiles(const std::string& Source, const std::string& Target);
+bool HasDsdCalibrationFiles(const std::string& Folder);
+
 // The text of a status code of the DSD control.
 std::string DigoraStatusText(int32_t Code);
 

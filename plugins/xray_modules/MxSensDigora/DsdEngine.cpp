@@ -11,6 +11,7 @@
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/system/SessionData.h"
 #include "foundation/util/LogCategories.h"
+#include "foundation/util/SystemFolders.h"
 #include "foundation/util/TextUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
@@ -208,6 +209,10 @@ bool TDsdEngine::OpenScanner()
             imageFolder_.pop_back();
         std::error_code error;
         fs::create_directories(imageFolder_, error);
+        // The models that need calibration files find them in the image folder; they come from the
+        // program data's folder of the model.
+        if (*model_->CalibrationFileName != '\0' && !HasDsdCalibrationFiles(imageFolder_))
+            CopyDsdCalibrationFiles(SystemFolderPath(TSystemFolder::CommonData) + "/Dsd/" + TypeName(), imageFolder_);
         status_ = lastRawStatus_ = previousStatus_ = -1;
         closeCalled_ = false;
         // The Cranex-D's open option is the driver's simulation switch.

@@ -353,6 +353,31 @@ TEST_F(DsdEngineTest, LockingNeedsAValidAddressAndAWritableFolder)
     EXPECT_FALSE(fs::exists(folder_.PathOf("x")));
 }
 
+TEST_F(DsdEngineTest, AModelWithCalibrationFilesFindsThemInItsImageFolder)
+{
+    const std::string source = folder_.PathOf("common/Dsd/Cranex-Novus");
+    fs::create_directories(source);
+    std::ofstream(source + "/CTTRaw.d32") << "calibration";
+    std::ofstream(source + "/notes.txt") << "other";
+    const std::unique_ptr<TDsdEngine> novus = Opened(dsdCranexNovus);
+    EXPECT_EQ(dsdOpened, novus->State());
+    EXPECT_TRUE(fs::is_regular_file(settings_.WorkingDir + "/CTTRaw.d32"));
+    EXPECT_FALSE(fs::exists(settings_.WorkingDir + "/notes.txt"));
+    // A folder that holds calibration files keeps its own.
+    std::ofstream(settings_.WorkingDir + "/CTTRaw.d32") << "own";
+    novus->Close(dsdUnloaded, false);
+    novus->Open(dsdConnected, settings_);
+    std::ifstream in(settings_.WorkingDir + "/CTTRaw.d32");
+    EXPECT_EQ("own", std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    // A model without calibration gets none.
+    const std::string other = folder_.PathOf("other-images");
+    settings_.WorkingDir = other;
+    fs::create_directories(folder_.PathOf("common/Dsd/Optime"));
+    std::ofstream(folder_.PathOf("common/Dsd/Optime/x.d32")) << "";
+    EXPECT_EQ(dsdOpened, Opened(dsdOptime)->State());
+    EXPECT_FALSE(fs::exists(other + "/x.d32"));
+}
+
 TEST_F(DsdEngineTest, ATotoAddsOnlyTheMissingIdsToTheVendorsDeviceList)
 {
     const std::string folder = folder_.PathOf("vendor-dsd");
