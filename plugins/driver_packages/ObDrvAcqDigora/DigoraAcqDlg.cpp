@@ -146,7 +146,8 @@ bool TDigoraAcqDlg::Execute(uint8_t DeviceType, TImageAcquireDriver& Driver, IAc
     const std::string address = settings_->GetIpAddress();
     if (network) {
         // The address reaches the vendor's settings and names the lock file.
-        if (IsValidDsdIpAddress(address))
+        // An empty one is the driver's to report.
+        if (address.empty() || IsValidDsdIpAddress(address))
             dsd_->SetIpAddress(address);
         else
             ShowErrorMsg(Format("The %s IP address '%s' is not valid", DsdDeviceTypeName(DeviceType), address));

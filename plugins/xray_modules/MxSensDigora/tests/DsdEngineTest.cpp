@@ -118,6 +118,16 @@ TEST_F(DsdEngineTest, AModelsMinimumControlVersionIsCheckedAtLoad)
     }
 }
 
+TEST_F(DsdEngineTest, TypesWithoutAModelAreUnknown)
+{
+    for (const uint8_t type : {uint8_t(dsdScanoraD), uint8_t(dsdSopix)}) {
+        const std::unique_ptr<TDsdEngine> engine = Opened(type);
+        EXPECT_EQ(dsdUnloaded, engine->State());
+        EXPECT_EQ(1, Messages("Unknown DSD device " + std::to_string(type))) << int(type);
+    }
+    EXPECT_EQ(0, ocx_.Made);
+}
+
 TEST_F(DsdEngineTest, OpeningAsksForTheModelsImageFormatInTheImageFolder)
 {
     const std::unique_ptr<TDsdEngine> engine = Opened(dsdOptime);
