@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include <unistd.h>
@@ -14,17 +13,27 @@
 
 namespace {
 
-// A regular file of the run (the conversion reads no link).
-const std::string& InputFile()
-{
-    static const std::string path = [] {
+// A regular file of its own for one input (the conversion reads no link), gone afterwards.
+struct TInputFile {
+    TInputFile(const uint8_t* Data, size_t Size)
+    {
         char name[] = "/tmp/fuzz-dsd-image-XXXXXX";
         const int fd = ::mkstemp(name);
-        if (fd >= 0) ::close(fd);
-        return std::string(name);
-    }();
-    return path;
-}
+        if (fd < 0) return;
+        Path = name;
+        for (size_t done = 0; done < Size;) {
+            const ssize_t n = ::write(fd, Data + done, Size - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        ::close(fd);
+    }
+    ~TInputFile()
+    {
+        if (!Path.empty()) ::unlink(Path.c_str());
+    }
+    std::string Path;
+};
 
 }  // namespace
 
@@ -39,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     parms.PixelSizeH = 30;
     parms.PixelSizeV = 40;
     parms.ImageType = data[4] & 0x07;
-    parms.FileName = InputFile();
-    std::ofstream(parms.FileName, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data + 5), static_cast<std::streamsize>(size - 5));
+    const TInputFile file(data + 5, size - 5);
+    if (file.Path.empty()) return 0;
+    parms.FileName = file.Path;
     try {
         const std::unique_ptr<orbenta::TObImageData> image = orbenta::TObImageData::Create();
         orbenta::ObDrvAcqDigora::DsdImageToImageData(parms, *image);

@@ -60,6 +60,16 @@ TDsdEngine::~TDsdEngine()
 {
     timer_.stop();
     FreeWaitForm();
+    // A scanner still open is closed once, without waiting and without reporting to a driver
+    // that is going itself.
+    if (ocx_ && state_ > dsdLocked) {
+        try {
+            EngineTrace("Dsd.CloseScanner");
+            ocx_->CloseScanner();
+        } catch (const std::exception& e) {
+            EngineInfo(std::string("Exception calling DSD CloseScanner: ") + e.what());
+        }
+    }
     ReleaseLockFile(lockFile_);
     ocx_.reset();
 }

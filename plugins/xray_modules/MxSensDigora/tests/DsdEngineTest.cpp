@@ -300,6 +300,16 @@ TEST_F(DsdEngineTest, AScannerThatWillNotCloseGetsOneWaitBoxWhoseCancelUnloadsAt
     EXPECT_TRUE(released.isNull());
 }
 
+TEST_F(DsdEngineTest, AnEngineThatGoesClosesItsOpenScanner)
+{
+    std::unique_ptr<TDsdEngine> engine = Opened(dsdOptime);
+    ASSERT_EQ(dsdOpened, engine->State());
+    const size_t states = events_.States.size();
+    engine.reset();
+    EXPECT_EQ("CloseScanner", ocx_.Calls.back());
+    EXPECT_EQ(states, events_.States.size());
+}
+
 TEST_F(DsdEngineTest, TheIdleTimeOutCountsTheFirstPeriodThenTheNextOne)
 {
     settings_.EnableTimeout = true;
