@@ -229,7 +229,7 @@ TEST_F(DsdEngineTest, StatusesMoveTheStateOnceEachAndByModel)
     for (const auto& c : cases) {
         SCOPED_TRACE(DsdDeviceTypeName(c.Type) + " " + std::to_string(c.Statuses.back()));
         link_.Messages.clear();
-        script_ = [&](TFakeDsdOcx& Control) { Control.Version = c.Version; };
+        script_ = [version = c.Version](TFakeDsdOcx& Control) { Control.Version = version; };
         const std::unique_ptr<TDsdEngine> engine = Opened(c.Type);
         for (const int32_t status : c.Statuses) {
             ocx_.Control->Status = status;
@@ -239,6 +239,7 @@ TEST_F(DsdEngineTest, StatusesMoveTheStateOnceEachAndByModel)
         EXPECT_EQ(c.Errors, Messages("System error"));
     }
     // The same status twice, or once more through the poll, is handled once.
+    script_ = {};
     events_.Statuses.clear();
     const std::unique_ptr<TDsdEngine> engine = Opened(dsdOptime);
     ocx_.Control->Status = 9;
