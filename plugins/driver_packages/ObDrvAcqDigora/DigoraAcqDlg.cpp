@@ -136,10 +136,7 @@ bool TDigoraAcqDlg::Execute(uint8_t DeviceType, TImageAcquireDriver& Driver, IAc
     CloseIfNotUsedTimer.setInterval(settings_->GetCloseIfNotUsedTimeOut());
     setWindowTitle(QString::fromStdString(Driver.GetDisplayName()));
     dsd_ = DsdDrivers().FindDriver(DeviceType);
-    if (dsd_ == nullptr) {
-        ShowErrorMsg(Format("Unknown DSD device %d", DeviceType));
-        return false;
-    }
+    if (dsd_ == nullptr) return false;
     const TDsdModel* model = DsdModelOf(DeviceType);
     dsd_->DefaultImageBits = model->DefaultBits;
     dsd_->DefaultImageFormat = model->DefaultFormat;

@@ -336,6 +336,13 @@ TDsdDrivers::TDsdDrivers()
 
 TDsdDriver* TDsdDrivers::FindDriver(uint8_t DeviceType) const
 {
+    TDsdDriver* driver = FindDriverQuiet(DeviceType);
+    if (driver == nullptr) ShowError(Format("Unknown DSD device %d", DeviceType));
+    return driver;
+}
+
+TDsdDriver* TDsdDrivers::FindDriverQuiet(uint8_t DeviceType) const
+{
     for (const auto& driver : drivers_)
         if (driver->DeviceType == DeviceType) return driver.get();
     LogDevice(Format("Unknown DSD device %d", DeviceType), llInfo);
@@ -344,7 +351,7 @@ TDsdDriver* TDsdDrivers::FindDriver(uint8_t DeviceType) const
 
 void TDsdDrivers::StartScan(uint8_t DeviceType) const
 {
-    TDsdDriver* driver = FindDriver(DeviceType);
+    TDsdDriver* driver = FindDriverQuiet(DeviceType);
     if (driver != nullptr && driver->State > dsdLocked) driver->StartScan();
 }
 
@@ -376,18 +383,18 @@ void TDsdDrivers::Deactivate(uint8_t DeviceType, uint8_t State) const
 
 std::string TDsdDrivers::GetDeviceIp(uint8_t DeviceType) const
 {
-    const TDsdDriver* driver = FindDriver(DeviceType);
+    const TDsdDriver* driver = FindDriverQuiet(DeviceType);
     return driver != nullptr ? driver->GetIpAddress() : std::string();
 }
 
 void TDsdDrivers::SetDeviceIp(uint8_t DeviceType, const std::string& Ip) const
 {
-    if (TDsdDriver* driver = FindDriver(DeviceType)) driver->SetIpAddress(Ip);
+    if (TDsdDriver* driver = FindDriverQuiet(DeviceType)) driver->SetIpAddress(Ip);
 }
 
 void TDsdDrivers::CloseDriver(uint8_t DeviceType, uint8_t Target) const
 {
-    TDsdDriver* driver = FindDriver(DeviceType);
+    TDsdDriver* driver = FindDriverQuiet(DeviceType);
     if (driver == nullptr) return;
     driver->Close(Target, false);
     // Nothing reports a state without a control.
@@ -408,7 +415,7 @@ void TDsdDrivers::ShowService(uint8_t DeviceType, TObHandle ParentWindow) const
 void TDsdDrivers::ShowVendorProgram(uint8_t DeviceType, TObHandle ParentWindow, bool Setup) const
 {
     using namespace std::chrono;
-    TDsdDriver* driver = FindDriver(DeviceType);
+    TDsdDriver* driver = FindDriverQuiet(DeviceType);
     if (driver == nullptr) return;
     if (ParentWindow != driver->ParentWindow()) {
         CloseDriver(DeviceType, dsdUnloaded);

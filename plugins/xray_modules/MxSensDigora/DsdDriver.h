@@ -184,12 +184,14 @@ public:
     // One driver for each DSD device type but ScanoraD and Sopix.
     TDsdDrivers();
 
-    // None after the log line "Unknown DSD device %d".
+    // None after the message "Unknown DSD device %d".
     TDsdDriver* FindDriver(uint8_t DeviceType) const;
+    // The same, only logged: the module's own calls.
+    TDsdDriver* FindDriverQuiet(uint8_t DeviceType) const;
     template <class T>
     T* FindDriverOf(uint8_t DeviceType) const
     {
-        return dynamic_cast<T*>(FindDriver(DeviceType));
+        return dynamic_cast<T*>(FindDriverQuiet(DeviceType));
     }
     // The driver's scan start when it is open.
     void StartScan(uint8_t DeviceType) const;
