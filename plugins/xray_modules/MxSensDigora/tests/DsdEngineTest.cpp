@@ -434,16 +434,14 @@ TEST_F(DsdEngineTest, ANetworkScannerGetsOnlyTheMissingUidDefaults)
     EXPECT_EQ("196608", store.ReadValue(key, "fWorkflow").value_or(""));
 }
 
-// The second station: holds the lock of the first test's device for the time given, then lets
-// it go. Run as a process of its own by the next test.
-TEST_F(DsdEngineTest, DISABLED_HoldTheLockOfAnotherStation)
+// The second station, when this test runs in a process of its own with OB_DSD_LOCK_FILE set:
+// holds the lock of the device for a while, then lets it go.
+void HoldTheLockOfAnotherStation(const char* File)
 {
-    const char* file = std::getenv("OB_DSD_LOCK_FILE");
-    ASSERT_NE(nullptr, file);
     TFileLockHandle lock;
     InitLockFileRec(lock);
     std::string holder;
-    ASSERT_TRUE(OpenLockFile(file, "Station 2", lock, false, true, holder));
+    ASSERT_TRUE(OpenLockFile(File, "Station 2", lock, false, true, holder));
     std::printf("locked\n");
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -454,6 +452,10 @@ TEST_F(DsdEngineTest, DISABLED_HoldTheLockOfAnotherStation)
 
 TEST_F(DsdEngineTest, ADeviceHeldByAnotherStationWaitsNamingItAndLocksSoonAfterItsRelease)
 {
+    if (const char* file = std::getenv("OB_DSD_LOCK_FILE")) {
+        HoldTheLockOfAnotherStation(file);
+        return;
+    }
     settings_.UseLocking = true;
     settings_.LockFolder = folder_.PathOf("shared-locks");
     settings_.IpAddress = "192.0.2.7";
@@ -462,7 +464,7 @@ TEST_F(DsdEngineTest, ADeviceHeldByAnotherStationWaitsNamingItAndLocksSoonAfterI
     ::setenv("OB_DSD_LOCK_FILE", file.c_str(), 1);
     testing_support::TChildProcess other(
         ExecutablePath(),
-        {"--gtest_also_run_disabled_tests", "--gtest_filter=DsdEngineTest.DISABLED_HoldTheLockOfAnotherStation"}, true);
+        {"--gtest_filter=DsdEngineTest.ADeviceHeldByAnotherStationWaitsNamingItAndLocksSoonAfterItsRelease"}, true);
     ::unsetenv("OB_DSD_LOCK_FILE");
     ASSERT_TRUE(other.Started());
     for (;;) {
