@@ -234,6 +234,7 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
                              "lib/orbenta/MxSensNewTom.so", "lib/orbenta/MxSensMpdx.so",
                              "lib/orbenta/Drivers/ObDrvAcqProgeny.so",
                              "lib/orbenta/Drivers/ObDrvAcqActeon.so",
+                             "lib/orbenta/Drivers/ObDrvAcqDigora.so",
                              "share/orbenta/Orbenta.ini", "share/orbenta/orbenta.svg", "share/applications/orbenta.desktop",
                              "share/icons/hicolor/scalable/apps/orbenta.svg",
                              "share/orbenta/help/Orbenta_enu/index.html",
@@ -260,7 +261,8 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
                                             "lib/orbenta/vendor/map2w/MAP2W",
                                             "lib/orbenta/vendor/trophy/acquisition.so",
                                             "lib/orbenta/vendor/trophy/TaskQueue.so",
-                                            "lib/orbenta/vendor/gip/GIP_SDK.so"};
+                                            "lib/orbenta/vendor/gip/GIP_SDK.so",
+                                            "lib/orbenta/vendor/dsd/DsdBridge.so"};
     EXPECT_FALSE(fs::exists(Prefix() + "/" + package));
     EXPECT_FALSE(fs::exists(Prefix() + "/" + vendor));
     for (const std::string& box : boxes) EXPECT_FALSE(fs::exists(Prefix() + "/" + box)) << box;

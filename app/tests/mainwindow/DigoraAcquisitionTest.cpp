@@ -41,10 +41,10 @@ protected:
     {
         StartWindow();
         const std::string plugins = temp.PathOf("plugins");
-        fs::create_directories(plugins + "/vendor/DSD");
+        fs::create_directories(plugins + "/vendor/dsd");
         fs::copy_file(OB_MX_SENS_DIGORA_LIBRARY, plugins + "/MxSensDigora.so");
-        if (WithBridge) fs::copy_file(OB_FAKE_DSD_BRIDGE, plugins + "/vendor/DSD/DsdBridge.so");
-        for (const std::string& path : {plugins, plugins + "/vendor", plugins + "/vendor/DSD"})
+        if (WithBridge) fs::copy_file(OB_FAKE_DSD_BRIDGE, plugins + "/vendor/dsd/DsdBridge.so");
+        for (const std::string& path : {plugins, plugins + "/vendor", plugins + "/vendor/dsd"})
             fs::permissions(path, fs::perms(0755));
         orbenta::testing::UseXrayModuleFolder(plugins, false);
         StoreBinding(StoreDevice);
@@ -118,7 +118,7 @@ TEST_F(DigoraAcquisitionTest, TheScannedPlateIsStoredUprightForThePatient)
 TEST_F(DigoraAcquisitionTest, WithoutItsBridgeThePctScannerSaysWhichLibraryIsMissing)
 {
     StartWorkstation({}, false);
-    const std::string missing = temp.PathOf("plugins") + "/vendor/DSD/DsdBridge.so";
+    const std::string missing = temp.PathOf("plugins") + "/vendor/dsd/DsdBridge.so";
     WithForm([&](TInputFormMx& Form) {
         if (boxes.empty()) Form.findChild<QAction*>("XrayNormalItem")->trigger();
         ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes.empty(); }, std::chrono::seconds(30))) << DigoraStatus();
@@ -139,7 +139,7 @@ TEST_F(DigoraAcquisitionTest, WithoutItsBridgeTheOptimeSaysWhichLibraryIsMissing
             orbenta::testing::StoreOneDeviceBinding(Store, optime, {"dtIntraOral", "dtIntraOral0"});
         },
         false);
-    const std::string missing = temp.PathOf("plugins") + "/vendor/DSD/DsdBridge.so";
+    const std::string missing = temp.PathOf("plugins") + "/vendor/dsd/DsdBridge.so";
     WithForm([&](TInputFormMx& Form) {
         if (boxes.empty()) Form.findChild<QAction*>("XrayNormalItem")->trigger();
         ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes.empty(); }, std::chrono::seconds(30))) << DigoraStatus();

@@ -117,9 +117,10 @@ protected:
     }
 
     // In the device dialog's X-ray drivers page: adds a configuration of the driver listed as
-    // Listed; Settings runs on the driver's own settings dialog (named SettingsName), then OK.
+    // Listed; Settings runs on the driver's own settings dialog (named SettingsName), then its
+    // button OkButton.
     void AddConfiguration(const std::string& Listed, const char* SettingsName,
-                          const std::function<void(QDialog&)>& Settings)
+                          const std::function<void(QDialog&)>& Settings, const char* OkButton = "OKBtn")
     {
         ASSERT_TRUE(WithModalForm<TConfigDevForm>([&] { Item("CfgDevSettingsItem")->trigger(); }, [&](TConfigDevForm& Form) {
             Form.OptionsNb->setCurrentWidget(Form.findChild<QWidget*>("XrayDriversPage"));
@@ -132,7 +133,7 @@ protected:
                                                    ASSERT_EQ(SettingsName, Dialog.objectName().toStdString());
                                                    Settings(Dialog);
                                                },
-                                               "OKBtn"));
+                                               OkButton));
         }, "CancelBtn"));
     }
 

@@ -56,6 +56,10 @@ void ShowStatusError(QLabel& Panel, const std::string& Text) { PaintStatus(Panel
 
 void ShowStatusDisconnecting(QLabel& Panel) { PaintStatus(Panel, Qt::yellow, Qt::black, GetLangStr(1787)); }
 
+void ShowStatusDisconnected(QLabel& Panel) { PaintStatus(Panel, QColor(255, 128, 0), Qt::white, GetLangStr(1119)); }
+
+void ShowStatusBusy(QLabel& Panel) { PaintStatus(Panel, Qt::blue, Qt::white, GetLangStr(743)); }
+
 IntfPtr<IPersistentValues> LoadHostValues(const std::string& Name)
 {
     IntfPtr<IPersistentValues> values;

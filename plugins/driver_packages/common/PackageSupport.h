@@ -25,6 +25,9 @@ void ShowStatusExposeNow(QLabel& Panel);
 void ShowStatusRetrieving(QLabel& Panel, const std::string& Text = {});
 void ShowStatusError(QLabel& Panel, const std::string& Text = {});
 void ShowStatusDisconnecting(QLabel& Panel);
+// A device disconnected or turned off (orange), and one busy with its own work (blue).
+void ShowStatusDisconnected(QLabel& Panel);
+void ShowStatusBusy(QLabel& Panel);
 
 // ---- values and placement kept by the host ----
 // The host's stored values of that name; an empty list without a host.

@@ -63,7 +63,7 @@ TDigoraDevice2* TDigoraDeviceConnection2::ActiveDevice() const { return dynamic_
 
 bool TDigoraDeviceConnection2::DoOpenConnection()
 {
-    TDsdDriver* driver = DsdDrivers().FindDriver(DsdDeviceType);
+    TDsdDriver* driver = DsdDrivers().FindDriverQuiet(DsdDeviceType);
     if (driver == nullptr) return false;
     driver->OnStateChange = [this](TDsdDriver& Driver, uint8_t Type, uint8_t Old, uint8_t New) {
         DriverStateChanged(Driver, Type, Old, New);
@@ -97,7 +97,7 @@ bool TDigoraDeviceConnection2::DoCloseConnection(bool /*Force*/)
     TDsdDrivers* drivers = ExistingDsdDrivers();
     if (drivers == nullptr) return true;
     try {
-        if (TDsdDriver* driver = drivers->FindDriver(DsdDeviceType)) {
+        if (TDsdDriver* driver = drivers->FindDriverQuiet(DsdDeviceType)) {
             // Unbound first: the driver's own way down is not a close of the connection (which is
             // closing already, or, for the stitching switch, opens again at once). The count-down
             // stays bound.
@@ -240,7 +240,7 @@ std::unique_ptr<TXRayDeviceInfo> TPct2Connection::NewOfSameClass(TXRayModule* Mo
 
 bool TPct2Connection::DoOpenConnection()
 {
-    if (TDsdDriver* driver = DsdDrivers().FindDriver(DsdDeviceType)) {
+    if (TDsdDriver* driver = DsdDrivers().FindDriverQuiet(DsdDeviceType)) {
         driver->DefaultImageBits = 16;
         driver->DefaultImageFormat = DsdFormatRaw;
     }
@@ -338,7 +338,7 @@ std::unique_ptr<TXRayDeviceInfo> TPpcConnection::NewOfSameClass(TXRayModule* Mod
 
 bool TPpcConnection::DoOpenConnection()
 {
-    if (TDsdDriver* driver = DsdDrivers().FindDriver(DsdDeviceType)) {
+    if (TDsdDriver* driver = DsdDrivers().FindDriverQuiet(DsdDeviceType)) {
         const auto* device = dynamic_cast<const TDigoraPpc*>(ActiveInstance);
         driver->Simulation = device != nullptr && device->Simulation;
         LogDevice(driver->Simulation ? "PPC simulation enabled." : "PPC simulation disabled.", llInfo);

@@ -132,7 +132,7 @@ void TDigoraFmx::SaveSettings(TCustomIniFile& Ini)
 
 bool TDigoraFmx::DoOpenDevice()
 {
-    if (TDsdDriver* driver = DsdDrivers().FindDriver(dsdFmx)) driver->AutoScan = AutoScan;
+    if (TDsdDriver* driver = DsdDrivers().FindDriverQuiet(dsdFmx)) driver->AutoScan = AutoScan;
     return true;
 }
 
@@ -175,7 +175,7 @@ void TDigoraPct2::SaveSettings(TCustomIniFile& Ini)
 bool TDigoraPct2::DoOpenDevice()
 {
     TDigoraDevice2::DoOpenDevice();
-    if (TDsdDriver* driver = DsdDrivers().FindDriver(dsdPct)) driver->AutoScan = AutoScan;
+    if (TDsdDriver* driver = DsdDrivers().FindDriverQuiet(dsdPct)) driver->AutoScan = AutoScan;
     return true;
 }
 

@@ -342,7 +342,7 @@ void TNovusInstFrame::ImportCalibration()
     const std::string folder = ChooseFolder(GetLangStr(1503), {});
     if (folder.empty()) return;
     const uint8_t type = forNovusE_ ? dsdCranexNovusE : dsdCranexNovus;
-    if (const TDsdDriver* driver = DsdDrivers().FindDriver(type)) driver->ImportCalibrationFiles(folder);
+    if (const TDsdDriver* driver = DsdDrivers().FindDriverQuiet(type)) driver->ImportCalibrationFiles(folder);
     AppMessageDlg(forNovusE_ ? "Novus E calibration imported" : "Novus calibration imported", TMsgDlgType::mtInformation,
                   {TMsgDlgBtn::mbOK}, 0);
 }
@@ -352,7 +352,7 @@ void TNovusInstFrame::ExportCalibration()
     const std::string folder = ChooseFolder(GetLangStr(1503), {});
     if (folder.empty()) return;
     const uint8_t type = forNovusE_ ? dsdCranexNovusE : dsdCranexNovus;
-    if (const TDsdDriver* driver = DsdDrivers().FindDriver(type)) driver->ExportCalibrationFiles(folder);
+    if (const TDsdDriver* driver = DsdDrivers().FindDriverQuiet(type)) driver->ExportCalibrationFiles(folder);
 }
 
 }  // namespace orbenta::MxSensDigora

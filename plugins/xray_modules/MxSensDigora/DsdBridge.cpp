@@ -26,11 +26,24 @@ struct TLoadedBridge {
 };
 TLoadedBridge Bridge;
 
+std::string& BridgeFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
 }  // namespace
+
+void SetDsdBridgeFolder(const std::string& Folder) { BridgeFolder() = Folder; }
+
+std::string DsdBridgeFolder()
+{
+    return BridgeFolder().empty() ? MxModuleBase::ModuleVendorFolder(DsdSdkName) : BridgeFolder();
+}
 
 std::string DsdBridgeFile()
 {
-    const std::filesystem::path file = std::filesystem::path(MxModuleBase::ModuleVendorFolder(DsdSdkName)) / DsdBridgeFileName;
+    const std::filesystem::path file = std::filesystem::path(DsdBridgeFolder()) / DsdBridgeFileName;
     std::error_code error;
     return std::filesystem::is_regular_file(file, error) ? file.string() : std::string();
 }
@@ -41,8 +54,7 @@ IDsdBridgeEngine* DsdBridgeEngine()
     Bridge.Tried = true;
     const std::string file = DsdBridgeFile();
     if (file.empty()) {
-        const std::string expected =
-            (std::filesystem::path(MxModuleBase::ModuleVendorFolder(DsdSdkName)) / DsdBridgeFileName).string();
+        const std::string expected = (std::filesystem::path(DsdBridgeFolder()) / DsdBridgeFileName).string();
         Bridge.Problem = "The Digora scanner driver is not installed: its bridge library " + expected + " is missing.";
         LogDevice(Bridge.Problem, llInfo);
         return nullptr;

@@ -1,6 +1,7 @@
 #include "plugins/xray_modules/MxSensDigora/DsdControl.h"
 
 #include "plugins/xray_modules/MxSensDigora/DsdBridge.h"
+#include "plugins/xray_modules/MxSensDigora/DsdEngine.h"
 #include "plugins/xray_modules/MxSensDigora/DsdOcx.h"
 
 namespace orbenta::MxSensDigora {
@@ -25,8 +26,9 @@ void SetDsdControlFactory(TDsdControlFactory Factory) { InstalledFactory() = std
 std::unique_ptr<IDsdControl> MakeDsdControl(uint8_t DeviceType, IDsdControlEvents& Events)
 {
     if (const TDsdControlFactory& factory = InstalledFactory()) return factory(DeviceType, Events);
-    IDsdBridgeEngine* bridge = DsdBridgeEngine();
-    return bridge != nullptr ? bridge->MakeControl(DeviceType, Events) : nullptr;
+    // Our engine, on the vendor's control that the bridge (or an installed control factory) makes.
+    if (!InstalledOcxFactory() && DsdBridgeEngine() == nullptr) return nullptr;
+    return std::make_unique<TDsdEngine>(DeviceType, Events);
 }
 
 void SetDsdOcxFactory(TDsdOcxFactory Factory) { InstalledOcxFactory() = std::move(Factory); }

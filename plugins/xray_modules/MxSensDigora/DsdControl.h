@@ -1,20 +1,23 @@
-// The facade of the scanner maker's DSD driver engine and control, the one place where a vendor
-// library plugs into this module. Everything the module asks of a Digora scanner goes through it:
+// The facade of the DSD driver engine, through which the module's drivers reach a scanner (our
+// engine, DsdEngine.h, drives the maker's control of DsdOcx.h). Everything asked of a Digora
+// scanner goes through it:
 // opening and closing (the engine climbs through the DSD states: load the control on the parent
 // window, take the device lock, open the scanner), starting a scan, the patient's name; and what
 // the engine reports back: each new state, the scanner's status codes, the count-down of the
 // automatic disconnect and the parameters of a finished image.
 //
 // The vendor's control and its service programs exist only on Windows, so no real unit is driven
-// on Linux: without an installed factory (SetDsdControlFactory) or a vendor bridge loaded by its
-// full path from the module's folder of the installation (DsdBridge.h) a driver cannot load a
-// control and stays unloaded. The tests install scripted ones. Main thread only: the engine reports on the thread that called it.
+// on Linux: without an installed engine factory (SetDsdControlFactory), a control factory
+// (SetDsdOcxFactory) or a vendor bridge loaded by its full path from the installation's vendor
+// folder (DsdBridge.h) a driver cannot load a control and stays unloaded. The tests install
+// scripted ones. Main thread only: the engine reports on the thread that called it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "acquisition/interfaces/ConfigLinkIntf.h"
 
@@ -56,6 +59,10 @@ struct TDsdImageParms {
     double PixelSizeV = 0;
     int32_t ImageType = 0;  // 1 intra-oral, 2 panoramic, 3 cephalometric, 4 tomographic, 5 occlusal, 0 unknown
     double MagFactor = 0;   // 0 when the control gave none
+    // The control's parameter lines as "name=value".
+    std::vector<std::string> Params;
+    std::string ImageId;
+    std::string Dentition;
 };
 
 // What a driver hands the engine when it opens a scanner.
@@ -70,6 +77,12 @@ struct TDsdOpenSettings {
     bool AutoScan = false;    // FMX and PCT: the scanner starts a scan itself
     bool Simulation = false;  // Cranex-D
     std::string PatientName;
+    // Device locking through a lock file in LockFolder, named after the device and IpAddress;
+    // LockOwnerText (empty: the computer's name) is written into it.
+    bool UseLocking = false;
+    std::string LockFolder;
+    std::string LockOwnerText;
+    std::string IpAddress;
 };
 
 // What the engine reports to its driver.
@@ -80,6 +93,8 @@ public:
     virtual void DsdCountdownReported(int32_t Seconds) = 0;
     // An exception thrown here is the driver's to report; the engine does not see it.
     virtual void DsdImageReported(const TDsdImageParms& Params) = 0;
+    // The scanner asks for a scan (a plate inserted with automatic scanning, an image pending).
+    virtual void DsdScanRequested() {}
 
 protected:
     ~IDsdControlEvents() = default;
@@ -99,12 +114,14 @@ public:
     // The vendor's setup and service programs of the open scanner; the control's status code.
     virtual int32_t ActivateSetup(int32_t Mode) = 0;
     virtual int32_t ActivateSM(int32_t Mode) = 0;
+    // The text of the lock file another station holds (while the engine waits for the lock).
+    virtual std::string LockHolder() const { return {}; }
 };
 
 // Makes the engine of one DSD device type, reporting to Events; nullptr when none can be had.
 using TDsdControlFactory = std::function<std::unique_ptr<IDsdControl>(uint8_t DeviceType, IDsdControlEvents& Events)>;
 
-// Replaces the library's factory (an empty one: no control can be had).
+// Replaces the library's factory (an empty one: our engine, when a control can be had).
 void SetDsdControlFactory(TDsdControlFactory Factory);
 std::unique_ptr<IDsdControl> MakeDsdControl(uint8_t DeviceType, IDsdControlEvents& Events);
 

@@ -28,17 +28,6 @@ constexpr int32_t kStatusOk = 1, kStatusPlateInserted = 12, kStatusImagePending 
 
 void ShowError(const std::string& Text) { AppMessageDlg(Text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0); }
 
-// Every "*.d32" file of Source copied into Target, overwriting; a copy that fails is skipped.
-void CopyCalibrationFiles(const fs::path& Source, const fs::path& Target)
-{
-    std::error_code error;
-    for (fs::directory_iterator it(Source, error), end; !error && it != end; it.increment(error)) {
-        if (!it->is_regular_file(error) || LowerCase(it->path().extension().string()) != ".d32") continue;
-        std::error_code ignored;
-        fs::copy_file(it->path(), Target / it->path().filename(), fs::copy_options::overwrite_existing, ignored);
-    }
-}
-
 // The Optime's switch Value of the vendor's key.
 bool ReadUidSwitch(const std::string& Value)
 {
@@ -101,6 +90,10 @@ void TDsdDriver::Open(uint8_t Target)
     settings.AutoScan = AutoScan;
     settings.Simulation = Simulation;
     settings.PatientName = patientName_;
+    settings.UseLocking = UseLocking;
+    settings.LockFolder = LockFolder;
+    settings.LockOwnerText = LockOwnerText;
+    settings.IpAddress = GetIpAddress();
     control_->Open(Target, settings);
 }
 
@@ -156,7 +149,27 @@ void TDsdDriver::SetIpAddress(const std::string& Ip)
     }
 }
 
-std::string TDsdDriver::GetTempFolder() const
+void CopyDsdCalibrationFiles(const std::string& Source, const std::string& Target)
+{
+    std::error_code error;
+    for (fs::directory_iterator it(Source, error), end; !error && it != end; it.increment(error)) {
+        if (!it->is_regular_file(error) || LowerCase(it->path().extension().string()) != ".d32") continue;
+        std::error_code ignored;
+        fs::copy_file(it->path(), fs::path(Target) / it->path().filename(), fs::copy_options::overwrite_existing, ignored);
+    }
+}
+
+bool HasDsdCalibrationFiles(const std::string& Folder)
+{
+    std::error_code error;
+    for (fs::directory_iterator it(Folder, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file(error) && LowerCase(it->path().extension().string()) == ".d32") return true;
+    return false;
+}
+
+std::string TDsdDriver::GetTempFolder() const { return DsdTempFolder(DeviceType); }
+
+std::string DsdTempFolder(uint8_t DeviceType)
 {
     const std::string common = SystemFolderPath(TSystemFolder::CommonData);
     if (DeviceType == dsdOp30) return common + "/CliniView/Temp/DSD/OP30";
@@ -172,7 +185,7 @@ void TDsdDriver::ExportCalibrationFiles(const std::string& Folder) const
         ShowError("No calibration files found");
         return;
     }
-    CopyCalibrationFiles(source, Folder);
+    CopyDsdCalibrationFiles(source.string(), Folder);
 }
 
 void TDsdDriver::ImportCalibrationFiles(const std::string& Folder) const
@@ -181,7 +194,7 @@ void TDsdDriver::ImportCalibrationFiles(const std::string& Folder) const
     std::error_code ignored;
     // A folder that cannot be made fails every copy, which is skipped.
     fs::create_directories(target, ignored);
-    CopyCalibrationFiles(Folder, target);
+    CopyDsdCalibrationFiles(Folder, target.string());
 }
 
 void TDsdDriver::DsdStateReported(uint8_t NewState)
@@ -279,7 +292,9 @@ void TDsdOptimeDriver::SetMultiConnectEnabled(bool Enabled)
     WriteUidSwitch("MCmode", Enabled, "MultiConnect", "SetMultiConnectEnabled");
 }
 
-bool TDsdOptimeDriver::GetStitchingEnabled() const { return ReadUidSwitch("StitchMode"); }
+bool TDsdOptimeDriver::GetStitchingEnabled() const { return ReadDsdStitchMode(); }
+
+bool ReadDsdStitchMode() { return ReadUidSwitch("StitchMode"); }
 
 void TDsdOptimeDriver::SetStitchingEnabled(bool Enabled)
 {
@@ -321,6 +336,13 @@ TDsdDrivers::TDsdDrivers()
 
 TDsdDriver* TDsdDrivers::FindDriver(uint8_t DeviceType) const
 {
+    TDsdDriver* driver = FindDriverQuiet(DeviceType);
+    if (driver == nullptr) ShowError(Format("Unknown DSD device %d", DeviceType));
+    return driver;
+}
+
+TDsdDriver* TDsdDrivers::FindDriverQuiet(uint8_t DeviceType) const
+{
     for (const auto& driver : drivers_)
         if (driver->DeviceType == DeviceType) return driver.get();
     LogDevice(Format("Unknown DSD device %d", DeviceType), llInfo);
@@ -329,24 +351,50 @@ TDsdDriver* TDsdDrivers::FindDriver(uint8_t DeviceType) const
 
 void TDsdDrivers::StartScan(uint8_t DeviceType) const
 {
-    TDsdDriver* driver = FindDriver(DeviceType);
+    TDsdDriver* driver = FindDriverQuiet(DeviceType);
     if (driver != nullptr && driver->State > dsdLocked) driver->StartScan();
+}
+
+uint8_t TDsdDrivers::GetState(uint8_t DeviceType) const
+{
+    const TDsdDriver* driver = FindDriver(DeviceType);
+    return driver != nullptr ? driver->State : uint8_t(dsdUnloaded);
+}
+
+void TDsdDrivers::SetParentWindow(TObHandle Window)
+{
+    if (Window == parentWindow_) return;
+    parentWindow_ = Window;
+    for (const auto& driver : drivers_) driver->SetParentWindow(Window);
+}
+
+void TDsdDrivers::Activate(uint8_t DeviceType, uint8_t State) const
+{
+    if (TDsdDriver* driver = FindDriver(DeviceType)) {
+        driver->SetParentWindow(parentWindow_);
+        driver->Open(State);
+    }
+}
+
+void TDsdDrivers::Deactivate(uint8_t DeviceType, uint8_t State) const
+{
+    if (TDsdDriver* driver = FindDriver(DeviceType)) driver->Close(State, false);
 }
 
 std::string TDsdDrivers::GetDeviceIp(uint8_t DeviceType) const
 {
-    const TDsdDriver* driver = FindDriver(DeviceType);
+    const TDsdDriver* driver = FindDriverQuiet(DeviceType);
     return driver != nullptr ? driver->GetIpAddress() : std::string();
 }
 
 void TDsdDrivers::SetDeviceIp(uint8_t DeviceType, const std::string& Ip) const
 {
-    if (TDsdDriver* driver = FindDriver(DeviceType)) driver->SetIpAddress(Ip);
+    if (TDsdDriver* driver = FindDriverQuiet(DeviceType)) driver->SetIpAddress(Ip);
 }
 
 void TDsdDrivers::CloseDriver(uint8_t DeviceType, uint8_t Target) const
 {
-    TDsdDriver* driver = FindDriver(DeviceType);
+    TDsdDriver* driver = FindDriverQuiet(DeviceType);
     if (driver == nullptr) return;
     driver->Close(Target, false);
     // Nothing reports a state without a control.
@@ -367,7 +415,7 @@ void TDsdDrivers::ShowService(uint8_t DeviceType, TObHandle ParentWindow) const
 void TDsdDrivers::ShowVendorProgram(uint8_t DeviceType, TObHandle ParentWindow, bool Setup) const
 {
     using namespace std::chrono;
-    TDsdDriver* driver = FindDriver(DeviceType);
+    TDsdDriver* driver = FindDriverQuiet(DeviceType);
     if (driver == nullptr) return;
     if (ParentWindow != driver->ParentWindow()) {
         CloseDriver(DeviceType, dsdUnloaded);
@@ -426,7 +474,7 @@ bool DisableMoritaEmbossFilter()
 
 std::string DigoraStatusText(int32_t Code)
 {
-    static constexpr std::array<const char*, 19> texts = {
+    static constexpr std::array<const char*, 20> texts = {
         "OK",
         "Bad parameter",
         "System error",
@@ -446,7 +494,9 @@ std::string DigoraStatusText(int32_t Code)
         "DFW is not licensed",
         "Image pending",
         "Erasing plate/Remove plate",
+        "Device does not have IP address",
     };
+    if (Code == 30) return "Scan started";
     if (Code >= 1 && Code <= static_cast<int32_t>(texts.size())) return texts[static_cast<size_t>(Code - 1)];
     return "Unknown status code: " + std::to_string(Code);
 }

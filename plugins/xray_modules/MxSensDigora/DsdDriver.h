@@ -104,6 +104,10 @@ public:
     int32_t DefaultImageFormat = DsdFormatRaw;
     bool AutoScan = false;
     bool Simulation = false;
+    // Device locking (the lock file is named after the device's IP address).
+    bool UseLocking = false;
+    std::string LockFolder;
+    std::string LockOwnerText;
 
     // The bound connection's handlers; called on the main thread.
     std::function<void(TDsdDriver& Driver, uint8_t DeviceType, uint8_t OldState, uint8_t NewState)> OnStateChange;
@@ -116,6 +120,9 @@ public:
     void DsdCountdownReported(int32_t Seconds) override;
     // What the connection throws while taking the image is reported, "Error reading DSD ImageData".
     void DsdImageReported(const TDsdImageParms& Params) override;
+    void DsdScanRequested() override { StartScan(); }
+    // The lock holder the engine reports while it waits for the device lock.
+    std::string LockHolder() const { return control_ ? control_->LockHolder() : std::string(); }
 
 protected:
     // The engine's scan start, logged "Dsd.ActivateScan(%d)"; the status code (0 without engine).
@@ -177,15 +184,26 @@ public:
     // One driver for each DSD device type but ScanoraD and Sopix.
     TDsdDrivers();
 
-    // None after the log line "Unknown DSD device %d".
+    // None after the message "Unknown DSD device %d".
     TDsdDriver* FindDriver(uint8_t DeviceType) const;
+    // The same, only logged: the module's own calls.
+    TDsdDriver* FindDriverQuiet(uint8_t DeviceType) const;
     template <class T>
     T* FindDriverOf(uint8_t DeviceType) const
     {
-        return dynamic_cast<T*>(FindDriver(DeviceType));
+        return dynamic_cast<T*>(FindDriverQuiet(DeviceType));
     }
     // The driver's scan start when it is open.
     void StartScan(uint8_t DeviceType) const;
+    // The driver's state; dsdUnloaded without a driver.
+    uint8_t GetState(uint8_t DeviceType) const;
+    // A different window is kept and handed to every driver (which closes one that is open).
+    void SetParentWindow(TObHandle Window);
+    TObHandle ParentWindow() const { return parentWindow_; }
+    // The driver on the list's window, climbing towards State.
+    void Activate(uint8_t DeviceType, uint8_t State) const;
+    // The driver falling towards State, without waiting for it.
+    void Deactivate(uint8_t DeviceType, uint8_t State) const;
     // The driver's IP address; empty without a driver.
     std::string GetDeviceIp(uint8_t DeviceType) const;
     void SetDeviceIp(uint8_t DeviceType, const std::string& Ip) const;
@@ -201,6 +219,7 @@ public:
 private:
     void ShowVendorProgram(uint8_t DeviceType, TObHandle ParentWindow, bool Setup) const;
     std::vector<std::unique_ptr<TDsdDriver>> drivers_;
+    TObHandle parentWindow_ = nullptr;
 };
 
 // The library's list, made when missing; it lives until the library goes (FreeDsdDrivers).
@@ -209,6 +228,10 @@ TDsdDrivers& DsdDrivers();
 TDsdDrivers* ExistingDsdDrivers();
 void FreeDsdDrivers();
 
+// "StitchMode" of the vendor's UID key: false without the key; raises "Error opening registry key
+// '%s': %s" when the store cannot be read.
+bool ReadDsdStitchMode();
+
 // "ScIP" of the device key RegistryKey below "Software\Soredex\Dsd"; empty for an empty key or a
 // missing value.
 std::string ReadDsdScIp(const std::string& RegistryKey);
@@ -216,6 +239,15 @@ std::string ReadDsdScIp(const std::string& RegistryKey);
 // Switches off the three image filters of another maker's software that would emboss the
 // Excel-D's images; false (logged) when they cannot be written.
 bool DisableMoritaEmbossFilter();
+
+// The folder the scanner of the type writes its images to, below the common application data
+// folder; it also holds the calibration files "*.d32".
+std::string DsdTempFolder(uint8_t DeviceType);
+
+// Every "*.d32" calibration file of Source copied into Target, overwriting; a copy that fails is
+// skipped. HasDsdCalibrationFiles: whether Folder holds one.
+void CopyDsdCalibrationFiles(const std::string& Source, const std::string& Target);
+bool HasDsdCalibrationFiles(const std::string& Folder);
 
 // The text of a status code of the DSD control.
 std::string DigoraStatusText(int32_t Code);

@@ -48,6 +48,15 @@ public:
     virtual int32_t GetScannerStatus() = 0;
     virtual int32_t ActivateSetup(int32_t Mode) = 0;
     virtual int32_t ActivateSM(int32_t Mode) = 0;
+    // Width in the high 16 bits, height in the low 16 bits (pixels).
+    virtual int32_t GetImageSize() = 0;
+    // Bits per pixel in the high 16 bits, the image format in the low 16 bits (15: not supported).
+    virtual int32_t GetImageFormat() = 0;
+    // Bits << 16 | format.
+    virtual int32_t SetImageFormat(int32_t BitsAndFormat) = 0;
+    // One line per parameter: its name, a blank, its value.
+    virtual std::string GetImageParms() = 0;
+    virtual int32_t SetPatientName(const std::string& Name) = 0;
 };
 
 // Makes a control on the window Parent, raising its events to Events; nullptr when none can be had.

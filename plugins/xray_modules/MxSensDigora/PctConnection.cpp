@@ -261,7 +261,7 @@ std::unique_ptr<TXRayDeviceInfo> TPctConnection::NewOfSameClass(TXRayModule* Mod
 
 bool TPctConnection::DoOpenConnection()
 {
-    if (TDsdDriver* driver = DsdDrivers().FindDriver(dsdPct)) {
+    if (TDsdDriver* driver = DsdDrivers().FindDriverQuiet(dsdPct)) {
         driver->DefaultImageBits = 8;
         driver->DefaultImageFormat = DsdFormatBitmap;
     }

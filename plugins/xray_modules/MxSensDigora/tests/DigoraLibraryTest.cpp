@@ -32,13 +32,13 @@ protected:
         orbenta::testing::TestApp();
         // A "," in the folder: the detection shows it as ".".
         const fs::path lib = folder_.PathOf("lib,1");
-        fs::create_directories(lib / "vendor/DSD");
+        fs::create_directories(lib / "vendor/dsd");
         fs::copy_file(OB_MX_SENS_DIGORA_LIBRARY, lib / "MxSensDigora.so");
-        fs::copy_file(OB_FAKE_DSD_BRIDGE, lib / "vendor/DSD/DsdBridge.so");
+        fs::copy_file(OB_FAKE_DSD_BRIDGE, lib / "vendor/dsd/DsdBridge.so");
         for (const fs::path& path :
-             {lib, lib / "vendor", lib / "vendor/DSD", lib / "MxSensDigora.so", lib / "vendor/DSD/DsdBridge.so"})
+             {lib, lib / "vendor", lib / "vendor/dsd", lib / "MxSensDigora.so", lib / "vendor/dsd/DsdBridge.so"})
             fs::permissions(path, fs::perms(0755));
-        bridge_ = (lib / "vendor/DSD/DsdBridge.so").string();
+        bridge_ = (lib / "vendor/dsd/DsdBridge.so").string();
         fs::create_directories(folder_.PathOf("locks"));
         link_.LockFolder = folder_.PathOf("locks");
         std::string errors;
@@ -145,7 +145,7 @@ TEST_F(DigoraLibraryTest, TheDetectionAddsTheCheckedDevicesWhoseCategoriesAreFre
                                             pctChecked = Child<QCheckBox>(Form, "cbPct")->isChecked();
                                         }},
                                        Check({"cbFmx", "cbPct", "cbCranexNovus", "cbCranexD"}), Press("OKBtn")});
-    EXPECT_EQ(folder_.PathOf("lib.1/vendor/DSD"), path);
+    EXPECT_EQ(folder_.PathOf("lib.1/vendor/dsd"), path);
     EXPECT_EQ("1.55.7", version);
     EXPECT_TRUE(optimeChecked);
     EXPECT_FALSE(pctChecked);

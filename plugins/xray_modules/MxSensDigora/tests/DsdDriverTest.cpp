@@ -56,9 +56,17 @@ TEST_F(DsdDriverTest, TheListHoldsEveryDeviceTypeButScanoraDAndSopix)
 {
     for (uint8_t type = 0; type <= 17; ++type) {
         const bool expected = type != dsdScanoraD && type != dsdSopix;
-        EXPECT_EQ(expected, DsdDrivers().FindDriver(type) != nullptr) << int(type);
+        EXPECT_EQ(expected, DsdDrivers().FindDriverQuiet(type) != nullptr) << int(type);
     }
     EXPECT_TRUE(Logged("Unknown DSD device 9"));
+    EXPECT_TRUE(link_.Messages.empty());
+    // The package's calls show it, and the list's operations do nothing for it.
+    EXPECT_EQ(nullptr, DsdDrivers().FindDriver(dsdSopix));
+    EXPECT_EQ(std::vector<std::string>{"Unknown DSD device 10"}, link_.Messages);
+    EXPECT_EQ(dsdUnloaded, DsdDrivers().GetState(dsdScanoraD));
+    DsdDrivers().Activate(dsdScanoraD, dsdConnected);
+    DsdDrivers().Deactivate(dsdScanoraD, dsdUnloaded);
+    EXPECT_EQ(4u, link_.Messages.size());
     EXPECT_NE(nullptr, DsdDrivers().FindDriverOf<TDsdFmxDriver>(dsdFmx));
     EXPECT_NE(nullptr, DsdDrivers().FindDriverOf<TDsdPdcDriver>(dsdExcelD));
     EXPECT_NE(nullptr, DsdDrivers().FindDriverOf<TDsdCranexDDriver>(dsdCranexD));
@@ -273,7 +281,9 @@ TEST_F(DsdDriverTest, StatusTexts)
     EXPECT_EQ("Plate inserted", DigoraStatusText(12));
     EXPECT_EQ("Erasing plate/Remove plate", DigoraStatusText(19));
     EXPECT_EQ("Unknown status code: 0", DigoraStatusText(0));
-    EXPECT_EQ("Unknown status code: 20", DigoraStatusText(20));
+    EXPECT_EQ("Device does not have IP address", DigoraStatusText(20));
+    EXPECT_EQ("Unknown status code: 21", DigoraStatusText(21));
+    EXPECT_EQ("Scan started", DigoraStatusText(30));
 }
 
 }  // namespace

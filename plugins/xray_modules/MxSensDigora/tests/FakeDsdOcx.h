@@ -21,6 +21,28 @@
 
 namespace orbenta::MxSensDigora::test {
 
+// The raw test picture of Width x Height 12-bit samples, growing in reading order from 0 to 4095
+// as the picture is meant to be seen; the file keeps its rows bottom first, as the scanner does.
+inline uint16_t FakeRawPixel(int X, int Y, int Width, int Height)
+{
+    const int last = Width * Height - 1;
+    return static_cast<uint16_t>(last > 0 ? (Y * Width + X) * 4095 / last : 0);
+}
+
+inline bool WriteFakeRawPicture(const std::string& File, int Width, int Height)
+{
+    std::string bytes;
+    for (int row = 0; row < Height; ++row)
+        for (int x = 0; x < Width; ++x) {
+            const uint16_t v = FakeRawPixel(x, Height - 1 - row, Width, Height);
+            bytes += static_cast<char>(v & 0xFF);
+            bytes += static_cast<char>(v >> 8);
+        }
+    std::ofstream out(File, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
 // The test picture: (3x + y) mod 256 with y counted from the top.
 inline uint8_t FakePicturePixel(int X, int Y) { return static_cast<uint8_t>((3 * X + Y) % 256); }
 
@@ -56,6 +78,7 @@ public:
     {
         Call("OpenScanner(" + std::to_string(DeviceCode) + "," + std::to_string(Option) + ")");
         WorkFolder = Folder;
+        if (OpenResult == 1 && !OpenStatuses.empty()) RaiseInTurn(0);
         return OpenResult;
     }
     int32_t CloseScanner() override
@@ -68,7 +91,7 @@ public:
     {
         Call("SetImageStore");
         Store = FileName;
-        if (PlateOnOpen) {
+        if (PlateOnOpen && OpenStatuses.empty()) {
             Status = 12;
             Raise([this] { events_.DsdStatusEvent(12); });
         }
@@ -81,8 +104,25 @@ public:
         Call("ActivateScan(" + std::to_string(Mode) + ")");
         if (ScanResult != 1) return ScanResult;
         Status = 9;
-        if (!WriteFakePicture(Store, Width, Height)) return 3;
+        if (!WriteImage()) return 3;
         Raise([this] { events_.DsdEndOfImage(1); });
+        return 1;
+    }
+    int32_t GetImageSize() override { return (Width << 16) | Height; }
+    int32_t GetImageFormat() override { return (Bits << 16) | Format; }
+    int32_t SetImageFormat(int32_t BitsAndFormat) override
+    {
+        Call("SetImageFormat(" + std::to_string(BitsAndFormat >> 16) + "," + std::to_string(BitsAndFormat & 0xFFFF) + ")");
+        if (!KeepFormat) {
+            Bits = BitsAndFormat >> 16;
+            Format = BitsAndFormat & 0xFFFF;
+        }
+        return 1;
+    }
+    std::string GetImageParms() override { return Parms; }
+    int32_t SetPatientName(const std::string& Name) override
+    {
+        Call("SetPatientName(" + Name + ")");
         return 1;
     }
     int32_t GetImageStatus() override { return (ImageType << 16) | (ImageReady ? 1 : 0); }
@@ -120,7 +160,21 @@ public:
     int32_t ImageType = 2;
     int32_t PixelSize = (40 << 16) | 40;
     int Width = 64, Height = 32;
+    // The image format the scanner writes; SetImageFormat changes it unless KeepFormat.
+    int32_t Bits = 8, Format = 2;
+    bool KeepFormat = false;
+    std::string Parms;
+    // Statuses raised one by one after a successful OpenScanner (then no plate on SetImageStore);
+    // with ImageAfterStatuses the image is written and its end raised after the last.
+    std::vector<int32_t> OpenStatuses;
+    bool ImageAfterStatuses = false;
     std::string WorkFolder, Store;
+
+    // The image in the image store as the format says: 12-bit raw rows or an 8-bit bitmap.
+    bool WriteImage() const
+    {
+        return Format == 1 ? WriteFakeRawPicture(Store, Width, Height) : WriteFakePicture(Store, Width, Height);
+    }
 
 private:
     void Call(const std::string& Text) { calls_.push_back(Text); }
@@ -129,6 +183,18 @@ private:
         const int32_t value = Values.front();
         if (Values.size() > 1) Values.erase(Values.begin());
         return value;
+    }
+    void RaiseInTurn(size_t Index)
+    {
+        Raise([this, Index] {
+            if (Index < OpenStatuses.size()) {
+                Status = OpenStatuses[Index];
+                events_.DsdStatusEvent(Status);
+                RaiseInTurn(Index + 1);
+            } else if (ImageAfterStatuses && WriteImage()) {
+                events_.DsdEndOfImage(1);
+            }
+        });
     }
     template <class F>
     void Raise(F Event)
