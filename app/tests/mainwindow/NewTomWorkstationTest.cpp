@@ -1,7 +1,8 @@
 // A NewTom unit set up as a user does it, through the real main window on a real embedded
 // database: the module lies in the program's module folder, the hardware dialog lists it, adds a
 // connection of it and its device dialog points it at the tests' bridge, which records how it is
-// started; the X-ray input form then starts the exposure for the open patient.
+// started; the X-ray input form then starts the exposure for the open patient, whose data the
+// module reads through the program's configuration link.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -29,6 +30,8 @@
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "app/tests/mainwindow/XrayBindingSupport.h"
 #include "foundation/tests/TestSupport.h"
+#include "model/records/PatientData.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace orbenta::window_flow_test {
@@ -47,7 +50,7 @@ protected:
     testing_support::TScopedEnv recordEnv_{"OB_FAKE_NNT_BRIDGE_RECORD", record_};
 };
 
-TEST_F(NewTomWorkstationTest, TheHardwareDialogAddsTheUnitAndTheInputFormReportsWhatTheBridgeIsMissing)
+TEST_F(NewTomWorkstationTest, TheHardwareDialogAddsTheUnitAndTheInputFormStartsTheBridgeForTheOpenPatient)
 {
     StartWindow();
     const std::string plugins = temp.PathOf("plugins");
@@ -56,9 +59,20 @@ TEST_F(NewTomWorkstationTest, TheHardwareDialogAddsTheUnitAndTheInputFormReports
     const std::string bridge = plugins + "/newtom/NntBridge.exe";
     fs::copy_file(OB_FAKE_NNT_BRIDGE, bridge);
     fs::permissions(bridge, fs::perms(0755));
+    // The installation lists the bridge among the programs it may start.
+    testing_support::TScopedProgramList programs(temp.PathOf("admin"), {});
+    programs.Allow(bridge);
     orbenta::testing::UseXrayModuleFolder(plugins, false);
     RestartProgram();
-    OpenNewPatient("N-1");
+    TPatientData patient;
+    patient.PatientSrcID = "N-1";
+    patient.LastName = "Doe";
+    patient.FirstName = "Ann";
+    patient.Gender = "F";
+    patient.BirthDate = EncodeDate(1970, 3, 5);
+    ASSERT_TRUE(window->AddPatient(patient, true, false, false, 0)) << FirstBox();
+    const std::string idText = window->CurrentPatient().GetPatientIDText();
+    ASSERT_FALSE(idText.empty());
 
     std::vector<std::string> stored;
     std::string shownPath;
@@ -92,19 +106,20 @@ TEST_F(NewTomWorkstationTest, TheHardwareDialogAddsTheUnitAndTheInputFormReports
     boxes.clear();
     ASSERT_TRUE(Xray().IsInformAvailable(0)) << FirstBox();
 
-    // The exposure asks the link the program hands to module libraries for the open patient,
-    // which it does not offer: the user is told, and the bridge is not started without a patient.
+    // The exposure asks the program's link for the open patient and starts the bridge in its
+    // own folder with one argument per switch and per value.
+    const std::string expected = "cwd " + plugins + "/newtom\n/PATID\n" + idText +
+                                 "\n/SURNAME\nDoe\n/NAME\nAnn\n/SEX\nF\n/DATEB\n05,03,1970\nend\n";
     EXPECT_TRUE(WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); },
                                             [&](TInputFormMx& Form) {
                                                 Form.findChild<QAction*>("XrayNormalItem")->trigger();
-                                                ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes.empty(); },
-                                                                               std::chrono::seconds(60)));
-                                                EXPECT_NE(std::string::npos,
-                                                          boxes.front().find("offers no patient data"))
-                                                    << boxes.front();
+                                                ASSERT_TRUE(ProcessEventsUntil(
+                                                    [&] { return Recorded().ends_with("end\n") || !boxes.empty(); },
+                                                    std::chrono::seconds(60)));
                                             }))
         << "no form was shown";
-    EXPECT_EQ("", Recorded()) << "the bridge was started";
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+    EXPECT_EQ(expected, Recorded());
     // isql-fb: the connection row names the module.
     const std::vector<std::string> rows = Rows("select MODULENAME from MXDEVICECONNECTION;");
     ASSERT_EQ(1u, rows.size());

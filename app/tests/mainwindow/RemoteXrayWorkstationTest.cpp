@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -65,7 +66,7 @@ protected:
     }
 };
 
-TEST_F(RemoteXrayWorkstationTest, AFirstRemoteDeviceIsSetUpInTheHardwareDialogAndItsExposureSaysWhatIsMissing)
+TEST_F(RemoteXrayWorkstationTest, AFirstRemoteDeviceIsSetUpInTheHardwareDialogAndItsExposureSendsTheOpenPatient)
 {
     testing_support::TTempFolder serverFolder{"remote-workstation-server"};
     fs::create_directories(serverFolder.PathOf("images"));
@@ -85,7 +86,6 @@ TEST_F(RemoteXrayWorkstationTest, AFirstRemoteDeviceIsSetUpInTheHardwareDialogAn
     orbenta::testing::UseXrayModuleFolder(plugins, false);
     RestartProgram();
     OpenNewPatient("R-1");
-    const std::string patient = window->CurrentPatient().PatientID;
     ASSERT_FALSE(Xray().IsInformAvailable(0)) << "no device is set up yet";
 
     std::vector<std::string> stored;
@@ -119,26 +119,27 @@ TEST_F(RemoteXrayWorkstationTest, AFirstRemoteDeviceIsSetUpInTheHardwareDialogAn
     ASSERT_TRUE(Xray().IsInformAvailable(0)) << FirstBox();
     ASSERT_TRUE(Item("NewPhoto1Btn")->isVisible());
 
-    // The module asks the program's link for the patient's data, which the link the program
-    // hands to module libraries does not offer: the user is told, and no request reaches the
-    // server.
+    // The module asks the program's link for the open patient's data and sends it with its
+    // request to the server.
+    const std::string requestFile = serverFolder.PathOf("request.pv");
     EXPECT_TRUE(WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); },
                                             [&](TInputFormMx& Form) {
                                                 Form.findChild<QAction*>("XrayNormalItem")->trigger();
-                                                ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes.empty(); },
-                                                                               std::chrono::seconds(60)));
-                                                EXPECT_EQ("Orbenta is unable to pass patient info. Please upgrade.",
-                                                          boxes.front());
-                                                EXPECT_FALSE(Form.IsImageShown());
+                                                ASSERT_TRUE(ProcessEventsUntil(
+                                                    [&] { return fs::exists(requestFile) || !boxes.empty(); },
+                                                    std::chrono::seconds(60)));
+                                                EXPECT_TRUE(boxes.empty()) << FirstBox();
                                             }))
         << "no form was shown";
-    EXPECT_FALSE(fs::exists(serverFolder.PathOf("request.pv"))) << "the server was asked for images";
-    EXPECT_EQ(0, window->PhotoList()->Count());
-    // isql-fb: the connection row names the module; no image row was stored.
+    ASSERT_TRUE(fs::exists(requestFile)) << "the server was not asked for images";
+    std::ifstream request(requestFile, std::ios::binary);
+    const std::string requestBytes((std::istreambuf_iterator<char>(request)), {});
+    EXPECT_NE(std::string::npos, requestBytes.find("Berg")) << "the patient's last name is not in the request";
+    EXPECT_NE(std::string::npos, requestBytes.find("Anna")) << "the patient's first name is not in the request";
+    // isql-fb: the connection row names the module.
     const std::vector<std::string> connections = Rows("select MODULENAME from MXDEVICECONNECTION;");
     ASSERT_EQ(1u, connections.size());
     EXPECT_EQ("Remote Xray", Trim(connections[0]));
-    EXPECT_TRUE(Rows("select IMAGEID from IMAGE where PATIENTID = " + UnpadIdKey(patient) + ";").empty());
 }
 
 // A workstation whose module folder holds no module: the hardware dialog's choice of a new
