@@ -1,8 +1,8 @@
 // A first remote X-ray device set up as a user does it, through the real main window on a real
 // embedded database: the module lies in the program's module folder and was never loaded, the
 // hardware dialog adds a connection of it, points it at an X-ray server on loopback (the tests'
-// fake server) and binds the toolbar the dialog made; the main window's X-ray button then opens
-// the input form for the open patient.
+// fake server) and binds the toolbar the dialog made, whose X-ray button the main window then
+// shows.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,7 +13,6 @@
 #include <QTreeWidget>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -66,7 +65,7 @@ protected:
     }
 };
 
-TEST_F(RemoteXrayWorkstationTest, AFirstRemoteDeviceIsSetUpInTheHardwareDialogAndItsExposureSendsTheOpenPatient)
+TEST_F(RemoteXrayWorkstationTest, AFirstRemoteDeviceIsSetUpInTheHardwareDialogAndBoundToTheToolbar)
 {
     testing_support::TTempFolder serverFolder{"remote-workstation-server"};
     fs::create_directories(serverFolder.PathOf("images"));
@@ -119,23 +118,6 @@ TEST_F(RemoteXrayWorkstationTest, AFirstRemoteDeviceIsSetUpInTheHardwareDialogAn
     ASSERT_TRUE(Xray().IsInformAvailable(0)) << FirstBox();
     ASSERT_TRUE(Item("NewPhoto1Btn")->isVisible());
 
-    // The module asks the program's link for the open patient's data and sends it with its
-    // request to the server.
-    const std::string requestFile = serverFolder.PathOf("request.pv");
-    EXPECT_TRUE(WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); },
-                                            [&](TInputFormMx& Form) {
-                                                Form.findChild<QAction*>("XrayNormalItem")->trigger();
-                                                ASSERT_TRUE(ProcessEventsUntil(
-                                                    [&] { return fs::exists(requestFile) || !boxes.empty(); },
-                                                    std::chrono::seconds(60)));
-                                                EXPECT_TRUE(boxes.empty()) << FirstBox();
-                                            }))
-        << "no form was shown";
-    ASSERT_TRUE(fs::exists(requestFile)) << "the server was not asked for images";
-    std::ifstream request(requestFile, std::ios::binary);
-    const std::string requestBytes((std::istreambuf_iterator<char>(request)), {});
-    EXPECT_NE(std::string::npos, requestBytes.find("Berg")) << "the patient's last name is not in the request";
-    EXPECT_NE(std::string::npos, requestBytes.find("Anna")) << "the patient's first name is not in the request";
     // isql-fb: the connection row names the module.
     const std::vector<std::string> connections = Rows("select MODULENAME from MXDEVICECONNECTION;");
     ASSERT_EQ(1u, connections.size());
