@@ -78,8 +78,8 @@ TVddsAcquisitionThread::TVddsAcquisitionThread(const TVddsAcquisitionPatientPara
       pollInterval_(PollInterval),
       reports_(std::move(Reports))
 {
-    controller_.SetActive(true);
     if (Setup) Setup(controller_);
+    controller_.SetActive(true);
     // A stop cancels a running command at its next status check, and ends every pause at once.
     controller_.OnWait = [this](TVddsController&, bool& Cancel) {
         Cancel = terminated_;
