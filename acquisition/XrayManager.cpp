@@ -124,7 +124,8 @@ void TXrayManager::InputFormClosed()
 void TXrayManager::Initialize()
 {
     host_.ShowStatusText(" " + GetLangStr(1582) + "...");
-    if (!cache_) cache_ = std::make_unique<TMxModulesCache>(nullptr, static_cast<TObHandle>(host_.MainWindow()));
+    if (!cache_)
+        cache_ = std::make_unique<TMxModulesCache>(nullptr, static_cast<TObHandle>(host_.MainWindow()), host_.ModuleLink());
     const TProgramSettings& settings = host_.Settings();
     if (!cache_->Loaded()) cache_->Refresh(settings.MxDriverPath);
     if (!moduleManager_) moduleManager_ = std::make_unique<TMxXRayModuleManager>(&settings);

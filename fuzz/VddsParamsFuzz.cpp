@@ -1,12 +1,13 @@
 // Feeds arbitrary parameter files to the VDDS-media readers of both roles: the three requests
-// (with their validation), the image list a practice program reads back, and the image IDs. No
-// file may crash them; a request read is written and read again unchanged, and an image ID that
-// parses formats back into one that parses to the same parts.
+// (with their validation), the image list and the exported files' paths a practice program reads
+// back, and the image IDs. No file may crash them; a request read is written and read again
+// unchanged, and an image ID that parses formats back into one that parses to the same parts.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "links/vdds/VddsController.h"
 #include "links/vdds/VddsImageDescriptions.h"
@@ -79,6 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const std::exception&) {
     }
     for (int32_t i = 0; i < images.Count(); ++i) CheckVddsMmoId(images[i].MMOID);
+    // An image export's reply: its paths in order, none of them empty.
+    std::vector<std::string> paths;
+    TVddsController::ReadImagePaths(ini, paths);
+    for (const std::string& path : paths)
+        if (path.empty()) __builtin_trap();
     CheckVddsMmoId(std::string(text.substr(0, 200)));
     return 0;
 }

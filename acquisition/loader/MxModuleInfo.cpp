@@ -71,6 +71,7 @@ std::string DriverSortKey(const TMxDriverInfo& Driver)
 
 IConfigLink* TMxLibraryStart::Link()
 {
+    if (programLink_) return programLink_;
     if (!link_) link_ = std::make_unique<TDummyConfigLink>(mainInstance_, mainWindow_);
     return link_.get();
 }

@@ -33,10 +33,14 @@ struct TMxDriverInfo {
 };
 
 // What every library of one run shares when it is started: the handles for InitObDLL and the one
-// neutral configuration link, made when the first library is loaded.
+// configuration link: the program's own when it is given (it outlives every library), else a
+// neutral one made when the first library is loaded.
 class TMxLibraryStart {
 public:
-    TMxLibraryStart(TObHandle MainInstance, TObHandle MainWindow) : mainInstance_(MainInstance), mainWindow_(MainWindow) {}
+    TMxLibraryStart(TObHandle MainInstance, TObHandle MainWindow, IConfigLink* ProgramLink = nullptr)
+        : mainInstance_(MainInstance), mainWindow_(MainWindow), programLink_(ProgramLink)
+    {
+    }
     TMxLibraryStart(const TMxLibraryStart&) = delete;
     TMxLibraryStart& operator=(const TMxLibraryStart&) = delete;
 
@@ -46,6 +50,7 @@ public:
 private:
     TObHandle mainInstance_;
     TObHandle mainWindow_;
+    IConfigLink* programLink_;
     std::unique_ptr<TDummyConfigLink> link_;
 };
 

@@ -104,7 +104,10 @@ std::string PackageTimeText(int64_t Time)
                   local.tm_min, local.tm_sec);
 }
 
-TMxModulesCache::TMxModulesCache(TObHandle MainInstance, TObHandle MainWindow) : start_(MainInstance, MainWindow) {}
+TMxModulesCache::TMxModulesCache(TObHandle MainInstance, TObHandle MainWindow, IConfigLink* ProgramLink)
+    : start_(MainInstance, MainWindow, ProgramLink)
+{
+}
 
 TMxModulesCache::~TMxModulesCache() { Clear(); }
 

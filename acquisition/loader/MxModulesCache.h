@@ -37,8 +37,10 @@ std::string PackageTimeText(int64_t Time);
 
 class TMxModulesCache {
 public:
-    // MainInstance and MainWindow go to every library's InitObDLL through the neutral link.
-    explicit TMxModulesCache(TObHandle MainInstance = nullptr, TObHandle MainWindow = nullptr);
+    // MainInstance and MainWindow go to every library's InitObDLL with ProgramLink, the program's
+    // configuration link (it outlives the cache); without one a neutral link answers.
+    explicit TMxModulesCache(TObHandle MainInstance = nullptr, TObHandle MainWindow = nullptr,
+                             IConfigLink* ProgramLink = nullptr);
     // Frees every description (unloading their libraries) first.
     ~TMxModulesCache();
     TMxModulesCache(const TMxModulesCache&) = delete;

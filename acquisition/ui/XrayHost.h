@@ -20,6 +20,7 @@ class TPhotoData;
 class TSaveLastImage;
 class TCtViewMgrBase;
 struct IAcquisitionMgr;
+struct IConfigLink;
 struct ISessionData;
 struct TCompressionSetting;
 struct TConfigLinkImage;
@@ -45,6 +46,10 @@ public:
     virtual ~IXrayHost() = default;
     // The main window (the form's owner), or nullptr.
     virtual QWidget* MainWindow() = 0;
+    // The program's configuration link every X-ray module library is started with (it outlives
+    // the X-ray manager): the open patient, the last-images keeper, CT recordings. None where the
+    // host has none; the libraries then get a neutral link.
+    virtual IConfigLink* ModuleLink() { return nullptr; }
     virtual const TProgramSettings& Settings() = 0;
     virtual bool IsPatientOpen() = 0;
     virtual TInformPatient OpenPatient() = 0;

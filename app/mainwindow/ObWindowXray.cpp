@@ -59,6 +59,8 @@ TObWindowXray::~TObWindowXray()
 
 QWidget* TObWindowXray::MainWindow() { return &window_; }
 
+IConfigLink* TObWindowXray::ModuleLink() { return window_.Components().ConfigLink(); }
+
 const TProgramSettings& TObWindowXray::Settings() { return MainSettings(); }
 
 bool TObWindowXray::IsPatientOpen() { return window_.IsPatientOpen(); }

@@ -26,6 +26,8 @@ public:
     TXrayManager& Manager() { return *manager_; }
 
     QWidget* MainWindow() override;
+    // The link the window's components hand to every plug-in.
+    IConfigLink* ModuleLink() override;
     const TProgramSettings& Settings() override;
     bool IsPatientOpen() override;
     TInformPatient OpenPatient() override;

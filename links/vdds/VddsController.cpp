@@ -316,6 +316,35 @@ void TVddsController::TransferPatientData(const TBvsRegisterInfo& Program, TVdds
         Images->Clear();
 }
 
+void TVddsController::RequestImageDescriptions(const TBvsRegisterInfo& Program,
+                                               TVddsImageDescriptionsRequestParams& Params, TVddsImageInfoList& Images)
+{
+    Params.BVS = Program.SectionName;
+    const std::unique_ptr<TCustomIniFile> ini = WriteParamsFile(Program, Params);
+    if (ini)
+        ReadImageList(*ini, Images);
+    else
+        Images.Clear();
+}
+
+void TVddsController::RequestImages(const TBvsRegisterInfo& Program, TVddsImageRequestParams& Params,
+                                    std::vector<std::string>& Paths)
+{
+    const std::unique_ptr<TCustomIniFile> ini = WriteParamsFile(Program, Params);
+    Paths.clear();
+    if (ini) ReadImagePaths(*ini, Paths);
+}
+
+void TVddsController::ReadImagePaths(const TCustomIniFile& Ini, std::vector<std::string>& Paths)
+{
+    Paths.clear();
+    for (int32_t n = 1; n <= MaxVddsImageListCount; ++n) {
+        std::string path = Ini.ReadString("MMOPATH", Format("MMOID%d", n), "");
+        if (path.empty()) break;
+        Paths.push_back(std::move(path));
+    }
+}
+
 void TVddsController::ReadImageList(const TCustomIniFile& Ini, TVddsImageInfoList& Images)
 {
     Images.Clear();

@@ -139,11 +139,19 @@ public:
     // PATDATIMPORT; fills Images when MAKEMMOS is set and a list is given.
     void TransferPatientData(const TBvsRegisterInfo& Program, TVddsTransferPatientDataParams& Params,
                              TVddsImageInfoList* Images);
+    // MMOINFEXPORT: the patient's image list into Images (empty when cancelled).
+    void RequestImageDescriptions(const TBvsRegisterInfo& Program, TVddsImageDescriptionsRequestParams& Params,
+                                  TVddsImageInfoList& Images);
+    // MMOEXPORT: the exported files of the requested images into Paths (none when cancelled).
+    void RequestImages(const TBvsRegisterInfo& Program, TVddsImageRequestParams& Params, std::vector<std::string>& Paths);
     // Removes the files of the work folder (not its subfolders).
     void CleanWorkFolder() const;
 
     // The image list of a finished command's parameter file.
     static void ReadImageList(const TCustomIniFile& Ini, TVddsImageInfoList& Images);
+    // The file paths of a finished image export, in request order: "MMOID1", "MMOID2"... of
+    // section "MMOPATH", up to the first one missing or empty.
+    static void ReadImagePaths(const TCustomIniFile& Ini, std::vector<std::string>& Paths);
 
 private:
     std::unique_ptr<TMemIniFile> ReadRegistry() const;

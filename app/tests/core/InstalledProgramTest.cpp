@@ -187,7 +187,7 @@ protected:
         const std::map<std::string, int> modules = {{"Remote Xray", 0}, {"Digora", 0},    {"Cygnus MPS", 0},
                                                     {"Progeny Mps4", 0}, {"RSV", 2},       {"Hamamatsu", 2},
                                                     {"VistaScan (Direct)", 0}, {"Ion", 3}, {"Ajat", 0},
-                                                    {"NewTom", 0}, {"MPDX (Suni)", 0}};
+                                                    {"NewTom", 0}, {"MPDX (Suni)", 0}, {"Duerr", 1}};
         EXPECT_EQ(modules.size(), ConnectionTypes.size());
         for (const auto& [module, types] : modules) {
             const auto found = ConnectionTypes.find(module);
@@ -231,7 +231,7 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
                              "lib/orbenta/MxSensCygnus3.so", "lib/orbenta/MxSensCygnus4.so", "lib/orbenta/MxSensRsv.so",
                              "lib/orbenta/MxSensHamamatsu.so", "lib/orbenta/MxSensVistaScanD.so",
                              "lib/orbenta/MxSensIon.so", "lib/orbenta/MxSensAjat.so",
-                             "lib/orbenta/MxSensNewTom.so", "lib/orbenta/MxSensMpdx.so",
+                             "lib/orbenta/MxSensNewTom.so", "lib/orbenta/MxSensMpdx.so", "lib/orbenta/MxSensDuerr.so",
                              "lib/orbenta/Drivers/ObDrvAcqProgeny.so",
                              "lib/orbenta/Drivers/ObDrvAcqActeon.so",
                              "lib/orbenta/Drivers/ObDrvAcqDigora.so",
@@ -256,6 +256,7 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
                                             "lib/orbenta/vendor/hamamatsu-cmos/libCMOS_USB.so",
                                             "lib/orbenta/vendor/newtom/ob_fake_nnt_bridge",
                                             "lib/orbenta/vendor/mpdx/libMPDxUSB.so",
+                                            "lib/orbenta/vendor/duerr/ob_fake_vistasoft",
                                             "lib/orbenta/vendor/mps4/MPS4Protocol.so",
                                             "lib/orbenta/vendor/ccd38if/libccd38if.so",
                                             "lib/orbenta/vendor/map2w/MAP2W",

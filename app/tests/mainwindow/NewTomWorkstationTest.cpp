@@ -2,7 +2,8 @@
 // database, as an installation holds the module (InstalledDriverFixture.h tells how): the
 // hardware dialog lists it among the installation's modules, adds a
 // connection of it and its device dialog points it at the tests' bridge, which records how it is
-// started; the X-ray input form then starts the exposure for the open patient.
+// started; the X-ray input form then starts the exposure for the open patient, whose data the
+// module reads through the program's configuration link.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -30,6 +31,8 @@
 #include "app/tests/mainwindow/ModalFormDriver.h"
 #include "app/tests/mainwindow/XrayBindingSupport.h"
 #include "foundation/tests/TestSupport.h"
+#include "model/records/PatientData.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace orbenta::window_flow_test {
@@ -48,7 +51,7 @@ protected:
     testing_support::TScopedEnv recordEnv_{"OB_FAKE_NNT_BRIDGE_RECORD", record_};
 };
 
-TEST_F(NewTomWorkstationTest, TheHardwareDialogAddsTheUnitAndTheInputFormReportsWhatTheBridgeIsMissing)
+TEST_F(NewTomWorkstationTest, TheHardwareDialogAddsTheUnitAndTheInputFormStartsTheBridgeForTheOpenPatient)
 {
     if (Delegated()) return;
     ASSERT_TRUE(fs::is_regular_file(ProgramLibraryFolder() + "/MxSensNewTom.so"));
@@ -58,8 +61,19 @@ TEST_F(NewTomWorkstationTest, TheHardwareDialogAddsTheUnitAndTheInputFormReports
     const std::string bridge = temp.PathOf("newtom") + "/NntBridge.exe";
     fs::copy_file(OB_FAKE_NNT_BRIDGE, bridge);
     fs::permissions(bridge, fs::perms(0755));
+    // The installation lists the bridge among the programs it may start.
+    testing_support::TScopedProgramList programs(temp.PathOf("admin"), {});
+    programs.Allow(bridge);
     RestartProgram();
-    OpenNewPatient("N-1");
+    TPatientData patient;
+    patient.PatientSrcID = "N-1";
+    patient.LastName = "Doe";
+    patient.FirstName = "Ann";
+    patient.Gender = "F";
+    patient.BirthDate = EncodeDate(1970, 3, 5);
+    ASSERT_TRUE(window->AddPatient(patient, true, false, false, 0)) << FirstBox();
+    const std::string idText = window->CurrentPatient().GetPatientIDText();
+    ASSERT_FALSE(idText.empty());
 
     std::vector<std::string> stored;
     std::string shownPath;
@@ -95,19 +109,20 @@ TEST_F(NewTomWorkstationTest, TheHardwareDialogAddsTheUnitAndTheInputFormReports
     boxes.clear();
     ASSERT_TRUE(Xray().IsInformAvailable(0)) << FirstBox();
 
-    // The exposure asks the link the program hands to module libraries for the open patient,
-    // which it does not offer: the user is told, and the bridge is not started without a patient.
+    // The exposure asks the program's link for the open patient and starts the bridge in its
+    // own folder with one argument per switch and per value.
+    const std::string expected = "cwd " + temp.PathOf("newtom") + "\n/PATID\n" + idText +
+                                 "\n/SURNAME\nDoe\n/NAME\nAnn\n/SEX\nF\n/DATEB\n05,03,1970\nend\n";
     EXPECT_TRUE(WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); },
                                             [&](TInputFormMx& Form) {
                                                 Form.findChild<QAction*>("XrayNormalItem")->trigger();
-                                                ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes.empty(); },
-                                                                               std::chrono::seconds(60)));
-                                                EXPECT_NE(std::string::npos,
-                                                          boxes.front().find("offers no patient data"))
-                                                    << boxes.front();
+                                                ASSERT_TRUE(ProcessEventsUntil(
+                                                    [&] { return Recorded().ends_with("end\n") || !boxes.empty(); },
+                                                    std::chrono::seconds(60)));
                                             }))
         << "no form was shown";
-    EXPECT_EQ("", Recorded()) << "the bridge was started";
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+    EXPECT_EQ(expected, Recorded());
     // isql-fb: the connection row names the module.
     const std::vector<std::string> rows = Rows("select MODULENAME from MXDEVICECONNECTION;");
     ASSERT_EQ(1u, rows.size());

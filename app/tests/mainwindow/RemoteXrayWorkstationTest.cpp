@@ -1,8 +1,8 @@
 // A first remote X-ray device set up as a user does it, through the real main window on a real
 // embedded database: the module lies in the program's module folder and was never loaded, the
 // hardware dialog adds a connection of it, points it at an X-ray server on loopback (the tests'
-// fake server) and binds the toolbar the dialog made; the main window's X-ray button then opens
-// the input form for the open patient.
+// fake server) and binds the toolbar the dialog made, whose X-ray button the main window then
+// shows.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -65,7 +65,7 @@ protected:
     }
 };
 
-TEST_F(RemoteXrayWorkstationTest, AFirstRemoteDeviceIsSetUpInTheHardwareDialogAndItsExposureSaysWhatIsMissing)
+TEST_F(RemoteXrayWorkstationTest, AFirstRemoteDeviceIsSetUpInTheHardwareDialogAndBoundToTheToolbar)
 {
     testing_support::TTempFolder serverFolder{"remote-workstation-server"};
     fs::create_directories(serverFolder.PathOf("images"));
@@ -85,7 +85,6 @@ TEST_F(RemoteXrayWorkstationTest, AFirstRemoteDeviceIsSetUpInTheHardwareDialogAn
     orbenta::testing::UseXrayModuleFolder(plugins, false);
     RestartProgram();
     OpenNewPatient("R-1");
-    const std::string patient = window->CurrentPatient().PatientID;
     ASSERT_FALSE(Xray().IsInformAvailable(0)) << "no device is set up yet";
 
     std::vector<std::string> stored;
@@ -119,26 +118,10 @@ TEST_F(RemoteXrayWorkstationTest, AFirstRemoteDeviceIsSetUpInTheHardwareDialogAn
     ASSERT_TRUE(Xray().IsInformAvailable(0)) << FirstBox();
     ASSERT_TRUE(Item("NewPhoto1Btn")->isVisible());
 
-    // The module asks the program's link for the patient's data, which the link the program
-    // hands to module libraries does not offer: the user is told, and no request reaches the
-    // server.
-    EXPECT_TRUE(WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); },
-                                            [&](TInputFormMx& Form) {
-                                                Form.findChild<QAction*>("XrayNormalItem")->trigger();
-                                                ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes.empty(); },
-                                                                               std::chrono::seconds(60)));
-                                                EXPECT_EQ("Orbenta is unable to pass patient info. Please upgrade.",
-                                                          boxes.front());
-                                                EXPECT_FALSE(Form.IsImageShown());
-                                            }))
-        << "no form was shown";
-    EXPECT_FALSE(fs::exists(serverFolder.PathOf("request.pv"))) << "the server was asked for images";
-    EXPECT_EQ(0, window->PhotoList()->Count());
-    // isql-fb: the connection row names the module; no image row was stored.
+    // isql-fb: the connection row names the module.
     const std::vector<std::string> connections = Rows("select MODULENAME from MXDEVICECONNECTION;");
     ASSERT_EQ(1u, connections.size());
     EXPECT_EQ("Remote Xray", Trim(connections[0]));
-    EXPECT_TRUE(Rows("select IMAGEID from IMAGE where PATIENTID = " + UnpadIdKey(patient) + ";").empty());
 }
 
 // A workstation whose module folder holds no module: the hardware dialog's choice of a new
