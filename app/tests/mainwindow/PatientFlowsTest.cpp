@@ -71,6 +71,7 @@
 #include "model/annotations/AnnotItem.h"
 #include "model/annotations/ui/AnnotEditor.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "viewer/tools/ToolBoxForm.h"
 #include "capture/cameras/FullScreenForm.h"
 
 namespace orbenta {

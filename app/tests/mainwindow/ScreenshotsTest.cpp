@@ -16,7 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "app/images/NewImageStore.h"
+#include "app/mainwindow/ObWindowTools.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "foundation/settings/ObSettingsMgr.h"
+#include "imaging/dib/DibHelpers.h"
+#include "model/fields/PocketIndex.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/ui/tests/CutTexts.h"
 
 namespace orbenta::window_flow_test {
@@ -123,6 +129,44 @@ TEST_F(ScreenshotsTest, TheFirstStartsClinicDialogShowsItsTextsWhole)
     };
     StartWindow();
     EXPECT_TRUE(looked);
+}
+
+
+// The annotation tool box opens beside the image area, wholly on the screen; once the user moved
+// it, it comes back where it was put.
+TEST_F(ScreenshotsTest, TheAnnotationToolBoxOpensBesideTheImagesUntilTheUserMovesIt)
+{
+    StartWindow();
+    OpenNewPatient("K12");
+    size_t size = 0;
+    HGLOBAL dib = DibCreateGrayHandle(200, 120, 8, size);
+    ASSERT_TRUE(InsertPhotoFromDib(window->ImageHost(), dib, 2, PocketIndexNotComputed, Now(), "", "")) << FirstBox();
+    ASSERT_TRUE(window->OpenPhoto(0, true, false, false));
+    window->setGeometry(0, 0, 400, 700);
+    window->show();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->CompareArea()->isVisible(); }, std::chrono::seconds(5)));
+    const auto openBox = [&]() -> QWidget* {
+        Item("OpenMeasurementsBtn")->trigger();
+        QWidget* box = window->Tools()->MeasureToolBox();
+        if (box != nullptr) ProcessEventsUntil([&] { return box->isVisible(); }, std::chrono::seconds(5));
+        return box;
+    };
+    QWidget* box = openBox();
+    ASSERT_NE(nullptr, box);
+    const QRect images(window->CompareArea()->mapToGlobal(QPoint(0, 0)), window->CompareArea()->size());
+    const QRect screen = window->screen()->availableGeometry();
+    const QRect placed = box->frameGeometry();
+    EXPECT_FALSE(placed.intersects(images)) << placed.x() << " " << placed.width() << " " << images.right();
+    EXPECT_TRUE(screen.contains(placed)) << placed.x() << " " << placed.width();
+
+    // Moved by the user, and its place kept as the box keeps it when it goes.
+    box->move(30, 40);
+    ObSettingsMgr->SaveFormPlacement(box);
+    ASSERT_TRUE(box->close());
+    ASSERT_EQ(nullptr, window->Tools()->MeasureToolBox());
+    box = openBox();
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ(QPoint(30, 40), box->pos());
 }
 
 }  // namespace
