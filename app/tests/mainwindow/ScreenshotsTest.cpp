@@ -20,6 +20,7 @@
 #include "app/mainwindow/ObWindowTools.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "foundation/settings/ObSettingsMgr.h"
+#include "foundation/ui/WrappingTabs.h"
 #include "imaging/dib/DibHelpers.h"
 #include "model/fields/PocketIndex.h"
 #include "platform/rtl/SysUtils.h"
@@ -67,15 +68,21 @@ protected:
             Form.grab().save(QString::fromStdString((pictures / (Name + "-" + std::to_string(picture++) + ".png")).string()));
         };
         const QList<QTabWidget*> controls = Form.findChildren<QTabWidget*>();
-        if (controls.isEmpty()) look("its only page");
-        for (QTabWidget* pages : controls) {
-            if (!pages->isVisibleTo(&Form)) continue;
-            for (int i = 0; i < pages->count(); ++i) {
-                if (!pages->isTabVisible(i)) continue;
-                pages->setCurrentIndex(i);
-                look(pages->objectName().toStdString() + " page " + pages->tabText(i).toStdString());
+        // The wrapping page control has no meta-object of its own: findChildren would take every widget.
+        std::vector<TWrappingTabs*> wrapping;
+        for (QWidget* child : Form.findChildren<QWidget*>())
+            if (auto* pages = dynamic_cast<TWrappingTabs*>(child)) wrapping.push_back(pages);
+        if (controls.isEmpty() && wrapping.empty()) look("its only page");
+        const auto lookAtPages = [&](auto* Pages, auto TabShown) {
+            if (!Pages->isVisibleTo(&Form)) return;
+            for (int i = 0; i < Pages->count(); ++i) {
+                if (!TabShown(i)) continue;
+                Pages->setCurrentIndex(i);
+                look(Pages->objectName().toStdString() + " page " + Pages->tabText(i).toStdString());
             }
-        }
+        };
+        for (QTabWidget* pages : controls) lookAtPages(pages, [&](int Tab) { return pages->isTabVisible(Tab); });
+        for (TWrappingTabs* pages : wrapping) lookAtPages(pages, [](int) { return true; });
     }
 
     testing_support::TTempFolder screenFolder{"screen-1280x800"};
