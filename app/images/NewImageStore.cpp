@@ -246,7 +246,7 @@ bool InsertNewPhoto(IImageStoreHost& Host, std::unique_ptr<TPhotoData>& Photo, H
     if (photo.PocketIndex == PocketIndexNotComputed) {
         int quadrant = 0;
         int position = 0;
-        photo.PocketIndex = PocketIndexFromPositionLc(photo.ToothCodes, PocketIndexFromDib(dib), quadrant, position);
+        photo.PocketIndex = PocketIndexOfImage(photo.ToothCodes, PocketIndexFromDib(dib), quadrant, position);
     } else if (photo.ToothCodes.empty()) {
         photo.ToothCodes = PocketIndexToPosition(photo.PocketIndex);
     }

@@ -416,6 +416,8 @@ void TObWindow::ConnectFlowCommands()
         on(name, [this, name] {
             compareArea_->SetViewLayout(findChild<QAction*>(name)->data().toInt(), nullptr);
             UpdateCommandStates(ckImage);
+            // The layout is the open patient's last view, shown again when the patient opens.
+            if (IsPatientOpen()) SavePatientRecord(false);
         });
     auto openClicked = [this](const QModelIndex& Index) {
         OpenPhoto(Index.row(), false, false, false);

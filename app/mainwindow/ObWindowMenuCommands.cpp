@@ -359,9 +359,9 @@ void TObWindow::ConnectPatientCommands()
 
 void TObWindow::DeleteCommand()
 {
+    // On the X-ray and colour status pages the image the user clicked in a box is the list's
+    // selected one, so it goes as on every other image page.
     switch (notebook_->currentIndex()) {
-    case 1:
-    case 2:
     case 7: return;
     case 6:
         DeleteSelectedMediaFile();

@@ -4,6 +4,8 @@
 #include <QActionGroup>
 #include <QEvent>
 #include <QMenu>
+#include <QScreen>
+#include <QStackedWidget>
 
 #include <exception>
 #include <string>
@@ -22,6 +24,7 @@
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/settings/ProgramSettings.h"
 #include "foundation/system/GlobalData.h"
+#include "foundation/util/FormPlacement.h"
 #include "model/records/PhotoData.h"
 #include "platform/rtl/IniFiles.h"
 #include "viewer/tools/ImageWindowToolBox.h"
@@ -178,6 +181,23 @@ TImageWindowToolBox* TObWindowTools::ToolBoxWindowOf(TO3BitmapWindow* Window)
     return result;
 }
 
+namespace {
+
+// Until the user moves the tool box, it opens beside the images rather than over them.
+void PlaceBesideImagesUnlessMoved(QWidget& Box, const QWidget& Images)
+{
+    if (ObSettingsMgr == nullptr || Images.screen() == nullptr) return;
+    const TIniFile ini(ObSettingsMgr->GetUserIniFileName());
+    if (ReadFormPlacement(ini, Box.objectName().toStdString(), false, 0, 0).X != UnsetFormPos) return;
+    const QRect area(Images.mapToGlobal(QPoint(0, 0)), Images.size());
+    const QRect screen = Images.screen()->availableGeometry();
+    const TPoint at = PlaceBesideArea({area.left(), area.top(), area.right() + 1, area.bottom() + 1}, Box.width(),
+                                      Box.height(), {screen.left(), screen.top(), screen.right() + 1, screen.bottom() + 1});
+    Box.move(at.X, at.Y);
+}
+
+}  // namespace
+
 TToolBoxForm* TObWindowTools::OpenMeasureToolBox()
 {
     if (!core_.IsFunctionAllowed(RoleToolBoxes, 1)) return nullptr;
@@ -186,6 +206,10 @@ TToolBoxForm* TObWindowTools::OpenMeasureToolBox()
         toolBox_ = new TToolBoxForm(*this, &window_);
         toolBox_->installEventFilter(this);
         SetToolBoxOpenSetting(true);
+        const QWidget* active = window_.GetActiveImageWindow();
+        PlaceBesideImagesUnlessMoved(*toolBox_, window_.MainNotebook()->currentIndex() == 0 || active == nullptr
+                                                    ? *window_.CompareArea()
+                                                    : *active);
     }
     toolBox_->show();
     if (TO3BitmapWindow* active = window_.GetActiveImageWindow()) toolBox_->SetWindow(ToolBoxWindowOf(active));

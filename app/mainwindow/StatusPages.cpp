@@ -168,6 +168,9 @@ TStatusPages::TStatusPages(TObWindow& Window, TObAppCoreLinked& Core) : window_(
         SetStatusViewMode(Page);
         ApplyDropAcceptance();
         LayoutPages();
+        // On the X-ray and colour pages the thumbnail list is not shown: only a click on a box
+        // chooses the image Delete takes there.
+        if (Page == 1 || Page == 2) window_.CurrentPhotoList()->SetItemIndex(-1);
         // The delete commands act on the file list on one page and on the images elsewhere.
         window_.UpdateDeleteCommands();
     });
@@ -797,6 +800,8 @@ void TStatusPages::SelectPhotoInList(const TPhotoData* Photo, bool Focus)
 {
     TO3PhotoListBox* list = window_.CurrentPhotoList();
     if (Photo == nullptr || window_.SelectPhotoInList(Photo, true) < 0) list->SetItemIndex(-1);
+    // The selection is what Delete takes, also when a status box chose it.
+    window_.UpdateDeleteCommands();
     if (Focus && list->isVisible()) list->setFocus();
 }
 

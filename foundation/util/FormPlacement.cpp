@@ -139,6 +139,15 @@ TPoint FitPointToWorkArea(int32_t X, int32_t Y, int32_t Width, int32_t Height, c
     return {X, Y};
 }
 
+TPoint PlaceBesideArea(const TRect& Area, int32_t Width, int32_t Height, const TRect& WorkArea)
+{
+    const int64_t roomRight = int64_t{WorkArea.Right} - Area.Right;
+    const int64_t roomLeft = int64_t{Area.Left} - WorkArea.Left;
+    int32_t x = Area.Right;
+    if (roomRight < Width && (roomLeft >= Width || roomLeft > roomRight)) x = static_cast<int32_t>(int64_t{Area.Left} - Width);
+    return FitPointToWorkArea(x, Area.Top, Width, Height, WorkArea);
+}
+
 TStoredPlacement ReadFormPlacement(const TCustomIniFile& Ini, const std::string& Name, bool Sizeable,
                                    int32_t DefWidth, int32_t DefHeight)
 {

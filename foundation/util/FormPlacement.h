@@ -72,6 +72,11 @@ void ClipFormToMonitor(int32_t& Left, int32_t& Top, int32_t& Width, int32_t& Hei
 // starts before the left (top) edge.
 TPoint FitPointToWorkArea(int32_t X, int32_t Y, int32_t Width, int32_t Height, const TRect& WorkArea);
 
+// The position of a window of the given size beside Area, inside WorkArea: to the right of Area
+// where it fits there, else to its left, else at the side with more room (pushed into WorkArea,
+// so it may cover part of Area); its top at Area's top, moved up where it would reach below.
+TPoint PlaceBesideArea(const TRect& Area, int32_t Width, int32_t Height, const TRect& WorkArea);
+
 // A placement read from the ini.
 struct TStoredPlacement {
     int32_t X = UnsetFormPos;

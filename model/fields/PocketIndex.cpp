@@ -132,6 +132,13 @@ int32_t PocketIndexFromPositionLc(std::string_view Text, int32_t Default, int& Q
     return PocketIndexFromPosition(AnsiLowerCase(Text), Default, Quadrant, Position);
 }
 
+int32_t PocketIndexOfImage(std::string_view Text, int32_t ImageClass, int& Quadrant, int& Position)
+{
+    const int32_t index = PocketIndexFromPositionLc(Text, ImageClass, Quadrant, Position);
+    if (ImageClass == PocketClassColour && PocketIndexClass(index) == PocketClassXray) return PocketClassColour;
+    return index;
+}
+
 int32_t PocketIndexFromDibInfo(const void* Dib)
 {
     if (!Dib) return PocketIndexNotComputed;

@@ -35,6 +35,10 @@ std::string PocketIndexToPosition(int32_t PocketIndex);
 int32_t PocketIndexFromPosition(std::string_view Text, int32_t Default, int& Quadrant, int& Position);
 // The same on the lower-cased text.
 int32_t PocketIndexFromPositionLc(std::string_view Text, int32_t Default, int& Quadrant, int& Position);
+// The pocket index of an image of class ImageClass (PocketIndexFromDib) at the position text, on
+// the lower-cased text: a colour photograph stays a colour image when its text names teeth or an
+// X-ray view, since tooth numbers only choose an X-ray's pocket.
+int32_t PocketIndexOfImage(std::string_view Text, int32_t ImageClass, int& Quadrant, int& Position);
 
 // The class of a packed DIB: PocketIndexNotComputed without one; 10000 when it is not grey (no
 // grey colour table, tolerance 0); 20000 for a grey DIB of 2 to 7 bits per pixel; 0 for any

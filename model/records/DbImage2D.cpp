@@ -254,7 +254,7 @@ void TDbImage2D::DecodeImageData(const TDbImageBlob& Blob, TObImageData& Image)
         const bool colour = pixels && pixels->GetPixelFormat() == IppFormat8uC3;
         const int32_t byPixels = colour ? kColourPocketIndex : 0;
         int quadrant = 0, position = 0;
-        photo.PocketIndex = PocketIndexFromPosition(LowerCase(photo.ToothCodes), byPixels, quadrant, position);
+        photo.PocketIndex = PocketIndexOfImage(photo.ToothCodes, byPixels, quadrant, position);
     }
     Image.GetCore().SetImageRes(photo.Display.XMuPerD, photo.Display.YMuPerD);
     Image.GetMeta().SetImageTime(photo.CreatedTime);
@@ -358,7 +358,7 @@ void TDbImage2D::UpdatePocketIndex()
         if (index == kNoPocketIndex) index = 0;
     }
     int quadrant = 0, position = 0;
-    photo_->PocketIndex = PocketIndexFromPositionLc(photo_->ToothCodes, index, quadrant, position);
+    photo_->PocketIndex = PocketIndexOfImage(photo_->ToothCodes, index, quadrant, position);
 }
 
 void TDbImage2D::ResetFields(uint32_t Mask)

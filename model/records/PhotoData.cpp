@@ -256,7 +256,7 @@ void TPhotoData::SetToothCodesAndIndex(const std::string& Codes, HGLOBAL Dib)
     const int32_t imageClass = PocketIndexFromDib(Dib != nullptr ? Dib : Thumbnail);
     const std::string lower = LowerCase(Codes);
     int quadrant = 0, position = 0;
-    ApplyPocketIndex(PocketIndexFromPosition(lower, imageClass, quadrant, position), false);
+    ApplyPocketIndex(PocketIndexOfImage(lower, imageClass, quadrant, position), false);
     ToothCodes = lower;
 }
 

@@ -18,7 +18,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -174,7 +173,8 @@ TConfigDevForm::TConfigDevForm(QWidget* Owner, IConfigDevHost& Host, TProgramSet
     setObjectName("ConfigDevForm");
     setWindowTitle(LangText(1084));
     auto* layout = new QVBoxLayout(this);
-    OptionsNb = new QTabWidget(this);
+    // Nine pages: their tabs wrap onto more rows rather than hide behind scroll arrows.
+    OptionsNb = new TWrappingTabs(this);
     OptionsNb->setObjectName("OptionsNb");
     layout->addWidget(OptionsNb);
     static const TPage pages[] = {
@@ -196,7 +196,6 @@ TConfigDevForm::TConfigDevForm(QWidget* Owner, IConfigDevHost& Host, TProgramSet
         (this->*page.Build)(widget);
         OptionsNb->addTab(widget, LangText(page.TextId));
     }
-    ShowWholeTabNames(*OptionsNb);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
     OKBtn = DialogButton("dialog-ok", LangText(118), "OKBtn", this);
@@ -243,7 +242,7 @@ TConfigDevForm::TConfigDevForm(QWidget* Owner, IConfigDevHost& Host, TProgramSet
             QString::fromStdString(description.empty() ? configuration->GetDriverDescription() : description));
     }
     OptionsNbChange();
-    connect(OptionsNb, &QTabWidget::currentChanged, this, [this] { OptionsNbChange(); });
+    OptionsNb->OnCurrentChanged = [this](int) { OptionsNbChange(); };
 
     creating_ = false;
     WaitingRoomEnableGhCkClick();

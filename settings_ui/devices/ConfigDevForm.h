@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "foundation/settings/ProgramSettings.h"
+#include "foundation/ui/WrappingTabs.h"
 #include "settings_ui/devices/ConfigDevHost.h"
 
 class QButtonGroup;
@@ -31,7 +32,6 @@ class QListWidget;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
-class QTabWidget;
 
 namespace orbenta {
 
@@ -80,7 +80,7 @@ public:
     // The installed X-ray driver selected becomes a new configuration, set up in its own dialog.
     void XrayCfgAddBtnClick();
 
-    QTabWidget* OptionsNb;
+    TWrappingTabs* OptionsNb;
     // General
     QCheckBox* DisableDigitalXrayCk;
     QCheckBox* SimulateDigitalXrayCk;

@@ -22,6 +22,8 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <set>
+#include <QToolButton>
 #include <QTest>
 #include <QToolBar>
 
@@ -138,6 +140,36 @@ protected:
     TFakePedalPort::TState port;
     uint32_t buttons = 0;
 };
+
+// In a dialog as narrow as 430 pixels the page tabs wrap onto more rows: each shows whole inside
+// the dialog, none over another, and a click on it shows its page.
+TEST_F(DevSettingsTest, AtANarrowWidthEveryPagesTabShowsAndChoosesItsPage)
+{
+    StartWithDevices();
+    ASSERT_TRUE(WithDevSettings([&](TConfigDevForm& Form) {
+        Form.resize(430, Form.height());
+        QApplication::processEvents();
+        TWrappingTabs& pages = *Form.OptionsNb;
+        ASSERT_EQ(9, pages.count());
+        std::vector<QRect> tabs;
+        std::set<int> rows;
+        for (int i = 0; i < pages.count(); ++i) {
+            QToolButton* tab = pages.tabButton(i);
+            SCOPED_TRACE(pages.tabText(i).toStdString());
+            ASSERT_TRUE(tab->isVisible());
+            const QRect rect(tab->mapTo(&Form, QPoint(0, 0)), tab->size());
+            EXPECT_TRUE(Form.rect().contains(rect));
+            EXPECT_GE(rect.width(), tab->sizeHint().width());
+            for (const QRect& before : tabs) EXPECT_FALSE(rect.intersects(before));
+            tabs.push_back(rect);
+            rows.insert(rect.top());
+            QTest::mouseClick(tab, Qt::LeftButton);
+            EXPECT_EQ(i, pages.currentIndex());
+            EXPECT_TRUE(pages.widget(i)->isVisible());
+        }
+        EXPECT_GT(rows.size(), 1u);
+    }));
+}
 
 // OK stores every page's values; the program reads them after a restart and its pedal runs with
 // them; the dialog opens again on the page it was left on.

@@ -160,7 +160,7 @@ protected:
     TServiceLog services;
 };
 
-TEST_F(MenuCommandsTest, AnImageIsDeletedByAnyAgeRoleOrWhileYoungEnoughAndNotOnTheStatusPages)
+TEST_F(MenuCommandsTest, AnImageIsDeletedByAnyAgeRoleOrWhileYoungEnoughAndOnStatusPagesOnlyWhenABoxChoseIt)
 {
     StartWindow();
     // A basic user may delete young images only.
@@ -193,8 +193,9 @@ TEST_F(MenuCommandsTest, AnImageIsDeletedByAnyAgeRoleOrWhileYoungEnoughAndNotOnT
     Item("DeleteBtn")->trigger();
     EXPECT_EQ(1, window->PhotoList()->Count());
 
-    // On the X-ray and colour status pages and page 7 the command does nothing; on the file page
-    // it goes to the file list, whose entry is not selected here.
+    // On the X-ray and colour status pages the list's selection is not what the user sees: only a
+    // box chooses there, none did. On page 7 the command does nothing; on the file page it goes
+    // to the file list, whose entry is not selected here.
     SetAllowed(3002, true);
     // What the role manager's change notice does: the commands follow the new rights.
     window->UpdateCommandStates(ckAll);
@@ -210,6 +211,8 @@ TEST_F(MenuCommandsTest, AnImageIsDeletedByAnyAgeRoleOrWhileYoungEnoughAndNotOnT
 
     // With the right to delete any image the old one goes too.
     window->MainNotebook()->setCurrentIndex(0);
+    window->PhotoList()->SetItemIndex(0);
+    window->UpdateDeleteCommands();
     answers = {mrYes};
     Item("DeleteItem")->trigger();
     EXPECT_EQ(0, window->PhotoList()->Count());

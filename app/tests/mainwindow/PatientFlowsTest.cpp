@@ -71,6 +71,7 @@
 #include "model/annotations/AnnotItem.h"
 #include "model/annotations/ui/AnnotEditor.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "viewer/tools/ToolBoxForm.h"
 #include "capture/cameras/FullScreenForm.h"
 
 namespace orbenta {
@@ -745,6 +746,26 @@ TEST_F(ImageCommandsFlowTest, TheDeleteAndWhitenerCommandsFollowTheShownAndSelec
     EXPECT_TRUE(Item("ToothWhitenerItem")->isEnabled());
     Item("ClosePatientItem")->trigger();
     for (const char* name : deletes) EXPECT_FALSE(Item(name)->isEnabled()) << name;
+}
+
+// The layout chosen for a patient is the patient's: after the program was closed and started
+// again on the same settings, opening the patient shows the single image layout again; a
+// patient never laid out starts with the layout of the settings.
+TEST_F(ImageCommandsFlowTest, ThePatientsSingleImageLayoutIsKeptOverARestart)
+{
+    StartWindow();
+    auto anna = NewPatient("K12", "Anna", "Berg");
+    ASSERT_TRUE(window->AddPatient(*anna, true, false, false, 0));
+    const std::string annaId = window->CurrentPatient().PatientID;
+    const int32_t startLayout = window->CompareArea()->ViewLayout();
+    ASSERT_NE(1, startLayout);
+    Item("ViewSingleItem")->trigger();
+    ASSERT_EQ(1, window->CompareArea()->ViewLayout());
+    ASSERT_TRUE(window->close());
+    RestartProgram();
+    EXPECT_EQ(startLayout, window->CompareArea()->ViewLayout());
+    ASSERT_TRUE(window->OpenPatient(annaId, false, true, true, true, true, true));
+    EXPECT_EQ(1, window->CompareArea()->ViewLayout());
 }
 
 TEST_F(ImageCommandsFlowTest, ALineDrawnWithTheMouseIsStoredWithTheImage)

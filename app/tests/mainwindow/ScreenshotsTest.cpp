@@ -16,7 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "app/images/NewImageStore.h"
+#include "app/mainwindow/ObWindowTools.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "foundation/settings/ObSettingsMgr.h"
+#include "foundation/ui/WrappingTabs.h"
+#include "imaging/dib/DibHelpers.h"
+#include "model/fields/PocketIndex.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/ui/tests/CutTexts.h"
 
 namespace orbenta::window_flow_test {
@@ -61,15 +68,21 @@ protected:
             Form.grab().save(QString::fromStdString((pictures / (Name + "-" + std::to_string(picture++) + ".png")).string()));
         };
         const QList<QTabWidget*> controls = Form.findChildren<QTabWidget*>();
-        if (controls.isEmpty()) look("its only page");
-        for (QTabWidget* pages : controls) {
-            if (!pages->isVisibleTo(&Form)) continue;
-            for (int i = 0; i < pages->count(); ++i) {
-                if (!pages->isTabVisible(i)) continue;
-                pages->setCurrentIndex(i);
-                look(pages->objectName().toStdString() + " page " + pages->tabText(i).toStdString());
+        // The wrapping page control has no meta-object of its own: findChildren would take every widget.
+        std::vector<TWrappingTabs*> wrapping;
+        for (QWidget* child : Form.findChildren<QWidget*>())
+            if (auto* pages = dynamic_cast<TWrappingTabs*>(child)) wrapping.push_back(pages);
+        if (controls.isEmpty() && wrapping.empty()) look("its only page");
+        const auto lookAtPages = [&](auto* Pages, auto TabShown) {
+            if (!Pages->isVisibleTo(&Form)) return;
+            for (int i = 0; i < Pages->count(); ++i) {
+                if (!TabShown(i)) continue;
+                Pages->setCurrentIndex(i);
+                look(Pages->objectName().toStdString() + " page " + Pages->tabText(i).toStdString());
             }
-        }
+        };
+        for (QTabWidget* pages : controls) lookAtPages(pages, [&](int Tab) { return pages->isTabVisible(Tab); });
+        for (TWrappingTabs* pages : wrapping) lookAtPages(pages, [](int) { return true; });
     }
 
     testing_support::TTempFolder screenFolder{"screen-1280x800"};
@@ -123,6 +136,44 @@ TEST_F(ScreenshotsTest, TheFirstStartsClinicDialogShowsItsTextsWhole)
     };
     StartWindow();
     EXPECT_TRUE(looked);
+}
+
+
+// The annotation tool box opens beside the image area, wholly on the screen; once the user moved
+// it, it comes back where it was put.
+TEST_F(ScreenshotsTest, TheAnnotationToolBoxOpensBesideTheImagesUntilTheUserMovesIt)
+{
+    StartWindow();
+    OpenNewPatient("K12");
+    size_t size = 0;
+    HGLOBAL dib = DibCreateGrayHandle(200, 120, 8, size);
+    ASSERT_TRUE(InsertPhotoFromDib(window->ImageHost(), dib, 2, PocketIndexNotComputed, Now(), "", "")) << FirstBox();
+    ASSERT_TRUE(window->OpenPhoto(0, true, false, false));
+    window->setGeometry(0, 0, 400, 700);
+    window->show();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->CompareArea()->isVisible(); }, std::chrono::seconds(5)));
+    const auto openBox = [&]() -> QWidget* {
+        Item("OpenMeasurementsBtn")->trigger();
+        QWidget* box = window->Tools()->MeasureToolBox();
+        if (box != nullptr) ProcessEventsUntil([&] { return box->isVisible(); }, std::chrono::seconds(5));
+        return box;
+    };
+    QWidget* box = openBox();
+    ASSERT_NE(nullptr, box);
+    const QRect images(window->CompareArea()->mapToGlobal(QPoint(0, 0)), window->CompareArea()->size());
+    const QRect screen = window->screen()->availableGeometry();
+    const QRect placed = box->frameGeometry();
+    EXPECT_FALSE(placed.intersects(images)) << placed.x() << " " << placed.width() << " " << images.right();
+    EXPECT_TRUE(screen.contains(placed)) << placed.x() << " " << placed.width();
+
+    // Moved by the user, and its place kept as the box keeps it when it goes.
+    box->move(30, 40);
+    ObSettingsMgr->SaveFormPlacement(box);
+    ASSERT_TRUE(box->close());
+    ASSERT_EQ(nullptr, window->Tools()->MeasureToolBox());
+    box = openBox();
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ(QPoint(30, 40), box->pos());
 }
 
 }  // namespace

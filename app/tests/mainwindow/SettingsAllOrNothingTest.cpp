@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/tests/mainwindow/WindowFlowFixture.h"
+#include "foundation/ui/WrappingTabs.h"
 #include "foundation/settings/O3DbSettingsConnection.h"
 #include "model/storage_api/ConfigRecords.h"
 #include "model/storage_api/ObDbDataSet.h"
@@ -237,7 +238,7 @@ TEST_F(SettingsAllOrNothingTest, DeviceSettingsRefuseAnEnabledHotKeyWithoutAKey)
             Child<QCheckBox>(Form, "WaitingRoomEnableGhCk").setChecked(true);
             QLineEdit& hotkey = Child<QLineEdit>(Form, "WaitingRoomGhEdit");
             hotkey.clear();
-            Child<QTabWidget>(Form, "OptionsNb").setCurrentIndex(0);
+            dynamic_cast<TWrappingTabs&>(Child<QWidget>(Form, "OptionsNb")).setCurrentIndex(0);
             return &hotkey;
         },
         "hotkey is enabled but has no key", [] {

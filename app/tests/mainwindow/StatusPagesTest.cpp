@@ -212,6 +212,56 @@ TEST_F(StatusPagesTest, TheOpenPatientsImagesStandInTheirBoxesOnTheStatusPages)
     EXPECT_EQ(std::vector<std::string>{"---"}, TabTexts("XrTimeRangeTabSet"));
 }
 
+// On the X-ray and colour pages a click on a box's image chooses what Delete means: the question
+// names that image, No keeps it, Yes deletes it for the patient (its row only marked deleted) and
+// its box lets go of it. Without a click nothing is chosen and nothing is asked.
+TEST_F(StatusPagesTest, DeleteOnAStatusPageAsksForTheClickedBoxsImageAndDeletesIt)
+{
+    StartWithPatient();
+    const TDateTime day = EncodeDate(2025, 3, 4) + 0.5;
+    for (int32_t pocket : {448, 302, 10100}) StoreImage(pocket, day);
+    Reopen();
+    window->resize(1200, 800);
+    using P = TStatPanelId;
+    const auto clickImage = [&](TO3StatViewBox& Box) {
+        ASSERT_TRUE(Box.isVisible());
+        QTest::mouseClick(&Box, Qt::LeftButton, {}, QPoint(Box.width() / 2, (Box.ImageTop() + Box.height()) / 2));
+    };
+    struct Case {
+        const char* page;
+        const char* command;
+        P panel;
+        int box;
+        int32_t pocket;
+    };
+    for (const Case& c : {Case{"SvXraysItem", "DeleteBtn", P::XrMain, 2, 448},
+                          Case{"SvColorBtn", "DeleteItem", P::IoMain, 0, 10100}}) {
+        SCOPED_TRACE(c.page);
+        Trigger(c.page);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Panel(c.panel).isVisible(); }, std::chrono::seconds(5)));
+        boxes.clear();
+        Trigger(c.command);
+        EXPECT_TRUE(boxes.empty()) << FirstBox();
+        TO3StatViewBox& box = Panel(c.panel).Box(c.box);
+        ASSERT_EQ(std::vector<int32_t>{c.pocket}, BoxPockets(c.panel, c.box));
+        const std::string name = box.CurrentPhoto()->GetDisplayId();
+        clickImage(box);
+        EXPECT_TRUE(window->findChild<QAction*>(c.command)->isEnabled());
+        answers = {mrNo};
+        Trigger(c.command);
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ("Delete image " + name + "?", boxes[0]);
+        EXPECT_EQ(1, box.Count());
+        answers = {mrYes};
+        Trigger(c.command);
+        EXPECT_EQ(0, box.Count());
+    }
+    EXPECT_EQ(std::vector<int32_t>{302}, BoxPockets(P::XrMain, 0));
+    EXPECT_EQ((std::vector<std::string>{"302|kept", "448|deleted", "10100|deleted"}),
+              Rows("select POCKETINDEX, trim(iif(coalesce(IMAGEDELETED, false), 'deleted', 'kept')) from IMAGE order by "
+                   "POCKETINDEX;"));
+}
+
 TEST_F(StatusPagesTest, AllImagesOfAToothFillTheCompareWindowsNewestFirstUpToTheirNumber)
 {
     StartWithPatient();

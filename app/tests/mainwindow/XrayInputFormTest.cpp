@@ -1047,6 +1047,46 @@ TEST_F(XrayInputFormTest, ADirectImportFileHandedToTheFormIsStoredOnceAndLeavesT
     EXPECT_EQ(std::vector<std::string>{UnpadIdKey(patient)}, Rows("select PATIENTID from IMAGE;"));
 }
 
+// A colour photograph handed to the form with tooth positions is stored as a colour image (its
+// tooth codes kept), a grey image at the same teeth as an X-ray of their pocket, and the statistics
+// of the main menu count them so.
+TEST_F(XrayInputFormTest, APhotographAtToothPositionsIsStoredAndCountedAsAColourImage)
+{
+    StartWorkstation("state:3");
+    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
+             [&](TInputFormMx& Form) {
+                 Form.findChild<QAction*>("MultiImageItem")->trigger();
+                 size_t bytes = 0;
+                 HGLOBAL photo = DibCreateHandle(48, 32, 24, 0, bytes);
+                 {
+                     auto* pixels = static_cast<uint8_t*>(GlobalLock(photo)) + sizeof(TBitmapInfoHeader);
+                     for (size_t i = 0; i + sizeof(TBitmapInfoHeader) < bytes; ++i) pixels[i] = uint8_t(40 + 70 * (i % 3));
+                     GlobalUnlock(photo);
+                 }
+                 HGLOBAL xray = DibCreateGrayHandle(48, 32, 8, bytes);
+                 ASSERT_TRUE(Xray().AddImageToInputForm(photo, MxFormatDib, "11 12", Now()));
+                 ASSERT_TRUE(Xray().AddImageToInputForm(xray, MxFormatDib, "11 12", Now()));
+                 auto* list = Form.findChild<TO3PhotoListBox*>("MultiImgLb");
+                 for (int saved = 1; saved <= 2; ++saved) {
+                     list->SetItemIndex(0);
+                     Form.findChild<QPushButton*>("InsertBtn")->click();
+                     ASSERT_EQ(saved, Form.SavedCount()) << FirstBox();
+                 }
+             });
+    std::vector<std::string> counts;
+    OnNextModal<QDialog>([&](QDialog& Dialog) {
+        ASSERT_EQ("StatisticsForm", Dialog.objectName().toStdString());
+        const auto text = [&](const char* Name) { return Dialog.findChild<QLineEdit*>(Name)->text().toStdString(); };
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !text("PatDocEdit").empty(); }, std::chrono::seconds(10)));
+        for (const char* name : {"TotalPhotoEdit", "PhotoXrEdit", "PhotoIoEdit", "PatXrEdit", "PatIoEdit"})
+            counts.push_back(text(name));
+    });
+    Item("StatisticsItem")->trigger();
+    EXPECT_EQ((std::vector<std::string>{"2", "1", "1", "1", "1"}), counts) << FirstBox();
+    EXPECT_EQ((std::vector<std::string>{"449|11 12", "10000|11 12"}),
+              Rows("select POCKETINDEX || '|' || TOOTHCODES from IMAGE order by POCKETINDEX;"));
+}
+
 // The clipboard and a dropped file bring images to the single-image road; copying puts the shown
 // image on the clipboard.
 TEST_F(XrayInputFormTest, PastedAndDroppedImagesAreShownAndCopiedBack)

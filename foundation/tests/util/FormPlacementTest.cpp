@@ -90,6 +90,25 @@ TEST(FitPointToWorkArea, Cases)
     EXPECT_EQ((TPoint{-80, 0}), FitPointToWorkArea(-10, 0, 2000, 300, wa));  // wider than the area
 }
 
+TEST(PlaceBesideArea, Cases)
+{
+    const TRect wa{0, 0, 1280, 800};
+    struct Case {
+        TRect area;
+        int32_t width, height;
+        TPoint expected;
+    };
+    const Case cases[] = {
+        {{100, 50, 800, 600}, 300, 400, {800, 50}},   // room on the right
+        {{400, 50, 1100, 600}, 300, 400, {100, 50}},  // room only on the left
+        {{200, 50, 1100, 600}, 300, 400, {0, 50}},    // neither: the wider side (left), pulled in
+        {{150, 50, 1000, 600}, 300, 400, {980, 50}},  // neither, more room on the right
+        {{100, 600, 800, 790}, 300, 400, {800, 400}}, // would reach below the work area
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, PlaceBesideArea(c.area, c.width, c.height, wa)) << c.area.Left << " " << c.area.Top;
+}
+
 class IniPlacementTest : public ::testing::Test {
 protected:
     void SetUp() override

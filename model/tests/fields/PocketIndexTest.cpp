@@ -111,6 +111,26 @@ TEST_F(PocketIndexTest, PositionTextsReadBackAsTheirIndex)
     EXPECT_EQ("", PocketIndexToPosition(PocketIndexNotComputed));
 }
 
+// A photograph keeps the colour class whatever X-ray place its text names; other classes and
+// the photograph's own views and keywords go as the text says.
+TEST_F(PocketIndexTest, AnImageOfAClassAtAPositionText)
+{
+    struct Case {
+        const char* text;
+        int32_t imageClass, index;
+    };
+    const Case cases[] = {
+        {"11 12", 10000, 10000}, {"BWR1", 10000, 10000}, {"occlu", 10000, 10000}, {"colr", 10000, 10100},
+        {"pan", 10000, 21000},   {"", 10000, 10000},     {"11 12", 0, 449},       {"bwr1", 0, 100},
+        {"", 0, 0},              {"11 12", 20000, 449},  {"colr", 0, 10100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int quadrant = 0, position = 0;
+        EXPECT_EQ(c.index, PocketIndexOfImage(c.text, c.imageClass, quadrant, position)) << c.imageClass;
+    }
+}
+
 TEST(PocketIndexWithoutTablesTest, RaisesWithoutToothTables)
 {
     FreeToothUtilsGlb();
