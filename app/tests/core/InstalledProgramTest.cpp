@@ -263,7 +263,8 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
                                             "lib/orbenta/vendor/trophy/acquisition.so",
                                             "lib/orbenta/vendor/trophy/TaskQueue.so",
                                             "lib/orbenta/vendor/gip/GIP_SDK.so",
-                                            "lib/orbenta/vendor/dsd/DsdBridge.so"};
+                                            "lib/orbenta/vendor/dsd/DsdBridge.so",
+                                            "lib/orbenta/CtPlugFileDbProbe.so"};
     EXPECT_FALSE(fs::exists(Prefix() + "/" + package));
     EXPECT_FALSE(fs::exists(Prefix() + "/" + vendor));
     for (const std::string& box : boxes) EXPECT_FALSE(fs::exists(Prefix() + "/" + box)) << box;
