@@ -1,10 +1,15 @@
 // The CMOS sensor's road from a large sensor's raw frame to the 8-bit DIB the module delivers:
 // the dark frame subtracted from the image (clamped at 0), the rows flipped and the pixels
 // complemented (SubtractCmosDark), then the histogram stretch into 8 bits (RawCmosImageToDib
-// without pre-filters); beside OpenCV doing the same steps with subtract, flip, bitwise_not and
-// normalize. Both sides start from the same 1300 x 1706 frames (the pixels from byte 14 on) and end
-// in a new 8-bit image, on one thread. The target is at most 300 ms a frame and at most 1.2 times
-// OpenCV's time.
+// without pre-filters: a 256-bin histogram, its two end bins and its fullest bin left out, the
+// window past 0.01 % from below and 0.1 % from above); beside OpenCV doing the same steps with
+// subtract, flip, bitwise_not, the same 256-bin histogram (calcHist over each sample's bin) and
+// window, and one reduction over the window into 8 bits (convertTo). Both sides start from the
+// same 1300 x 1706 frames (the pixels from byte 14 on) and end in a new 8-bit image, on one
+// thread, keeping freed memory (BenchThreads.h), also in turns (InTurns.h); OpenCV's image is
+// checked against ours before the time counts (at most one level apart: our window table is drawn
+// as a line, OpenCV's reduction is linear). The target is at most 300 ms a frame and at most 1.2
+// times OpenCV's time.
 //
 // 2026-12-30, shared machine, Release, `taskset -c 11`, three runs in turns with a build of the
 // code before the histogram and road work: before, ours 6.5-7.5 ms against OpenCV's 1.8-2.3 ms
@@ -14,6 +19,14 @@
 // complement 13 %, loading the rows into the image (copy and shift) 14 %, zeroing the new image
 // buffer 9 %, the 256-bin histogram 20 % (its extremes 4 % more), the stretch's 65536-entry table
 // (built 5 %, looked up 16 %) and the reduction to 8 bits 12 %.
+// Until then OpenCV's side did less than ours: normalize took the plain minimum and maximum,
+// without the histogram and its percentile window. With the same work, Release, `taskset -c 11`,
+// load average 15 to 17, seven runs: ours 5.4-8.2 ms, OpenCV 5.8-6.7 ms (0.90-1.27 times); in
+// turns ours over OpenCV 0.92-1.30 (median 1.22). The 300 ms limit is met; the 1.2 times one is
+// not met reliably on the busy machine. Where ours goes: the 256-bin
+// count 17 %, the subtraction with its flip and complement 16 %, the stretch table's look-up 14 %,
+// zeroing the new image buffer 11 %, the reduction to 8 bits 10 %, loading the rows (copy and
+// shift) 14 %, the extremes 5 %, building the table 4 %.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -25,6 +38,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchThreads.h"
+#include "bench/InTurns.h"
 #include "imaging/dib/DibHelpers.h"
 #include "platform/win/GlobalMemory.h"
 #include "plugins/xray_modules/MxSensHamamatsu/CmosUsbSdk.h"
@@ -61,6 +76,7 @@ const std::vector<uint8_t>& Dark()
 
 void BM_CmosRoadOurs(benchmark::State& State)
 {
+    orbenta::KeepFreedMemory();
     std::vector<uint16_t> result(static_cast<size_t>(kWidth) * kHeight);
     for (auto _ : State) {
         SubtractCmosDark(Image().data(), Image().size(), Dark().data(), Dark().size(), 2, kWidth, kHeight, result.data(),
@@ -161,6 +177,7 @@ private:
 
 void BM_CmosRoadOpenCv(benchmark::State& State)
 {
+    orbenta::KeepFreedMemory();
     cv::setNumThreads(1);
     TOpenCvCmosRoad road;
     // Both roads must give the same image before the time counts (the module's window table and
@@ -173,6 +190,31 @@ void BM_CmosRoadOpenCv(benchmark::State& State)
     for (auto _ : State) road.Run();
 }
 BENCHMARK(BM_CmosRoadOpenCv)->Unit(benchmark::kMillisecond);
+
+// The pair in turns on a machine that others share (InTurns.h): the counter OursOverOpenCv.
+void BM_CmosRoadInTurns(benchmark::State& State)
+{
+    orbenta::KeepFreedMemory();
+    cv::setNumThreads(1);
+    TOpenCvCmosRoad road;
+    road.Run();
+    if (const double difference = road.LargestDifferenceFromOurs(); difference > 1) {
+        State.SkipWithError(("the images differ by " + std::to_string(difference) + " levels").c_str());
+        return;
+    }
+    std::vector<uint16_t> result(static_cast<size_t>(kWidth) * kHeight);
+    orbenta::RunInTurns(
+        State, "OursOverOpenCv",
+        [&] {
+            SubtractCmosDark(Image().data(), Image().size(), Dark().data(), Dark().size(), 2, kWidth, kHeight, result.data(),
+                             result.size());
+            orbenta::HGLOBAL dib = RawCmosImageToDib(result.data(), kWidth, kHeight, CmosPixelSize, nullptr);
+            benchmark::DoNotOptimize(dib);
+            orbenta::GlobalFree(dib);
+        },
+        [&] { road.Run(); });
+}
+BENCHMARK(BM_CmosRoadInTurns)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,10 +1,15 @@
 // The RSV3 sensor's image road on a 1300 x 1706 frame of 15-bit samples (the large sensor): our
 // road (inversion, histogram stretch, equalisation, the 8-bit DIB, the Gaussian noise filter and the
 // Laplacian-of-Gaussian sharpening of the "Intra" set) beside the same steps in OpenCV in the same
-// process: bitwise_not, normalize to 8 bits over the stretch's window, equalizeHist, GaussianBlur
-// and the image less its Laplacian of a Gaussian (GaussianBlur, Laplacian). Both sides start from
-// the same samples and end in a new 8-bit image, on the same thread count (BenchThreads.h). The
-// target: ours at most 300 ms and at most 1.2 times OpenCV.
+// process: bitwise_not, the 65536-level histogram (calcHist) with our stretch's window (the ends,
+// the fullest level and the reference pixel's level left out, BlackClip and WhiteClip percent cut),
+// the stretch and the equalisation as one table over the levels looked up once per sample (the
+// equalisation's counts follow from the first histogram, as the stretch moves whole levels),
+// GaussianBlur and the image less its Laplacian of a Gaussian (GaussianBlur, Laplacian). The
+// OpenCV side's equalised image is checked against ours (filters off) before the time counts: at
+// most one level apart (our stretch table is drawn as a line, OpenCV's is linear). Both sides start
+// from the same samples and end in a new 8-bit image, on the same thread count (BenchThreads.h),
+// also in turns (InTurns.h). The target: ours at most 300 ms and at most 1.2 times OpenCV.
 //
 // 2026-12-30, shared machine (load average 7), Release: ours 41.4 ms on one thread and 28.9 ms on
 // eight, OpenCV 11.4 ms and 6.8 ms: 3.6 and 4.3 times. A profile of ours on one thread: a quarter
@@ -20,6 +25,16 @@
 // the Laplacian-of-Gaussian passes 30 %, the two 16-bit histograms (stretch and equalisation)
 // 12 %, row copies 9 %, the two 65536-entry table look-ups 9 %, the Gaussian noise filter and the
 // window tables 4 % each.
+// Until then OpenCV's side did less than ours: normalize took the plain minimum and maximum and
+// counted no histogram, and it equalised 8-bit samples. With the same work (above), and the
+// equalisation's blend made once per level instead of over an image-sized copy, Release,
+// `taskset -c 11`, load average 15 to 17, three runs: ours 20.5-30.6 ms, OpenCV 18.6-29.1 ms; in
+// turns ours over OpenCV 1.07-1.12 (six runs 1.06-1.12); on eight threads (`taskset -c 4-11`)
+// ours 20.3 ms, OpenCV 23.2 ms, in turns 1.05. Both limits are met. OpenCV's calcHist counts
+// 16-bit samples slowly (about 10 ms of its 18 ms, measured alone), where ours counts them in a
+// few milliseconds: without the histogram OpenCV's road is faster than ours. Where ours goes now:
+// the Laplacian-of-Gaussian passes a third, the two 65536-level counts 11 %, the two 65536-entry
+// look-ups 9 %, copies 7 %, zeroing new buffers 4 %, building the tables 6 %.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -32,6 +47,7 @@
 
 #include "acquisition/prefilters/PreFiltersCfg.h"
 #include "bench/BenchThreads.h"
+#include "bench/InTurns.h"
 #include "imaging/codecs/HvxImgLib.h"
 #include "imaging/dib/DibHelpers.h"
 #include "plugins/xray_modules/MxSensRsv/Rsv3Image.h"
@@ -202,11 +218,34 @@ void BM_Rsv3Road_OpenCv(benchmark::State& state)
     for (auto _ : state) road.Run();
 }
 
+// The pair in turns on a machine that others share (InTurns.h): the counter OursOverOpenCv.
+void BM_Rsv3Road_InTurns(benchmark::State& state)
+{
+    KeepFreedMemory();
+    const TThreadsForRun threads(state);
+    const TPreFiltersCfg intra = Intra();
+    TOpenCvRsv3Road road(intra);
+    road.Run();
+    if (const double difference = road.LargestDifferenceFromOurs(); difference > 1) {
+        state.SkipWithError(("the equalised images differ by " + std::to_string(difference) + " levels").c_str());
+        return;
+    }
+    RunInTurns(
+        state, "OursOverOpenCv",
+        [&] {
+            HGLOBAL dib = MxSensRsv::Rsv3ImageToDib(Frame().data(), kWidth, kHeight, 19.0, &intra, false);
+            benchmark::DoNotOptimize(dib);
+            GlobalFree(dib);
+        },
+        [&] { road.Run(); });
+}
+
 }  // namespace
 }  // namespace orbenta
 
 BENCHMARK(orbenta::BM_Rsv3Road_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(orbenta::PairRuns);
 BENCHMARK(orbenta::BM_Rsv3Road_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(orbenta::PairRuns);
+BENCHMARK(orbenta::BM_Rsv3Road_InTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(orbenta::PairRuns);
 
 int main(int argc, char** argv)
 {

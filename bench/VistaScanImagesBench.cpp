@@ -1,7 +1,11 @@
 // The scanner's image road for one 2400 x 3200 plate (complement, top-bottom mirror, reduction to
 // 8 bits through an automatic window, Gaussian noise filter of radius 1.2) beside the same steps
-// done with OpenCV (bitwise_not, flip, normalize, GaussianBlur with the same 9 taps); and what the
-// status poll costs while the scanner is idle.
+// done with OpenCV (bitwise_not, flip, the 65536-level histogram with calcHist and our window rule,
+// one linear reduction over the window with convertTo, GaussianBlur with the same 9 taps), both
+// keeping freed memory (BenchThreads.h), also in turns (InTurns.h); OpenCV's images are checked
+// against ours before the time counts (the reduction at most one level apart, as our integer
+// division and OpenCV's rounding may differ, the filtered image at most two); and what the status
+// poll costs while the scanner is idle.
 //
 // 2026-12-30, shared machine, Release, `taskset -c 11`, three runs of the image road in turns
 // with a build of the code before the work on the 16-bit reduction: before, ours 29.1-45.7 ms
@@ -12,6 +16,12 @@
 // OpenCV's side), counting the 7.7 million samples into 65536 levels a fifth (the plate uses
 // nearly all of them, so the counts fill the processor's second-level cache), the byte look-up
 // per sample an eighth, copies a tenth; OpenCV's normalize needs no histogram.
+// That normalize took the plain minimum and maximum: OpenCV's side did not find the window our
+// road finds. With the same work, Release, `taskset -c 11`, load average 15 to 17, four runs:
+// ours 30.7-37.4 ms, OpenCV 50.1-59.3 ms; in turns ours over OpenCV 0.66-0.78. Both limits are met.
+// OpenCV's calcHist counts 16-bit samples slowly (about 31 ms of its time, measured alone), where
+// ours counts them through the image library in a fifth of ours: without the histogram OpenCV's
+// road is faster than ours.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -31,6 +41,8 @@
 #include <vector>
 
 #include "acquisition/vistascan/VistaScanRecords.h"
+#include "bench/BenchThreads.h"
+#include "bench/InTurns.h"
 #include "acquisition/vistascan/VistaScanThread.h"
 #include "imaging/dib/DibHelpers.h"
 #include "platform/win/GlobalMemory.h"
@@ -56,6 +68,7 @@ const std::vector<uint16_t>& Plate()
 
 void BM_ReadImages_Ours(benchmark::State& state)
 {
+    KeepFreedMemory();
     for (auto _ : state) {
         std::vector<uint16_t> pixels = Plate();
         InvertAndMirrorScan(pixels, kWidth, kHeight);
@@ -149,6 +162,7 @@ private:
 
 void BM_ReadImages_OpenCv(benchmark::State& state)
 {
+    KeepFreedMemory();
     TOpenCvScanRoad road;
     // Both roads must give the same image before the time counts: the reduction may round one
     // level apart, the Gaussian filters' fixed-point sums one more.
@@ -163,6 +177,31 @@ void BM_ReadImages_OpenCv(benchmark::State& state)
 
 BENCHMARK(BM_ReadImages_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadImages_OpenCv)->Unit(benchmark::kMillisecond);
+
+// The pair in turns on a machine that others share (InTurns.h): the counter OursOverOpenCv.
+void BM_ReadImages_InTurns(benchmark::State& state)
+{
+    KeepFreedMemory();
+    TOpenCvScanRoad road;
+    road.Run();
+    const auto [reduced, filtered] = road.LargestDifferencesFromOurs();
+    if (reduced > 1 || filtered > 2) {
+        state.SkipWithError(("the images differ by " + std::to_string(reduced) + " / " + std::to_string(filtered) + " levels").c_str());
+        return;
+    }
+    RunInTurns(
+        state, "OursOverOpenCv",
+        [] {
+            std::vector<uint16_t> pixels = Plate();
+            InvertAndMirrorScan(pixels, kWidth, kHeight);
+            HGLOBAL dib = ScanToGrayDib(pixels, kWidth, kHeight, 40000, 40000);
+            FilterScanNoise(dib, kRadius);
+            benchmark::DoNotOptimize(dib);
+            GlobalFree(dib);
+        },
+        [&] { road.Run(); });
+}
+BENCHMARK(BM_ReadImages_InTurns)->Unit(benchmark::kMillisecond);
 
 double ProcessCpuSeconds()
 {
