@@ -1,7 +1,11 @@
 // The scanner's image road for one 2400 x 3200 plate (complement, top-bottom mirror, reduction to
 // 8 bits through an automatic window, Gaussian noise filter of radius 1.2) beside the same steps
-// done with OpenCV (bitwise_not, flip, normalize, GaussianBlur with the same 9 taps); and what the
-// status poll costs while the scanner is idle.
+// done with OpenCV (bitwise_not, flip, the 65536-level histogram with calcHist and our window rule,
+// one linear reduction over the window with convertTo, GaussianBlur with the same 9 taps), both
+// keeping freed memory (BenchThreads.h), also in turns (InTurns.h); OpenCV's images are checked
+// against ours before the time counts (the reduction at most one level apart, as our integer
+// division and OpenCV's rounding may differ, the filtered image at most two); and what the status
+// poll costs while the scanner is idle.
 //
 // 2026-12-30, shared machine, Release, `taskset -c 11`, three runs of the image road in turns
 // with a build of the code before the work on the 16-bit reduction: before, ours 29.1-45.7 ms
@@ -12,6 +16,12 @@
 // OpenCV's side), counting the 7.7 million samples into 65536 levels a fifth (the plate uses
 // nearly all of them, so the counts fill the processor's second-level cache), the byte look-up
 // per sample an eighth, copies a tenth; OpenCV's normalize needs no histogram.
+// That normalize took the plain minimum and maximum: OpenCV's side did not find the window our
+// road finds. With the same work, Release, `taskset -c 11`, load average 15 to 17, four runs:
+// ours 30.7-37.4 ms, OpenCV 50.1-59.3 ms; in turns ours over OpenCV 0.66-0.78. Both limits are met.
+// OpenCV's calcHist counts 16-bit samples slowly (about 31 ms of its time, measured alone), where
+// ours counts them through the image library in a fifth of ours: without the histogram OpenCV's
+// road is faster than ours.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -24,10 +34,18 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "acquisition/vistascan/VistaScanRecords.h"
+#include "bench/BenchThreads.h"
+#include "bench/InTurns.h"
 #include "acquisition/vistascan/VistaScanThread.h"
+#include "imaging/dib/DibHelpers.h"
+#include "platform/win/GlobalMemory.h"
 
 namespace orbenta {
 namespace {
@@ -50,6 +68,7 @@ const std::vector<uint16_t>& Plate()
 
 void BM_ReadImages_Ours(benchmark::State& state)
 {
+    KeepFreedMemory();
     for (auto _ : state) {
         std::vector<uint16_t> pixels = Plate();
         InvertAndMirrorScan(pixels, kWidth, kHeight);
@@ -60,24 +79,129 @@ void BM_ReadImages_Ours(benchmark::State& state)
     }
 }
 
-void BM_ReadImages_OpenCv(benchmark::State& state)
+// The automatic window as the scanner's road finds it in the 65536-level histogram: the ends and
+// the fullest level left out (that one takes its neighbours' mean), then the lowest level from 10
+// on above 5 % of the peak and the highest from 65526 down above 1 % of it (at least 4).
+struct TLevelWindow {
+    int Low = 10, Width = 65516;
+};
+TLevelWindow AutoWindow(const cv::Mat& Counts)
 {
-    const int taps = static_cast<int>(std::lround(3 * kRadius)) * 2 + 1;
-    for (auto _ : state) {
+    std::vector<double> h(Counts.begin<float>(), Counts.end<float>());
+    h.front() = h.back() = 0;
+    const auto fullest = static_cast<size_t>(std::max_element(h.begin(), h.end()) - h.begin());
+    if (fullest == 0) h[0] = h[1];
+    else if (fullest == h.size() - 1) h[fullest] = h[fullest - 1];
+    else h[fullest] = std::floor((h[fullest - 1] + h[fullest + 1]) / 2);
+    const double peak = *std::max_element(h.begin(), h.end());
+    const double lowThreshold = std::nearbyint(peak * 0.05), highThreshold = std::max(std::nearbyint(peak * 0.01), 4.0);
+    int low = 10, high = 65526;
+    for (int i = 10; i < 65536 - 64; ++i)
+        if (h[static_cast<size_t>(i)] > lowThreshold) {
+            low = i;
+            break;
+        }
+    for (int i = 65526; i > 64; --i)
+        if (h[static_cast<size_t>(i)] > highThreshold) {
+            high = i;
+            break;
+        }
+    const int width = high - low;
+    return {low, width <= 1 ? 65536 : width};
+}
+
+// The same road in OpenCV: bitwise_not, flip, the 65536-level histogram (calcHist) with the same
+// window, one linear reduction over it into 8 bits (convertTo, rounded down as our integer
+// division), GaussianBlur with the same 9 taps.
+class TOpenCvScanRoad {
+public:
+    void Run()
+    {
         std::vector<uint16_t> pixels = Plate();
         cv::Mat scan(kHeight, kWidth, CV_16UC1, pixels.data());
         cv::bitwise_not(scan, scan);
         cv::flip(scan, scan, 0);
-        cv::Mat gray;
-        cv::normalize(scan, gray, 0, 255, cv::NORM_MINMAX, CV_8UC1);
-        cv::Mat blurred;
-        cv::GaussianBlur(gray, blurred, cv::Size(taps, taps), kRadius, kRadius, cv::BORDER_REPLICATE);
-        benchmark::DoNotOptimize(blurred.data);
+        const int channels[] = {0}, levels[] = {65536};
+        const float range[] = {0, 65536};
+        const float* ranges[] = {range};
+        cv::calcHist(&scan, 1, channels, cv::noArray(), counts_, 1, levels, ranges);
+        const TLevelWindow window = AutoWindow(counts_);
+        const double scale = 255.0 / window.Width;
+        scan.convertTo(gray_, CV_8UC1, scale, -window.Low * scale - 0.5 + 1e-6);
+        const int taps = static_cast<int>(std::lround(3 * kRadius)) * 2 + 1;
+        cv::GaussianBlur(gray_, blurred_, cv::Size(taps, taps), kRadius, kRadius, cv::BORDER_REPLICATE);
+        benchmark::DoNotOptimize(blurred_.data);
     }
+
+    // The largest differences between this road's last images and ours, before and after the
+    // Gaussian filter.
+    std::pair<double, double> LargestDifferencesFromOurs() const
+    {
+        std::vector<uint16_t> pixels = Plate();
+        InvertAndMirrorScan(pixels, kWidth, kHeight);
+        HGLOBAL dib = ScanToGrayDib(pixels, kWidth, kHeight, 40000, 40000);
+        const double reduced = DifferenceFrom(dib, gray_);
+        FilterScanNoise(dib, kRadius);
+        const double filtered = DifferenceFrom(dib, blurred_);
+        GlobalFree(dib);
+        return {reduced, filtered};
+    }
+
+private:
+    static double DifferenceFrom(HGLOBAL Dib, const cv::Mat& Image)
+    {
+        void* locked = GlobalLock(Dib);
+        const cv::Mat ours(kHeight, kWidth, CV_8UC1, DibGetBits(locked), static_cast<size_t>(DibRowBytes(locked)));
+        const double difference = cv::norm(ours, Image, cv::NORM_INF);
+        GlobalUnlock(Dib);
+        return difference;
+    }
+
+    cv::Mat counts_, gray_, blurred_;
+};
+
+void BM_ReadImages_OpenCv(benchmark::State& state)
+{
+    KeepFreedMemory();
+    TOpenCvScanRoad road;
+    // Both roads must give the same image before the time counts: the reduction may round one
+    // level apart, the Gaussian filters' fixed-point sums one more.
+    road.Run();
+    const auto [reduced, filtered] = road.LargestDifferencesFromOurs();
+    if (reduced > 1 || filtered > 2) {
+        state.SkipWithError(("the images differ by " + std::to_string(reduced) + " / " + std::to_string(filtered) + " levels").c_str());
+        return;
+    }
+    for (auto _ : state) road.Run();
 }
 
 BENCHMARK(BM_ReadImages_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadImages_OpenCv)->Unit(benchmark::kMillisecond);
+
+// The pair in turns on a machine that others share (InTurns.h): the counter OursOverOpenCv.
+void BM_ReadImages_InTurns(benchmark::State& state)
+{
+    KeepFreedMemory();
+    TOpenCvScanRoad road;
+    road.Run();
+    const auto [reduced, filtered] = road.LargestDifferencesFromOurs();
+    if (reduced > 1 || filtered > 2) {
+        state.SkipWithError(("the images differ by " + std::to_string(reduced) + " / " + std::to_string(filtered) + " levels").c_str());
+        return;
+    }
+    RunInTurns(
+        state, "OursOverOpenCv",
+        [] {
+            std::vector<uint16_t> pixels = Plate();
+            InvertAndMirrorScan(pixels, kWidth, kHeight);
+            HGLOBAL dib = ScanToGrayDib(pixels, kWidth, kHeight, 40000, 40000);
+            FilterScanNoise(dib, kRadius);
+            benchmark::DoNotOptimize(dib);
+            GlobalFree(dib);
+        },
+        [&] { road.Run(); });
+}
+BENCHMARK(BM_ReadImages_InTurns)->Unit(benchmark::kMillisecond);
 
 double ProcessCpuSeconds()
 {

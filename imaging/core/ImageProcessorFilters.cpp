@@ -165,9 +165,24 @@ void EqualizeGray(int32_t format, const void* src, int32_t srcStep, IppiSize siz
     TImgLut lut = GrayTable(format);
     lut.SetCurvePointsRel(true, LevelCounts(format, src, srcStep, size), 0, 1);
     lut.BuildWindowRel(0, 1, gamma, 0.5);
-    TRaster equalised = NewRaster(format, size.width, size.height);
-    ApplyGrayTable(lut, format, src, srcStep, size, equalised->GetData(), equalised->GetStep());
-    BlendByStrength(format, equalised->GetData(), equalised->GetStep(), src, srcStep, dst, dstStep, size, strength);
+    // A blended sample depends on its level alone: the blend runs once over a row of all levels,
+    // and the samples are looked up in one pass (no image-sized raster of equalised samples).
+    const int32_t levels = lut.InputLevelCount();
+    const int32_t rowBytes = static_cast<int32_t>(lut.Table().size());
+    std::vector<uint8_t> identity(lut.Table().size()), equalised(lut.Table().size()), blended(lut.Table().size());
+    for (int32_t level = 0; level < levels; ++level) {
+        if (format == 1) {
+            identity[static_cast<size_t>(level)] = static_cast<uint8_t>(level);
+        } else {
+            const auto word = static_cast<uint16_t>(level);
+            std::memcpy(&identity[static_cast<size_t>(level) * 2], &word, 2);
+        }
+    }
+    const IppiSize row{levels, 1};
+    ApplyGrayTable(lut, format, identity.data(), rowBytes, row, equalised.data(), rowBytes);
+    BlendByStrength(format, equalised.data(), rowBytes, identity.data(), rowBytes, blended.data(), rowBytes, row, strength);
+    lut.SetTable(std::move(blended));
+    ApplyGrayTable(lut, format, src, srcStep, size, dst, dstStep);
 }
 
 // Runs filterValue on the HSV value plane (8u C1) of a 24-bit raster and writes the result,

@@ -174,6 +174,14 @@ void TImgLut::BuildWindowRel(double lowFraction, double highFraction, double gam
                 gamma, contrast);
 }
 
+void TImgLut::SetTable(std::vector<uint8_t> table)
+{
+    if (table.size() != table_.size())
+        throw Exception(Format("TImgLut.SetTable: %d bytes given, %d needed", static_cast<int64_t>(table.size()),
+                               static_cast<int64_t>(table_.size())));
+    table_ = std::move(table);
+}
+
 // The entry setter: the line value v at position p through curve, gamma and contrast.
 void TImgLut::SetEntry(int32_t p, int32_t v)
 {

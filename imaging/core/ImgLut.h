@@ -56,6 +56,9 @@ public:
     void BuildWindow(int32_t low, int32_t high, double gamma, double contrast);
     // BuildWindow with low and high as fractions of InputLevelCount.
     void BuildWindowRel(double lowFraction, double highFraction, double gamma, double contrast);
+    // Replaces the entries by table, laid out as Table() (a table composed with a later step of
+    // the same levels); raises when its size differs.
+    void SetTable(std::vector<uint8_t> table);
 
     // dst = table[src] per sample, for 8-bit and 16-bit rasters. Large images are split into row
     // bands on a few threads (ForEachRowBand); the result does not depend on the split.

@@ -18,6 +18,7 @@
 #include "foundation/util/NumericHelpers.h"
 #include "foundation/values/HvxMemory.h"
 #include "imaging/core/ImageHistogram.h"
+#include "imaging/core/ImgLut.h"
 #include "imaging/tests/ProcessorTestSupport.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ParallelRows.h"
@@ -350,6 +351,57 @@ TEST(ImageProcessorFiltersTest, EqualizeCountsEveryLevelAndBlendsByStrength)
         processor.AttachBuffer(again.get());
         processor.Equalize(0.7, 0);  // blended in place too
         EXPECT_EQ(Difference(View(again.get()), blended), 0);
+    }
+}
+
+TEST(ImageProcessorFiltersTest, EqualizeBlendsEachPixelAsTheAlphaCompositionWould)
+{
+    // The blend of the equalised image with its source, taken pixel by pixel with the library's
+    // additive composition at the strength's alphas, on images of every level count and a width
+    // that leaves a tail beyond the vectors. The equalised image: each pixel through the table of
+    // the image's cumulative level counts.
+    for (const int32_t format : {1, 4}) {
+        const double top = format == 4 ? 65535 : 255;
+        for (const double strength : {0.3, 0.7, 1.0}) {
+            SCOPED_TRACE(::testing::Message() << "format " << format << ", strength " << strength);
+            const Buffer source = Structured(format, 93, 41, 5);
+            const cv::Mat pixels = Clone(source);
+            std::vector<uint32_t> counts(format == 4 ? 65536 : 256, 0);
+            for (int y = 0; y < pixels.rows; ++y)
+                for (int x = 0; x < pixels.cols; ++x) ++counts[format == 4 ? pixels.at<uint16_t>(y, x) : pixels.at<uint8_t>(y, x)];
+            TImgLut table(format, format == 4 ? TImgLut::Mode16 : TImgLut::Mode8);
+            table.SetCurvePointsRel(true, counts, 0, 1);
+            table.BuildWindowRel(0, 1, 0.4, 0.5);
+            Buffer equalised = NewBuffer(format, 93, 41), blended = NewBuffer(format, 93, 41);
+            cv::Mat equalisedPixels = View(equalised.get());
+            for (int y = 0; y < pixels.rows; ++y)
+                for (int x = 0; x < pixels.cols; ++x) {
+                    if (format == 4) equalisedPixels.at<uint16_t>(y, x) = static_cast<uint16_t>(table.Entry(pixels.at<uint16_t>(y, x)));
+                    else equalisedPixels.at<uint8_t>(y, x) = static_cast<uint8_t>(table.Entry(pixels.at<uint8_t>(y, x)));
+                }
+            TImageProcessor processor;
+            processor.AttachBuffer(source.get());
+            processor.EqualizeTo(blended.get(), strength, 0.4);
+            const auto alphaA = static_cast<int>(std::nearbyint(strength * top)), alphaB = static_cast<int>(std::nearbyint((1 - strength) * top));
+            Buffer expected = NewBuffer(format, 93, 41);
+            const IppiSize size{93, 41};
+            if (format == 1) {
+                ASSERT_EQ(ippiAlphaCompC_8u_C1R(static_cast<const Ipp8u*>(equalised->GetData()), equalised->GetStep(), static_cast<Ipp8u>(alphaA),
+                                                static_cast<const Ipp8u*>(source->GetData()), source->GetStep(), static_cast<Ipp8u>(alphaB),
+                                                static_cast<Ipp8u*>(expected->GetData()), expected->GetStep(), size, ippAlphaPlus),
+                          0);
+            } else {
+                ASSERT_EQ(ippiAlphaCompC_16u_C1R(static_cast<const Ipp16u*>(equalised->GetData()), equalised->GetStep(),
+                                                 static_cast<Ipp16u>(alphaA), static_cast<const Ipp16u*>(source->GetData()), source->GetStep(),
+                                                 static_cast<Ipp16u>(alphaB), static_cast<Ipp16u*>(expected->GetData()), expected->GetStep(),
+                                                 size, ippAlphaPlus),
+                          0);
+            }
+            EXPECT_EQ(Difference(View(blended.get()), View(expected.get())), 0);
+            // In place the same.
+            processor.Equalize(strength, 0.4);
+            EXPECT_EQ(Difference(View(source.get()), View(expected.get())), 0);
+        }
     }
 }
 
