@@ -92,7 +92,7 @@ void TCommandLineViewerLink::RunViewer()
     }
     TProcessCommand command{*executable, {argument}};
     const std::string folder = ExtractFilePath(*executable);
-    if (!StartsDetached()) {
+    if (!LeavesViewerRunning()) {
         RunProgram(command, folder, true, false, false, true, 0, false);
         return;
     }

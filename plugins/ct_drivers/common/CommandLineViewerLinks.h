@@ -78,8 +78,6 @@ protected:
     virtual std::string NotFoundText() const = 0;
     // The viewer is given the work folder itself rather than its representative CT file.
     virtual bool TakesFolder() const { return false; }
-    // The viewer is started and left running rather than waited for.
-    virtual bool StartsDetached() const { return false; }
 
 private:
     std::optional<std::string> FindExecutable(std::string& Problem);
@@ -96,8 +94,7 @@ protected:
     bool TakesFolder() const override { return true; }
 };
 
-// Works on the recording folder while it runs: not waited for, so nothing is copied back before
-// the viewer has written it unless the copy was asked for.
+// Not waited for: works on the recording folder, whatever UseTempDir says.
 class TCs3DViewerLink final : public TCommandLineViewerLink {
 public:
     using TCommandLineViewerLink::TCommandLineViewerLink;
@@ -105,7 +102,7 @@ public:
 protected:
     std::optional<std::string> DetectExecutable() override;
     std::string NotFoundText() const override { return "Cs3D not found"; }
-    bool StartsDetached() const override { return true; }
+    bool LeavesViewerRunning() const override { return true; }
 };
 
 class TImplaStationViewerLink final : public TCommandLineViewerLink {

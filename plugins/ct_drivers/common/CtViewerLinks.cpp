@@ -103,7 +103,7 @@ void TCtViewerLinkBase::Open(const std::string& RecordingFolder, const std::stri
         // What was unpacked is known: only what the viewer adds or changes goes back, not every
         // slice beside the packed file.
         tempFolder_.Scan();
-    } else if (useTempDir_) {
+    } else if (useTempDir_ && !LeavesViewerRunning()) {
         PrepareTempFolder();
         recordingFolder_.CopyAllFiles(tempFolder_.Folder());
         workFolder_ = &tempFolder_;

@@ -46,6 +46,10 @@ public:
 protected:
     // Starts the viewer on WorkFolder() and returns when the link is done with it.
     virtual void RunViewer() = 0;
+    // The viewer is started and left running. It then works on the recording folder itself, as a
+    // copy would be brought back before the viewer had written anything; only a packed recording
+    // is still unpacked for it.
+    virtual bool LeavesViewerRunning() const { return false; }
     // The folder the viewer is given.
     TCtFolder& WorkFolder() { return *workFolder_; }
     TCtFolder& RecordingFolder() { return recordingFolder_; }

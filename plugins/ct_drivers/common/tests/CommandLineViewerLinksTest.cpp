@@ -262,18 +262,77 @@ TEST_F(CommandLineViewerLinksTest, SlicerFallsBackToTheOlderRegistryKey)
     EXPECT_EQ((std::vector<std::vector<std::string>>{{slicer, recording + "s1.dcm"}}), Runs());
 }
 
-TEST_F(CommandLineViewerLinksTest, Cs3DStartsOnTheFirstSliceOfItsWorkingCopyWithoutWaiting)
+TEST_F(CommandLineViewerLinksTest, Cs3DIsNotWaitedForAndSoWorksOnTheRecordingItself)
 {
     const std::string recording = Recording("rec");
     const std::string cs3d = Viewer(temp.PathOf("trophy"), "cs3d-run");
     Registry("HKEY_LOCAL_MACHINE", "[Software\\Classes\\TROPHY\\3D Visualization Application]\nInstallDir=" + temp.PathOf("trophy") +
                                        "\nTarget=cs3d-run\n");
     Link("CS3D", "[CS3D]\nUseTempDir=1\n")->Open(recording, "", "");
-    EXPECT_EQ((std::vector<std::vector<std::string>>{{cs3d, DefaultTemp() + "/s1.dcm"}}), RunsAfterAWhile());
-    EXPECT_EQ((std::vector<std::string>{"s1.dcm", "s2.dcm"}), Names(recording)) << "copied back before the viewer wrote";
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{cs3d, recording + "s1.dcm"}}), RunsAfterAWhile());
+    EXPECT_EQ((std::vector<std::string>{"s1.dcm", "s2.dcm", "viewer-note.txt"}), Names(recording));
+    EXPECT_FALSE(fs::exists(DefaultTemp()));
+}
+
+// A viewer that adds a file and rewrites the second slice of its working copy.
+class TEditingViewerLink final : public TCtViewerLinkBase {
+public:
+    using TCtViewerLinkBase::TCtViewerLinkBase;
+    std::string Worked;
+
+protected:
+    void RunViewer() override
+    {
+        Worked = WorkFolder().Folder();
+        std::ofstream(Worked + "snapshot.jpg") << "jpeg";
+        std::ofstream(Worked + "s2.dcm", std::ios::app) << "changed";
+        ct_files::SetTime(Worked + "s2.dcm", 2000000);
+    }
+};
+
+class TCopyingSettings final : public TCtViewerLinkSettingsBase {
+public:
+    using TCtViewerLinkSettingsBase::TCtViewerLinkSettingsBase;
+    void LoadFromStorage(ISettingsStorage&) override { UseTempDir = true; }
+    void SaveToStorage(ISettingsStorage&) override {}
+};
+
+class TPlainSettings final : public TObjectSettings {
+public:
+    using TObjectSettings::TObjectSettings;
+    void LoadFromStorage(ISettingsStorage&) override {}
+    void SaveToStorage(ISettingsStorage&) override {}
+};
+
+ino_t Inode(const std::string& File)
+{
     struct stat info {};
-    ASSERT_EQ(0, ::stat(DefaultTemp().c_str(), &info));
+    ::stat(File.c_str(), &info);
+    return info.st_ino;
+}
+
+TEST_F(CommandLineViewerLinksTest, AWorkingCopyIsPrivateAndOnlyWhatTheViewerChangedComesBack)
+{
+    const std::string recording = Recording("rec");
+    for (const char* slice : {"s1.dcm", "s2.dcm"}) ct_files::SetTime(recording + slice, 1000000);
+    const std::string before = Content(recording + "s2.dcm");
+    const ino_t untouched = Inode(recording + "s1.dcm");
+    TEditingViewerLink link(nullptr);
+    link.SetSettings(TObjectSettings::Create<TCopyingSettings>(nullptr).release(), true);
+    ASSERT_TRUE(link.UseTempDir());
+    link.Open(recording, "", "");
+    EXPECT_EQ(DefaultTemp() + "/", link.Worked);
+    EXPECT_EQ((std::vector<std::string>{"s1.dcm", "s2.dcm", "snapshot.jpg"}), Names(recording));
+    EXPECT_EQ(before + "changed", Content(recording + "s2.dcm"));
+    EXPECT_EQ(untouched, Inode(recording + "s1.dcm")) << "an unchanged slice is not copied again";
+    struct stat info {};
+    ASSERT_EQ(0, ::lstat(DefaultTemp().c_str(), &info));
     EXPECT_EQ(0700u, info.st_mode & 0777u);
+    EXPECT_TRUE(fs::exists(DefaultTemp() + "/" + CtTempFolderMarker));
+
+    // Settings of another kind are refused.
+    TEditingViewerLink other(nullptr);
+    EXPECT_THROW(other.SetSettings(TObjectSettings::Create<TPlainSettings>(nullptr).release(), true), EInvalidCast);
 }
 
 TEST_F(CommandLineViewerLinksTest, APackedRecordingIsViewedUnpackedAndOnlyTheViewersFilesComeBack)
@@ -310,13 +369,12 @@ TEST_F(CommandLineViewerLinksTest, AFolderTheLinksDidNotMakeIsNeverEmptied)
     const std::string recording = Recording("rec");
     const std::string foreign = Folder("documents");
     std::ofstream(foreign + "letter.txt") << "keep me";
-    const std::string viewer = Viewer(temp.PathOf("opt"), "cs3d");
-    programs.Allow(viewer);
-    const auto link = Link("CS3D", "[CS3D]\nUseTempDir=1\nExeFn=" + viewer + "\n");
+    const auto link = MakeOwned<TEditingViewerLink>(nullptr);
+    link->SetSettings(TObjectSettings::Create<TCopyingSettings>(nullptr).release(), true);
     link->SetWorkFolder(foreign);
     EXPECT_EQ("Unable to empty folder:\r\n\r\n" + temp.PathOf("documents"), MessageOf([&] { link->Open(recording, "", ""); }));
     EXPECT_EQ((std::vector<std::string>{"letter.txt"}), Names(foreign));
-    EXPECT_TRUE(Runs().empty());
+    EXPECT_EQ("", link->Worked);
 
     std::ofstream(temp.PathOf("a file")) << "x";
     link->SetWorkFolder(temp.PathOf("a file") + "/sub");
