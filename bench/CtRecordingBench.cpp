@@ -7,7 +7,8 @@
 //
 // Figures (Release, preset bench, `taskset -c 12`, three runs on a busy 13-processor machine):
 // pack and unpack 6.13-6.74 s beside zlib 5.10-5.84 s (1.12-1.20x); the slice test 211 ms beside
-// dcmtk's headers 212-257 ms (0.82-1.0x).
+// dcmtk's headers 212-257 ms (0.82-1.0x); the viewer's working copy 6.44-6.56 s (median, mean of
+// three) beside libzip's extraction 5.91-5.96 s (1.08-1.11x).
 #include <benchmark/benchmark.h>
 #include <zip.h>
 #include <zlib.h>
