@@ -1,12 +1,16 @@
 // A CT recording of 500 slices (512 x 512, 16 bit, a smooth phantom with noise) packed into its
 // ".ct" archive and unpacked again, beside zlib compressing and inflating the same bytes at
 // level 1 in memory; and the slice test over 10 recordings of 500 files each beside dcmtk reading
-// the same headers up to the pixel data. Run on one processor (`taskset -c N`).
+// the same headers up to the pixel data; and a viewer's working copy of a packed recording of
+// 500 MB (500 slices of 1024 x 1024) prepared by a viewer link beside a plain libzip loop
+// extracting the same archive into an emptied folder. Run on one processor (`taskset -c N`).
 //
 // Figures (Release, preset bench, `taskset -c 12`, three runs on a busy 13-processor machine):
 // pack and unpack 6.13-6.74 s beside zlib 5.10-5.84 s (1.12-1.20x); the slice test 211 ms beside
-// dcmtk's headers 212-257 ms (0.82-1.0x).
+// dcmtk's headers 212-257 ms (0.82-1.0x); the viewer's working copy 6.44-6.56 s (median, mean of
+// three) beside libzip's extraction 5.91-5.96 s (1.08-1.11x).
 #include <benchmark/benchmark.h>
+#include <zip.h>
 #include <zlib.h>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -24,6 +28,7 @@
 #include "platform/rtl/DateTime.h"
 #include "plugins/ct_drivers/common/CtDicomFile.h"
 #include "plugins/ct_drivers/common/CtFolder.h"
+#include "plugins/ct_drivers/common/CtViewerLinks.h"
 
 namespace orbenta::CtPlugin {
 namespace {
@@ -33,10 +38,11 @@ constexpr int kSlices = 500;
 constexpr int kSide = 512;
 constexpr int kRecordings = 10;
 
-// One slice file as dcmtk writes it.
-void WriteSlice(const std::string& File, int Index, std::mt19937& Random)
+// One slice file of Side x Side pixels as dcmtk writes it.
+void WriteSlice(const std::string& File, int Index, std::mt19937& Random, int Side = kSide)
 {
-    std::vector<Uint16> pixels(kSide * kSide);
+    const int kSide = Side;
+    std::vector<Uint16> pixels(static_cast<size_t>(kSide) * kSide);
     std::normal_distribution<double> noise(0, 12);
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x) {
@@ -158,6 +164,78 @@ void BM_DcmtkHeaders(benchmark::State& State)
             }
 }
 BENCHMARK(BM_DcmtkHeaders)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The large recording packed, alone in its folder.
+struct TPackedRecording {
+    fs::path root;
+    std::string folder;
+    std::string archive;
+    TPackedRecording()
+    {
+        std::string pattern = (fs::temp_directory_path() / "ob-bench-ct-packed-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        root = pattern;
+        const std::string slices = (root / "slices").string() + "/";
+        folder = (root / "packed").string() + "/";
+        fs::create_directories(slices);
+        fs::create_directories(folder);
+        std::mt19937 random(11);
+        for (int i = 0; i < kSlices; ++i) WriteSlice(slices + "slice" + std::to_string(1000 + i) + ".dcm", i, random, 1024);
+        TCtFolder(slices).PackFolder(folder, archive, true);
+        fs::remove_all(slices);
+    }
+    ~TPackedRecording() { fs::remove_all(root); }
+};
+
+TPackedRecording& PackedRecording()
+{
+    static TPackedRecording recording;
+    return recording;
+}
+
+// A viewer that closes at once: the opening is the preparation and the copy-back check.
+class TClosingViewerLink final : public TCtViewerLinkBase {
+public:
+    TClosingViewerLink() : TCtViewerLinkBase(nullptr) {}
+
+protected:
+    void RunViewer() override {}
+};
+
+void BM_OursViewerWorkingCopy(benchmark::State& State)
+{
+    TPackedRecording& rec = PackedRecording();
+    const std::string work = (rec.root / "work").string();
+    TClosingViewerLink link;
+    for (auto _ : State) {
+        link.SetWorkFolder(work);
+        link.Open(rec.folder, "", "");
+    }
+}
+BENCHMARK(BM_OursViewerWorkingCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LibzipExtraction(benchmark::State& State)
+{
+    TPackedRecording& rec = PackedRecording();
+    const fs::path work = rec.root / "libzip";
+    std::vector<char> buffer(1 << 16);
+    for (auto _ : State) {
+        fs::remove_all(work);
+        fs::create_directories(work);
+        int error = 0;
+        zip_t* archive = zip_open(rec.archive.c_str(), ZIP_RDONLY, &error);
+        if (archive == nullptr) std::abort();
+        for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+            zip_file_t* entry = zip_fopen_index(archive, i, 0);
+            if (entry == nullptr) std::abort();
+            std::ofstream out(work / zip_get_name(archive, i, 0), std::ios::binary);
+            for (zip_int64_t n; (n = zip_fread(entry, buffer.data(), buffer.size())) > 0;) out.write(buffer.data(), n);
+            zip_fclose(entry);
+        }
+        zip_discard(archive);
+    }
+}
+BENCHMARK(BM_LibzipExtraction)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace orbenta::CtPlugin

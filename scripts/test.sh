@@ -180,6 +180,8 @@ fuzzers=(
   fuzz_e2v_ccd:e2v_ccd
   fuzz_map2w_info:map2w_info
   fuzz_ct_unpack:ct_unpack:2000
+  fuzz_ct_dicom_file:ct_dicom_file:3000
+  fuzz_viewer_open_command:viewer_open_command
   fuzz_trophy_responses:trophy_responses
   fuzz_trophy_output_reload:trophy_output:5000
   fuzz_twain_transfer:twain_transfer

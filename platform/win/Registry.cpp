@@ -70,11 +70,12 @@ bool LocalMachineKeyExists(const std::string& Key)
     return false;
 }
 
-std::vector<std::string> LocalMachineSubKeys(const std::string& Key)
+namespace {
+
+std::vector<std::string> SubKeysOf(const TMemIniFile& File, const std::string& Key)
 {
-    const auto file = OpenLocalMachineFile();
     TStringList sections;
-    file->ReadSections(sections);
+    File.ReadSections(sections);
     const std::string prefix = NormalisedKey(Key) + "\\";
     std::vector<std::string> result;
     for (int i = 0; i < sections.Count(); ++i) {
@@ -84,6 +85,18 @@ std::vector<std::string> LocalMachineSubKeys(const std::string& Key)
         if (rest.find('\\') == std::string::npos) result.push_back(rest);
     }
     return result;
+}
+
+}  // namespace
+
+std::vector<std::string> LocalMachineSubKeys(const std::string& Key)
+{
+    return SubKeysOf(*OpenLocalMachineFile(), Key);
+}
+
+std::vector<std::string> CurrentUserSubKeys(const std::string& Key)
+{
+    return SubKeysOf(TMemIniFile(RegistryFolder() + "/HKEY_CURRENT_USER.ini"), Key);
 }
 
 }  // namespace orbenta

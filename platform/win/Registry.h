@@ -3,7 +3,8 @@
 // one ini file, "HKEY_LOCAL_MACHINE.ini" in the administrator's registry folder
 // ($ORBENTA_REGISTRY_DIR, else /etc/orbenta/registry). A section is named by the key's path with
 // "\" between its parts ("Software\Sirona Dental Systems\Paths"), without regard to letter case;
-// each of its keys is one value. A key exists while its section exists. The 32-bit and 64-bit
+// each of its keys is one value, the key's unnamed (default) value under the name "@". A key exists
+// while its section exists. The 32-bit and 64-bit
 // views are one here. A missing or unreadable file is an empty registry.
 #pragma once
 
@@ -23,5 +24,9 @@ std::optional<std::string> ReadCurrentUserValue(const std::string& Key, const st
 bool LocalMachineKeyExists(const std::string& Key);
 // The names of the direct subkeys of Key, in the order the file holds them.
 std::vector<std::string> LocalMachineSubKeys(const std::string& Key);
+std::vector<std::string> CurrentUserSubKeys(const std::string& Key);
+
+// The name of a key's unnamed (default) value.
+inline constexpr const char* RegistryDefaultValue = "@";
 
 }  // namespace orbenta

@@ -15,4 +15,10 @@ namespace orbenta::CtPlugin {
 // does not count.
 bool IsCtDicomFile(const std::string& FileName, bool AcceptDx, TDateTime& DateTime);
 
+// The file a viewer is started on for the recording in Folder: of its "*.dcm" files (in name
+// order, letter case ignored), a multi-frame file at once; otherwise, among the files of the study
+// of the first readable one, the first file of the first series that reaches two files. Unreadable
+// files are skipped. Empty when nothing qualifies.
+std::string FindRepresentativeCtFile(const std::string& Folder);
+
 }  // namespace orbenta::CtPlugin

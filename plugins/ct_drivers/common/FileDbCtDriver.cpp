@@ -13,6 +13,7 @@
 #include "acquisition/ct/CtRecordings.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/settings/IniFileStorage.h"
 #include "foundation/system/FileOperations.h"
 #include "foundation/util/FileUtils.h"
 #include "foundation/util/LogCategories.h"
@@ -244,10 +245,13 @@ bool TFileDbCtDriver::MoveRecording(ICtRecording* Recording, int32_t, const std:
 void TFileDbCtDriver::OpenInViewer(const std::string& ViewerId, ICtRecording* Recording)
 {
     if (!IsEnabled()) return;
-    const TCtViewerEntry* entry = GetCtViewersFactoryList().FindByName(ViewerId);
+    TSettingsObjectFactory* entry = GetCtViewersFactoryList().FindByName(ViewerId);
     if (entry == nullptr) throw Exception(Format("Unknown CT viewer ID '%s'", ViewerId));
     try {
-        const std::unique_ptr<TCtViewerLinkBase> link = entry->Create(GetViewerSettings());
+        const IntfPtr<ISettingsStorage> storage = MakeIntf<TCustomIniFileStorage>(&GetViewerSettings(), false);
+        const std::unique_ptr<TObjectSettingsObject> object = entry->CreateFromStorage(*storage);
+        auto* link = dynamic_cast<TCtViewerLinkBase*>(object.get());
+        if (link == nullptr) throw EInvalidCast();
         link->SetWorkFolder({});
         std::string reference;
         if (IConfigLink3* patient = MxModuleBase::PluginLink3()) patient->GetPatientIdText(reference);

@@ -12,13 +12,23 @@
 namespace orbenta::CtPlugin {
 namespace {
 
+// Writes what it was given into the folder it works on.
 class TProbeViewerLink final : public TCtViewerLinkBase {
 public:
-    void SetWorkFolder(const std::string&) override {}
-    void Open(const std::string& RecordingFolder, const std::string& PatientReference, const std::string&) override
+    using TCtViewerLinkBase::TCtViewerLinkBase;
+
+protected:
+    void RunViewer() override
     {
-        std::ofstream(RecordingFolder + "viewer.txt") << RecordingFolder << '\n' << PatientReference << '\n';
+        std::ofstream(WorkFolder().Folder() + "viewer.txt") << WorkFolder().Folder() << '\n' << PatientReference() << '\n';
     }
+};
+
+class TProbeViewerSettings final : public TCtViewerLinkSettingsBase {
+public:
+    using TCtViewerLinkSettingsBase::TCtViewerLinkSettingsBase;
+    void LoadFromStorage(ISettingsStorage&) override {}
+    void SaveToStorage(ISettingsStorage&) override {}
 };
 
 class TFileDbProbe final : public TFileDbCtDriver {
@@ -26,8 +36,8 @@ public:
     TFileDbProbe() : TFileDbCtDriver("FILEDBPROBE", "File database probe", "FileDbProbe")
     {
         if (GetCtViewersFactoryList().FindByName("PROBEVIEWER") == nullptr)
-            GetCtViewersFactoryList().Register(
-                {"PROBEVIEWER", "Probe viewer", [](TCustomIniFile&) { return std::make_unique<TProbeViewerLink>(); }});
+            GetCtViewersFactoryList().Register("PROBEVIEWER", "Probe viewer", ObjectClassOf<TProbeViewerLink>,
+                                               SettingsClassOf<TProbeViewerSettings>, nullptr);
     }
 
     int32_t OpenRecording(ICtRecording* Recording) override
