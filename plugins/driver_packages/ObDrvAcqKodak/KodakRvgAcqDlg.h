@@ -1,0 +1,59 @@
+// The acquisition dialog of the RVG sensor: it arms the sensor through the process's GIP driver,
+// shows the sensor's state in its status line and hands every image to the host, arming again
+// until the host's sequence is done or the user closes it. The GIP SDK stays loaded afterwards;
+// only the sensor is closed.
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+
+#include "acquisition/interfaces/DriverPackageIntf.h"
+#include "platform/win/GlobalMemory.h"
+#include "plugins/driver_packages/ObDrvAcqKodak/KodakRvgDriver.h"
+
+class QLabel;
+class QPushButton;
+class QShowEvent;
+
+namespace orbenta::ObDrvAcqBase {
+class TImageSequenceControl;
+}
+
+namespace orbenta::ObDrvAcqKodak {
+
+class TKodakRvg;
+
+class TKodakRvgAcqDlg : public QDialog {
+public:
+    explicit TKodakRvgAcqDlg(QWidget* Parent);
+    ~TKodakRvgAcqDlg() override;
+
+    // True when the dialog closed with OK.
+    bool Execute(TKodakRvg& Device, IAcquisitionMgr& Mgr);
+
+    QPushButton* bnClose;
+    QLabel* Image1;
+    QLabel* pnStatusText;
+    ObDrvAcqBase::TImageSequenceControl* ImageSequenceControl;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+
+private:
+    void BindGip(TKodakDriver& Driver);
+    void UnbindGip(TKodakDriver& Driver);
+    // The start step: arms the sensor; a sensor that could not even be opened ends the dialog.
+    void bnStartXrayClick();
+    void GipImageReceived(void* SgipImage, HGLOBAL Dib);
+    void DriverStateChanged(TKodakRvgState OldState, TKodakRvgState NewState);
+    void SensorButtonPressed();
+    void ShowStatusCaption();
+
+    TKodakRvg* device_ = nullptr;
+    IAcquisitionMgr* manager_ = nullptr;
+    std::string statusCaption_;
+    std::string sensorSizeText_;
+};
+
+}  // namespace orbenta::ObDrvAcqKodak
