@@ -1,9 +1,11 @@
 // ObDrvAcqKodak: the driver package of the Kodak/Carestream devices: the CT image manager, the
 // panoramic/cephalometric/CT unit, the RVG sensor and the vendor's imaging program. The process's
-// GIP SDK driver is made by the first driver that needs it and freed with the package.
+// GIP and Trophy SDK drivers are made by the first driver that needs them and freed with the
+// package.
 #include "platform/win/PluginNote.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakDriver.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakPackageDrivers.h"
+#include "plugins/driver_packages/ObDrvAcqKodak/KodakSharedTrophy.h"
 #include "plugins/driver_packages/common/DriverPackage.h"
 
 OB_PLUGIN_NOTE("ObDrvAcqKodak", "Kodak driver package", "1.0.0")
@@ -24,7 +26,11 @@ public:
         AddDriver(MakeIntf<TKodakImagingProgramDevice>(this));
         AddLanguageSection("kodak");
     }
-    ~TKodakDriverPackage() override { TKodakDriver::FreeShared(); }
+    ~TKodakDriverPackage() override
+    {
+        FreeSharedTrophyAcqDriver();
+        TKodakDriver::FreeShared();
+    }
 
     int32_t GetPackageOptions() override { return 0; }
     bool GetPackageFlag() override { return true; }

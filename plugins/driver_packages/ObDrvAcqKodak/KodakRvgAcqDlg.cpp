@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMetaObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
@@ -16,6 +17,7 @@
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakDevice.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakGipImageData.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakGipRecords.h"
+#include "plugins/driver_packages/ObDrvAcqKodak/KodakSharedTrophy.h"
 #include "plugins/driver_packages/common/ImageSequenceControl.h"
 #include "plugins/driver_packages/common/PackageSupport.h"
 
@@ -73,6 +75,21 @@ bool TKodakRvgAcqDlg::Execute(TKodakRvg& Device, IAcquisitionMgr& Mgr)
     RestoreFormPlacement(*this);
     setWindowTitle(QString::fromStdString(Device.GetDisplayName()));
     ImageSequenceControl->SetAcquisitionMgr(&Mgr);
+    trophy_ = Device.GetSdkUsed() == ksTrophyAcquisition;
+    if (trophy_) {
+        TTrophyAcqDriver& trophy = SharedTrophyAcqDriver();
+        BindTrophy(trophy);
+        int result = QDialog::Rejected;
+        try {
+            result = exec();
+        } catch (...) {
+            UnbindTrophy(trophy);
+            throw;
+        }
+        UnbindTrophy(trophy);
+        StoreFormPlacement(*this);
+        return result == QDialog::Accepted;
+    }
     TKodakDriver& driver = TKodakDriver::Shared();
     driver.SetParentWindow(this);
     driver.SetSdkLocation(Device.GetSdkLocation());
@@ -114,6 +131,23 @@ void TKodakRvgAcqDlg::UnbindGip(TKodakDriver& Driver)
     if (Driver.ParentWindow() == this) Driver.SetParentWindow(nullptr);
 }
 
+void TKodakRvgAcqDlg::BindTrophy(TTrophyAcqDriver& Driver)
+{
+    TWaitCursor hourglass;
+    Driver.OnStateChange = [this](TTrophyAcqDriver*, uint8_t, uint8_t New) { SdkStateChanged(New); };
+    Driver.OnImage = [this](TTrophyAcqDriver*, const std::string& File, const std::string& Data, const TImageInfo& Info) {
+        SdkImageReceived(File, Data, Info);
+    };
+    Driver.SdkLocation = device_->GetSdkLocation();
+}
+
+void TKodakRvgAcqDlg::UnbindTrophy(TTrophyAcqDriver& Driver)
+{
+    Driver.SetStopState(static_cast<uint8_t>(device_->GetStopState()));
+    Driver.OnStateChange = nullptr;
+    Driver.OnImage = nullptr;
+}
+
 void TKodakRvgAcqDlg::showEvent(QShowEvent* Event)
 {
     QDialog::showEvent(Event);
@@ -131,10 +165,79 @@ void TKodakRvgAcqDlg::showEvent(QShowEvent* Event)
 void TKodakRvgAcqDlg::bnStartXrayClick()
 {
     if (!isVisible()) return;
+    if (trophy_) {
+        AcquireThroughTrophy();
+        return;
+    }
     TKodakRvgDriver& rvg = TKodakDriver::Shared().Rvg();
     rvg.StartUntil(rvgWaitingForExposure);
     // The driver has told why (the SDK or the sensor did not open): there is nothing to expose.
     if (rvg.State() == rvgClosed && TKodakDriver::Shared().State() < kdsInitialized) reject();
+}
+
+void TKodakRvgAcqDlg::AcquireThroughTrophy()
+{
+    TAcquireImagesParameters parameters;
+    parameters.SensorType = "IO";
+    parameters.Study.Id = "ob";
+    if (const IntfPtr<IPersistentValues> patient = manager_->GetPatient()) {
+        parameters.Patient.Name.Given = patient->GetString("PAT_FIRSTNAME", "");
+        parameters.Patient.Name.Family = patient->GetString("PAT_LASTNAME", "");
+        parameters.Patient.Id = patient->GetString("PAT_PATIENTLINK", "");
+    }
+    imageAcquired_ = false;
+    SharedTrophyAcqDriver().AcquireImages(parameters, false);
+    bool done = !imageAcquired_;
+    if (!done) {
+        try {
+            done = manager_->IsAcquisitionDone();
+        } catch (const std::exception& e) {
+            ShowErrorMsg(e.what());
+        }
+    }
+    QPointer<TKodakRvgAcqDlg> self(this);
+    // Posted: the next exposure, or the end, once the acquisition's call has unwound.
+    QMetaObject::invokeMethod(
+        this,
+        [self, done, acquired = imageAcquired_] {
+            if (!self) return;
+            if (!done)
+                self->bnStartXrayClick();
+            else if (acquired)
+                self->accept();
+            else
+                self->reject();
+        },
+        Qt::QueuedConnection);
+}
+
+void TKodakRvgAcqDlg::SdkImageReceived(const std::string& FileName, const std::string& AssociatedData,
+                                       const TImageInfo& Info)
+{
+    imageAcquired_ = true;
+    const std::string spacing = TrophyPixelSpacingText(Info);
+    HGLOBAL dib = device_->ProcessImageFile(FileName, AssociatedData, spacing.empty() ? nullptr : &spacing, nullptr);
+    if (dib == nullptr) return;
+    try {
+        const std::unique_ptr<TObImageData> image = TObImageData::Create();
+        image->LoadFromDibHandle(dib);
+        image->GetImageMeta().SetModality("Intra");
+        manager_->AddImage(static_cast<IImageAcquireDriver*>(device_), image->Values().get());
+        ImageSequenceControl->Refresh();
+    } catch (...) {
+        GlobalFree(dib);
+        throw;
+    }
+    GlobalFree(dib);
+}
+
+void TKodakRvgAcqDlg::SdkStateChanged(uint8_t NewState)
+{
+    switch (NewState) {
+    case tasAcquiring: ShowStatusExposeNow(*pnStatusText); break;
+    case tasLoadingImages: ShowStatusRetrieving(*pnStatusText); break;
+    default: ShowStatusIdle(*pnStatusText); break;
+    }
 }
 
 void TKodakRvgAcqDlg::GipImageReceived(void* SgipImage, HGLOBAL Dib)

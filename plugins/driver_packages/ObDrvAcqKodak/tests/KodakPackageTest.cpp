@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -37,6 +38,9 @@
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakGipRecords.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakGipSdk.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakPackageDrivers.h"
+#include "plugins/driver_packages/ObDrvAcqKodak/trophy/TrophyAcqSdkDrv.h"
+#include "plugins/driver_packages/ObDrvAcqKodak/trophy/TrophyTaskQueue.h"
+#include "plugins/driver_packages/ObDrvAcqKodak/trophy/tests/FakeTrophy.h"
 #include "plugins/driver_packages/common/tests/PackageDialogDriver.h"
 #include "plugins/driver_packages/common/tests/PackageTestDoubles.h"
 #include "tests/fakesdk/FakeImages.h"
@@ -49,6 +53,19 @@ using ObDrvAcqBase::testing::TFakeAcquisitionMgr;
 using ObDrvAcqBase::testing::TFakeAppIntf;
 using ObDrvAcqBase::testing::WithModalDialog;
 using namespace ObDrvAcqKodak;
+
+// A sequence for the open patient.
+class TPatientMgr : public TFakeAcquisitionMgr {
+public:
+    IntfPtr<IPersistentValues> GetPatient() override
+    {
+        IntfPtr<IPersistentValues> patient = TPersistentValues::Create("TPatient");
+        patient->SetString("PAT_PATIENTLINK", "P-17");
+        patient->SetString("PAT_FIRSTNAME", "Jan");
+        patient->SetString("PAT_LASTNAME", "Berg");
+        return patient;
+    }
+};
 
 class KodakPackageTest : public ::testing::Test {
 protected:
@@ -280,6 +297,39 @@ TEST_F(KodakPackageTest, APanoramicOrCephalometricAcquisitionHandsOverItsModalit
     }
     // Unloaded after each: the second acquisition loaded the SDK again.
     EXPECT_EQ(2, CallCount("GIP_LoadLibrary ORBENTA " + std::to_string(GipApplicationId)));
+}
+
+TEST_F(KodakPackageTest, OnTheTrophySdkTheRvgAcquiresAnIntraOralSetForThePatientAndClosesWithoutAnImage)
+{
+    const fs::path trophy = VendorSdkFolder(TrophySdkFolder);
+    fs::create_directories(trophy);
+    fs::copy_file(OB_FAKE_TROPHY_ACQUISITION, trophy / TrophyAcquisitionFile, fs::copy_options::overwrite_existing);
+    fs::copy_file(OB_FAKE_TROPHY_TASKQUEUE, trophy / TrophyTaskQueueFile, fs::copy_options::overwrite_existing);
+    const std::string record = folder_.PathOf("trophy-record");
+    fs::create_directories(record);
+    testing_support::TScopedEnv script(FakeTrophyScriptVariable, folder_.WriteFile("trophy-script", "device D1 IO\nline D1 L1 IO\n"));
+    testing_support::TScopedEnv recorded(FakeTrophyRecordVariable, record);
+    testing_support::TScopedEnv queue(FakeTaskQueueScriptVariable, folder_.WriteFile("queue-script", ""));
+    // The default SDK of a new device.
+    EXPECT_EQ(1, Driver(2)->GetDriverSettings()->GetInteger("SdkUsed", 1));
+    const IntfPtr<TPatientMgr> manager = MakeIntf<TPatientMgr>();
+    QWidget parent;
+    EXPECT_FALSE(Driver(2)->Acquire(nullptr, &parent, manager.get())) << ::testing::PrintToString(Boxes());
+    EXPECT_TRUE(manager->Images.empty());
+    std::string request;
+    for (const fs::directory_entry& entry : fs::directory_iterator(record))
+        if (entry.path().filename().string().ends_with("-acquire.xml")) {
+            std::ifstream in(entry.path());
+            request.assign(std::istreambuf_iterator<char>(in), {});
+        }
+    ASSERT_FALSE(request.empty());
+    // D1 is the device of the intra-oral sensors.
+    EXPECT_NE(std::string::npos, request.find("<device id=\"D1\" />")) << request;
+    EXPECT_NE(std::string::npos, request.find("<name key=\"patient\" family=\"Berg\" given=\"Jan\" />")) << request;
+    EXPECT_NE(std::string::npos, request.find("<string key=\"id\" value=\"P-17\" />")) << request;
+    EXPECT_NE(std::string::npos, request.find("<string key=\"id\" value=\"ob\" />")) << request;
+    // The GIP SDK was not touched.
+    EXPECT_TRUE(Calls().empty());
 }
 
 // ---- the pieces ----
