@@ -15,6 +15,7 @@
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakDriver.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakGipImageData.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakRvgAcqDlg.h"
+#include "plugins/driver_packages/ObDrvAcqKodak/KodakSharedTrophy.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/trophy/TrophyWorkFiles.h"
 
 namespace orbenta::ObDrvAcqKodak {
@@ -116,7 +117,10 @@ bool TKodakPanoCephCtDevice::Acquire(TObHandle, TObHandle ParentWnd, IAcquisitio
     if (Manager == nullptr) return false;
     AcquisitionMgr = IntfPtr<IAcquisitionMgr>(Manager);
     try {
-        AcquireThroughGip(static_cast<QWidget*>(ParentWnd), Manager->GetModality());
+        if (GetSdkUsed() == ksTrophyAcquisition)
+            AcquireThroughTrophy(Manager->GetModality());
+        else
+            AcquireThroughGip(static_cast<QWidget*>(ParentWnd), Manager->GetModality());
         QCoreApplication::processEvents();
     } catch (const std::exception& e) {
         ShowErrorMsg(e.what());
@@ -171,6 +175,42 @@ void TKodakPanoCephCtDevice::AcquireThroughGip(QWidget* ParentWnd, const std::st
     unit.PatientFirstName = patient ? patient->GetString("PAT_FIRSTNAME", "") : "";
     unit.PatientLastName = patient ? patient->GetString("PAT_LASTNAME", "") : "";
     unit.Start(pcWaitingForImages);
+}
+
+void TKodakPanoCephCtDevice::AcquireThroughTrophy(const std::string& Modality)
+{
+    TTrophyAcqDriver& trophy = SharedTrophyAcqDriver();
+    trophy.SdkLocation = GetSdkLocation();
+    trophy.OnImage = [this](TTrophyAcqDriver*, const std::string& File, const std::string& Data, const TImageInfo& Info) {
+        SdkImageReceived(File, Data, Info);
+    };
+    struct TRelease {
+        TTrophyAcqDriver& Driver;
+        uint8_t StopState;
+        ~TRelease()
+        {
+            Driver.SetStopState(StopState);
+            Driver.OnImage = nullptr;
+        }
+    } release{trophy, static_cast<uint8_t>(GetStopState())};
+    TAcquireImagesParameters parameters;
+    parameters.SensorType = SameText(Modality, "Ceph") ? "CEPH" : "PANO";
+    parameters.Study.Id = "ob";
+    if (const IntfPtr<IPersistentValues> patient = PatientOf(*AcquisitionMgr)) {
+        parameters.Patient.Name.Given = patient->GetString("PAT_FIRSTNAME", "");
+        parameters.Patient.Name.Family = patient->GetString("PAT_LASTNAME", "");
+        parameters.Patient.Id = patient->GetString("PAT_PATIENTLINK", "");
+    }
+    trophy.AcquireImages(parameters, false);
+}
+
+void TKodakPanoCephCtDevice::SdkImageReceived(const std::string& FileName, const std::string& AssociatedData,
+                                              const TImageInfo& Info)
+{
+    if (!AcquisitionMgr) return;
+    const std::unique_ptr<TObImageData> image = ProcessedTrophyImage(
+        *this, FileName, AssociatedData, Info, SameText(AcquisitionMgr->GetModality(), "Ceph") ? "Ceph" : "Pan");
+    if (image) AcquisitionMgr->AddImage(static_cast<IImageAcquireDriver*>(this), image->Values().get());
 }
 
 void TKodakPanoCephCtDevice::GipImageReceived(void* SgipImage, HGLOBAL Dib)

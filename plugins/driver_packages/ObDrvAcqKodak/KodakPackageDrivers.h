@@ -12,6 +12,8 @@
 
 namespace orbenta::ObDrvAcqKodak {
 
+struct TImageInfo;
+
 class TKodakRvgDevice : public TKodakRvg {
 public:
     explicit TKodakRvgDevice(ObDrvAcqBase::TDriverPackage* Package) : TKodakRvg(Package) {}
@@ -37,6 +39,8 @@ public:
 
 private:
     void AcquireThroughGip(QWidget* ParentWnd, const std::string& Modality);
+    void AcquireThroughTrophy(const std::string& Modality);
+    void SdkImageReceived(const std::string& FileName, const std::string& AssociatedData, const TImageInfo& Info);
     void GipImageReceived(void* SgipImage, HGLOBAL Dib);
     std::vector<std::string> CtVolumesReady(const TKodakImagesFolders& Folders);
 };

@@ -215,20 +215,10 @@ void TKodakRvgAcqDlg::SdkImageReceived(const std::string& FileName, const std::s
                                        const TImageInfo& Info)
 {
     imageAcquired_ = true;
-    const std::string spacing = TrophyPixelSpacingText(Info);
-    HGLOBAL dib = device_->ProcessImageFile(FileName, AssociatedData, spacing.empty() ? nullptr : &spacing, nullptr);
-    if (dib == nullptr) return;
-    try {
-        const std::unique_ptr<TObImageData> image = TObImageData::Create();
-        image->LoadFromDibHandle(dib);
-        image->GetImageMeta().SetModality("Intra");
-        manager_->AddImage(static_cast<IImageAcquireDriver*>(device_), image->Values().get());
-        ImageSequenceControl->Refresh();
-    } catch (...) {
-        GlobalFree(dib);
-        throw;
-    }
-    GlobalFree(dib);
+    const std::unique_ptr<TObImageData> image = ProcessedTrophyImage(*device_, FileName, AssociatedData, Info, "Intra");
+    if (!image) return;
+    manager_->AddImage(static_cast<IImageAcquireDriver*>(device_), image->Values().get());
+    ImageSequenceControl->Refresh();
 }
 
 void TKodakRvgAcqDlg::SdkStateChanged(uint8_t NewState)

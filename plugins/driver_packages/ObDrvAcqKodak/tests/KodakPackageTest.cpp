@@ -91,6 +91,8 @@ protected:
         package_.reset();
         packages_.Clear();
         fs::remove_all(fs::path(VendorSdkFolder(GipSdkFolderName)).parent_path());
+        for (const char* name : {FakeTrophyScriptVariable, FakeTrophyRecordVariable, FakeTaskQueueScriptVariable})
+            ::unsetenv(name);
     }
 
     IntfPtr<IImageAcquireDriver> Driver(int32_t Index)
@@ -103,6 +105,34 @@ protected:
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
+    }
+    // The fake Trophy acquisition library and task queue in the vendor folder trophy, with Script.
+    void InstallTrophy(const std::string& Script)
+    {
+        const fs::path trophy = VendorSdkFolder(TrophySdkFolder);
+        fs::create_directories(trophy);
+        fs::copy_file(OB_FAKE_TROPHY_ACQUISITION, trophy / TrophyAcquisitionFile, fs::copy_options::overwrite_existing);
+        fs::copy_file(OB_FAKE_TROPHY_TASKQUEUE, trophy / TrophyTaskQueueFile, fs::copy_options::overwrite_existing);
+        fs::create_directories(folder_.PathOf("trophy-record"));
+        ::setenv(FakeTrophyScriptVariable, folder_.WriteFile("trophy-script", Script).c_str(), 1);
+        ::setenv(FakeTrophyRecordVariable, folder_.PathOf("trophy-record").c_str(), 1);
+        ::setenv(FakeTaskQueueScriptVariable, folder_.WriteFile("queue-script", "").c_str(), 1);
+    }
+    // The "acquire" requests the Trophy library was sent, in order.
+    std::vector<std::string> AcquireRequests() const
+    {
+        std::vector<fs::path> files;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder_.PathOf("trophy-record")))
+            if (entry.path().filename().string().ends_with("-acquire.xml")) files.push_back(entry.path());
+        std::sort(files.begin(), files.end(), [](const fs::path& A, const fs::path& B) {
+            return std::stoi(A.filename().string()) < std::stoi(B.filename().string());
+        });
+        std::vector<std::string> requests;
+        for (const fs::path& file : files) {
+            std::ifstream in(file);
+            requests.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return requests;
     }
     int CallCount(const std::string& Line) const
     {
@@ -284,6 +314,7 @@ TEST_F(KodakPackageTest, AnRvgExposureOnTheGipSdkReachesTheHostAsAnIntraImageWit
 TEST_F(KodakPackageTest, APanoramicOrCephalometricAcquisitionHandsOverItsModalityAndUnloadsTheSdkAfter)
 {
     folder_.WriteFile("script", "image 3\n");
+    Driver(1)->GetDriverSettings()->SetInteger("SdkUsed", 0);
     QWidget parent;
     for (const char* modality : {"Pan", "ceph"}) {
         SCOPED_TRACE(modality);
@@ -301,34 +332,39 @@ TEST_F(KodakPackageTest, APanoramicOrCephalometricAcquisitionHandsOverItsModalit
 
 TEST_F(KodakPackageTest, OnTheTrophySdkTheRvgAcquiresAnIntraOralSetForThePatientAndClosesWithoutAnImage)
 {
-    const fs::path trophy = VendorSdkFolder(TrophySdkFolder);
-    fs::create_directories(trophy);
-    fs::copy_file(OB_FAKE_TROPHY_ACQUISITION, trophy / TrophyAcquisitionFile, fs::copy_options::overwrite_existing);
-    fs::copy_file(OB_FAKE_TROPHY_TASKQUEUE, trophy / TrophyTaskQueueFile, fs::copy_options::overwrite_existing);
-    const std::string record = folder_.PathOf("trophy-record");
-    fs::create_directories(record);
-    testing_support::TScopedEnv script(FakeTrophyScriptVariable, folder_.WriteFile("trophy-script", "device D1 IO\nline D1 L1 IO\n"));
-    testing_support::TScopedEnv recorded(FakeTrophyRecordVariable, record);
-    testing_support::TScopedEnv queue(FakeTaskQueueScriptVariable, folder_.WriteFile("queue-script", ""));
+    InstallTrophy("device D1 IO\nline D1 L1 IO\n");
     // The default SDK of a new device.
     EXPECT_EQ(1, Driver(2)->GetDriverSettings()->GetInteger("SdkUsed", 1));
     const IntfPtr<TPatientMgr> manager = MakeIntf<TPatientMgr>();
     QWidget parent;
     EXPECT_FALSE(Driver(2)->Acquire(nullptr, &parent, manager.get())) << ::testing::PrintToString(Boxes());
     EXPECT_TRUE(manager->Images.empty());
-    std::string request;
-    for (const fs::directory_entry& entry : fs::directory_iterator(record))
-        if (entry.path().filename().string().ends_with("-acquire.xml")) {
-            std::ifstream in(entry.path());
-            request.assign(std::istreambuf_iterator<char>(in), {});
-        }
-    ASSERT_FALSE(request.empty());
+    const std::vector<std::string> requests = AcquireRequests();
+    ASSERT_EQ(1u, requests.size());
+    const std::string& request = requests[0];
     // D1 is the device of the intra-oral sensors.
     EXPECT_NE(std::string::npos, request.find("<device id=\"D1\" />")) << request;
     EXPECT_NE(std::string::npos, request.find("<name key=\"patient\" family=\"Berg\" given=\"Jan\" />")) << request;
     EXPECT_NE(std::string::npos, request.find("<string key=\"id\" value=\"P-17\" />")) << request;
     EXPECT_NE(std::string::npos, request.find("<string key=\"id\" value=\"ob\" />")) << request;
     // The GIP SDK was not touched.
+    EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(KodakPackageTest, OnTheTrophySdkThePanoCephUnitAsksForTheSensorOfTheModality)
+{
+    InstallTrophy("device DP PANO\nline DP LP PANO\ndevice DC CEPH\nline DC LC CEPH\n");
+    QWidget parent;
+    for (const char* modality : {"Pan", "CEPH", "Ct"}) {
+        const IntfPtr<TPatientMgr> manager = MakeIntf<TPatientMgr>();
+        manager->Modality = modality;
+        EXPECT_TRUE(Driver(1)->Acquire(nullptr, &parent, manager.get())) << ::testing::PrintToString(Boxes());
+    }
+    const std::vector<std::string> requests = AcquireRequests();
+    ASSERT_EQ(3u, requests.size());
+    EXPECT_NE(std::string::npos, requests[0].find("<device id=\"DP\" />")) << requests[0];
+    EXPECT_NE(std::string::npos, requests[1].find("<device id=\"DC\" />")) << requests[1];
+    EXPECT_NE(std::string::npos, requests[2].find("<device id=\"DP\" />")) << requests[2];
     EXPECT_TRUE(Calls().empty());
 }
 
