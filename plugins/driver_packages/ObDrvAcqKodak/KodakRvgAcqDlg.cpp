@@ -38,6 +38,24 @@ public:
 
 }  // namespace
 
+void ShowRvgStatus(QLabel& Panel, TKodakRvgState OldState, TKodakRvgState NewState)
+{
+    switch (NewState) {
+    case rvgOpening:
+    case rvgDriverParametersSet: ShowStatusInitializing(Panel); break;
+    case rvgOpened:
+        // Climbing towards the exposure it is still busy; falling back it is at rest.
+        if (OldState < rvgOpened)
+            ShowStatusInitializing(Panel);
+        else
+            ShowStatusIdle(Panel);
+        break;
+    case rvgWaitingForExposure: ShowStatusExposeNow(Panel); break;
+    case rvgImageGrabbed: ShowStatusRetrieving(Panel); break;
+    default: ShowStatusIdle(Panel); break;
+    }
+}
+
 TKodakRvgAcqDlg::TKodakRvgAcqDlg(QWidget* Parent) : QDialog(Parent)
 {
     setObjectName("KodakRvgAcqDlg");
@@ -241,20 +259,7 @@ void TKodakRvgAcqDlg::GipImageReceived(void* SgipImage, HGLOBAL Dib)
 
 void TKodakRvgAcqDlg::DriverStateChanged(TKodakRvgState OldState, TKodakRvgState NewState)
 {
-    switch (NewState) {
-    case rvgOpening:
-    case rvgDriverParametersSet: ShowStatusInitializing(*pnStatusText); break;
-    case rvgOpened:
-        // Climbing towards the exposure it is still busy; falling back it is at rest.
-        if (OldState < rvgOpened)
-            ShowStatusInitializing(*pnStatusText);
-        else
-            ShowStatusIdle(*pnStatusText);
-        break;
-    case rvgWaitingForExposure: ShowStatusExposeNow(*pnStatusText); break;
-    case rvgImageGrabbed: ShowStatusRetrieving(*pnStatusText); break;
-    default: ShowStatusIdle(*pnStatusText); break;
-    }
+    ShowRvgStatus(*pnStatusText, OldState, NewState);
     statusCaption_ = pnStatusText->text().toStdString();
     if (NewState == rvgWaitingForExposure) ShowStatusCaption();
 }

@@ -28,6 +28,10 @@ class TKodakRvg;
 class TTrophyAcqDriver;
 struct TImageInfo;
 
+// The status line's look for the sensor's state change: busy while it opens and climbs towards
+// the exposure, expose, retrieving, else at rest.
+void ShowRvgStatus(QLabel& Panel, TKodakRvgState OldState, TKodakRvgState NewState);
+
 class TKodakRvgAcqDlg : public QDialog {
 public:
     explicit TKodakRvgAcqDlg(QWidget* Parent);

@@ -27,6 +27,7 @@
 
 #include "acquisition/loader/VendorLibrary.h"
 #include "acquisition/packages/DriverPackages.h"
+#include "foundation/testing/EnglishTexts.h"
 #include "foundation/tests/TestSupport.h"
 #include "imaging/core/ImageDataCore.h"
 #include "model/records/AcquisitionValues.h"
@@ -38,6 +39,7 @@
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakGipRecords.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakGipSdk.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakPackageDrivers.h"
+#include "plugins/driver_packages/ObDrvAcqKodak/KodakRvgAcqDlg.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/trophy/TrophyAcqSdkDrv.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/trophy/TrophyTaskQueue.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/trophy/tests/FakeTrophy.h"
@@ -411,6 +413,28 @@ TEST(KodakGipImageDataTest, ThePixelSizeIsTheRecordsInMicrometresOnlyForXrayType
     EXPECT_EQ(0, image->GetCore().GetImageRes().X);
     EXPECT_FALSE(GipImageToImageData(Record(gipImageRvg, 0.02, 0.02).data(), nullptr, *image));
     GlobalFree(dib);
+}
+
+TEST(KodakRvgStatusTest, TheStatusLineFollowsTheSensorsStateAndItsDirection)
+{
+    orbenta::testing::TestApp();
+    testing_support::ActivateEnglishGlobTexts();
+    struct TCase {
+        TKodakRvgState Old, New;
+        const char* Text;
+    };
+    for (const TCase& c : {TCase{rvgClosed, rvgOpening, "Initializing"}, TCase{rvgOpening, rvgOpened, "Initializing"},
+                           TCase{rvgWaitingForExposure, rvgOpened, ""}, TCase{rvgImageGrabbed, rvgOpened, ""},
+                           TCase{rvgOpened, rvgDriverParametersSet, "Initializing"},
+                           TCase{rvgDriverParametersSet, rvgWaitingForExposure, "Expose now....!"},
+                           TCase{rvgWaitingForExposure, rvgImageGrabbed, "Retrieving image"},
+                           TCase{rvgWaitingForExposure, rvgWaitingForImages, ""}, TCase{rvgOpened, rvgClosing, ""},
+                           TCase{rvgClosing, rvgClosed, ""}}) {
+        SCOPED_TRACE(std::to_string(c.Old) + " -> " + std::to_string(c.New));
+        QLabel panel("before");
+        ShowRvgStatus(panel, c.Old, c.New);
+        EXPECT_EQ(c.Text, panel.text().toStdString());
+    }
 }
 
 TEST(KodakImagingCommandTest, EachValueIsOneArgumentLastNameBeforeFirstAndTheBirthDateAsMonthDayYear)
