@@ -3,6 +3,7 @@
 // GIP and Trophy SDK drivers are made by the first driver that needs them and freed with the
 // package.
 #include "platform/win/PluginNote.h"
+#include "plugins/driver_packages/ObDrvAcqKodak/KodakCtImageMgr.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakDriver.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakPackageDrivers.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakSharedTrophy.h"

@@ -12,6 +12,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakCfgForms.h"
+#include "plugins/driver_packages/ObDrvAcqKodak/KodakCtImageMgr.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakDriver.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakGipImageData.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakRvgAcqDlg.h"
@@ -222,11 +223,16 @@ void TKodakPanoCephCtDevice::GipImageReceived(void* SgipImage, HGLOBAL Dib)
     AcquisitionMgr->AddImage(static_cast<IImageAcquireDriver*>(this), image->Values().get());
 }
 
-std::vector<std::string> TKodakPanoCephCtDevice::CtVolumesReady(const TKodakImagesFolders&)
+std::vector<std::string> TKodakPanoCephCtDevice::CtVolumesReady(const TKodakImagesFolders& Folders)
 {
-    // Nothing is imported, so nothing may be deleted: the volumes stay in the acquisition's folder.
-    ShowErrorMsg("Orbenta is unable to receive CT recordings. Please upgrade.");
-    return {};
+    const IntfPtr<IDriver> found = Package() != nullptr ? Package()->FindDriver("KodakCTImageMgr") : IntfPtr<IDriver>();
+    if (!found) {
+        ShowErrorMsg("Kodak CT image manager not found");
+        return {};
+    }
+    // Only what was imported is deleted; the rest stays in the acquisition's folder.
+    return static_cast<TKodakCtImageMgr*>(static_cast<TDriver*>(found->GetObject()))
+        ->ImportVolumes(AcquisitionMgr.get(), Folders, GetSaveAllCtRecordings());
 }
 
 // ---- the imaging program ----

@@ -1,6 +1,6 @@
-// The drivers of the Kodak package: the RVG sensor, the panoramic/cephalometric/CT unit and the
-// vendor's imaging program as still-image drivers, and the CT image manager. None loads a vendor
-// library before it is configured or used.
+// The still-image drivers of the Kodak package: the RVG sensor, the panoramic/cephalometric/CT
+// unit and the vendor's imaging program. None loads a vendor library before it is configured or
+// used.
 #pragma once
 
 #include <string>
@@ -69,17 +69,5 @@ struct TKodakImagingParameters {
 // one argument: -P<database folder> -N<last> -F<first> -B<mmddyyyy>. The listed program's own
 // path and fixed arguments are put in by the allow-list.
 TProcessCommand KodakImagingCommand(const std::string& DatabaseFolder, const TKodakImagingParameters& Parameters);
-
-class TKodakCtImageMgr : public ObDrvAcqBase::TCtImageMgr {
-public:
-    explicit TKodakCtImageMgr(ObDrvAcqBase::TDriverPackage* Package) : TCtImageMgr(Package) {}
-
-    std::string GetDescription() override { return "CareStream CT image manager"; }
-    std::string GetDriverId() override { return "KodakCTImageMgr"; }
-    bool CanConfigure() override { return false; }
-    bool Configure(TObHandle, TObHandle) override { return false; }
-    bool OpenCtImage(IPersistentValues*) override { return false; }
-    bool ListCtImages(IPersistentValues*) override { return false; }
-};
 
 }  // namespace orbenta::ObDrvAcqKodak
