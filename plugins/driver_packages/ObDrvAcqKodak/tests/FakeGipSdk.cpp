@@ -10,10 +10,11 @@
 //                             (and, for Pano/Ceph, that status, 14 without) while it runs
 //   rvg-error <code>          a grab sends this RVG error while it runs
 //   serial <index> <text>     the sensor's serial number (28-byte buffer, no zero when 26+ long)
+//   size <width> <height>     the picture's size (7 x 5 without)
 //   ct <temp> <finals...>     the 3D grab writes <temp> "VOL_TEMP_<n>" folders, then after it
 //                             returned turns them into the named folders, each with two slices
 // An old SDK sends MSG_GIP_RVG_SENSOR_READY after the sensor was opened. The image is the
-// asymmetric test picture of 7 x 5 pixels, its record's pixel size 0.02 mm wide, 0.04 mm high.
+// asymmetric test picture (7 x 5 pixels unless the script sizes it), its record's pixel size 0.02 mm wide, 0.04 mm high.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -42,8 +43,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32_t ImageWidth = 7;
-constexpr int32_t ImageHeight = 5;
 
 struct TScript {
     int32_t RvgOpen = 2;
@@ -53,6 +52,8 @@ struct TScript {
     std::map<int32_t, std::string> Serials;
     int32_t CtTemporary = -1;
     std::vector<std::string> CtFinals;
+    int32_t Width = 7;
+    int32_t Height = 5;
 };
 
 TScript Script;
@@ -99,6 +100,8 @@ void ReadScript()
             std::string text;
             words >> index >> text;
             Script.Serials[index] = text;
+        } else if (word == "size") {
+            words >> Script.Width >> Script.Height;
         } else if (word == "ct") {
             words >> Script.CtTemporary;
             for (std::string name; words >> name;) Script.CtFinals.push_back(name);
@@ -130,8 +133,8 @@ void* NewImage(int32_t Type)
     std::memcpy(record->data() + 0, "Doe", 3);
     std::memcpy(record->data() + 130, "Ann", 3);
     Put<int32_t>(*record, GipImageTypeOffset, Type);
-    Put<uint32_t>(*record, 6452, ImageWidth);
-    Put<uint32_t>(*record, 6456, ImageHeight);
+    Put<uint32_t>(*record, 6452, static_cast<uint32_t>(Script.Width));
+    Put<uint32_t>(*record, 6456, static_cast<uint32_t>(Script.Height));
     Put<int32_t>(*record, 6460, 1);
     Put<int32_t>(*record, 6464, 16);
     Put<double>(*record, GipPixelWidthOffset, 0.02);
@@ -155,7 +158,7 @@ void* Bitmap(void** Image, const std::string& Call)
 {
     Record(Call + (Image != nullptr && *Image != nullptr ? "" : " without image"));
     const std::vector<uint8_t> bmp =
-        orbenta::fakesdk::FakeBmp8(orbenta::fakesdk::FakeRaw16(ImageWidth, ImageHeight), ImageWidth, ImageHeight);
+        orbenta::fakesdk::FakeBmp8(orbenta::fakesdk::FakeRaw16(Script.Width, Script.Height), Script.Width, Script.Height);
     void* dib = std::malloc(bmp.size() - 14);
     std::memcpy(dib, bmp.data() + 14, bmp.size() - 14);
     return dib;

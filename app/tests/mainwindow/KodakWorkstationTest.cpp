@@ -1,0 +1,128 @@
+// The Kodak package's RVG sensor in the real program on a real embedded database, as an
+// installation with the test component holds it (InstalledDriverFixture.h tells how): the package
+// in lib/orbenta/Drivers, the fake GIP SDK in the vendor folder gip. The device dialog lists the
+// package's three still-image drivers, a user adds the RVG sensor on the GIP SDK, and the X-ray
+// input form acquires through it: the SDK's asymmetric picture is stored for the open patient
+// upright (djpeg) with the record's pixel size (isql-fb). Without the SDK the sensor's dialog
+// names the missing library and nothing is stored.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QListWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/tests/mainwindow/InstalledDriverFixture.h"
+
+namespace orbenta::window_flow_test {
+namespace {
+
+const std::string kRvgListed = "Carestream RVG (ObDrvAcqKodak.so)";
+
+class KodakWorkstationTest : public InstalledDriverTest {
+protected:
+    void SetUp() override
+    {
+        InstalledDriverTest::SetUp();
+        if (Delegated()) return;
+        // The fake SDK's grab sends one intra-oral image (type 1) while it runs; the storage keeps
+        // no picture of 16 pixels or less a side.
+        script_ = temp.WriteFile("gip-script", "size 36 24\nimage 1\n");
+        ::setenv("OB_FAKE_GIP_SCRIPT", script_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ::unsetenv("OB_FAKE_GIP_SCRIPT");
+        InstalledDriverTest::TearDown();
+    }
+    static std::string InstalledSdk() { return ProgramLibraryFolder() + "/vendor/gip/GIP_SDK.so"; }
+
+    // The X-ray drivers the device dialog lists.
+    std::vector<std::string> ListedXrayDrivers()
+    {
+        std::vector<std::string> listed;
+        EXPECT_TRUE(WithModalForm<TConfigDevForm>([&] { Item("CfgDevSettingsItem")->trigger(); },
+                                                  [&](TConfigDevForm& Form) {
+                                                      for (int i = 0; i < Form.XrayDriversLb->count(); ++i)
+                                                          listed.push_back(Form.XrayDriversLb->item(i)->text().toStdString());
+                                                  },
+                                                  "CancelBtn"));
+        return listed;
+    }
+
+    // Adds the RVG sensor in the device dialog, driven through the GIP SDK.
+    void AddRvgOnGip()
+    {
+        AddConfiguration(kRvgListed, "KodakRvgConfigForm", [](QDialog& Dialog) {
+            auto* type = Dialog.findChild<QComboBox*>("KodakSdkTypeCb");
+            ASSERT_NE(nullptr, type);
+            EXPECT_EQ("Trophy Lite Acquisition", type->currentText().toStdString());
+            type->setCurrentIndex(type->findText("GIP"));
+        });
+    }
+
+    std::string script_;
+};
+
+TEST_F(KodakWorkstationTest, AnRvgExposureOnTheGipSdkIsStoredUprightWithTheRecordsPixelSize)
+{
+    if (Delegated()) return;
+    ASSERT_TRUE(fs::is_regular_file(ProgramLibraryFolder() + "/Drivers/ObDrvAcqKodak.so"));
+    ASSERT_TRUE(fs::is_regular_file(InstalledSdk()));
+    StartWindow();
+    const std::vector<std::string> listed = ListedXrayDrivers();
+    for (const char* name : {"Carestream RVG (ObDrvAcqKodak.so)", "Carestream Pano/Ceph/Ct (ObDrvAcqKodak.so)",
+                             "Carestream Vozeduz (ObDrvAcqKodak.so)"})
+        EXPECT_EQ(1, std::count(listed.begin(), listed.end(), name)) << name;
+    AddRvgOnGip();
+    const std::vector<std::unique_ptr<TDriverSettings>> stored = StoredXrayConfigurations();
+    ASSERT_EQ(1u, stored.size()) << FirstBox();
+    EXPECT_EQ("KodakRVG", stored[0]->GetDriverID());
+    EXPECT_EQ("ObDrvAcqKodak.so", stored[0]->GetDriverPackageFn());
+    EXPECT_EQ(0, stored[0]->Values()->GetInteger("SdkUsed", -1));
+
+    OpenNewPatient("KR-1");
+    // The fake's grab exposes by itself once the sensor is armed.
+    AcquireOneImage("Carestream RVG", [] { return true; }, [] {});
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
+    ExpectStoredUpright(0, 36, 24, 1);
+    const std::vector<std::string> rows = Rows("select XMUPERD, YMUPERD from IMAGE;");
+    ASSERT_EQ(1u, rows.size());
+    // The record's 0.02 mm wide and 0.04 mm high pixels.
+    std::istringstream values(rows[0]);
+    double width = 0, height = 0;
+    char bar = 0;
+    values >> width >> bar >> height;
+    EXPECT_NEAR(20.0, width, 0.001) << rows[0];
+    EXPECT_NEAR(40.0, height, 0.001) << rows[0];
+}
+
+TEST_F(KodakWorkstationTest, WithoutTheGipSdkTheSensorNamesTheMissingLibraryAndStoresNothing)
+{
+    if (Delegated()) return;
+    ASSERT_TRUE(fs::remove(InstalledSdk()));
+    StartWindow();
+    AddRvgOnGip();
+    OpenNewPatient("KR-2");
+    const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
+        ASSERT_NE(nullptr, Form.findChild<QAction*>("DriverSourceItem0")) << FirstBox();
+        EXPECT_FALSE(Form.DriverSourceItemClick(0));
+        EXPECT_FALSE(Form.IsImageShown());
+        EXPECT_EQ(0, Form.SavedCount());
+    });
+    ASSERT_TRUE(shown);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(boxes[0].starts_with("Error loading DLL: GIP_SDK.so")) << AllBoxes();
+    EXPECT_NE(std::string::npos, boxes[0].find(InstalledSdk())) << boxes[0];
+    EXPECT_EQ(0, window->PhotoList()->Count());
+    EXPECT_TRUE(Rows("select XMUPERD from IMAGE;").empty());
+}
+
+}  // namespace
+}  // namespace orbenta::window_flow_test
