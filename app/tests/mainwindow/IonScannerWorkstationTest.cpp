@@ -1,6 +1,6 @@
 // The Ion module as a user sets up a first slide scanner, through the real main window on a real
-// embedded database: the module lies in the program folder of the build tree as the build shipped
-// it, the scanner is the capture tests' fake camera in the place of the program's video devices
+// embedded database, as an installation holds the module (InstalledDriverFixture.h tells how); the
+// scanner is the capture tests' fake camera in the place of the program's video devices
 // (a 1600 x 1200 picture darker left and top, brighter right and bottom). The hardware dialog
 // lists the module's three connection types, adds the first and sets its source in the device's
 // own dialog; from the X-ray input form the live window opens and a snapshot is stored for the
@@ -24,9 +24,9 @@
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/tests/mainwindow/HardwareDialogSupport.h"
+#include "app/tests/mainwindow/InstalledDriverFixture.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
 #include "app/tests/mainwindow/VideoFormSupport.h"
-#include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "app/tests/mainwindow/XrayBindingSupport.h"
 #include "capture/video/V4l2Device.h"
 #include "viewer/lists/O3PhotoLb.h"
@@ -52,12 +52,12 @@ fakecam::TFakeCameraConfig ScannerCamera()
     return config;
 }
 
-class IonScannerWorkstationTest : public WindowOnDatabaseTest {
+class IonScannerWorkstationTest : public InstalledDriverTest {
 protected:
     void TearDown() override
     {
-        SetVideoDeviceFolder("/dev");
-        WindowOnDatabaseTest::TearDown();
+        if (!Delegated()) SetVideoDeviceFolder("/dev");
+        InstalledDriverTest::TearDown();
     }
     TXrayManager& Xray() { return window->Components().Xray().Manager(); }
 
@@ -70,13 +70,12 @@ protected:
         SetVideoDeviceFolder(devices);
     }
 
-    // The modules of the program folder, a patient; then the hardware dialog adds the module's
-    // first connection type with the source Source, the toolbar it made bound to this workstation.
+    // The installation's modules, a patient; then the hardware dialog adds the module's first
+    // connection type with the source Source, the toolbar it made bound to this workstation.
     void AddScannerInTheHardwareDialog(const std::string& Source)
     {
+        ASSERT_TRUE(fs::is_regular_file(ProgramLibraryFolder() + "/MxSensIon.so"));
         StartWindow();
-        orbenta::testing::UseXrayModuleFolder(OB_PROGRAM_FOLDER, false);
-        RestartProgram();
         OpenNewPatient("ION-1");
         answers = {mrYes};
         const THardwareDialogRun run = AddFirstConnectionOf("Ion", [&] { Item("CfgXraySettingsItem")->trigger(); },
@@ -97,6 +96,7 @@ protected:
 
 TEST_F(IonScannerWorkstationTest, AScannerAddedInTheHardwareDialogStoresItsSnapshotUprightForThePatient)
 {
+    if (Delegated()) return;
     TScopedFakeCamera scanner(ScannerCamera());
     UseVideoDevices(true);
     AddScannerInTheHardwareDialog("35MM film");
@@ -144,6 +144,7 @@ TEST_F(IonScannerWorkstationTest, AScannerAddedInTheHardwareDialogStoresItsSnaps
 
 TEST_F(IonScannerWorkstationTest, WithoutTheScannerTheUserHearsWhichDeviceIsMissingAndNothingIsStored)
 {
+    if (Delegated()) return;
     UseVideoDevices(false);
     AddScannerInTheHardwareDialog("OVT Scanner");
     if (HasFatalFailure()) return;
