@@ -2,7 +2,9 @@
 // with FAKE_TROPHY_INCOMPLETE one entry short) or "presets.so" (FAKE_TROPHY_PRESETS). Every call
 // the helper makes is appended to the file FAKE_TROPHY_JOURNAL names. The "image" file is text:
 // lines TypeId=, TypeNumber=, Info= (the image information), Width=, Height=, Pixels= (8-bit values
-// comma-separated, top row first), Refuse= (algorithms the SDK refuses, comma-separated).
+// comma-separated, top row first), Refuse= (algorithms the SDK refuses, comma-separated); any
+// other file reads as the text image FAKE_TROPHY_IMAGE names. The presets library lists the image
+// types of FAKE_TROPHY_TYPES and the favourites of FAKE_TROPHY_FAVORITES.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -58,11 +60,17 @@ FAKE_ENTRY int32_t ImageProcessor2DLoadImage(void* Processor, const char* FileNa
 {
     Journal(std::string("LoadImage ") + FileName);
     auto& image = static_cast<TFakeProcessor*>(Processor)->Image;
-    std::ifstream in(FileName);
-    std::string line;
-    while (std::getline(in, line))
-        if (const size_t equals = line.find('='); equals != std::string::npos)
-            image[line.substr(0, equals)] = line.substr(equals + 1);
+    const auto read = [&image](const char* File) {
+        std::ifstream in(File);
+        std::string line;
+        while (std::getline(in, line))
+            if (const size_t equals = line.find('='); equals != std::string::npos)
+                image[line.substr(0, equals)] = line.substr(equals + 1);
+    };
+    read(FileName);
+    // A file of the acquisition library (not of this text form) reads as the image of FAKE_TROPHY_IMAGE.
+    if (image.count("TypeId") == 0)
+        if (const char* fallback = std::getenv("FAKE_TROPHY_IMAGE")) read(fallback);
     return image.count("TypeId") != 0 ? 1 : 0;
 }
 FAKE_ENTRY const char* ImageProcessor2DGetImageInformation(void* Processor)
