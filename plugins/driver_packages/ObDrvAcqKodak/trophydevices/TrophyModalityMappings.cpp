@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
@@ -30,6 +31,19 @@ int StoredSectionLimit(ISettingsStorage& Storage, const std::string& Section)
         if (error == std::errc() && end == last && index >= 0 && index < INT32_MAX) limit = std::max(limit, index + 1);
     }
     return limit;
+}
+
+// The stored count, also when another tool wrote it as text; 0 when it is no number.
+int StoredCount(ISettingsStorage& Storage, const std::string& Section)
+{
+    try {
+        return std::max(0, Storage.ReadInteger(Section, CountKey, 0));
+    } catch (const std::exception&) {
+        const std::string text = Trim(Storage.ReadString(Section, CountKey, ""));
+        int count = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+        return error == std::errc() && end == text.data() + text.size() ? std::max(0, count) : 0;
+    }
 }
 
 }  // namespace
@@ -73,7 +87,7 @@ void TTrophyModalityMappings::Assign(const TTrophyModalityMappings& Other)
 void TTrophyModalityMappings::LoadMappings(ISettingsStorage& Storage, const std::string& Section)
 {
     Clear();
-    const int count = std::min(Storage.ReadInteger(Section, CountKey, 0), StoredSectionLimit(Storage, Section));
+    const int count = std::min(StoredCount(Storage, Section), StoredSectionLimit(Storage, Section));
     for (int i = 0; i < count; ++i) {
         auto mapping = std::make_unique<TTrophyModalityMapping>();
         mapping->LoadMapping(Storage, MappingSection(Section, i));
