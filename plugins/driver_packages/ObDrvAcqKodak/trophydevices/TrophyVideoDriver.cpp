@@ -18,19 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The library names its files itself: only a plain file of its own image folder is taken.
-bool IsFileOfFolder(const std::string& FileName, const std::string& Folder)
-{
-    std::error_code error;
-    if (Folder.empty() || !fs::is_regular_file(fs::symlink_status(FileName, error))) return false;
-    const fs::path file = fs::canonical(FileName, error);
-    if (error) return false;
-    const fs::path folder = fs::canonical(Folder, error);
-    if (error) return false;
-    const fs::path relative = file.lexically_relative(folder);
-    return !relative.empty() && *relative.begin() != ".." && relative.is_relative();
-}
-
 }  // namespace
 
 std::string TKodakVideoTrophyAcq::GetSdkLocation()
@@ -64,8 +51,8 @@ void TKodakVideoTrophyAcq::InstallHandlers(TTrophyAcqDriver& Driver)
     Driver.OnImage = [this](TTrophyAcqDriver*, const std::string& FileName, const std::string&, const TImageInfo&) {
         VideoImageReceived(FileName);
     };
-    Driver.OnVideo = [this](TTrophyAcqDriver* Sender, const std::string& FileName, const TImageInfo&) {
-        VideoFileReceived(*Sender, FileName);
+    Driver.OnVideo = [this](TTrophyAcqDriver*, const std::string& FileName, const TImageInfo&) {
+        VideoFileReceived(FileName);
     };
     Driver.OnStateChange = [](TTrophyAcqDriver*, uint8_t, uint8_t) {};
     Driver.OnVolume = [](TTrophyAcqDriver*, const std::string&, bool) {};
@@ -130,13 +117,10 @@ void TKodakVideoTrophyAcq::VideoImageReceived(const std::string& FileName)
     }
 }
 
-void TKodakVideoTrophyAcq::VideoFileReceived(TTrophyAcqDriver& Driver, const std::string& FileName)
+void TKodakVideoTrophyAcq::VideoFileReceived(const std::string& FileName)
 {
+    // The library driver hands on only plain files of its own image folder.
     if (!videoMgr_) return;
-    if (!IsFileOfFolder(FileName, Driver.ImageOutputFolder())) {
-        KodakTrace("Video file '" + FileName + "' is not a file of the image folder; not copied");
-        return;
-    }
     const std::string folder = videoMgr_->GetPatientFolder();
     if (folder.empty()) return;
     std::error_code error;

@@ -33,7 +33,7 @@ public:
 private:
     void InstallHandlers(TTrophyAcqDriver& Driver);
     void VideoImageReceived(const std::string& FileName);
-    void VideoFileReceived(TTrophyAcqDriver& Driver, const std::string& FileName);
+    void VideoFileReceived(const std::string& FileName);
 
     IntfPtr<IVideoAcquisitionMgr> videoMgr_;
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/values/PersistentValues.h"
+#include "imaging/dicom/DicomImageLoader.h"
 #include "model/records/ObImageData.h"
 #include "model/records/ObPersistentValuesClass.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/Trophy2DSdkDrivers.h"
@@ -22,7 +23,7 @@
 
 namespace orbenta::ObDrvAcqKodak::trophy_testing {
 
-// The widget application and the data version the host sets before any test.
+// The widget application, the data version and the DICOM reader the program sets up at its start.
 class TWidgetApplication : public ::testing::Environment {
 public:
     void SetUp() override
@@ -33,6 +34,8 @@ public:
         if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);
         // The data version the host runs with, which the images are read back in.
         SetProgramDataVersion(DataModelVersion.Major, DataModelVersion.Minor);
+        // The program's start installs the DICOM reader the camera's pictures are read with.
+        InstallDicomImageLoader();
     }
 };
 
