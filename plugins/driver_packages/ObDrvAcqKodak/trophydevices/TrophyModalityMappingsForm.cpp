@@ -21,12 +21,16 @@ QString MappingText(const std::string& Text) { return QString::fromStdString(Tex
 void TDropDownComboBox::showPopup()
 {
     if (OnDropDown) OnDropDown();
+    dropped_ = true;
     QComboBox::showPopup();
 }
 
+// Qt also hides a popup that never opened (as the box hides): only a list that was open closes up.
 void TDropDownComboBox::hidePopup()
 {
     QComboBox::hidePopup();
+    if (!dropped_) return;
+    dropped_ = false;
     if (OnCloseUp) OnCloseUp();
 }
 

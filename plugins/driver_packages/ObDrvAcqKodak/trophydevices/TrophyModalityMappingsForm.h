@@ -26,6 +26,9 @@ public:
     std::function<void()> OnCloseUp;
     void showPopup() override;
     void hidePopup() override;
+
+private:
+    bool dropped_ = false;
 };
 
 class TTrophyModalityMappingsForm : public QDialog {
