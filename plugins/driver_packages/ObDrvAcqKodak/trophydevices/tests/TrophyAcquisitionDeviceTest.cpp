@@ -14,6 +14,7 @@
 #include "platform/win/GlobalMemory.h"
 
 #include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/TrophyAcquisitionDevice.h"
+#include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/TrophyDrivers.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/tests/TrophyDevicesTestSupport.h"
 #include "plugins/driver_packages/common/SettingsStoragePersistentValues.h"
 
@@ -226,6 +227,21 @@ TEST_F(TrophyAcquisitionDeviceTest, DescriptionsIdsAndModalities)
     EXPECT_EQ((std::vector<std::string>{"Intra", "Pan", "Ceph", "Occl", "Tomo"}), names);
     EXPECT_EQ(2, device_->GetStopState());
     EXPECT_FALSE(device_->GetAsyncMode());
+}
+
+TEST(TrophyDrivers, ThePackageGetsTheCameraAndBothStillImageDevices)
+{
+    const std::pair<IntfPtr<ObDrvAcqBase::TDriver>, const char*> drivers[] = {
+        {NewTrophyCameraDriver(nullptr), "KodakCameraInstalledTrophyAcq"},
+        {NewTrophyAcquisitionDevice(nullptr), "TrophyAcq"},
+        {NewTrophyCrDevice(nullptr), "KodakTrophyCR"}};
+    for (const auto& [driver, id] : drivers) EXPECT_EQ(id, driver->GetDriverId());
+    EXPECT_TRUE(Supports<IVideoAcquireDriver2>(drivers[0].first.get()));
+    EXPECT_TRUE(Supports<IImageAcquireDriver>(drivers[1].first.get()));
+    EXPECT_TRUE(Supports<IImageAcquireDriver>(drivers[2].first.get()));
+    SharedTrophyAcqDriver();
+    ReleaseTrophyDrivers();
+    EXPECT_EQ(nullptr, ExistingTrophyAcqDriver());
 }
 
 }  // namespace
