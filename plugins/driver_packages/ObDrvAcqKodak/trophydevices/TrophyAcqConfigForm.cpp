@@ -1,17 +1,19 @@
 #include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/TrophyAcqConfigForm.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <filesystem>
 
 #include "acquisition/loader/VendorLibrary.h"
+#include "foundation/lang/HvxLang.h"
 #include "foundation/ui/DialogParts.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/trophy/TrophyAcqSdkDrv.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/trophy/TrophyTaskQueue.h"
@@ -28,12 +30,9 @@ TTrophyAcqConfigForm::TTrophyAcqConfigForm(QWidget* Parent) : QDialog(Parent)
     auto* grid = new QGridLayout(this);
     edSdkLocation = new QLineEdit(this);
     edSdkLocation->setObjectName("edSdkLocation");
-    SelectSdkPathBtn = new QPushButton(QIcon::fromTheme("folder-open"), "", this);
-    SelectSdkPathBtn->setObjectName("SelectSdkPathBtn");
-    SelectSdkPathBtn->setAutoDefault(false);
+    SelectSdkPathBtn = FolderButton(this, "SelectSdkPathBtn");
     grid->addWidget(new QLabel(LangText(1727, ":"), this), 0, 0);
-    grid->addWidget(edSdkLocation, 0, 1, 1, 2);
-    grid->addWidget(SelectSdkPathBtn, 0, 3);
+    grid->addLayout(FieldWithButton(edSdkLocation, SelectSdkPathBtn), 0, 1, 1, 2);
     StopstateComboBox = new QComboBox(this);
     StopstateComboBox->setObjectName("StopstateComboBox");
     StopstateComboBox->addItems({"Unloaded", "Loaded", "Initialized"});
@@ -50,21 +49,12 @@ TTrophyAcqConfigForm::TTrophyAcqConfigForm(QWidget* Parent) : QDialog(Parent)
     PresetsBtn->setAutoDefault(false);
     grid->addWidget(DeviceMappingsBtn, 3, 0);
     grid->addWidget(PresetsBtn, 3, 1);
-    OKBtn = new QPushButton(LangText(118), this);
-    OKBtn->setObjectName("OKBtn");
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(LangText(119), this);
-    CancelBtn->setObjectName("CancelBtn");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    grid->addLayout(buttons, 4, 0, 1, 4);
-    connect(SelectSdkPathBtn, &QPushButton::clicked, this, &TTrophyAcqConfigForm::SelectSdkPathClick);
+    grid->addWidget(OkCancelButtons(*this), 4, 0, 1, 3);
+    OKBtn = findChild<QPushButton*>("OKBtn");
+    CancelBtn = findChild<QPushButton*>("CancelBtn");
+    connect(SelectSdkPathBtn, &QToolButton::clicked, this, &TTrophyAcqConfigForm::SelectSdkPathClick);
     connect(DeviceMappingsBtn, &QPushButton::clicked, this, &TTrophyAcqConfigForm::DeviceMappingsClick);
     connect(PresetsBtn, &QPushButton::clicked, this, &TTrophyAcqConfigForm::PresetsClick);
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TTrophyAcqConfigForm::SelectSdkPathClick()
@@ -72,15 +62,11 @@ void TTrophyAcqConfigForm::SelectSdkPathClick()
     // The library driver takes only the name of an SDK folder of the installation: the choice
     // starts among them and keeps the chosen folder's name.
     const std::filesystem::path vendor = std::filesystem::path(VendorSdkFolder(TrophySdkFolder)).parent_path();
-    const QString start = QString::fromStdString(
-        edSdkLocation->text().isEmpty() ? vendor.string() : (vendor / edSdkLocation->text().toStdString()).string());
-    QFileDialog dialog(this, LangText(1727), start);
-    dialog.setObjectName("SdkFolderDlg");
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        edSdkLocation->setText(
-            QString::fromStdString(std::filesystem::path(dialog.selectedFiles().front().toStdString()).filename().string()));
+    const std::string start =
+        edSdkLocation->text().isEmpty() ? vendor.string() : (vendor / edSdkLocation->text().toStdString()).string();
+    const std::string chosen = ChooseFolder(this, GetLangStr(1727), start);
+    if (!chosen.empty())
+        edSdkLocation->setText(QString::fromStdString(std::filesystem::path(chosen).filename().string()));
 }
 
 void TTrophyAcqConfigForm::DeviceMappingsClick()

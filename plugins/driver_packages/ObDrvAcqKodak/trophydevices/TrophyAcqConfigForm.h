@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 
 namespace orbenta::ObDrvAcqKodak {
 
@@ -25,7 +26,7 @@ public:
     bool Execute(TTrophyAcquisitionDevice& Device);
 
     QLineEdit* edSdkLocation;
-    QPushButton* SelectSdkPathBtn;
+    QToolButton* SelectSdkPathBtn;
     QComboBox* StopstateComboBox;
     QCheckBox* AsyncModeCk;
     QPushButton* DeviceMappingsBtn;

@@ -140,12 +140,7 @@ bool TTrophyAcquisitionDevice::Acquire(TObHandle, TObHandle, IAcquisitionMgr* Mg
             ShowErrorMsg(Format("No device of type '%s' found", parameters.SensorType));
             started = false;
         } else {
-            if (patient) {
-                parameters.Patient.Name.Given = patient->GetString("PAT_FIRSTNAME", "");
-                parameters.Patient.Name.Family = patient->GetString("PAT_LASTNAME", "");
-                parameters.Patient.Id = patient->GetString("PAT_PATIENTLINK", "");
-            }
-            parameters.Study.Id = "ob";
+            SetRequestPatient(parameters, patient.get());
             const bool async = GetAsyncMode();
             driver.AcquireImages(parameters, async);
             if (async) WaitForAsyncImages();

@@ -1,5 +1,6 @@
 #include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/TrophyFilterPresetsForm.h"
 
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListWidget>
@@ -58,14 +59,6 @@ std::optional<std::string> StoredPreset(const std::vector<std::string>* Presets,
     return std::nullopt;
 }
 
-QPushButton* Button(QWidget* Parent, const QString& Text, const char* Name)
-{
-    auto* button = new QPushButton(Text, Parent);
-    button->setObjectName(Name);
-    button->setAutoDefault(false);
-    return button;
-}
-
 }  // namespace
 
 TKodakTrophyFilterPresetsForm::TKodakTrophyFilterPresetsForm(QWidget* Parent) : QDialog(Parent)
@@ -81,25 +74,18 @@ TKodakTrophyFilterPresetsForm::TKodakTrophyFilterPresetsForm(QWidget* Parent) : 
     PresetsTreeView->header()->resizeSection(0, 270);
     PresetsTreeView->header()->resizeSection(1, 150);
     layout->addWidget(PresetsTreeView);
-    OkBtn = Button(this, LangText(118), "OkBtn");
-    OkBtn->setDefault(true);
-    CancelBtn = Button(this, LangText(119), "CancelBtn");
-    EditBtn = Button(this, LangText(123, "..."), "EditBtn");
-    CsAdapLibraryBtn = Button(this, "CS Adapt library...", "CsAdapLibraryBtn");
+    EditBtn = DialogButton("document-edit", LangText(123, "..."), "EditBtn", this);
+    CsAdapLibraryBtn = DialogButton("applications-graphics", "CS Adapt library...", "CsAdapLibraryBtn", this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(EditBtn);
     buttons->addWidget(CsAdapLibraryBtn);
     buttons->addStretch();
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
+    buttons->addWidget(OkCancelButtons(*this));
     layout->addLayout(buttons);
+    OkBtn = findChild<QPushButton*>("OKBtn");
+    CancelBtn = findChild<QPushButton*>("CancelBtn");
     std::string problem;
     CsAdapLibraryBtn->setEnabled(TrustedProgramCommand(PresetEditorProgram, problem).has_value());
-    connect(OkBtn, &QPushButton::clicked, this, [this] {
-        StoreRows();
-        accept();
-    });
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(EditBtn, &QPushButton::clicked, this, &TKodakTrophyFilterPresetsForm::EditSelected);
     connect(PresetsTreeView, &QTreeWidget::itemDoubleClicked, this, &TKodakTrophyFilterPresetsForm::EditSelected);
     connect(CsAdapLibraryBtn, &QPushButton::clicked, this, &TKodakTrophyFilterPresetsForm::StartPresetEditor);
@@ -166,6 +152,12 @@ void TKodakTrophyFilterPresetsForm::StartPresetEditor()
         ShowErrorMsg(Format("Error creating process \"%s\"\r\n\r\n%s", command.DisplayText(), std::system_category().message(error)));
 }
 
+void TKodakTrophyFilterPresetsForm::accept()
+{
+    StoreRows();
+    QDialog::accept();
+}
+
 void TKodakTrophyFilterPresetsForm::StoreRows()
 {
     if (presets_ == nullptr) return;
@@ -182,22 +174,16 @@ TTrophyEditPresetForm::TTrophyEditPresetForm(QWidget* Parent) : QDialog(Parent)
     PresetListbox = new QListWidget(this);
     PresetListbox->setObjectName("PresetListbox");
     layout->addWidget(PresetListbox);
-    OkBtn = Button(this, LangText(118), "OkBtn");
-    OkBtn->setDefault(true);
-    CancelBtn = Button(this, LangText(119), "CancelBtn");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
-    connect(OkBtn, &QPushButton::clicked, this, &TTrophyEditPresetForm::AcceptWithSelection);
-    connect(PresetListbox, &QListWidget::itemDoubleClicked, this, &TTrophyEditPresetForm::AcceptWithSelection);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addWidget(OkCancelButtons(*this));
+    OkBtn = findChild<QPushButton*>("OKBtn");
+    CancelBtn = findChild<QPushButton*>("CancelBtn");
+    connect(PresetListbox, &QListWidget::itemDoubleClicked, this, &TTrophyEditPresetForm::accept);
 }
 
-void TTrophyEditPresetForm::AcceptWithSelection()
+// OK and a double click close the dialog only with an entry selected.
+void TTrophyEditPresetForm::accept()
 {
-    if (PresetListbox->currentRow() >= 0) accept();
+    if (PresetListbox->currentRow() >= 0) QDialog::accept();
 }
 
 bool TTrophyEditPresetForm::Execute(int32_t ImageTypeId, std::string& PresetName)

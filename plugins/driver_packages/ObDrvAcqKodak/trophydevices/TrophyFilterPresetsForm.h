@@ -36,6 +36,8 @@ public:
     QPushButton* CsAdapLibraryBtn;
 
     const std::vector<TImgTypePreset>& Rows() const { return rows_; }
+    // Writes the rows into the list given to Execute.
+    void accept() override;
 
 private:
     void FillList();
@@ -57,8 +59,7 @@ public:
     QPushButton* OkBtn;
     QPushButton* CancelBtn;
 
-private:
-    void AcceptWithSelection();
+    void accept() override;
 };
 
 }  // namespace orbenta::ObDrvAcqKodak

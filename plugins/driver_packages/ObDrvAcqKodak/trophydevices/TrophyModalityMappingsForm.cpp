@@ -1,7 +1,7 @@
 #include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/TrophyModalityMappingsForm.h"
 
+#include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -62,18 +62,9 @@ TTrophyModalityMappingsForm::TTrophyModalityMappingsForm(QWidget* Parent) : QDia
     grid->addWidget(DeviceIDComboBox, 2, 1);
     grid->addWidget(LineIDLabel, 3, 0);
     grid->addWidget(LineIDComboBox, 3, 1);
-    OkBtn = new QPushButton(LangText(118), this);
-    OkBtn->setObjectName("OkBtn");
-    OkBtn->setDefault(true);
-    CancelBtn = new QPushButton(LangText(119), this);
-    CancelBtn->setObjectName("CancelBtn");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
-    grid->addLayout(buttons, 4, 0, 1, 2);
-    connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    grid->addWidget(OkCancelButtons(*this), 4, 0, 1, 2);
+    OkBtn = findChild<QPushButton*>("OKBtn");
+    CancelBtn = findChild<QPushButton*>("CancelBtn");
 
     // The old tab is stored before the new one shows; a change is always allowed.
     connect(TabControl, &QTabBar::currentChanged, this, [this](int Index) {

@@ -23,4 +23,14 @@ TTrophyAcqDriver* ExistingTrophyAcqDriver() { return Instance().get(); }
 
 void FreeSharedTrophyAcqDriver() { Instance().reset(); }
 
+void SetRequestPatient(TAcquireImagesParameters& Parameters, IPersistentValues* Patient)
+{
+    if (Patient != nullptr) {
+        Parameters.Patient.Name.Given = Patient->GetString("PAT_FIRSTNAME", "");
+        Parameters.Patient.Name.Family = Patient->GetString("PAT_LASTNAME", "");
+        Parameters.Patient.Id = Patient->GetString("PAT_PATIENTLINK", "");
+    }
+    Parameters.Study.Id = "ob";
+}
+
 }  // namespace orbenta::ObDrvAcqKodak

@@ -11,4 +11,7 @@ TTrophyAcqDriver& SharedTrophyAcqDriver();
 TTrophyAcqDriver* ExistingTrophyAcqDriver();
 void FreeSharedTrophyAcqDriver();
 
+// The host's patient record (may be null) and the study id "ob" in an acquisition request.
+void SetRequestPatient(TAcquireImagesParameters& Parameters, IPersistentValues* Patient);
+
 }  // namespace orbenta::ObDrvAcqKodak

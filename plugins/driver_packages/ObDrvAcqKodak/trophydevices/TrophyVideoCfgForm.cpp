@@ -1,12 +1,12 @@
 #include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/TrophyVideoCfgForm.h"
 
+#include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "foundation/lang/HvxLang.h"
+#include "foundation/ui/DialogParts.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/TrophyVideoDriver.h"
 #include "plugins/driver_packages/common/PackageSupport.h"
 
@@ -19,20 +19,11 @@ TKodakVideoTrophyAcqCfgForm::TKodakVideoTrophyAcqCfgForm(QWidget* Parent) : QDia
     auto* grid = new QGridLayout(this);
     edSdkLocation = new QLineEdit(this);
     edSdkLocation->setObjectName("edSdkLocation");
-    grid->addWidget(new QLabel(QString::fromStdString(GetLangStr(1727)) + ":", this), 0, 0);
+    grid->addWidget(new QLabel(LangText(1727, ":"), this), 0, 0);
     grid->addWidget(edSdkLocation, 0, 1);
-    OKBtn = new QPushButton(QString::fromStdString(GetLangStr(118)), this);
-    OKBtn->setObjectName("OKBtn");
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QString::fromStdString(GetLangStr(119)), this);
-    CancelBtn->setObjectName("CancelBtn");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    grid->addLayout(buttons, 1, 0, 1, 2);
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    grid->addWidget(OkCancelButtons(*this), 1, 0, 1, 2);
+    OKBtn = findChild<QPushButton*>("OKBtn");
+    CancelBtn = findChild<QPushButton*>("CancelBtn");
 }
 
 bool TKodakVideoTrophyAcqCfgForm::Execute(TKodakVideoTrophyAcq& Driver)

@@ -67,13 +67,7 @@ bool TKodakVideoTrophyAcq::StartVideo(TObHandle, TObHandle, IVideoAcquisitionMgr
     driver.SdkLocation = GetSdkLocation();
     TAcquireImagesParameters parameters;
     parameters.SensorType = "VL";
-    if (Mgr != nullptr)
-        if (const IntfPtr<IPersistentValues> patient = Mgr->GetPatient()) {
-            parameters.Patient.Name.Given = patient->GetString("PAT_FIRSTNAME", "");
-            parameters.Patient.Name.Family = patient->GetString("PAT_LASTNAME", "");
-            parameters.Patient.Id = patient->GetString("PAT_PATIENTLINK", "");
-        }
-    parameters.Study.Id = "ob";
+    SetRequestPatient(parameters, Mgr != nullptr ? Mgr->GetPatient().get() : nullptr);
     bool result = false;
     try {
         result = driver.AcquireImages(parameters, false);

@@ -39,17 +39,20 @@ public:
     }
 };
 
+// The open patient's record as the host gives it.
+inline IntfPtr<IPersistentValues> TestPatient()
+{
+    IntfPtr<IPersistentValues> patient = TPersistentValues::Create("TPatient");
+    patient->SetString("PAT_FIRSTNAME", "Ann");
+    patient->SetString("PAT_LASTNAME", "Doe");
+    patient->SetString("PAT_PATIENTLINK", "P-17");
+    return patient;
+}
+
 // A host with an open patient.
 class TPatientAcquisitionMgr : public ObDrvAcqBase::testing::TFakeAcquisitionMgr {
 public:
-    IntfPtr<IPersistentValues> GetPatient() override
-    {
-        IntfPtr<IPersistentValues> patient = TPersistentValues::Create("TPatient");
-        patient->SetString("PAT_FIRSTNAME", "Ann");
-        patient->SetString("PAT_LASTNAME", "Doe");
-        patient->SetString("PAT_PATIENTLINK", "P-17");
-        return patient;
-    }
+    IntfPtr<IPersistentValues> GetPatient() override { return TestPatient(); }
     std::string ModalityOf(size_t Index) const
     {
         return TObImageData::CreateFromValues(Images.at(Index).get())->GetImageMeta().GetModality();

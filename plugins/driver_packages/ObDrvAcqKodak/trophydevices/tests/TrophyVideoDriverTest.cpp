@@ -23,14 +23,7 @@ public:
         Modalities.push_back(TObImageData::CreateFromValues(Image)->GetImageMeta().GetModality());
     }
     IntfPtr<IPersistentValues> GetDentist() override { return TPersistentValues::Create("TDentist"); }
-    IntfPtr<IPersistentValues> GetPatient() override
-    {
-        IntfPtr<IPersistentValues> patient = TPersistentValues::Create("TPatient");
-        patient->SetString("PAT_FIRSTNAME", "Ann");
-        patient->SetString("PAT_LASTNAME", "Doe");
-        patient->SetString("PAT_PATIENTLINK", "P-17");
-        return patient;
-    }
+    IntfPtr<IPersistentValues> GetPatient() override { return TestPatient(); }
 
     std::string Folder;
     std::vector<std::string> Modalities;
