@@ -1,5 +1,5 @@
-// A stand-in of the vendor's 2D processing SDK: built as "processings2D.so" (FAKE_TROPHY_PROCESSING;
-// with FAKE_TROPHY_INCOMPLETE one entry short) or "presets.so" (FAKE_TROPHY_PRESETS). Every call
+// A stand-in of the vendor's 2D processing SDK: built as "processings2D.so" (FAKE_TROPHY_PROCESSING)
+// or "presets.so" (FAKE_TROPHY_PRESETS), each with FAKE_TROPHY_INCOMPLETE one entry short. Every call
 // the helper makes is appended to the file FAKE_TROPHY_JOURNAL names. The "image" file is text:
 // lines TypeId=, TypeNumber=, Info= (the image information), Width=, Height=, Pixels= (8-bit values
 // comma-separated, top row first), Refuse= (algorithms the SDK refuses, comma-separated); any
@@ -267,7 +267,9 @@ FAKE_UNUSED(PresetManagerGetCustomPreset)
 FAKE_UNUSED(PresetManagerSetCustomPreset)
 FAKE_UNUSED(PresetManagerDeleteCustomPreset)
 FAKE_UNUSED(PresetManagerSetFavoritePreset)
+#ifndef FAKE_TROPHY_INCOMPLETE
 FAKE_UNUSED(PresetManagerDeleteFavoritePreset)
+#endif
 FAKE_UNUSED(PresetManagerGetDefaultFactoryPresetsRoot)
 FAKE_UNUSED(PresetManagerGetDefaultCustomPresetsRoot)
 FAKE_UNUSED(PresetManagerGetDefaultFavoritePresetsRoot)

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
+
+#include <functional>
 
 #include <fstream>
 #include <string>
@@ -38,6 +41,15 @@ public:
         InstallDicomImageLoader();
     }
 };
+
+// Runs Step on the modal dialog of type TDialog once it is shown.
+template <class TDialog>
+void WhenShown(std::function<void(TDialog&)> Step)
+{
+    QTimer::singleShot(50, [Step] {
+        if (auto* dialog = dynamic_cast<TDialog*>(QApplication::activeModalWidget())) Step(*dialog);
+    });
+}
 
 // The open patient's record as the host gives it.
 inline IntfPtr<IPersistentValues> TestPatient()

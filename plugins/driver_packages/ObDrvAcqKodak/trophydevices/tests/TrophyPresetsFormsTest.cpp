@@ -19,15 +19,6 @@
 namespace orbenta::ObDrvAcqKodak::trophy_testing {
 namespace {
 
-// Runs Step on the modal dialog of type TDialog once it is shown.
-template <class TDialog>
-void WhenShown(std::function<void(TDialog&)> Step)
-{
-    QTimer::singleShot(50, [Step] {
-        if (auto* dialog = dynamic_cast<TDialog*>(QApplication::activeModalWidget())) Step(*dialog);
-    });
-}
-
 class TrophyPresetsFormsTest : public TrophyDeviceTest {
 protected:
     TrophyPresetsFormsTest()

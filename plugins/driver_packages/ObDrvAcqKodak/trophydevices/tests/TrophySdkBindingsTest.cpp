@@ -39,6 +39,15 @@ TEST_F(TrophySdkBindingsTest, ProcessingLibraryWithoutAnEntryIsNamedOnceAndTried
     EXPECT_TRUE(SharedTrophy2DProcessing().Load(true)) << "the fake has no ImageProcessor2DInfo, which is optional";
 }
 
+TEST_F(TrophySdkBindingsTest, PresetsLibraryLackingAnEntryNoCallerUsesIsRefused)
+{
+    fs::copy_file(OB_FAKE_TROPHY_PRESETS_INCOMPLETE, folder_.PathOf("common/Trophy/Processing/presets.so"),
+                  fs::copy_options::overwrite_existing);
+    EXPECT_FALSE(SharedTrophyPresets().Load(true));
+    EXPECT_EQ((std::vector<std::string>{"Entry point PresetManagerDeleteFavoritePreset is missing in DLL presets.so."}),
+              Shown());
+}
+
 TEST_F(TrophySdkBindingsTest, ProbeLeavesTheLibraryAsItWas)
 {
     EXPECT_TRUE(SharedTrophyPresets().CanLoad());
