@@ -73,11 +73,11 @@ void TTrophyAcqConfigForm::DeviceMappingsClick()
 {
     if (device_ == nullptr) return;
     std::vector<std::string> modalities;
-    if (const IntfPtr<IPersistentValues> info = device_->GetDriverInfo())
-        if (TAcquireDriverInfo* record = device_->Info())
-            if (const IntfPtr<IPersistentValues> categories = record->GetSupportedCategories())
-                for (int32_t i = 0; i < categories->GetCount(); ++i)
-                    if (const std::string name = categories->GetStringAt(i, ""); !name.empty()) modalities.push_back(name);
+    device_->GetDriverInfo();  // made on first use
+    if (TAcquireDriverInfo* info = device_->Info())
+        if (const IntfPtr<IPersistentValues> categories = info->GetSupportedCategories())
+            for (int32_t i = 0; i < categories->GetCount(); ++i)
+                if (const std::string name = categories->GetStringAt(i, ""); !name.empty()) modalities.push_back(name);
     TTrophyModalityMappingsForm form(this);
     form.Execute(modalities, Mappings);
 }

@@ -6,12 +6,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTimer>
 
 #include <functional>
 
 #include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/TrophyAcqConfigForm.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/TrophyAcquisitionDevice.h"
+#include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/TrophyModalityMappingsForm.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/TrophyVideoCfgForm.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/TrophyVideoDriver.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/tests/TrophyDevicesTestSupport.h"
@@ -67,6 +69,21 @@ TEST_F(TrophyConfigFormsTest, OkStoresEverySettingAndCancelNone)
     ASSERT_TRUE(device_->Configure(0, 0));
     EXPECT_EQ(0, device_->GetStopState());
     EXPECT_TRUE(device_->GetPresets().empty()) << "the stored presets are rewritten from the list";
+}
+
+TEST_F(TrophyConfigFormsTest, ConnectionsDialogHasATabPerSupportedModality)
+{
+    std::vector<std::string> tabs;
+    WhenShown<TTrophyAcqConfigForm>([&](TTrophyAcqConfigForm& Form) {
+        WhenShown<TTrophyModalityMappingsForm>([&](TTrophyModalityMappingsForm& Mappings) {
+            for (int i = 0; i < Mappings.TabControl->count(); ++i) tabs.push_back(Mappings.TabControl->tabText(i).toStdString());
+            Mappings.CancelBtn->click();
+        });
+        Form.DeviceMappingsBtn->click();
+        Form.CancelBtn->click();
+    });
+    EXPECT_FALSE(device_->Configure(0, 0));
+    EXPECT_EQ((std::vector<std::string>{"Intra", "Pan", "Ceph", "Occl", "Tomo"}), tabs);
 }
 
 TEST_F(TrophyConfigFormsTest, CameraKeepsItsSdkFolderOnOkOnly)
