@@ -246,6 +246,7 @@ fuzzers=(
   fuzz_hamamatsu_tiff:hamamatsu_tiff
   fuzz_hamamatsu_cmos_frame:hamamatsu_cmos_frame:1000
   fuzz_ajat_received_dib:ajat_received_dib:5000
+  fuzz_trophy_processed_bitmap:trophy_processed_bitmap
   fuzz_ion_snapshot:ion_snapshot:500
   fuzz_nnt_scan_configs:nnt_scan_configs
   fuzz_remote_xray:remote_xray

@@ -3,12 +3,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+
+#include <malloc.h>
 #include <memory>
 
 #include "foundation/base/HvxApp.h"
 #include "imaging/dib/DibUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Dib.h"
+#include "plugins/driver_packages/ObDrvAcqKodak/KodakProcessedBitmap.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakTrace.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/Trophy2DSdkDrivers.h"
 
@@ -21,19 +24,8 @@ using MxSensKodakHelper::TTrophyPresetsSdkDriver;
 // The image type's value id of the processing SDK.
 constexpr int32_t TypeIdValue = 38;
 
-// The process's processing and presets bindings, made on first use; they keep their libraries
-// loaded between images and let them go when the library unloads.
-TTrophy2DProcessingSdkDriver& Processing2D()
-{
-    static const std::unique_ptr<TTrophy2DProcessingSdkDriver> driver = std::make_unique<TTrophy2DProcessingSdkDriver>();
-    return *driver;
-}
-
-TTrophyPresetsSdkDriver& Presets()
-{
-    static const std::unique_ptr<TTrophyPresetsSdkDriver> driver = std::make_unique<TTrophyPresetsSdkDriver>();
-    return *driver;
-}
+TTrophy2DProcessingSdkDriver& Processing2D() { return MxSensKodakHelper::SharedTrophy2DProcessing(); }
+TTrophyPresetsSdkDriver& Presets() { return MxSensKodakHelper::SharedTrophyPresets(); }
 
 std::string PresetName(const std::vector<std::string>* Mappings, int32_t TypeNumber)
 {
@@ -71,8 +63,13 @@ void SetResolution(HGLOBAL Dib, const std::string& PixelSpacing)
 }
 
 // The SDK's malloc'ed bitmap as a normalised DIB in a global block; the SDK's block is freed.
+// None for a bitmap that does not fit its block.
 HGLOBAL NormalisedCopy(void* Bitmap)
 {
+    if (!ProcessedBitmapFits(Bitmap, malloc_usable_size(Bitmap))) {
+        std::free(Bitmap);
+        return nullptr;
+    }
     size_t size = 0;
     HGLOBAL copy = CopyDibToNewHandle(Bitmap, size);
     std::free(Bitmap);
@@ -129,7 +126,7 @@ HGLOBAL TKodakDevice::ProcessImageFile(const std::string& FileName, const std::s
             [&](int32_t Step, int32_t Algo, int32_t Enable) { return sdk.EnableAlgo(processor, Step, Algo, Enable) ? 1 : 0; },
             typeId);
         if (void* bitmap = sdk.GetProcessedHBITMAP(processor)) result = NormalisedCopy(bitmap);
-        else KodakTrace("Failed to process image in the Kodak image processor");
+        if (result == nullptr) KodakTrace("Failed to process image in the Kodak image processor");
     } catch (const std::exception& e) {
         KodakTrace(std::string("Failed to process image in the Kodak image processor: ") + e.what());
         if (result != nullptr) GlobalFree(result);

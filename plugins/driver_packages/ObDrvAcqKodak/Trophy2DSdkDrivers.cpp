@@ -69,14 +69,14 @@ bool TTrophySdkLibrary::Load(bool Report)
         }
         const std::string loaded = LoadedModulePath(handle_);
         KodakHelperLog("Dll loaded: " + (loaded.empty() ? std::string("Error getting DLL filename") : loaded));
-        bool complete = true;
+        // The first missing entry is named; the library is not taken and a later call tries again.
         for (const char* name : required_) {
             if (::dlsym(handle_, name) != nullptr) continue;
             ReportOrLog(Format("Entry point %s is missing in DLL %s.", name, texts_.FileName), Report);
-            complete = false;
+            Unload();
+            return false;
         }
-        if (!complete) Unload();
-        return complete;
+        return true;
     } catch (const std::exception& e) {
         ReportOrLog(texts_.LoadException + std::string(e.what()), Report);
         Unload();
@@ -121,6 +121,7 @@ TTrophy2DProcessingSdkDriver::TTrophy2DProcessingSdkDriver()
            "ImageProcessor2DGetStepAlgoId",
            "ImageProcessor2DGetAlgoParameter",
            "ImageProcessor2DGetAlgoParameterRange",
+           "ImageProcessor2DGetStepAlgoCount",
            "ImageProcessor2DSetAlgoParameter",
            "ImageProcessor2DEnableAlgo",
            "ImageProcessor2DIsAlgoEnabled",
@@ -233,6 +234,62 @@ TTrophyPresetsSdkDriver::TTrophyPresetsSdkDriver()
 {
 }
 
+bool TTrophySdkLibrary::CanLoad()
+{
+    if (Loaded()) return true;
+    if (!Load(false)) return false;
+    Unload();
+    return true;
+}
+
+std::string TrophyImageTypeIdName(int32_t Id)
+{
+    static const char* const names[] = {
+        "UNKNOWN",      "UNKNOWN_DX",   "CEPHV1",      "CEPHV2",       "CEPHV3",       "PANO",        "PANOV2",
+        "PANOV3",       "DX_CEPH",      "DX_PANO",     "KNOWN_DX",     "UNKNOWN_IO",   "RVG_3",       "RVG_4",
+        "RVG_5HS",      "RVG_5HR",      "RVG_6",       "RVG_6A",       "RVG_7",        "RVG_7A",      "RVG_6_FLASH",
+        "RVG_6A_FLASH", "RVG_7_FLASH",  "RVG_7A_FLASH", "RVG_7_OEM1",  "RVG_8",        "RVG_8_V2",    "KNOWN_IO",
+        "UNKNOWN_VL",   "VL_IO",        "VL_EO",       "STV",          "STV_IO",       "STV_EO",      "KNOWN_VL",
+        "UNKNOWN_SC",   "SC_IO",        "SC_EO",       "KNOWN_SC",     "UNKNOWN_CR",   "CRIO",        "CRPANO",
+        "CRCEPH",       "KNOWN_CR",     "UNKNOWN_CT",  "CT_3D",        "KNOWN_CT",     "UNKNOWN_CRANIO", "CRANIOFACIAL",
+        "PANOV4",       "CRIOV2",       "PANOV5",      "PANOV6",       "PANOV7",       "RVG_9",       "PANOV8",
+        "RVG_9A",       "CEPHSCV1",     "CEPHSCV1F",   "PANOV8BW",     "PANOV5BW"};
+    if (Id >= 0 && static_cast<size_t>(Id) < std::size(names)) return names[Id];
+    return std::to_string(Id);
+}
+
+bool TTrophyPresetsSdkDriver::GetImageTypeIdCount(int32_t& Count) const
+{
+    KodakHelperLog("PresetManagerGetImageTypeIdCount");
+    return EntryAs<TPresetManagerGetImageTypeIdCount>(*this, "PresetManagerGetImageTypeIdCount")(&Count) == 1;
+}
+
+bool TTrophyPresetsSdkDriver::GetImageTypeId(int32_t Index, int32_t& Id) const
+{
+    KodakHelperLog("PresetManagerGetImageTypeId");
+    return EntryAs<TPresetManagerGetImageTypeId>(*this, "PresetManagerGetImageTypeId")(Index, &Id) == 1;
+}
+
+std::string TTrophyPresetsSdkDriver::GetImageTypeIdName(int32_t Id) const
+{
+    KodakHelperLog("PresetManagerGetImageTypeIdName");
+    return Text(EntryAs<TPresetManagerGetImageTypeIdName>(*this, "PresetManagerGetImageTypeIdName")(Id));
+}
+
+bool TTrophyPresetsSdkDriver::GetFavoritePresetCount(int32_t ImageType, int32_t& Count) const
+{
+    KodakHelperLog("PresetManagerGetFavoritePresetCount");
+    return EntryAs<TPresetManagerGetFavoritePresetCount>(*this, "PresetManagerGetFavoritePresetCount")(ImageType,
+                                                                                                     &Count) == 1;
+}
+
+std::string TTrophyPresetsSdkDriver::GetFavoritePresetName(int32_t ImageType, int32_t Index) const
+{
+    KodakHelperLog("PresetManagerGetFavoritePresetName");
+    return Text(
+        EntryAs<TPresetManagerGetFavoritePresetName>(*this, "PresetManagerGetFavoritePresetName")(ImageType, Index));
+}
+
 std::string TTrophyPresetsSdkDriver::GetFavoritePresetsRoot() const
 {
     KodakHelperLog("PresetManagerGetFavoritePresetsRoot");
@@ -248,6 +305,18 @@ bool TTrophyPresetsSdkDriver::GetFavoritePreset(int32_t ImageType, const std::st
     if (state == nullptr) return false;
     State = state;
     return true;
+}
+
+TTrophy2DProcessingSdkDriver& SharedTrophy2DProcessing()
+{
+    static const std::unique_ptr<TTrophy2DProcessingSdkDriver> driver = std::make_unique<TTrophy2DProcessingSdkDriver>();
+    return *driver;
+}
+
+TTrophyPresetsSdkDriver& SharedTrophyPresets()
+{
+    static const std::unique_ptr<TTrophyPresetsSdkDriver> driver = std::make_unique<TTrophyPresetsSdkDriver>();
+    return *driver;
 }
 
 }  // namespace orbenta::MxSensKodakHelper

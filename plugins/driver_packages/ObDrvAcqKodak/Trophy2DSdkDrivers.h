@@ -42,6 +42,8 @@ public:
     bool Load(bool Report);
     void Unload();
     bool Loaded() const { return handle_ != nullptr; }
+    // Whether the library loads: a loaded one answers at once, another is loaded and let go again.
+    bool CanLoad();
     // The entry. Raises "<title> not loaded".
     void* Entry(const char* Name) const;
 
@@ -66,12 +68,27 @@ public:
     std::string GetStringValue(void* Processor, int32_t Value) const;
 };
 
+// The vendor's name of an image type id ("RVG_6" for 16); an unknown id as its number.
+std::string TrophyImageTypeIdName(int32_t Id);
+
 class TTrophyPresetsSdkDriver : public TTrophySdkLibrary {
 public:
     TTrophyPresetsSdkDriver();
+    // Each answers whether the library reported success.
+    bool GetImageTypeIdCount(int32_t& Count) const;
+    bool GetImageTypeId(int32_t Index, int32_t& Id) const;
+    bool GetFavoritePresetCount(int32_t ImageType, int32_t& Count) const;
+    // Empty when the library has none.
+    std::string GetImageTypeIdName(int32_t Id) const;
+    std::string GetFavoritePresetName(int32_t ImageType, int32_t Index) const;
     std::string GetFavoritePresetsRoot() const;
     // The state text; false when there is none.
     bool GetFavoritePreset(int32_t ImageType, const std::string& PresetName, std::string& State) const;
 };
+
+// The process's shared bindings, made on first use; they keep their libraries loaded between
+// calls and let them go when the process's library unloads.
+TTrophy2DProcessingSdkDriver& SharedTrophy2DProcessing();
+TTrophyPresetsSdkDriver& SharedTrophyPresets();
 
 }  // namespace orbenta::MxSensKodakHelper

@@ -29,6 +29,12 @@ using TImageProcessor2DGetProcessedHBITMAP = void* (*)(void* Processor);
 using TImageProcessor2DGetIntegerValue = int32_t (*)(void* Processor, int32_t Value, int32_t* Result);
 using TImageProcessor2DGetStringValue = const char* (*)(void* Processor, int32_t Value);
 
+// Those with an out value answer 1 on success.
+using TPresetManagerGetImageTypeIdCount = int32_t (*)(int32_t* Count);
+using TPresetManagerGetImageTypeId = int32_t (*)(int32_t Index, int32_t* Id);
+using TPresetManagerGetImageTypeIdName = const char* (*)(int32_t Id);
+using TPresetManagerGetFavoritePresetCount = int32_t (*)(int32_t ImageType, int32_t* Count);
+using TPresetManagerGetFavoritePresetName = const char* (*)(int32_t ImageType, int32_t Index);
 using TPresetManagerGetFavoritePresetsRoot = const char* (*)();
 // The preset's state text, or nullptr when the image type has no favourite preset of that name.
 using TPresetManagerGetFavoritePreset = const char* (*)(int32_t ImageType, const char* PresetName);

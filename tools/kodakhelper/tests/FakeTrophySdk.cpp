@@ -1,8 +1,10 @@
-// A stand-in of the vendor's 2D processing SDK: built as "processings2D.so" (FAKE_TROPHY_PROCESSING;
-// with FAKE_TROPHY_INCOMPLETE one entry short) or "presets.so" (FAKE_TROPHY_PRESETS). Every call
+// A stand-in of the vendor's 2D processing SDK: built as "processings2D.so" (FAKE_TROPHY_PROCESSING)
+// or "presets.so" (FAKE_TROPHY_PRESETS), each with FAKE_TROPHY_INCOMPLETE one entry short. Every call
 // the helper makes is appended to the file FAKE_TROPHY_JOURNAL names. The "image" file is text:
 // lines TypeId=, TypeNumber=, Info= (the image information), Width=, Height=, Pixels= (8-bit values
-// comma-separated, top row first), Refuse= (algorithms the SDK refuses, comma-separated).
+// comma-separated, top row first), Refuse= (algorithms the SDK refuses, comma-separated); any
+// other file reads as the text image FAKE_TROPHY_IMAGE names. The presets library lists the image
+// types of FAKE_TROPHY_TYPES and the favourites of FAKE_TROPHY_FAVORITES.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -58,11 +60,17 @@ FAKE_ENTRY int32_t ImageProcessor2DLoadImage(void* Processor, const char* FileNa
 {
     Journal(std::string("LoadImage ") + FileName);
     auto& image = static_cast<TFakeProcessor*>(Processor)->Image;
-    std::ifstream in(FileName);
-    std::string line;
-    while (std::getline(in, line))
-        if (const size_t equals = line.find('='); equals != std::string::npos)
-            image[line.substr(0, equals)] = line.substr(equals + 1);
+    const auto read = [&image](const char* File) {
+        std::ifstream in(File);
+        std::string line;
+        while (std::getline(in, line))
+            if (const size_t equals = line.find('='); equals != std::string::npos)
+                image[line.substr(0, equals)] = line.substr(equals + 1);
+    };
+    read(FileName);
+    // A file of the acquisition library (not of this text form) reads as the image of FAKE_TROPHY_IMAGE.
+    if (image.count("TypeId") == 0)
+        if (const char* fallback = std::getenv("FAKE_TROPHY_IMAGE")) read(fallback);
     return image.count("TypeId") != 0 ? 1 : 0;
 }
 FAKE_ENTRY const char* ImageProcessor2DGetImageInformation(void* Processor)
@@ -159,6 +167,72 @@ FAKE_UNUSED(LocalProcessor2DExecute)
 
 FAKE_ENTRY const char* PresetManagerGetFavoritePresetsRoot() { return "/fake/favorites"; }
 
+namespace {
+
+// The ";"-separated items of an environment variable.
+std::vector<std::string> Items(const char* Variable)
+{
+    std::vector<std::string> items;
+    const char* text = std::getenv(Variable);
+    std::istringstream in(text != nullptr ? text : "");
+    for (std::string item; std::getline(in, item, ';');)
+        if (!item.empty()) items.push_back(item);
+    return items;
+}
+
+// The favourite names of an image type, in order.
+std::vector<std::string> FavoriteNames(int32_t ImageType)
+{
+    const std::string prefix = std::to_string(ImageType) + "/";
+    std::vector<std::string> names;
+    for (const std::string& item : Items("FAKE_TROPHY_FAVORITES"))
+        if (item.starts_with(prefix)) names.push_back(item.substr(prefix.size()));
+    return names;
+}
+
+}  // namespace
+
+// The image types are "<id>=<vendor name>" items of FAKE_TROPHY_TYPES, separated by ";".
+FAKE_ENTRY int32_t PresetManagerGetImageTypeIdCount(int32_t* Count)
+{
+    *Count = static_cast<int32_t>(Items("FAKE_TROPHY_TYPES").size());
+    return 1;
+}
+
+FAKE_ENTRY int32_t PresetManagerGetImageTypeId(int32_t Index, int32_t* Id)
+{
+    const std::vector<std::string> types = Items("FAKE_TROPHY_TYPES");
+    if (Index < 0 || static_cast<size_t>(Index) >= types.size()) return 0;
+    *Id = std::atoi(types[static_cast<size_t>(Index)].c_str());
+    return 1;
+}
+
+FAKE_ENTRY const char* PresetManagerGetImageTypeIdName(int32_t Id)
+{
+    static std::string name;
+    for (const std::string& item : Items("FAKE_TROPHY_TYPES"))
+        if (std::atoi(item.c_str()) == Id) {
+            name = item.substr(item.find('=') + 1);
+            return name.c_str();
+        }
+    return nullptr;
+}
+
+FAKE_ENTRY int32_t PresetManagerGetFavoritePresetCount(int32_t ImageType, int32_t* Count)
+{
+    *Count = static_cast<int32_t>(FavoriteNames(ImageType).size());
+    return 1;
+}
+
+FAKE_ENTRY const char* PresetManagerGetFavoritePresetName(int32_t ImageType, int32_t Index)
+{
+    static std::string name;
+    const std::vector<std::string> names = FavoriteNames(ImageType);
+    if (Index < 0 || static_cast<size_t>(Index) >= names.size()) return nullptr;
+    name = names[static_cast<size_t>(Index)];
+    return name.c_str();
+}
+
 // The favourites are "<type>/<name>" items of FAKE_TROPHY_FAVORITES, separated by ";"; the state
 // of one is "state of <type>/<name>".
 FAKE_ENTRY const char* PresetManagerGetFavoritePreset(int32_t ImageType, const char* PresetName)
@@ -179,10 +253,7 @@ FAKE_ENTRY const char* PresetManagerGetFavoritePreset(int32_t ImageType, const c
 
 #define FAKE_UNUSED(Name) FAKE_ENTRY int32_t Name() { return 0; }
 FAKE_UNUSED(PresetManagerInfo)
-FAKE_UNUSED(PresetManagerGetImageTypeIdCount)
-FAKE_UNUSED(PresetManagerGetImageTypeId)
 FAKE_UNUSED(PresetManagerGetImageTypeIdNameByIndex)
-FAKE_UNUSED(PresetManagerGetImageTypeIdName)
 FAKE_UNUSED(PresetManagerGetFactoryPresetFamilyCount)
 FAKE_UNUSED(PresetManagerGetFactoryPresetFamilyName)
 FAKE_UNUSED(PresetManagerGetFactoryPresetCount)
@@ -195,10 +266,10 @@ FAKE_UNUSED(PresetManagerGetCustomPresetName)
 FAKE_UNUSED(PresetManagerGetCustomPreset)
 FAKE_UNUSED(PresetManagerSetCustomPreset)
 FAKE_UNUSED(PresetManagerDeleteCustomPreset)
-FAKE_UNUSED(PresetManagerGetFavoritePresetCount)
-FAKE_UNUSED(PresetManagerGetFavoritePresetName)
 FAKE_UNUSED(PresetManagerSetFavoritePreset)
+#ifndef FAKE_TROPHY_INCOMPLETE
 FAKE_UNUSED(PresetManagerDeleteFavoritePreset)
+#endif
 FAKE_UNUSED(PresetManagerGetDefaultFactoryPresetsRoot)
 FAKE_UNUSED(PresetManagerGetDefaultCustomPresetsRoot)
 FAKE_UNUSED(PresetManagerGetDefaultFavoritePresetsRoot)
