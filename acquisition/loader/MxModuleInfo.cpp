@@ -171,6 +171,7 @@ void TMxModuleInfo::Unload()
 void TMxModuleInfo::ClearDrivers()
 {
     driversByName_.clear();
+    for (std::unique_ptr<TMxDriverInfo>& driver : drivers_) earlierDrivers_.push_back(std::move(driver));
     drivers_.clear();
 }
 
@@ -180,7 +181,16 @@ void TMxModuleInfo::AddDriver(TMxDriverInfo Driver)
     const auto byID = std::lower_bound(drivers_.begin(), drivers_.end(), Driver.DriverID,
                                        [](const auto& d, const std::string& id) { return CompareText(d->DriverID, id) < 0; });
     if (byID != drivers_.end() && SameText((*byID)->DriverID, Driver.DriverID)) return;
-    auto owned = std::make_unique<TMxDriverInfo>(std::move(Driver));
+    std::unique_ptr<TMxDriverInfo> owned;
+    const auto earlier = std::find_if(earlierDrivers_.begin(), earlierDrivers_.end(),
+                                      [&](const auto& d) { return SameText(d->DriverID, Driver.DriverID); });
+    if (earlier != earlierDrivers_.end()) {
+        owned = std::move(*earlier);
+        earlierDrivers_.erase(earlier);
+        *owned = std::move(Driver);
+    } else {
+        owned = std::make_unique<TMxDriverInfo>(std::move(Driver));
+    }
     TMxDriverInfo* added = owned.get();
     drivers_.insert(byID, std::move(owned));
     // Equal descriptions go by identifier, so the order does not depend on the order of adding

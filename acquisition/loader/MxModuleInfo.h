@@ -117,12 +117,16 @@ public:
     int32_t InterfaceVersion = 0;
 
 private:
+    // Connections keep pointers to the drivers of a description: a new description keeps the
+    // objects of the drivers it lists again (updated) and the others alive, unlisted.
     void ClearDrivers();
-    // Adds a driver unless one of that identifier is listed already.
+    // Adds a driver unless one of that identifier is listed already; a driver of that identifier
+    // from an earlier description is reused.
     void AddDriver(TMxDriverInfo Driver);
 
     std::vector<std::unique_ptr<TMxDriverInfo>> drivers_;  // by identifier, ignoring case
     std::vector<TMxDriverInfo*> driversByName_;
+    std::vector<std::unique_ptr<TMxDriverInfo>> earlierDrivers_;
     std::string folder_;
     std::string fileName_;
     TMxLibraryStart& start_;

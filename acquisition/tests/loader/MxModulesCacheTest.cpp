@@ -431,6 +431,32 @@ TEST(MxModuleInfoTest, ADescriptionFromAModuleIsWrittenAndReadBack)
     }
 }
 
+// Connections point at the connection types of a description: when a loaded module describes its
+// library afresh, those read from the cache file stay the same objects, updated, and a type the
+// module no longer offers stays readable, unlisted.
+TEST(MxModuleInfoTest, ADescriptionByTheModuleKeepsTheConnectionTypesConnectionsPointAt)
+{
+    TTempFolder folder("mxinfo");
+    TMxLibraryStart start(nullptr, nullptr);
+    TMxModuleInfo info("MxDescribed.so", folder.Path().string(), start);
+    const TMemIniFile ini(folder.WriteFile(
+        "cache.ini", "[general]\nModuleName=Described\nModuleDescription=\nInterfaceVersion=15\nDriverCount=2\n"
+                     "[driver_0]\nDriverID=PCT\nDescription=Old sensor\n[driver_1]\nDriverID=Gone\nDescription=Retired\n"));
+    ASSERT_TRUE(info.ReadFromIni(ini, "MxDescribed.so"));
+    const TMxDriverInfo* kept = info.FindDriver("PCT");
+    const TMxDriverInfo* gone = info.FindDriver("Gone");
+    ASSERT_NE(nullptr, kept);
+    ASSERT_NE(nullptr, gone);
+    IntfPtr<IXRayModule> module(new TDescribedModule);
+    info.ReadFromModule("MxDescribed.so", *module);
+    EXPECT_EQ(kept, info.FindDriver("PCT"));
+    EXPECT_EQ("Zeta sensor", kept->Description);
+    EXPECT_EQ(CategoryBit(TXrayDeviceCategory::dtIntraOral), kept->SupportedCategories);
+    EXPECT_EQ(nullptr, info.FindDriver("Gone"));
+    EXPECT_EQ("Retired", gone->Description);
+    EXPECT_EQ(4, info.GetDriverCount());
+}
+
 // A module manager that only collects what LoadXrayModules hands it.
 class TRecordingRegistry : public IMxModuleRegistry {
 public:

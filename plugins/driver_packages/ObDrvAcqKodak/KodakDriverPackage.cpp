@@ -1,5 +1,6 @@
 // ObDrvAcqKodak: the driver package of the Kodak/Carestream devices: the CT image manager, the
-// panoramic/cephalometric/CT unit, the RVG sensor and the vendor's imaging program. The process's
+// panoramic/cephalometric/CT unit, the RVG sensor, the intra-oral camera, the vendor's imaging
+// program and the units and plate scanner driven through the Trophy acquisition SDK. The process's
 // GIP and Trophy SDK drivers are made by the first driver that needs them and freed with the
 // package.
 #include "platform/win/PluginNote.h"
@@ -7,6 +8,7 @@
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakDriver.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakPackageDrivers.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakSharedTrophy.h"
+#include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/TrophyDrivers.h"
 #include "plugins/driver_packages/common/DriverPackage.h"
 
 OB_PLUGIN_NOTE("ObDrvAcqKodak", "Kodak driver package", "1.0.0")
@@ -24,12 +26,15 @@ public:
         AddDriver(MakeIntf<TKodakCtImageMgr>(this));
         AddDriver(MakeIntf<TKodakPanoCephCtDevice>(this));
         AddDriver(MakeIntf<TKodakRvgDevice>(this));
+        AddDriver(NewTrophyCameraDriver(this));
         AddDriver(MakeIntf<TKodakImagingProgramDevice>(this));
+        AddDriver(NewTrophyAcquisitionDevice(this));
+        AddDriver(NewTrophyCrDevice(this));
         AddLanguageSection("kodak");
     }
     ~TKodakDriverPackage() override
     {
-        FreeSharedTrophyAcqDriver();
+        ReleaseTrophyDrivers();
         TKodakDriver::FreeShared();
     }
 

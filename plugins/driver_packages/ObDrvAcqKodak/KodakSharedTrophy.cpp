@@ -10,12 +10,6 @@
 namespace orbenta::ObDrvAcqKodak {
 namespace {
 
-std::unique_ptr<TTrophyAcqDriver>& SharedInstance()
-{
-    static std::unique_ptr<TTrophyAcqDriver> instance;
-    return instance;
-}
-
 // The shortest text that reads back as Value, whatever the locale.
 std::string NumberText(double Value)
 {
@@ -25,17 +19,6 @@ std::string NumberText(double Value)
 }
 
 }  // namespace
-
-TTrophyAcqDriver& SharedTrophyAcqDriver()
-{
-    std::unique_ptr<TTrophyAcqDriver>& instance = SharedInstance();
-    if (!instance) instance = std::make_unique<TTrophyAcqDriver>();
-    return *instance;
-}
-
-TTrophyAcqDriver* SharedTrophyAcqDriverIfAny() { return SharedInstance().get(); }
-
-void FreeSharedTrophyAcqDriver() { SharedInstance().reset(); }
 
 std::string TrophyPixelSpacingText(const TImageInfo& Info)
 {

@@ -1,11 +1,13 @@
-// The package's one Trophy acquisition SDK driver: made by the first device or dialog that needs
-// it, freed with the package, so that the SDK stays at a device's stop state between acquisitions.
+// What the package's devices share on the Trophy acquisition SDK: its one driver (made by the first
+// device or dialog that needs it, freed with the package, so that the SDK stays at a device's stop
+// state between acquisitions) and the road of an acquired file through the 2D processing.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "plugins/driver_packages/ObDrvAcqKodak/trophy/TrophyAcqSdkDrv.h"
+#include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/TrophySharedDriver.h"
 
 namespace orbenta {
 class TObImageData;
@@ -14,10 +16,6 @@ class TObImageData;
 namespace orbenta::ObDrvAcqKodak {
 
 class TKodakDevice;
-
-TTrophyAcqDriver& SharedTrophyAcqDriver();
-TTrophyAcqDriver* SharedTrophyAcqDriverIfAny();
-void FreeSharedTrophyAcqDriver();
 
 // An image's pixel spacing as the 2D processing takes it: "<row>\<column>" in millimetres; empty
 // when either is unknown.

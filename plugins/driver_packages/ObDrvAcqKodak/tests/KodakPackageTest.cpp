@@ -166,7 +166,10 @@ TEST_F(KodakPackageTest, ThePackageListsItsDriversInOrderAndLoadsNoSdkWhileUnuse
         {"KodakCTImageMgr", "CareStream CT image manager"},
         {"KodakPanoCeph", "Carestream Pano/Ceph/Ct"},
         {"KodakRVG", "Carestream RVG"},
-        {"KodakImaging", "Carestream Vozeduz"}};
+        {"KodakCameraInstalledTrophyAcq", "Carestream Camera (Trophy Acq SDK)"},
+        {"KodakImaging", "Carestream Vozeduz"},
+        {"TrophyAcq", "CareStream Io/Pan/Ceph (Trophy Acquisition)"},
+        {"KodakTrophyCR", "CareStream CR (Trophy Acquisition)"}};
     ASSERT_EQ(static_cast<int32_t>(expected.size()), package_->GetDriverCount());
     for (int32_t i = 0; i < package_->GetDriverCount(); ++i) {
         const IntfPtr<IDriver> driver = package_->GetDriver(i);
@@ -177,8 +180,8 @@ TEST_F(KodakPackageTest, ThePackageListsItsDriversInOrderAndLoadsNoSdkWhileUnuse
     EXPECT_TRUE(Supports<ICtImageMgrDriver>(package_->GetDriver(0)));
     EXPECT_TRUE(package_->GetDriver(1)->CanConfigure());
     EXPECT_TRUE(package_->GetDriver(2)->CanConfigure());
-    EXPECT_FALSE(package_->GetDriver(3)->CanConfigure());
-    EXPECT_FALSE(package_->GetDriver(3)->Configure(nullptr, nullptr));
+    EXPECT_FALSE(package_->GetDriver(4)->CanConfigure());
+    EXPECT_FALSE(package_->GetDriver(4)->Configure(nullptr, nullptr));
     // Freed unused: no SDK was ever loaded, so none is let go either.
     package_.reset();
     packages_.Clear();
@@ -193,7 +196,7 @@ TEST_F(KodakPackageTest, EachDriverOffersItsButtonsInThreeSizesAndItsModalities)
         std::vector<std::string> Modalities;
     };
     for (const TCase& c : {TCase{1, {"Pan", "Ceph", "Ct"}, {"Pan", "Ceph", "Ct"}}, TCase{2, {"Intra"}, {"Intra"}},
-                           TCase{3, {"Intra"}, {"Intra", "Pan", "Ceph"}}}) {
+                           TCase{4, {"Intra"}, {"Intra", "Pan", "Ceph"}}}) {
         SCOPED_TRACE(c.Index);
         const IntfPtr<IPersistentValues> info = Driver(c.Index)->GetDriverInfo();
         const IntfPtr<IPersistentValues> buttons = info->GetValues("AcquireButtons", false);
