@@ -137,7 +137,8 @@ protected:
     // The store's recordings as ListCtImages gives them.
     std::vector<TCtImage> Listed(IPersistentValues* Values)
     {
-        EXPECT_EQ(Values->GetCount() != 0, Manager().ListCtImages(Values));
+        const bool listed = Manager().ListCtImages(Values);
+        EXPECT_EQ(Values->GetCount() != 0, listed);
         std::vector<TCtImage> images(static_cast<size_t>(Values->GetCount()));
         for (int32_t i = 0; i < Values->GetCount(); ++i) images[i].SetValues(Values->GetValuesAt(i, false).get(), false);
         return images;
