@@ -41,7 +41,12 @@ TOrbentaVideo::TOrbentaVideo(ObDrvAcqBase::TDriverPackage* Package, int32_t Sour
 {
 }
 
-TOrbentaVideo::~TOrbentaVideo() { CloseForm(); }
+TOrbentaVideo::~TOrbentaVideo()
+{
+    // The library may go right after its drivers: nothing of the window may wait for later.
+    if (TVideoForm* form = form_.data()) QObject::disconnect(form, &QDialog::finished, form, nullptr);
+    ReleaseForm(true);
+}
 
 void TOrbentaVideo::InitInfo(bool IsFirst)
 {
@@ -115,24 +120,40 @@ void TOrbentaVideo::StoreDriverSettings()
 
 void TOrbentaVideo::VideoFormClose()
 {
+    // Idle before the host hears of it: storing the settings may stop the driver.
+    ReleaseForm(false);
     StoreDriverSettings();
-    TVideoForm* form = form_.data();
-    form_.clear();
-    if (form == nullptr) return;
-    // The window is freed once its closing is over; what it uses goes with it.
-    TPackageVideoFormHost* host = host_.release();
-    QObject::connect(form, &QObject::destroyed, [host] { delete host; });
-    form->deleteLater();
 }
 
 void TOrbentaVideo::CloseForm()
 {
     TVideoForm* form = form_.data();
-    form_.clear();
     if (form == nullptr) return;
     QObject::disconnect(form, &QDialog::finished, form, nullptr);
-    delete form;
-    host_.reset();
+    // The window's own close (its clean marks, its sources), then it goes once its events are over.
+    form->reject();
+    ReleaseForm(false);
+}
+
+void TOrbentaVideo::ReleaseForm(bool Now)
+{
+    TVideoForm* form = form_.data();
+    form_.clear();
+    if (Now) {
+        delete form;
+        host_.reset();
+        delete closing_.data();
+        closingHost_.reset();
+        return;
+    }
+    if (form == nullptr) return;
+    // An earlier window's events are long over.
+    delete closing_.data();
+    // The window goes once its events are over, with what it uses; the driver keeps both until
+    // then, so that nothing of the library waits beyond its drivers.
+    closing_ = form;
+    closingHost_ = std::move(host_);
+    form->deleteLater();
 }
 
 // ---- the drivers without their device ----

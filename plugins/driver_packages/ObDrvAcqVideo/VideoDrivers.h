@@ -59,12 +59,18 @@ private:
     void PersistDriverSettings();
     // The host stores the driver settings when they changed (the window closed).
     void StoreDriverSettings();
+    // Closes the window as its Close button does and frees it.
     void CloseForm();
+    // Drops the window: freed at once when Now, else once its events are over.
+    void ReleaseForm(bool Now);
 
     int32_t code_;
     IntfPtr<IVideoAcquisitionMgr> mgr_;
     std::unique_ptr<TPackageVideoFormHost> host_;
     QPointer<TVideoForm> form_;
+    // The window that closed and waits to be freed, and its part of the program.
+    QPointer<TVideoForm> closing_;
+    std::unique_ptr<TPackageVideoFormHost> closingHost_;
 };
 
 class TIpVideo : public TOrbentaVideo {

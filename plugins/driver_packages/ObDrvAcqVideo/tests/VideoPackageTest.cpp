@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <QToolButton>
 
 #include <algorithm>
@@ -207,6 +208,25 @@ TEST_F(VideoPackageTest, TheDvDriverStoresTheFrozenFrameUprightAndLeavesCleanCra
     ASSERT_TRUE(ProcessEventsUntil([&] { return !driver->IsInUse() && OpenForm() == nullptr; }));
     ASSERT_EQ(1u, mgr->Closed.size());
     EXPECT_EQ(std::make_pair(-11, -9999), mgr->Closed[0]);
+}
+
+TEST_F(VideoPackageTest, TheWindowsKeysShowAFrameAndStoreTheShownFrame)
+{
+    const std::shared_ptr<fakecam::TFakeCamera> camera = UseCamera();
+    const IntfPtr<IVideoAcquireDriver2> driver = Driver("DvVideo");
+    driver->GetDriverSettings()->SetString("DVDeviceName", "/dev/video-fake");
+    const IntfPtr<TFakeVideoMgr> mgr = MakeIntf<TFakeVideoMgr>();
+    ASSERT_TRUE(driver->StartVideo(nullptr, nullptr, mgr.get()));
+    TVideoForm* form = OpenForm();
+    ASSERT_NE(nullptr, form);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return form->Camera() != nullptr && form->Camera()->Live() && camera->FramesDelivered() > 2; }));
+    QWidget* keys = form->focusWidget() != nullptr ? form->focusWidget() : form;
+    QTest::keyClick(keys, Qt::Key_F7);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return form->NormalFrame() != nullptr && form->GrabState() == 1; }));
+    EXPECT_TRUE(mgr->Images.empty());
+    QTest::keyClick(keys, Qt::Key_F8);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return mgr->Images.size() == 1; }));
+    EXPECT_TRUE(driver->StopVideo());
 }
 
 TEST_F(VideoPackageTest, StopVideoClosesTheWindowAndAStartAfterwardsOpensANewOne)
