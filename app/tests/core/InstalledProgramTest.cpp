@@ -235,6 +235,7 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
                              "lib/orbenta/Drivers/ObDrvAcqProgeny.so",
                              "lib/orbenta/Drivers/ObDrvAcqActeon.so",
                              "lib/orbenta/Drivers/ObDrvAcqDigora.so",
+                             "lib/orbenta/Drivers/ObDrvAcqKavo.so",
                              "share/orbenta/Orbenta.ini", "share/orbenta/orbenta.svg", "share/applications/orbenta.desktop",
                              "share/icons/hicolor/scalable/apps/orbenta.svg",
                              "share/orbenta/help/Orbenta_enu/index.html",

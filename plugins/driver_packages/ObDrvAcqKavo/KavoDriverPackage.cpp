@@ -2,6 +2,7 @@
 // Conexio's own database. Its one driver runs the Conexio transfer from a tool button.
 #include <QPainter>
 
+#include "imaging/tiff/TiffImage.h"
 #include "platform/win/PluginNote.h"
 #include "plugins/driver_packages/ObDrvAcqKavo/KavoConexioVideo.h"
 #include "plugins/driver_packages/common/DriverPackage.h"
@@ -36,6 +37,8 @@ public:
           images32_(KavoImages(32))
     {
         AddDriver(MakeIntf<TKavoConexioVideo>(this, images16_, images20_, images32_));
+        // The library's own copy of the image library reads Conexio's TIFF files only with its reader.
+        InstallTiffImageDataLoaders();
     }
 
     int32_t GetPackageOptions() override { return 0; }
