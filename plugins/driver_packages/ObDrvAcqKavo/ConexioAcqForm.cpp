@@ -63,7 +63,13 @@ TConexioAcqForm::TConexioAcqForm(QWidget* Owner, TConexioConnector Connector)
     CheckImagesTimer.setInterval(1000);
     connect(&CheckImagesTimer, &QTimer::timeout, this, [this] {
         CheckImagesTimer.stop();
-        CheckImages();
+        // A database failure is reported and the watching ends.
+        try {
+            CheckImages();
+        } catch (const std::exception& e) {
+            ShowErrorMsg(e.what());
+            return;
+        }
         CheckImagesTimer.start();
     });
 
@@ -306,7 +312,8 @@ bool TConexioAcqForm::VddsWait()
     QEventLoop pause;
     QTimer::singleShot(50, &pause, &QEventLoop::quit);
     pause.exec();
-    return cancelRequested_;
+    // A dialog closed meanwhile waits no longer.
+    return cancelRequested_ || !isVisible();
 }
 
 }  // namespace orbenta::ObDrvAcqKavo

@@ -48,6 +48,8 @@ public:
 
     const std::vector<TConexioImageInfo>& Detected() const { return detected_; }
     TVddsController& Controller() { return controller_; }
+    // A VDDS command runs.
+    bool Busy() const { return busy_; }
 
     void StartTransfer();
     void CheckImages();

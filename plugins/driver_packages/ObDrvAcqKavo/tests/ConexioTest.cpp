@@ -361,9 +361,14 @@ protected:
             if (next < Steps.size() && Form.isVisible() && Steps[next].When(Form)) Steps[next++].Do(Form);
         });
         driver.start(20);
-        QTimer::singleShot(30000, &Form, [&] { Form.reject(); });
+        bool stalled = false;
+        QTimer::singleShot(30000, &Form, [&] {
+            stalled = true;
+            Form.reject();
+        });
         const bool result = Form.Run("station-1", settings, *mgr, nullptr);
         EXPECT_EQ(Steps.size(), next) << "steps left undone";
+        EXPECT_FALSE(stalled) << "the dialog did not end by itself";
         return result;
     }
     static std::string Status(TConexioAcqForm& Form) { return Form.StatusLabel->text().toStdString(); }
@@ -371,6 +376,8 @@ protected:
     TTempFolder temp{"conexio-form"};
     TScopedEnv common_{"ORBENTA_COMMON_DATA", temp.PathOf("common")};
     TScopedEnv fake_{"OB_FAKE_VISTASOFT", temp.PathOf("kid")};
+    // The VDDS exchange folder of the test alone.
+    TScopedEnv cache_{"XDG_CACHE_HOME", temp.PathOf("cache")};
     TScopedEnv odbc_{"ODBCSYSINI", temp.PathOf("odbc")};
     IntfPtr<IPersistentValues> values = TPersistentValues::Create("");
     TKavoConexioVideoSettings settings{values};
@@ -450,6 +457,17 @@ TEST_F(ConexioAcqFormTest, ImportWithNothingDetectedClosesWithoutAVddsCommand)
                                 [](TConexioAcqForm& F) { F.ImportOrCancelBtn->click(); }}}));
     EXPECT_TRUE(mgr->Images.empty());
     EXPECT_EQ(1u, Calls().size()) << "only the patient's hand-over";
+}
+
+TEST_F(ConexioAcqFormTest, ADatabaseFailureWhileWatchingIsReportedAndTheWatchingEnds)
+{
+    TConexioAcqForm form(nullptr);
+    EXPECT_TRUE(RunForm(form, {{[](TConexioAcqForm& F) { return F.CheckImagesTimer.isActive(); },
+                                [&](TConexioAcqForm&) { Sql("ALTER TABLE Datas RENAME TO Gone"); }},
+                               {[&](TConexioAcqForm& F) { return !errors.empty() && !F.CheckImagesTimer.isActive(); },
+                                [](TConexioAcqForm& F) { F.ImportOrCancelBtn->click(); }}}));
+    EXPECT_EQ(1u, errors.size());
+    EXPECT_TRUE(mgr->Images.empty());
 }
 
 TEST_F(ConexioAcqFormTest, AnImageArrivingAfterTheLastCheckStaysInConexio)
@@ -546,7 +564,8 @@ TEST_F(ConexioAcqFormTest, LinkedPatientCancelWhileConexioWorksEndsTheWait)
     bool cancelled = false;
     EXPECT_FALSE(RunForm(form, {{[](TConexioAcqForm& F) { return F.ImportOrCancelBtn->text() == "Cancel"; },
                                  [](TConexioAcqForm& F) { F.ImportOrCancelBtn->click(); }},
-                                {[](TConexioAcqForm& F) { return F.isVisible(); },
+                                // The wait ended; the dialog stays until "Cancel" again.
+                                {[](TConexioAcqForm& F) { return !F.Busy() && F.isVisible(); },
                                  [&](TConexioAcqForm& F) {
                                      cancelled = true;
                                      F.ImportOrCancelBtn->click();
