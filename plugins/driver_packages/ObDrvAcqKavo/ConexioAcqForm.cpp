@@ -159,8 +159,7 @@ void TConexioAcqForm::StartTransfer()
     params.PRXNR = VddsPatientText(dentist_->GetString("DENTISTID", ""));
     params.LASTNAME = VddsPatientText(patient_->GetString("PAT_LASTNAME", ""));
     params.BIRTHDAY = patient_->GetDateTime("PAT_DATEOFBIRTH", 0);
-    const std::string gender = UpperCase(patient_->GetString("PAT_GENDER", ""));
-    params.SEX = gender == "F" || gender == "W" ? "W" : "M";
+    params.SEX = "M";
     TVddsImageInfoList images;
     if (useTempPatient_) {
         params.PATID = VddsPatientText(tempPatientId_);
@@ -170,6 +169,9 @@ void TConexioAcqForm::StartTransfer()
     } else {
         params.PATID = VddsPatientText(patientLink);
         params.FIRSTNAME = VddsPatientText(patient_->GetString("PAT_FIRSTNAME", ""));
+        // The patient's own sex in VDDS's letters ("W" for women).
+        const std::string gender = UpperCase(patient_->GetString("PAT_GENDER", ""));
+        params.SEX = gender == "F" || gender == "W" ? "W" : "M";
         params.MAKEMMOS = true;
         params.DATE = "NEW";
         TransferPatient(program, params, &images);
@@ -221,6 +223,7 @@ bool TConexioAcqForm::ImportTempImages()
         empty.BIRTHDAY = Date();
         TransferPatient(ConexioRegistration(), empty, nullptr);
 
+        // Conexio's own window is no window of this program's: it is neither looked for nor minimised.
         QApplication::setOverrideCursor(Qt::WaitCursor);
         LogDevice("Transferring images", llInfo);
         const int32_t count = static_cast<int32_t>(detected_.size());

@@ -430,7 +430,7 @@ TEST_F(ConexioAcqFormTest, ImportTakesTheDetectedImagesUprightAndRemovesExactlyT
     EXPECT_EQ((std::vector<std::string>{"90", "91"}), Rows("SELECT ID FROM Datas ORDER BY ID"));
     const std::vector<std::string> calls = Calls();
     ASSERT_EQ(2u, calls.size());
-    EXPECT_EQ("PATDATIMPORT PATID=station-1 LASTNAME=Berg FIRSTNAME=P-77 SEX=W BIRTHDAY=19800517 DATE= MAKEMMOS=0", calls[0]);
+    EXPECT_EQ("PATDATIMPORT PATID=station-1 LASTNAME=Berg FIRSTNAME=P-77 SEX=M BIRTHDAY=19800517 DATE= MAKEMMOS=0", calls[0]);
     EXPECT_EQ(0u, calls[1].find("PATDATIMPORT PATID=Empty LASTNAME=Empty FIRSTNAME=Empty SEX=M BIRTHDAY=" +
                                 VddsDateToStr(Date())))
         << calls[1];
