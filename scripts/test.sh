@@ -242,6 +242,7 @@ fuzzers=(
   fuzz_dsd_raw_image:dsd_raw_image:5000
   fuzz_dsd_params:dsd_params
   fuzz_dsd_image_data:dsd_image_data:5000
+  fuzz_conexio_image:conexio_image:5000
   fuzz_cr3_image:cr3_image
   fuzz_hamamatsu_tiff:hamamatsu_tiff
   fuzz_hamamatsu_cmos_frame:hamamatsu_cmos_frame:1000

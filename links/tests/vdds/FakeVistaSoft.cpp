@@ -7,6 +7,9 @@
 //                "MMOS" COUNT and "MMO<n>" sections as the interface has them, plus FILE, the
 //                image's exported file (an image without FILE is exported without a path)
 //   fail         "<command> <level> <text>": that command answers the error
+//   exportcopy   (any content) an export copies each image's FILE into the folder of the parameter
+//                file (a link as a link) and answers the copy's path, as an imaging program that exports into the
+//                caller's exchange folder does
 //   calls.txt    one line per call: the command, then PATID, LASTNAME, FIRSTNAME, SEX, BIRTHDAY,
 //                DATE and MAKEMMOS of a patient transfer, or the MMOIDs of an export
 #include <filesystem>
@@ -120,7 +123,12 @@ int main(int argc, char** argv)
             const fs::path list = CurrentList(folder);
             int written = 0;
             for (int n = 1; n <= params.ReadInteger(section, "COUNT", 0); ++n) {
-                const std::string file = ExportedFile(list, params.ReadString(section, Format("MMOID%d", n), ""));
+                std::string file = ExportedFile(list, params.ReadString(section, Format("MMOID%d", n), ""));
+                if (!file.empty() && fs::exists(folder / "exportcopy")) {
+                    const fs::path copy = fs::path(argv[1]).parent_path() / fs::path(file).filename();
+                    fs::copy(file, copy, fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks);
+                    file = copy.string();
+                }
                 if (!file.empty()) params.WriteString("MMOPATH", Format("MMOID%d", ++written), file);
             }
         }
