@@ -1,11 +1,13 @@
 // Drives a modal form of the program that a command opens: Body runs once the form is shown, then
-// the form's close button is pressed until it goes (a first press may only stop a started device).
+// the form's close button is pressed until it goes (a first press may only stop a started device);
+// a form still shown after five presses fails the test and is closed.
 // OnNextModal runs a body on the modal window the next command opens.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -40,6 +42,12 @@ bool WithModalForm(const std::function<void()>& Command, const std::function<voi
             // back to the chart leaves it shown, and the next press follows once the events it
             // queued have run.
             orbenta::testing::ProcessEventsUntil([&] { return !form->isVisible(); }, std::chrono::milliseconds(200));
+        }
+        // A form that stays (a question answered No) would keep Command's modal loop running
+        // for ever: the test fails and the form goes.
+        if (form->isVisible() && QApplication::activeModalWidget() == form) {
+            ADD_FAILURE() << "the form did not close";
+            static_cast<QDialog*>(form)->done(QDialog::Rejected);
         }
     };
     QTimer::singleShot(0, poll);

@@ -1,8 +1,8 @@
 // A first remote X-ray device set up as a user does it, through the real main window on a real
 // embedded database: the module lies in the program's module folder and was never loaded, the
 // hardware dialog adds a connection of it, points it at an X-ray server on loopback (the tests'
-// fake server) and binds the toolbar the dialog made, whose X-ray button the main window then
-// shows.
+// fake server) and binds the toolbar the dialog made; the main window's X-ray button then opens
+// the input form for the open patient.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "acquisition/config/ui/AddDeviceConnectionForm.h"
 #include "acquisition/config/ui/AssignmentsFrame.h"
 #include "acquisition/config/ui/DeviceConnectionsFrame.h"
+#include "foundation/lang/HvxLang.h"
 #include "foundation/system/SessionData.h"
 #include "acquisition/config/ui/XrayConfigSqlDlg.h"
 #include "acquisition/manager/XRayModuleManager.h"
@@ -65,7 +67,7 @@ protected:
     }
 };
 
-TEST_F(RemoteXrayWorkstationTest, AFirstRemoteDeviceIsSetUpInTheHardwareDialogAndBoundToTheToolbar)
+TEST_F(RemoteXrayWorkstationTest, AFirstRemoteDeviceIsSetUpInTheHardwareDialogAndItsExposureSendsTheOpenPatient)
 {
     testing_support::TTempFolder serverFolder{"remote-workstation-server"};
     fs::create_directories(serverFolder.PathOf("images"));
@@ -118,6 +120,28 @@ TEST_F(RemoteXrayWorkstationTest, AFirstRemoteDeviceIsSetUpInTheHardwareDialogAn
     ASSERT_TRUE(Xray().IsInformAvailable(0)) << FirstBox();
     ASSERT_TRUE(Item("NewPhoto1Btn")->isVisible());
 
+    // The module asks the program's link for the open patient's data and sends it with its
+    // request to the server; the server's image comes back into the form's list of images.
+    const std::string requestFile = serverFolder.PathOf("request.pv");
+    EXPECT_TRUE(WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); },
+                                            [&](TInputFormMx& Form) {
+                                                Form.findChild<QAction*>("XrayNormalItem")->trigger();
+                                                ASSERT_TRUE(ProcessEventsUntil(
+                                                    [&] { return Form.MultiImageCount() == 1 || !boxes.empty(); },
+                                                    std::chrono::seconds(60)))
+                                                    << "the server's image did not come";
+                                                EXPECT_TRUE(boxes.empty()) << FirstBox();
+                                                // The user leaves the image unsaved: closing asks, Yes
+                                                // lets the form go.
+                                                answers = {mrYes};
+                                            }))
+        << "no form was shown";
+    EXPECT_EQ(std::vector<std::string>{GetLangStr(744)}, boxes);
+    ASSERT_TRUE(fs::exists(requestFile)) << "the server was not asked for images";
+    std::ifstream request(requestFile, std::ios::binary);
+    const std::string requestBytes((std::istreambuf_iterator<char>(request)), {});
+    EXPECT_NE(std::string::npos, requestBytes.find("Berg")) << "the patient's last name is not in the request";
+    EXPECT_NE(std::string::npos, requestBytes.find("Anna")) << "the patient's first name is not in the request";
     // isql-fb: the connection row names the module.
     const std::vector<std::string> connections = Rows("select MODULENAME from MXDEVICECONNECTION;");
     ASSERT_EQ(1u, connections.size());
