@@ -45,9 +45,14 @@ bool IsCtDicomFile(const std::string& FileName, bool AcceptDx, TDateTime& DateTi
         counts = elements.GetIS(0x00201002) > 1;
     if (!counts) return false;
     TDateTime found = 0;
+    // A date or time that is no valid one gives no date: the file still counts.
     const auto dateAndTime = [&](uint32_t DateTag, uint32_t TimeTag) {
-        return elements.FindElement(DateTag) != nullptr && elements.FindElement(TimeTag) != nullptr &&
-               elements.GetDateTime(DateTag, TimeTag, found);
+        try {
+            return elements.FindElement(DateTag) != nullptr && elements.FindElement(TimeTag) != nullptr &&
+                   elements.GetDateTime(DateTag, TimeTag, found);
+        } catch (const std::exception&) {
+            return false;
+        }
     };
     if (dateAndTime(0x00080023, 0x00080033) || dateAndTime(0x00080021, 0x00080031)) DateTime = found;
     return true;

@@ -75,6 +75,10 @@ TEST_F(CtDicomFileTest, TheContentDateComesBeforeTheSeriesDateAndAHalfDateIsPass
         {"series only", {"(0008,0021) DA [20200101]", "(0008,0031) TM [080000]"}, EncodeDate(2020, 1, 1) + EncodeTime(8, 0, 0, 0)},
         {"content date without time", {"(0008,0023) DA [20240305]", "(0008,0021) DA [20200101]", "(0008,0031) TM [080000]"},
          EncodeDate(2020, 1, 1) + EncodeTime(8, 0, 0, 0)},
+        // A date that is none (the 30th of February) gives no date; the slice still counts.
+        {"no valid content date", {"(0008,0023) DA [20240230]", "(0008,0033) TM [101500]", "(0008,0021) DA [20200101]",
+                                   "(0008,0031) TM [080000]"},
+         EncodeDate(2020, 1, 1) + EncodeTime(8, 0, 0, 0)},
     };
     for (const auto& c : cases) {
         std::vector<std::string> lines = slice;
