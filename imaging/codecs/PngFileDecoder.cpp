@@ -57,6 +57,9 @@ bool DecodePng(TPngSource& source, TPngDecoded& out, std::vector<png_bytep>& row
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &out, PngError, PngWarning);
     if (png == nullptr) return false;
+    // A chunk of text or a colour profile may not make the reader allocate more than a real one
+    // needs.
+    png_set_chunk_malloc_max(png, 32u << 20);
     png_infop info = png_create_info_struct(png);
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);

@@ -19,6 +19,9 @@ using namespace imglib;
 
 namespace {
 
+// The most one text or profile chunk may inflate to (libpng's own default is unlimited here).
+constexpr png_alloc_size_t kPngChunkMallocMax = 32u << 20;
+
 struct PngState {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -101,6 +104,9 @@ std::unique_ptr<PngState> NewReader(const void* data, int byteCount)
     s->size = static_cast<size_t>(byteCount);
     s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, s.get(), &ErrorFn, &WarningFn);
     if (s->png == nullptr) Fail(kCodecTooLarge, "cannot create the PNG reader");
+    // A chunk of text or a colour profile names its own inflated size: it may not make the
+    // reader allocate more than any real one needs.
+    png_set_chunk_malloc_max(s->png, kPngChunkMallocMax);
     s->info = png_create_info_struct(s->png);
     if (s->info == nullptr) Fail(kCodecTooLarge, "cannot create the PNG reader");
     return s;
