@@ -26,6 +26,7 @@
 #include "acquisition/ui/InputFormMx.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
+#include "app/tests/mainwindow/HardwareDialogSupport.h"
 #include "app/tests/mainwindow/InstalledDriverFixture.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
 #include "app/tests/mainwindow/XrayBindingSupport.h"
@@ -80,38 +81,18 @@ TEST_F(DuerrWorkstationTest, VistaSoftsNewImageIsStoredForThePatientUprightWithI
     StartWindow();
     OpenNewPatient("D-1");
 
-    std::vector<std::string> stored;
-    std::string offered, shownId;
-    OnNextModal<TXrayConfigSqlDlg>([&](TXrayConfigSqlDlg& Dialog) {
-        Dialog.Pages->setCurrentIndex(0);
-        OnNextModal<TAddDeviceConnectionForm>([&](TAddDeviceConnectionForm& Form) {
-            // Among the installation's modules.
-            QTreeWidgetItem* module = nullptr;
-            for (int m = 0; m < Form.Tree->topLevelItemCount(); ++m)
-                if (Form.Tree->topLevelItem(m)->text(0) == "Duerr") module = Form.Tree->topLevelItem(m);
-            ASSERT_NE(nullptr, module) << "the dialog does not offer the module";
-            offered = module->text(0).toStdString();
-            ASSERT_EQ(1, module->childCount()) << "the module's one connection type";
-            Form.Tree->setCurrentItem(module->child(0));
-            Form.findChild<QPushButton*>("OKBtn")->click();
-        });
-        Dialog.Connections->NewBtn->click();
-        OnNextModal<QDialog>([&](QDialog& Device) {
-            auto* server = Device.findChild<QComboBox*>("cbImageServer");
-            ASSERT_NE(nullptr, server) << "the VistaSoft frame is not in the device dialog";
-            shownId = server->currentText().toStdString();
-            Device.findChild<QPushButton*>("OKBtn")->click();
-        });
-        Dialog.Connections->ConfigureBtn->click();
-        Dialog.Connections->SaveBtn->click();
-        for (const TCfgDeviceConnection* connection : Dialog.Connections->AllConnections())
-            stored.push_back(connection->ModuleName);
-        Dialog.CloseBtn->click();
-    });
+    std::string shownId;
     answers = {mrYes};
-    Item("CfgXraySettingsItem")->trigger();
+    const THardwareDialogRun run = AddFirstConnectionOf("Duerr", [&] { Item("CfgXraySettingsItem")->trigger(); },
+                                                        [&](QDialog& Device) {
+                                                            auto* server = Device.findChild<QComboBox*>("cbImageServer");
+                                                            ASSERT_NE(nullptr, server) << "the VistaSoft frame is not in the device dialog";
+                                                            shownId = server->currentText().toStdString();
+                                                            Device.findChild<QPushButton*>("OKBtn")->click();
+                                                        });
+    ASSERT_EQ(1u, run.Offered.size()) << "the module's one connection type";
+    const std::vector<std::string>& stored = run.Stored;
     ASSERT_EQ(std::vector<std::string>{"Duerr"}, stored) << FirstBox();
-    EXPECT_EQ("Duerr", offered);
     EXPECT_EQ("DUERR_DENTAL_VISTASOFT", shownId) << "a new device's VDDS section";
     boxes.clear();
     ASSERT_TRUE(Xray().IsInformAvailable(0)) << FirstBox();

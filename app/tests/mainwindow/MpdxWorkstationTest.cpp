@@ -26,6 +26,7 @@
 #include "acquisition/ui/InputFormMx.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
+#include "app/tests/mainwindow/HardwareDialogSupport.h"
 #include "app/tests/mainwindow/InstalledDriverFixture.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
 #include "app/tests/mainwindow/XrayBindingSupport.h"
@@ -71,37 +72,18 @@ protected:
 
     // The hardware dialog adds the module's connection; its device dialog picks the port 1
     // sensor. The modules named by the stored connections.
-    std::vector<std::string> AddSensorThroughTheHardwareDialog(std::string& Offered)
+    std::vector<std::string> AddSensorThroughTheHardwareDialog()
     {
-        std::vector<std::string> stored;
-        OnNextModal<TXrayConfigSqlDlg>([&](TXrayConfigSqlDlg& Dialog) {
-            Dialog.Pages->setCurrentIndex(0);
-            OnNextModal<TAddDeviceConnectionForm>([&](TAddDeviceConnectionForm& Form) {
-                QTreeWidgetItem* module = nullptr;
-                for (int m = 0; m < Form.Tree->topLevelItemCount(); ++m)
-                    if (Form.Tree->topLevelItem(m)->text(0).startsWith("MPDX")) module = Form.Tree->topLevelItem(m);
-                ASSERT_NE(nullptr, module) << "the dialog does not offer the module";
-                Offered = module->text(0).toStdString();
-                ASSERT_EQ(1, module->childCount()) << "the module's one connection type";
-                Form.Tree->setCurrentItem(module->child(0));
-                Form.findChild<QPushButton*>("OKBtn")->click();
-            });
-            Dialog.Connections->NewBtn->click();
-            OnNextModal<QDialog>([&](QDialog& Device) {
+        answers = {mrYes};
+        const THardwareDialogRun run =
+            AddFirstConnectionOf("MPDX (Suni)", [&] { Item("CfgXraySettingsItem")->trigger(); }, [](QDialog& Device) {
                 auto* port1 = Device.findChild<QComboBox*>("mpdxport1cb");
                 ASSERT_NE(nullptr, port1) << "the MPDX sensor frame is not in the device dialog";
                 port1->setCurrentIndex(port1->findText("Chair"));
                 Device.findChild<QPushButton*>("OKBtn")->click();
             });
-            Dialog.Connections->ConfigureBtn->click();
-            Dialog.Connections->SaveBtn->click();
-            for (const TCfgDeviceConnection* connection : Dialog.Connections->AllConnections())
-                stored.push_back(connection->ModuleName);
-            Dialog.CloseBtn->click();
-        });
-        answers = {mrYes};
-        Item("CfgXraySettingsItem")->trigger();
-        return stored;
+        EXPECT_EQ(1u, run.Offered.size()) << "the module's one connection type";
+        return run.Stored;
     }
 
     TXrayManager& Xray() { return window->Components().Xray().Manager(); }
@@ -114,9 +96,7 @@ TEST_F(MpdxWorkstationTest, TheSensorsCaptureIsStoredForThePatientWithItsPixelSi
 {
     if (Delegated()) return;
     StartWorkstation(true);
-    std::string offered;
-    ASSERT_EQ(std::vector<std::string>{"MPDX (Suni)"}, AddSensorThroughTheHardwareDialog(offered)) << FirstBox();
-    EXPECT_EQ("MPDX (Suni)", offered);
+    ASSERT_EQ(std::vector<std::string>{"MPDX (Suni)"}, AddSensorThroughTheHardwareDialog()) << FirstBox();
     boxes.clear();
     ASSERT_TRUE(Xray().IsInformAvailable(0)) << FirstBox();
 
@@ -156,8 +136,7 @@ TEST_F(MpdxWorkstationTest, WithoutTheSdkTheExposureNamesTheMissingLibrary)
 {
     if (Delegated()) return;
     StartWorkstation(false);
-    std::string offered;
-    ASSERT_EQ(std::vector<std::string>{"MPDX (Suni)"}, AddSensorThroughTheHardwareDialog(offered)) << FirstBox();
+    ASSERT_EQ(std::vector<std::string>{"MPDX (Suni)"}, AddSensorThroughTheHardwareDialog()) << FirstBox();
     boxes.clear();
     ASSERT_TRUE(Xray().IsInformAvailable(0)) << FirstBox();
     EXPECT_TRUE(WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); },

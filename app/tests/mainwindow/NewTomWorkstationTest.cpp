@@ -27,6 +27,7 @@
 #include "acquisition/ui/InputFormMx.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
+#include "app/tests/mainwindow/HardwareDialogSupport.h"
 #include "app/tests/mainwindow/InstalledDriverFixture.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
 #include "app/tests/mainwindow/XrayBindingSupport.h"
@@ -75,35 +76,18 @@ TEST_F(NewTomWorkstationTest, TheHardwareDialogAddsTheUnitAndTheInputFormStartsT
     const std::string idText = window->CurrentPatient().GetPatientIDText();
     ASSERT_FALSE(idText.empty());
 
-    std::vector<std::string> stored;
     std::string shownPath;
-    OnNextModal<TXrayConfigSqlDlg>([&](TXrayConfigSqlDlg& Dialog) {
-        Dialog.Pages->setCurrentIndex(0);
-        OnNextModal<TAddDeviceConnectionForm>([](TAddDeviceConnectionForm& Form) {
-            QTreeWidgetItem* module = nullptr;
-            for (int m = 0; m < Form.Tree->topLevelItemCount(); ++m)
-                if (Form.Tree->topLevelItem(m)->text(0) == "NewTom") module = Form.Tree->topLevelItem(m);
-            ASSERT_NE(nullptr, module) << "the dialog does not offer the module";
-            ASSERT_EQ(1, module->childCount()) << "the module's one connection type";
-            Form.Tree->setCurrentItem(module->child(0));
-            Form.findChild<QPushButton*>("OKBtn")->click();
-        });
-        Dialog.Connections->NewBtn->click();
-        OnNextModal<QDialog>([&](QDialog& Device) {
-            auto* path = Device.findChild<QLineEdit*>("ExePathEdit");
-            ASSERT_NE(nullptr, path) << "the NewTom settings frame is not in the device dialog";
-            shownPath = path->text().toStdString();
-            path->setText(QString::fromStdString(bridge));
-            Device.findChild<QPushButton*>("OKBtn")->click();
-        });
-        Dialog.Connections->ConfigureBtn->click();
-        Dialog.Connections->SaveBtn->click();
-        for (const TCfgDeviceConnection* connection : Dialog.Connections->AllConnections())
-            stored.push_back(connection->ModuleName);
-        Dialog.CloseBtn->click();
-    });
     answers = {mrYes};
-    Item("CfgXraySettingsItem")->trigger();
+    const THardwareDialogRun run = AddFirstConnectionOf("NewTom", [&] { Item("CfgXraySettingsItem")->trigger(); },
+                                                        [&](QDialog& Device) {
+                                                            auto* path = Device.findChild<QLineEdit*>("ExePathEdit");
+                                                            ASSERT_NE(nullptr, path) << "the NewTom settings frame is not in the device dialog";
+                                                            shownPath = path->text().toStdString();
+                                                            path->setText(QString::fromStdString(bridge));
+                                                            Device.findChild<QPushButton*>("OKBtn")->click();
+                                                        });
+    ASSERT_EQ(1u, run.Offered.size()) << "the module's one connection type";
+    const std::vector<std::string>& stored = run.Stored;
     ASSERT_EQ(std::vector<std::string>{"NewTom"}, stored) << FirstBox();
     EXPECT_EQ("NntBridge.exe", shownPath) << "a new device's bridge path";
     boxes.clear();
