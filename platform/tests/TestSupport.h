@@ -89,15 +89,15 @@ inline std::string ReadWholeFile(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A new, empty folder under the system's temporary folder, named "ob-<tag>-" and a unique suffix,
-// removed with all it holds when the object goes, even where a test took away its owner's
-// permissions. Symbolic links in it are removed, never followed.
+// A new, empty folder under the system's temporary folder (or under Base), named "ob-<tag>-" and a
+// unique suffix, removed with all it holds when the object goes, even where a test took away its
+// owner's permissions. Symbolic links in it are removed, never followed; only folders have their
+// permissions restored, as a file in it may be a hard link shared with files outside.
 class TTempFolder {
 public:
-    explicit TTempFolder(std::string_view tag)
+    explicit TTempFolder(std::string_view tag, const std::filesystem::path& Base = std::filesystem::temp_directory_path())
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / ("ob-" + std::string(tag) + "-XXXXXX")).string();
+        std::string pattern = (Base / ("ob-" + std::string(tag) + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot create a folder " << pattern;
         path_ = pattern;
     }
@@ -110,7 +110,7 @@ public:
         // Each folder is made enterable before the walk goes into it.
         for (fs::recursive_directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec)) {
             std::error_code ignored;
-            if (!it->is_symlink(ignored))
+            if (it->symlink_status(ignored).type() == fs::file_type::directory)
                 fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
         }
         fs::remove_all(path_, ec);

@@ -1,7 +1,7 @@
-// A fixture for tests of the program as an installation holds it: the build tree is installed
-// into a temporary prefix (the program's components and the test component "testfakes", which
-// brings the test packages and the fake vendor libraries), this test program is copied into the
-// prefix's bin folder beside the installed program and runs the current test there, so that it
+// A fixture for tests of the program as an installation holds it: the build tree's installation
+// (the program's components and the test component "testfakes", which brings the test packages
+// and the fake vendor libraries) is linked into a prefix of the test's own, this test program is
+// linked into the prefix's bin folder beside the installed program and runs the current test there, so that it
 // finds the packages in the installation's lib/orbenta/Drivers, the modules and the vendor
 // libraries in lib/orbenta, as the program does. A test body starts with
 // `if (Delegated()) return;`: the first run only hands the test to the installed copy.
@@ -16,9 +16,16 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +37,7 @@
 #include "app/tests/mainwindow/ModalFormDriver.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "foundation/tests/ChildProcess.h"
+#include "platform/tests/TestSupport.h"
 #include "platform/win/ProgramFiles.h"
 #include "settings_ui/devices/ConfigDevForm.h"
 #include "viewer/lists/O3PhotoLb.h"
@@ -62,23 +70,19 @@ protected:
     // Whether this run only handed the test to the installed copy.
     bool Delegated() const { return delegated_; }
 
-    // Installs the build tree into a temporary prefix, copies this program beside the installed
-    // one and runs the current test there; its output is passed on.
+    // Links the build tree's installation into a prefix of the test's own, links this program
+    // beside the installed one and runs the current test there; its output is passed on.
     static void RunInstalled()
     {
+        const fs::path runs = fs::path(OB_BUILD_TREE) / "installed-tests";
+        fs::create_directories(runs);
+        testing_support::TTempFolder installation("run", runs);
+        const fs::path prefix = installation.Path() / "prefix";
+        LinkSharedInstallation(runs, prefix);
+        if (::testing::Test::HasFatalFailure()) return;
+        const fs::path copy = prefix / "bin" / fs::path(ExecutablePath()).filename();
+        LinkOrCopy(ExecutablePath(), copy);
         testing_support::TTempFolder root("installed-drivers");
-        const std::string prefix = root.PathOf("prefix");
-        for (const std::vector<std::string>& component :
-             {std::vector<std::string>{}, std::vector<std::string>{"--component", "testfakes"}}) {
-            std::vector<std::string> args = {"--install", OB_BUILD_TREE, "--prefix", prefix};
-            args.insert(args.end(), component.begin(), component.end());
-            testing_support::TChildProcess install(OB_CMAKE_COMMAND, args, true);
-            std::string output;
-            while (const std::optional<std::string> line = install.ReadLine(std::chrono::seconds(120))) output += *line + "\n";
-            ASSERT_EQ(0, install.Wait()) << output;
-        }
-        const fs::path copy = fs::path(prefix) / "bin" / fs::path(ExecutablePath()).filename();
-        fs::copy_file(ExecutablePath(), copy);
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         // The engine's lock files of the run are its own: a stopped engine of another test on the
         // machine cannot hold it up.
@@ -107,6 +111,72 @@ protected:
         ::unsetenv("FIREBIRD_LOCK");
         EXPECT_EQ(0, exitCode) << "the test failed in the installation";
         EXPECT_NE(std::string::npos, output.find("[  PASSED  ] 1 test.")) << "the test did not run there";
+    }
+
+    // One installation of the build tree (the program's components and the test component) is
+    // kept in Runs and brought up to date under a lock, which costs little once it is: cmake
+    // copies only what changed, replacing a file rather than writing into it. Each test gets hard
+    // links of it, so that a run holds one copy of the installation whatever the number of tests
+    // running at once, and a test may still take files away from its own prefix.
+    static void LinkSharedInstallation(const fs::path& Runs, const fs::path& Prefix)
+    {
+        const int lock = ::open((Runs / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_LE(0, lock) << std::strerror(errno);
+        ASSERT_EQ(0, ::flock(lock, LOCK_EX)) << std::strerror(errno);
+        const std::string shared = (Runs / "shared").string();
+        for (const std::vector<std::string>& component :
+             {std::vector<std::string>{}, std::vector<std::string>{"--component", "testfakes"}}) {
+            std::vector<std::string> args = {"--install", OB_BUILD_TREE, "--prefix", shared};
+            args.insert(args.end(), component.begin(), component.end());
+            testing_support::TChildProcess install(OB_CMAKE_COMMAND, args, true);
+            std::string output;
+            while (const std::optional<std::string> line = install.ReadLine(std::chrono::seconds(120))) output += *line + "\n";
+            const int status = install.Wait();
+            if (status != 0) ::close(lock);
+            ASSERT_EQ(0, status) << output;
+        }
+        std::error_code error;
+        fs::create_directories(Prefix, error);
+        for (const fs::directory_entry& top : fs::directory_iterator(shared, error)) {
+            const fs::path to = Prefix / top.path().filename();
+            if (top.path().filename() == "share")
+                CopyRelocated(top.path(), to, shared, Prefix.string(), error);
+            else
+                fs::copy(top.path(), to,
+                         fs::copy_options::recursive | fs::copy_options::copy_symlinks | fs::copy_options::create_hard_links,
+                         error);
+            if (error) break;
+        }
+        ::close(lock);
+        ASSERT_FALSE(error) << "cannot link " << shared << " into " << Prefix << ": " << error.message();
+    }
+
+    // The data folder is small and is what names the prefix it was installed into (desktop files,
+    // the registry stand-ins) or is written by the fake vendor programs (their ini files): it is
+    // copied, with the shared prefix's path replaced by the test's own.
+    static void CopyRelocated(const fs::path& From, const fs::path& To, const std::string& SharedPrefix,
+                              const std::string& Prefix, std::error_code& Error)
+    {
+        fs::copy(From, To, fs::copy_options::recursive | fs::copy_options::copy_symlinks, Error);
+        if (Error) return;
+        for (const fs::directory_entry& file : fs::recursive_directory_iterator(To, Error)) {
+            if (!file.is_regular_file() || file.is_symlink()) continue;
+            std::string text = testing_support::ReadWholeFile(file.path());
+            bool changed = false;
+            for (std::size_t at = text.find(SharedPrefix); at != std::string::npos; at = text.find(SharedPrefix, at + Prefix.size())) {
+                text.replace(at, SharedPrefix.size(), Prefix);
+                changed = true;
+            }
+            if (changed) std::ofstream(file.path(), std::ios::binary | std::ios::trunc) << text;
+        }
+    }
+
+    // A hard link of From at To, or a copy where the two lie on different file systems.
+    static void LinkOrCopy(const fs::path& From, const fs::path& To)
+    {
+        std::error_code error;
+        fs::create_hard_link(From, To, error);
+        if (error) fs::copy_file(From, To);
     }
 
     std::vector<std::unique_ptr<TDriverSettings>> StoredXrayConfigurations()
