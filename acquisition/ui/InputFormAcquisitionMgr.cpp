@@ -82,16 +82,28 @@ void TInputFormAcquisitionMgr::AddImage(IInterface*, IPersistentValues* Image)
         HGLOBAL dib = core.ConvertToDib(size, false);
         if (dib == nullptr) throw Exception("The driver's image holds no picture");
         const double pixelSize = core.GetImageRes().X;
+        const TDateTime taken = image->GetImageMeta().GetSavedTime();
         ++images_;
         const int32_t count = GetStepCount();
         lastTaken_ = count < 1 || GetStepIndex() >= count - 1;
-        form_.Accept(dib, pixelSize);
+        form_.Accept(dib, pixelSize, taken);
         if (!lastTaken_) {
             if (form_.Store)
                 form_.Store();
             else
                 NextStep();
         }
+    } catch (const std::exception& e) {
+        ShowErrorMsg(e.what());
+    }
+}
+
+void TInputFormAcquisitionMgr::Add3DImages(IInterface*, const std::string& SourceName, const std::vector<std::string>& Files,
+                                           TDateTime Time)
+{
+    if (Files.empty() || !form_.ImportCt) return;
+    try {
+        form_.ImportCt(SourceName, Files, Time);
     } catch (const std::exception& e) {
         ShowErrorMsg(e.what());
     }

@@ -49,7 +49,7 @@ protected:
         side_.NextStep = [this] { ++step_; };
         side_.PrevStep = [this] { --step_; };
         side_.SelectedTeeth = [] { return std::string("11"); };
-        side_.Accept = [this](HGLOBAL Dib, double PixelSize) {
+        side_.Accept = [this](HGLOBAL Dib, double PixelSize, TDateTime) {
             pixelSizes_.push_back(PixelSize);
             GlobalFree(Dib);
         };

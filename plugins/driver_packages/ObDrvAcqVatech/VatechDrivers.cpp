@@ -66,7 +66,8 @@ bool TVatechDeviceDriver::Acquire(TObHandle, TObHandle, IAcquisitionMgr* Manager
         if (IntfPtr<IPersistentValues> values = Manager->GetPatient()) {
             pv::TPatient patient;
             patient.SetValues(values.get(), false);
-            parameters.ChartNo = patient.GetPatientLink();
+            // The number the practice uses; the database key only where there is none.
+            parameters.ChartNo = !patient.GetPatientLink().empty() ? patient.GetPatientLink() : patient.GetPatientID();
             parameters.FirstName = patient.GetFirstName();
             parameters.LastName = patient.GetLastName();
             parameters.Gender = SameText(patient.GetGender(), "v") || SameText(patient.GetGender(), "f") ? 1 : 0;

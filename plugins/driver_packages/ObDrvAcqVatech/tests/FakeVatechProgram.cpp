@@ -1,6 +1,6 @@
 // The stand-in for the Vatech acquisition program: appends its argument vector (one argument a
 // line) to "argv.txt" in the folder named by OB_FAKE_VATECH_DIR and does what its first argument
-// asks:
+// asks, one action after another:
 //   bmp <image file> <width> <height> <pixel size mm>  a gray BMP, upright samples growing in
 //                                                       reading order, and its ".TAG" file
 //   dcm <image file> <tag> <spacing text>             a small DICOM file with that spacing
@@ -95,11 +95,22 @@ int main(int argc, char** argv)
         std::ifstream in(ini, std::ios::binary);
         std::ofstream(folder + "/patient.ini", std::ios::binary) << std::string(std::istreambuf_iterator<char>(in), {});
     }
+    // The actions one after another, each with its own arguments.
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() >= 5 && args[0] == "bmp") WriteBmp(args[1], std::atoi(args[2].c_str()), std::atoi(args[3].c_str()), std::atof(args[4].c_str()));
-    if (args.size() >= 4 && args[0] == "dcm") WriteDicom(args[1], args[2], args[3]);
-    if (args.size() >= 3 && args[0] == "ct")
-        for (int i = 0; i < std::atoi(args[2].c_str()); ++i)
-            std::ofstream(args[1] + "/slice" + std::to_string(i) + ".dcm", std::ios::binary) << "slice " << i;
+    for (size_t i = 0; i < args.size();) {
+        if (args[i] == "bmp" && i + 4 < args.size()) {
+            WriteBmp(args[i + 1], std::atoi(args[i + 2].c_str()), std::atoi(args[i + 3].c_str()), std::atof(args[i + 4].c_str()));
+            i += 5;
+        } else if (args[i] == "dcm" && i + 3 < args.size()) {
+            WriteDicom(args[i + 1], args[i + 2], args[i + 3]);
+            i += 4;
+        } else if (args[i] == "ct" && i + 2 < args.size()) {
+            for (int n = 0; n < std::atoi(args[i + 2].c_str()); ++n)
+                std::ofstream(args[i + 1] + "/slice" + std::to_string(n) + ".dcm", std::ios::binary) << "slice " << n;
+            i += 3;
+        } else {
+            ++i;
+        }
+    }
     return 0;
 }

@@ -230,8 +230,8 @@ TEST(VspImage, TheScannersRowsStandUprightInvertedWithThePixelSizeOfTheResolutio
     // Bottom row first.
     image.Pixels = {40000, 50000, 60000, 10000, 20000, 30000};
     SetProgramDataVersion(DataModelVersion.Major, DataModelVersion.Minor);
-    const IntfPtr<IPersistentValues> values = VspImageValues(image, 46000.5);
-    const std::unique_ptr<TObImageData> data = TObImageData::CreateFromValues(values.get());
+    const std::unique_ptr<TObImageData> made = VspImageData(image, 46000.5);
+    const std::unique_ptr<TObImageData> data = TObImageData::CreateFromValues(made->Values().get());
     EXPECT_EQ(50, data->GetCore().GetImageRes().X);
     EXPECT_EQ(50, data->GetCore().GetImageRes().Y);
     EXPECT_EQ(46000.5, data->GetImageMeta().GetSavedTime());

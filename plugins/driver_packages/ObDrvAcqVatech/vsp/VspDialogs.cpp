@@ -53,23 +53,23 @@ TVspSdk& PrepareLibraryVspSdk(bool DemoMode)
     return *LibraryVspSdk();
 }
 
-IntfPtr<IPersistentValues> VspImageValues(const TVspImage& Image, TDateTime Time)
+std::unique_ptr<TObImageData> VspImageData(const TVspImage& Image, TDateTime Time)
 {
-    const std::unique_ptr<TObImageData> image = TObImageData::Create();
+    std::unique_ptr<TObImageData> image = TObImageData::Create();
     LogDevice("Loading raw image", llInfo);
     // The phosphor plate gives high values where the plate was hit: shown, they must be dark.
     LogDevice("Inverting image", llInfo);
     std::vector<uint16_t> inverted(Image.Pixels.size());
     std::transform(Image.Pixels.begin(), Image.Pixels.end(), inverted.begin(),
                    [](uint16_t V) { return static_cast<uint16_t>(65535 - V); });
-    // The scanner's rows run bottom first: mirrored, they stand upright.
-    image->LoadRawFromBuffer(inverted.data(), IppFormat16uC1, Image.Width, Image.Height, Image.Width * 2, 15, true);
+    // The scanner's rows run bottom first, as the image library keeps its own: taken as they are.
+    image->LoadRawFromBuffer(inverted.data(), IppFormat16uC1, Image.Width, Image.Height, Image.Width * 2, 15, false);
     TImageDataCore& core = image->GetCore();
     core.SetPrecision(16);
     core.SetOrgPrecision(16);
     if (const double size = VspResolutionPixelSize(Image.Resolution); size > 0) core.SetImageRes(size, size);
     image->GetImageMeta().SetSavedTime(Time);
-    return image->Values();
+    return image;
 }
 
 // ---- acquisition dialog ----
@@ -177,8 +177,8 @@ void TVspScannerAcqForm::ImageReceived(const TVspImage& Image, TDateTime Time)
         ShowErrorMsg("The VSP scanner delivered an image without pixels");
         return;
     }
-    const IntfPtr<IPersistentValues> values = VspImageValues(Image, Time);
-    mgr_->AddImage(static_cast<IImageAcquireDriver*>(driver_), values.get());
+    const std::unique_ptr<TObImageData> image = VspImageData(Image, Time);
+    mgr_->AddImage(static_cast<IImageAcquireDriver*>(driver_), image->Values().get());
     ImageSequenceControl->Refresh();
     if (mgr_->IsAcquisitionDone()) CloseTimer.start();
 }

@@ -23,6 +23,10 @@ class QToolButton;
 class QTreeWidget;
 class QWidget;
 
+namespace orbenta {
+class TObImageData;
+}
+
 namespace orbenta::ObDrvAcqBase {
 class TImageAcquireDriver;
 class TImageSequenceControl;
@@ -35,8 +39,8 @@ namespace orbenta::VatechVsp {
 TVspSdk& PrepareLibraryVspSdk(bool DemoMode);
 
 // The image of a scanner as the acquisition manager takes it: upright, inverted, with the pixel
-// size of its resolution and Time as its saved time. The values of a new image-data record.
-IntfPtr<IPersistentValues> VspImageValues(const TVspImage& Image, TDateTime Time);
+// size of its resolution and Time as its saved time. It must live while its values are read.
+std::unique_ptr<TObImageData> VspImageData(const TVspImage& Image, TDateTime Time);
 
 class TVspScannerAcqForm : public QDialog {
 public:
