@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -179,6 +180,20 @@ void TVatechAcqSettings::Save(IPersistentValues* Values) const
         modality->SetDouble("DefPixSz", Modalities[m].DefPixSz);
         modality->SetString("CmdParameters", Modalities[m].CmdParameters);
     }
+}
+
+std::optional<double> ParsePixelSizeText(const std::string& Text)
+{
+    std::string text = Text;
+    while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (text.empty()) return 0.0;
+    for (char& c : text)
+        if (c == ',') c = '.';
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !(value >= 0) || value > 1e6) return std::nullopt;
+    return value;
 }
 
 // ---- the patient ----

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,10 @@ struct TVatechSdkAcqParameters {
     TDateTime BirthDate = 0;
     std::string CmdParameters;
 };
+
+// A pixel size as typed: "," or "." as the separator; an empty text is 0; none for text that is
+// no number (or a negative one): it is refused, never stored as a sentinel.
+std::optional<double> ParsePixelSizeText(const std::string& Text);
 
 // "M" for 0 and 2, "F" for 1, empty otherwise.
 std::string VatechGenderText(uint8_t Gender);

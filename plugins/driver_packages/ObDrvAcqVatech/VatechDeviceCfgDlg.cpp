@@ -12,7 +12,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <charconv>
 
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
@@ -52,20 +51,6 @@ QToolButton* FileButton(QWidget* Parent, const char* Name, QLineEdit* Target, co
 }
 
 }  // namespace
-
-std::optional<double> ParsePixelSizeText(const std::string& Text)
-{
-    std::string text = Text;
-    while (!text.empty() && text.front() == ' ') text.erase(text.begin());
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    if (text.empty()) return 0.0;
-    for (char& c : text)
-        if (c == ',') c = '.';
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !(value >= 0) || value > 1e6) return std::nullopt;
-    return value;
-}
 
 // ---- one modality ----
 

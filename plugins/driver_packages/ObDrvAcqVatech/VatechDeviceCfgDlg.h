@@ -21,10 +21,6 @@ class QToolButton;
 
 namespace orbenta::ObDrvAcqVatech {
 
-// A pixel size as typed: "," or "." as the separator; an empty text is 0; none for text that is
-// no number (or a negative one).
-std::optional<double> ParsePixelSizeText(const std::string& Text);
-
 class TVatechAcqModSettingsFrame : public QWidget {
 public:
     explicit TVatechAcqModSettingsFrame(QWidget* Parent);

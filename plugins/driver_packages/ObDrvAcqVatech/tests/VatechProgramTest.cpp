@@ -199,6 +199,14 @@ TEST(VatechSettings, OlderRecordsWithTopLevelSizesAreTakenOver)
     EXPECT_EQ(0, settings.Modalities[vmIntra].DefPixSz);
 }
 
+TEST(VatechSettings, APixelSizeTakesEitherSeparatorAndTextThatIsNoNumberIsRefused)
+{
+    EXPECT_EQ(std::optional<double>(25.5), ParsePixelSizeText("25,5"));
+    EXPECT_EQ(std::optional<double>(25.5), ParsePixelSizeText(" 25.5 "));
+    EXPECT_EQ(std::optional<double>(0), ParsePixelSizeText(""));
+    for (const char* bad : {"abc", "25,5,1", "-3", "1e400", "25 5"}) EXPECT_EQ(std::nullopt, ParsePixelSizeText(bad)) << bad;
+}
+
 TEST(VatechPatient, AgeCountsWholeYearsOfAQuarterDayMore)
 {
     const TDateTime born = EncodeDate(2000, 3, 1);

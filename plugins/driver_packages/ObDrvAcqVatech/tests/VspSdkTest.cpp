@@ -237,6 +237,18 @@ TEST(VspImage, TheScannersRowsStandUprightInvertedWithThePixelSizeOfTheResolutio
     EXPECT_EQ(46000.5, data->GetImageMeta().GetSavedTime());
 }
 
+TEST(VspLibraryObject, SwitchingTheDemoSettingReplacesTheScannerObject)
+{
+    orbenta::testing::TestApp();
+    TVspSdk& demo = PrepareLibraryVspSdk(true);
+    EXPECT_TRUE(IsVspDemoFunctions(&demo.Table()));
+    EXPECT_EQ(&demo, &PrepareLibraryVspSdk(true)) << "the same kind is kept";
+    TVspSdk& library = PrepareLibraryVspSdk(false);
+    EXPECT_FALSE(IsVspDemoFunctions(&library.Table()));
+    SetLibraryVspSdk(nullptr);
+    EXPECT_EQ(nullptr, LibraryVspSdk());
+}
+
 // ---- the scanner object against the stand-in library ----
 
 class VspScannerObject : public ::testing::Test {
