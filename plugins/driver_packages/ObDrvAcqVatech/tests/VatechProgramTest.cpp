@@ -20,6 +20,7 @@
 #include "foundation/values/PersistentValues.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/win/Registry.h"
 #include "plugins/driver_packages/ObDrvAcqVatech/VatechAcqSdk.h"
 
 namespace orbenta::ObDrvAcqVatech {
@@ -336,6 +337,30 @@ TEST_F(VatechRun, OnlyCtFilesNewOrChangedSinceTheStartAreHandedOver)
     sdk.Run(parameters);
     EXPECT_EQ(temp.PathOf("ct") + "/", ctFolder);
     EXPECT_EQ((std::vector<std::string>{temp.PathOf("ct/slice0.dcm"), temp.PathOf("ct/slice1.dcm")}), ctFiles);
+}
+
+TEST(VatechPatientRegistry, ThePatientIsReadBackFromTheKeyOfTheRegistryStandIn)
+{
+    TTempFolder temp("vatech-registry");
+    testing_support::TScopedEnv registry("ORBENTA_REGISTRY_DIR", temp.Path().string());
+    TVatechSdkPatientRegistrySettings settings;
+    TVatechSdkAcqParameters patient;
+    patient.ChartNo = "P-7";
+    patient.FirstName = "Ann";
+    patient.LastName = "Berg\n[x]";
+    try {
+        WritePatientRegistry(settings, patient, Now());
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_STREQ("Vatech patient registry keyname is not configured", e.what());
+    }
+    settings.KeyPath = "Software\\Vatech\\Patient";
+    WritePatientRegistry(settings, patient, Now());
+    EXPECT_EQ(std::optional<std::string>("P-7"), ReadCurrentUserValue(settings.KeyPath, "szChartNumber"));
+    EXPECT_EQ(std::optional<std::string>("Berg[x]"), ReadCurrentUserValue(settings.KeyPath, "szLName"));
+    EXPECT_EQ(std::optional<std::string>("Ann^Berg[x]"), ReadCurrentUserValue(settings.KeyPath, "szName"));
+    EXPECT_EQ(std::optional<std::string>(""), ReadCurrentUserValue(settings.KeyPath, "szBirthday"));
+    EXPECT_EQ(std::optional<std::string>("0"), ReadCurrentUserValue(settings.KeyPath, "szAge"));
 }
 
 TEST(VatechPatientIni, AnIniFileAtALinkIsReplacedNotWrittenThrough)
