@@ -78,40 +78,6 @@ const TVistaScanDriverKind* DuerrImageDriverKinds(size_t& Count)
     return Kinds;
 }
 
-const TVsEasyFilterV4Cfg& FilterRecordOfModality(const TVistaScanCfg& Cfg, const std::string& Modality,
-                                                 int32_t& ModalityCode)
-{
-    if (SameText(Modality, "Pan")) return ModalityCode = 2, Cfg.Pan;
-    if (SameText(Modality, "Ceph")) return ModalityCode = 3, Cfg.Ceph;
-    if (SameText(Modality, "Occl")) return ModalityCode = 4, Cfg.Occl;
-    if (SameText(Modality, "Tomo")) return ModalityCode = 5, Cfg.Pan;
-    ModalityCode = 1;
-    return Cfg.Intra;
-}
-
-TVistaScanConvertOptions ConvertOptionsOf(const TVistaScanCfg& Cfg, int32_t ModalityCode)
-{
-    TVistaScanConvertOptions options;
-    options.BlackClip = Cfg.VistaScanBlackClip;
-    options.WhiteClip = Cfg.VistaScanWhiteClip;
-    const TVsEasyFilterV4Cfg* record = nullptr;
-    switch (ModalityCode) {
-    case 1: record = &Cfg.Intra; break;
-    case 2:
-    case 5: record = &Cfg.Pan; break;
-    case 3: record = &Cfg.Ceph; break;
-    case 4: record = &Cfg.Occl; break;
-    default: return options;
-    }
-    options.NoiseFilter = record->NoiseFilter;
-    options.NoiseStrength = record->NoiseFilterStrength;
-    options.CustomRotMir = record->CustomRotMir;
-    options.Rotation = record->Rotation;
-    options.Mirror = record->Mirror;
-    options.Gamma = record->Gamma;
-    return options;
-}
-
 void SetJobPatient(TVistaScanEasyDriver& Job, IPersistentValues* Patient)
 {
     const std::string id = Patient != nullptr ? Patient->GetString("PAT_PATIENTLINK", "") : "";

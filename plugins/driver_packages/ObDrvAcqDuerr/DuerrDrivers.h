@@ -29,14 +29,6 @@ struct TVistaScanDriverKind {
     const char* DefaultDeviceType;
 };
 
-// The scan-mode record and modality code of a host modality ("Intra", "Pan", "Ceph", "Occl",
-// "Tomo", any letter case; others as "Intra").
-const TVsEasyFilterV4Cfg& FilterRecordOfModality(const TVistaScanCfg& Cfg, const std::string& Modality,
-                                                 int32_t& ModalityCode);
-// The convert options of an image of ModalityCode (1 intra-oral, 2 and 5 panoramic,
-// 3 cephalometric, 4 occlusal; others: no filter, strength 1.0, no custom orientation, gamma 0).
-struct TVistaScanConvertOptions;
-TVistaScanConvertOptions ConvertOptionsOf(const TVistaScanCfg& Cfg, int32_t ModalityCode);
 // The identifier string, patient id and names of the job of a patient record.
 void SetJobPatient(TVistaScanEasyDriver& Job, IPersistentValues* Patient);
 

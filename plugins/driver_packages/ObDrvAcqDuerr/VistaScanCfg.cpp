@@ -1,5 +1,7 @@
 #include "plugins/driver_packages/ObDrvAcqDuerr/VistaScanCfg.h"
 
+#include "platform/rtl/SysUtils.h"
+
 namespace orbenta::ObDrvAcqDuerr {
 
 void TVsEasyFilterV4Cfg::Load(IPersistentValues& Values)
@@ -64,6 +66,47 @@ void TVistaScanCfg::Save(IPersistentValues& Values) const
     Values.SetInteger("MaxCheckTIme", MaxCheckTime);
     Values.SetDouble("VistaScanBlackClip", VistaScanBlackClip);
     Values.SetDouble("VistaScanWhiteClip", VistaScanWhiteClip);
+}
+
+const TVsEasyFilterV4Cfg& FilterRecordOfModality(const TVistaScanCfg& Cfg, const std::string& Modality,
+                                                 int32_t& ModalityCode)
+{
+    struct TChoice {
+        const char* Modality;
+        int32_t Code;
+        const TVsEasyFilterV4Cfg* Record;
+    };
+    const TChoice choices[] = {{"Pan", 2, &Cfg.Pan}, {"Ceph", 3, &Cfg.Ceph}, {"Occl", 4, &Cfg.Occl}, {"Tomo", 5, &Cfg.Pan}};
+    for (const TChoice& choice : choices) {
+        if (!SameText(Modality, choice.Modality)) continue;
+        ModalityCode = choice.Code;
+        return *choice.Record;
+    }
+    ModalityCode = 1;
+    return Cfg.Intra;
+}
+
+TVistaScanConvertOptions ConvertOptionsOf(const TVistaScanCfg& Cfg, int32_t ModalityCode)
+{
+    TVistaScanConvertOptions options;
+    options.BlackClip = Cfg.VistaScanBlackClip;
+    options.WhiteClip = Cfg.VistaScanWhiteClip;
+    const TVsEasyFilterV4Cfg* record = nullptr;
+    switch (ModalityCode) {
+    case 1: record = &Cfg.Intra; break;
+    case 2:
+    case 5: record = &Cfg.Pan; break;
+    case 3: record = &Cfg.Ceph; break;
+    case 4: record = &Cfg.Occl; break;
+    default: return options;
+    }
+    options.NoiseFilter = record->NoiseFilter;
+    options.NoiseStrength = record->NoiseFilterStrength;
+    options.CustomRotMir = record->CustomRotMir;
+    options.Rotation = record->Rotation;
+    options.Mirror = record->Mirror;
+    options.Gamma = record->Gamma;
+    return options;
 }
 
 }  // namespace orbenta::ObDrvAcqDuerr

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/values/HvxPersistentValuesIntf.h"
+#include "plugins/driver_packages/ObDrvAcqDuerr/VistaScanConvert.h"
 
 namespace orbenta::ObDrvAcqDuerr {
 
@@ -53,5 +54,13 @@ struct TVistaScanCfg {
     void Load(IPersistentValues& Values);
     void Save(IPersistentValues& Values) const;
 };
+
+// The scan-mode record and modality code of a host modality ("Intra", "Pan", "Ceph", "Occl",
+// "Tomo", any letter case; others as "Intra").
+const TVsEasyFilterV4Cfg& FilterRecordOfModality(const TVistaScanCfg& Cfg, const std::string& Modality,
+                                                 int32_t& ModalityCode);
+// The convert options of an image of ModalityCode (1 intra-oral, 2 and 5 panoramic,
+// 3 cephalometric, 4 occlusal; others: no filter, strength 1.0, no custom orientation, gamma 0).
+TVistaScanConvertOptions ConvertOptionsOf(const TVistaScanCfg& Cfg, int32_t ModalityCode);
 
 }  // namespace orbenta::ObDrvAcqDuerr

@@ -50,7 +50,7 @@ struct TDibHolder {
 
 int32_t MaskPixels(double Millimetres, double MeanPixelSize)
 {
-    return static_cast<int32_t>(std::nearbyint(Millimetres / MeanPixelSize * 1000));
+    return static_cast<int32_t>(std::nearbyint(Millimetres * 1000 / MeanPixelSize));
 }
 
 std::vector<int32_t> OrientationCodes(const TVistaScanEasyImageData& Image, const TVistaScanConvertOptions& Options)

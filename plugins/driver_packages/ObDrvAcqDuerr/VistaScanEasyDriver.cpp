@@ -16,7 +16,7 @@
 #include "foundation/base/HvxApp.h"
 #include "foundation/system/FileOperations.h"
 #include "foundation/system/Processes.h"
-#include "foundation/system/SystemQueries.h"
+#include "foundation/system/TrustedPrograms.h"
 #include "foundation/util/CursorStack.h"
 #include "foundation/util/FileUtils.h"
 #include "foundation/util/LogCategories.h"
@@ -424,7 +424,12 @@ bool TVistaScanEasyDriver::StartProgram()
                 DeleteFileRetry(it->path().string());
             }
             LogJob("Launching VistaScanEasy: " + programFile_ + " " + VistaScanEasySwitch);
-            if (const int error = StartProcess(TProcessCommand{programFile_, {VistaScanEasySwitch}}, ""))
+            // The program the registry names starts only when the administrator listed it.
+            TProcessCommand command{programFile_, {VistaScanEasySwitch}};
+            std::string problem;
+            if (!UseTrustedProgram(command, problem))
+                throw Exception("Error launching VistaScanEasy:\r\n\r\n" + problem + "\r\n\r\n" + programFile_);
+            if (const int error = StartProcess(command, ""))
                 throw Exception("Error launching VistaScanEasy:\r\n\r\n" + SysErrorMessage(error) + "\r\n\r\n" +
                                 programFile_);
         }

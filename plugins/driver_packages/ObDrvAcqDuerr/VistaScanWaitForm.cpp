@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -39,7 +40,8 @@ void TVistaScanWaitForm::showEvent(QShowEvent* Event)
 {
     QDialog::showEvent(Event);
     if (QWidget* parent = parentWidget()) move(parent->mapToGlobal(parent->rect().center()) - rect().center());
-    CheckState();
+    // Checked once the box's own loop runs: closing it inside its showing would leave that loop.
+    QMetaObject::invokeMethod(this, &TVistaScanWaitForm::CheckState, Qt::QueuedConnection);
 }
 
 void TVistaScanWaitForm::CheckState()
