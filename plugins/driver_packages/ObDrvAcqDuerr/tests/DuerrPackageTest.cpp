@@ -115,19 +115,16 @@ protected:
     }
     void TearDown() override
     {
-        // Unloading the library closes a scan window still open: the program ends.
         package_.reset();
         packages_.Clear();
-        for (int i = 0; i < 100 && Running() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (const uint32_t left = Running()) {
-            ::kill(static_cast<pid_t>(left), SIGKILL);
-            ADD_FAILURE() << "VistaScan Easy still ran";
-        }
+        // VistaScan Easy is the user's program: after a finished job it runs on, as it would on
+        // the desktop. The test ends it.
+        if (const uint32_t left = Running()) ::kill(static_cast<pid_t>(left), SIGKILL);
     }
 
     std::string Program() const { return vse_.PathOf("bin/VistaScanConfig"); }
     std::string Jobs() const { return vse_.PathOf("vse/jobs") + "/"; }
-    std::string Images() const { return vse_.PathOf("images") + "/"; }
+    std::string Images() const { return vse_.PathOf("vse/images") + "/"; }
     uint32_t Running() const { return FindProgramProcess(Program(), true, false, true); }
 
     void WriteRegistry(const std::string& ProgramPath)
@@ -230,10 +227,12 @@ TEST_F(DuerrPackageTest, ThePackageOffersItsEightDriversInOrder)
     // panoramic and cephalometric ones and their modalities.
     auto categories = [&](int32_t Index) {
         std::vector<std::string> found;
-        const IntfPtr<IPersistentValues> buttons = DriverAt(Index)->GetDriverInfo()->GetValues("DefButtons", false);
+        const IntfPtr<IPersistentValues> buttons = DriverAt(Index)->GetDriverInfo()->GetValues("AcquireButtons", false);
         for (int32_t b = 0; b < buttons->GetCount(); ++b) {
             const IntfPtr<IPersistentValues> button = buttons->GetValuesAt(b, false);
-            found.push_back(button->GetString("Category", "") + (button->GetBoolean("AutoClose", false) ? "+" : "-"));
+            found.push_back(button->GetString("AcquireCategory", "") + (button->GetBoolean("AutoClose", false) ? "+" : "-"));
+            // Both sizes of the package's button images.
+            EXPECT_EQ(2, button->GetValues("ButtonImages", false)->GetCount());
         }
         return found;
     };
@@ -287,12 +286,10 @@ TEST_F(DuerrPackageTest, AnIntraPlateIsHandedOverTurnedWithItsPixelSizeAndItsFil
         EXPECT_LT(shown(points[i][0], points[i][1]) + 10, shown(points[i + 1][0], points[i + 1][1])) << i;
     EXPECT_LT(FakePlateSample(60, 70), FakePlateSample(340, 70));
 
-    // The job done, the plate's files were removed and VistaScan Easy was asked to close.
+    // The job done (its file removed by the program), the plate's files were removed.
     EXPECT_FALSE(fs::exists(Images() + "plate1.dat"));
     EXPECT_FALSE(fs::exists(Images() + "plate1.xyz"));
-    for (int i = 0; i < 100 && Running() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const std::vector<std::string> after = Recorded();
-    EXPECT_EQ("closed", after.back()) << AllLines();
+    EXPECT_TRUE(fs::is_directory(Images()));
 }
 
 TEST_F(DuerrPackageTest, TheJobTakesTheModalitysScanModeAndTheHostsAutoClose)
@@ -442,7 +439,7 @@ TEST_F(DuerrPackageTest, CancelInTheWaitBoxClosesTheScanWindow)
     for (int i = 0; i < 100 && Running() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::vector<std::string> recorded = Recorded();
     ASSERT_GE(recorded.size(), 3u);
-    EXPECT_EQ(0u, recorded[recorded.size() - 2].find("job VSJob002.ini [parameter]|IdentifierString=P-17: Jan van der Berg|"
+    EXPECT_EQ(0u, recorded[recorded.size() - 2].find("job VSJob002.ini [parameter]|IdentifierString=P-17: Jan van der Berg||"
                                                      "[command]|PreScanWindowControl=CloseRequest"))
         << recorded[recorded.size() - 2];
     EXPECT_EQ("closed", recorded.back());
@@ -531,15 +528,24 @@ TEST_F(DuerrPackageTest, TheDeviceListComesFromTheRunningProgramAndTheEmptyItemR
     EXPECT_EQ("VistaScan Mini Plus", settings->GetString("DeviceName", ""));
     EXPECT_EQ(Jobs() + "modes-intra.ini", settings->GetString("DeviceModeListFn", ""));
 
-    // The empty item: every record's mode becomes "Last used configuration".
+    // The empty item: every record's mode becomes "Last used configuration", which the network
+    // scanners' list then shows.
     ASSERT_TRUE(WithModalDialog([&] { Intra()->Configure(nullptr, &parent); }, "VistaScanCfgDlg", [&](QDialog& Dialog) {
         auto* devices = Dialog.findChild<QComboBox*>("DeviceSelectCombo");
         EXPECT_EQ("VistaScan Mini Plus", devices->currentText().toStdString());
         devices->setCurrentIndex(0);
         emit devices->activated(0);
-        EXPECT_TRUE(Dialog.findChild<QComboBox*>("DeviceTypeComboBox")->isEnabled());
+        auto* type = Dialog.findChild<QComboBox*>("DeviceTypeComboBox");
+        EXPECT_TRUE(type->isEnabled());
+        type->setCurrentIndex(1);
+        emit type->activated(1);
+        for (const char* frame : {"IntraFrame", "OcclFrame", "PanFrame", "CephFrame"})
+            EXPECT_EQ("Last used configuration",
+                      Dialog.findChild<QWidget*>(frame)->findChild<QComboBox*>("ScanModeCombo")->currentText().toStdString())
+                << frame;
     }, "OkBtn"));
     EXPECT_EQ("", settings->GetString("DeviceUid", "x"));
+    EXPECT_EQ("IMDA", settings->GetString("VistaScanDeviceType", ""));
     for (const char* record : {"I", "E", "P", "C", "O"})
         EXPECT_EQ(-2, settings->GetValues(record, false)->GetInteger("VistaScanScanMode", 0)) << record;
 }

@@ -144,6 +144,8 @@ int main(int argc, char** argv)
                 return 0;
             }
             if (vanish) {
+                // Closed by its user in the middle of the job.
+                WriteRunning(jobs, images, true);
                 Record("vanished");
                 return 0;
             }
