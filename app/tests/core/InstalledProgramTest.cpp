@@ -237,6 +237,7 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
                              "lib/orbenta/Drivers/ObDrvAcqDigora.so",
                              "lib/orbenta/Drivers/ObDrvAcqKodak.so",
                              "lib/orbenta/Drivers/ObDrvAcqKavo.so",
+                             "lib/orbenta/Drivers/ObDrvAcqDuerr.so", "lib/orbenta/Drivers/VistaScanNetDef.ini",
                              "share/orbenta/Orbenta.ini", "share/orbenta/orbenta.svg", "share/applications/orbenta.desktop",
                              "share/icons/hicolor/scalable/apps/orbenta.svg",
                              "share/orbenta/help/Orbenta_enu/index.html",
@@ -266,6 +267,8 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
                                             "lib/orbenta/vendor/trophy/TaskQueue.so",
                                             "lib/orbenta/vendor/gip/GIP_SDK.so",
                                             "lib/orbenta/vendor/dsd/DsdBridge.so",
+                                            "lib/orbenta/vendor/vistascaneasy/VistaScanConfig",
+                                            "lib/orbenta/vendor/ddconfig/ddconfig.so",
                                             "lib/orbenta/CtPlugFileDbProbe.so"};
     EXPECT_FALSE(fs::exists(Prefix() + "/" + package));
     EXPECT_FALSE(fs::exists(Prefix() + "/" + vendor));
