@@ -413,6 +413,8 @@ TEST_F(DuerrPackageTest, RawImagesTooShortOrTooSmallAreNotHandedOver)
             EXPECT_TRUE(Errors().empty()) << AllLines();
         else
             EXPECT_EQ(std::vector<std::string>{c.Error}, Errors()) << AllLines();
+        // The next case's program starts with the next plate.
+        if (const uint32_t running = Running()) ::kill(static_cast<pid_t>(running), SIGKILL);
         for (int i = 0; i < 100 && Running() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }

@@ -117,7 +117,6 @@ int main(int argc, char** argv)
 
     const auto start = std::chrono::steady_clock::now();
     int plates = 0;
-    std::vector<std::string> answered;
     struct TPending {
         fs::path Job;
         std::chrono::steady_clock::time_point Due;
@@ -130,8 +129,8 @@ int main(int argc, char** argv)
                 found.push_back(entry.path());
         std::sort(found.begin(), found.end());
         for (const fs::path& job : found) {
-            if (std::find(answered.begin(), answered.end(), job.string()) != answered.end()) continue;
-            answered.push_back(job.string());
+            // A job being answered is left alone; a new file of a removed job's name is a new job.
+            if (std::any_of(pending.begin(), pending.end(), [&](const TPending& P) { return P.Job == job; })) continue;
             const std::string text = ReadFile(job);
             std::string flat = text;
             std::replace(flat.begin(), flat.end(), '\n', '|');
