@@ -103,7 +103,7 @@ TEST_F(VistaScanEasyWorkstationTest, APlateScannedInVistaScanEasyIsStoredTurnedW
     EXPECT_NE(video.end(), std::find(video.begin(), video.end(), "VistaCam (VistaEasy)")) << video.size();
     AddIntra();
 
-    OpenNewPatient("VE-1");
+    const std::string patientId = OpenNewPatient("VE-1");
     const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
         QAction* source = Form.findChild<QAction*>("DriverSourceItem0");
         ASSERT_NE(nullptr, source) << FirstBox();
@@ -118,7 +118,9 @@ TEST_F(VistaScanEasyWorkstationTest, APlateScannedInVistaScanEasyIsStoredTurnedW
     // VistaScan Easy was started in its mode and told the open patient.
     const std::string recorded = Recorded();
     EXPECT_EQ(0u, recorded.find("argv /VistaScanEasy\n")) << recorded;
-    EXPECT_NE(std::string::npos, recorded.find("IdentifierString=VE-1: Anna Berg|")) << recorded;
+    EXPECT_NE(std::string::npos, recorded.find(": Anna Berg|JobName=")) << recorded;
+    EXPECT_NE(std::string::npos, recorded.find("|PatientID=" + patientId + "|")) << recorded;
+    EXPECT_NE(std::string::npos, recorded.find("|PatientLastName=Berg|PatientFirstName=Anna|")) << recorded;
     EXPECT_NE(std::string::npos, recorded.find("DeviceType=VSCAN|")) << recorded;
 
     ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();

@@ -80,7 +80,7 @@ const TVistaScanDriverKind* DuerrImageDriverKinds(size_t& Count)
 
 void SetJobPatient(TVistaScanEasyDriver& Job, IPersistentValues* Patient)
 {
-    const std::string id = Patient != nullptr ? Patient->GetString("PAT_PATIENTLINK", "") : "";
+    const std::string id = Patient != nullptr ? Patient->GetString("PAT_PATIENTID", "") : "";
     const std::string first = Patient != nullptr ? Patient->GetString("PAT_FIRSTNAME", "") : "";
     const std::string last = Patient != nullptr ? Patient->GetString("PAT_LASTNAME", "") : "";
     FormatPatientCaption(id, first, last, Job.IdentifierString, PatientCaptionFlags(true, true, 0));

@@ -48,7 +48,7 @@ using ObDrvAcqDuerr::test::FakePlateWidth;
 IntfPtr<IPersistentValues> Patient()
 {
     IntfPtr<IPersistentValues> patient = TPersistentValues::Create("TPatient");
-    patient->SetString("PAT_PATIENTLINK", "P-17");
+    patient->SetString("PAT_PATIENTID", "P-17");
     patient->SetString("PAT_FIRSTNAME", "Jan");
     patient->SetString("PAT_LASTNAME", "Berg, van der");
     return patient;
