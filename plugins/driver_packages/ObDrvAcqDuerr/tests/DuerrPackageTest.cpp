@@ -24,6 +24,7 @@
 #include <fstream>
 #include <thread>
 
+#include "acquisition/loader/VendorLibrary.h"
 #include "acquisition/packages/DriverPackages.h"
 #include "foundation/system/Processes.h"
 #include "foundation/tests/TestSupport.h"
@@ -166,6 +167,11 @@ protected:
         return {};
     }
 
+    bool Logged(const std::string& Text) const
+    {
+        return std::any_of(host_->Log->Lines.begin(), host_->Log->Lines.end(),
+                           [&](const auto& Line) { return Line.Text == Text; });
+    }
     std::vector<std::string> Errors() const
     {
         std::vector<std::string> texts;
@@ -253,6 +259,9 @@ TEST_F(DuerrPackageTest, AnIntraPlateIsHandedOverTurnedWithItsPixelSizeAndItsFil
     ASSERT_TRUE(Acquire(*Intra(), mgr.get())) << AllLines();
     ASSERT_EQ(1u, mgr->Images.size()) << AllLines();
     EXPECT_TRUE(Errors().empty()) << AllLines();
+    // No configuration library is installed: the registry named the program and the job folder.
+    EXPECT_TRUE(Logged("Loaded job path: " + Jobs())) << AllLines();
+    for (const auto& line : host_->Log->Lines) EXPECT_EQ(std::string::npos, line.Text.find("ddConfigLib")) << line.Text;
     // The program was started in its mode and given the patient, the driver's device type and the
     // intra-oral record's scan mode ("Last used configuration").
     const std::vector<std::string> recorded = Recorded();
@@ -445,6 +454,29 @@ TEST_F(DuerrPackageTest, CancelInTheWaitBoxClosesTheScanWindow)
                                                      "[command]|PreScanWindowControl=CloseRequest"))
         << recorded[recorded.size() - 2];
     EXPECT_EQ("closed", recorded.back());
+}
+
+TEST_F(DuerrPackageTest, TheConfigurationLibraryNamesTheJobFolderAndTheProgramAheadOfTheRegistry)
+{
+    programs_.Allow(Program());
+    const fs::path vendor = VendorSdkFolder("ddconfig");
+    fs::create_directories(vendor);
+    fs::copy_file(OB_FAKE_DDCONFIG, vendor / "ddconfig.so", fs::copy_options::overwrite_existing);
+    // The registry names a program that is not there and no job folder.
+    std::ofstream(vse_.PathOf("registry/HKEY_LOCAL_MACHINE.ini"))
+        << "[Software\\Duerr\\VistaScan]\nVistaScanEasyApp=" << vse_.PathOf("nowhere/VistaScanConfig")
+        << " /VistaScanEasy\nIniFile=" << vse_.PathOf("VistaScanConfig.ini") << "\n";
+    testing_support::TScopedEnv jobs("FAKE_DDCONFIG_JOBS", vse_.PathOf("vse/jobs"));
+    testing_support::TScopedEnv folder("FAKE_DDCONFIG_PROGRAM", vse_.PathOf("bin"));
+    testing_support::TScopedEnv vanish("FAKE_VSE_MODE", "vanish");
+    const IntfPtr<TPatientMgr> mgr = MakeIntf<TPatientMgr>();
+    const bool acquired = Acquire(*Intra(), mgr.get());
+    fs::remove_all(vendor.parent_path());
+    EXPECT_TRUE(acquired);
+    EXPECT_TRUE(Logged("Loaded ddConfigLib: " + (vendor / "ddconfig.so").string())) << AllLines();
+    EXPECT_TRUE(Logged("Loaded job path: " + Jobs())) << AllLines();
+    EXPECT_EQ(0u, FirstJob().find("job VSJob001.ini ")) << Recorded().size();
+    EXPECT_TRUE(Errors().empty()) << AllLines();
 }
 
 std::vector<std::string> Items(const QComboBox& Combo)

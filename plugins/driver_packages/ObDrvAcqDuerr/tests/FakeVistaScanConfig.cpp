@@ -1,7 +1,7 @@
 // The stand-in for VistaScan Easy's program, where an installation with the test component holds
 // the real one. It appends its arguments and each job it takes to $FAKE_VSE_RECORD (when set),
 // finds its job folder as the real one does (the registry stand-in's "VistaScanEasyJobs" in
-// $ORBENTA_REGISTRY_DIR), writes "running.dat" with two registered devices, and answers each scan
+// $ORBENTA_REGISTRY_DIR, else the configuration library's $FAKE_DDCONFIG_JOBS), writes "running.dat" with two registered devices, and answers each scan
 // job with one plate: a 400 x 300 raw image (FakeVistaScanPlate.h) (".xyz", written first) and its description (".dat",
 // Pixelsize 25000) in "images" beside the job folder. The job
 // file is removed 3 s later. A close job ("CloseRequest") ends it. $FAKE_VSE_PLATE "<w>x<h>" gives
@@ -107,7 +107,9 @@ int main(int argc, char** argv)
     Record("argv " + arguments);
     const char* registry = std::getenv("ORBENTA_REGISTRY_DIR");
     if (registry == nullptr) return 2;
-    const fs::path jobs = IniValue(ReadFile(fs::path(registry) / "HKEY_LOCAL_MACHINE.ini"), "VistaScanEasyJobs");
+    fs::path jobs = IniValue(ReadFile(fs::path(registry) / "HKEY_LOCAL_MACHINE.ini"), "VistaScanEasyJobs");
+    // Without the registry's value, the Duerr configuration library's folder.
+    if (jobs.empty() && std::getenv("FAKE_DDCONFIG_JOBS") != nullptr) jobs = fs::path(std::getenv("FAKE_DDCONFIG_JOBS")) / "";
     if (jobs.empty() || !fs::is_directory(jobs)) return 3;
     const fs::path images = jobs.parent_path().parent_path() / "images";
     fs::create_directories(images);
