@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -477,6 +478,58 @@ TEST_F(DuerrPackageTest, TheConfigurationLibraryNamesTheJobFolderAndTheProgramAh
     EXPECT_TRUE(Logged("Loaded job path: " + Jobs())) << AllLines();
     EXPECT_EQ(0u, FirstJob().find("job VSJob001.ini ")) << Recorded().size();
     EXPECT_TRUE(Errors().empty()) << AllLines();
+}
+
+// The main program's side of the camera: the open patient and the pictures it is given.
+class TVideoMgr : public THvxInterfacedObject, public virtual IVideoAcquisitionMgr {
+public:
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override
+    {
+        return QueryInterfaceOf<IVideoAcquisitionMgr>(this, iid, obj);
+    }
+    std::string GetPatientFolder() override { return {}; }
+    bool IsPatientOpen() override { return true; }
+    void AddImage(IInterface*, IPersistentValues* Image) override
+    {
+        IntfPtr<IPersistentValues> copy = TPersistentValues::Create("");
+        copy->Assign(Image, true);
+        Images.push_back(copy);
+    }
+    IntfPtr<IPersistentValues> GetDentist() override { return TPersistentValues::Create("TDentist"); }
+    IntfPtr<IPersistentValues> GetPatient() override { return Patient(); }
+    std::vector<IntfPtr<IPersistentValues>> Images;
+};
+
+TEST_F(DuerrPackageTest, TheCameraDriverHandsOverTheCamerasPicture)
+{
+    programs_.Allow(Program());
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(200, 40, 40));
+    ASSERT_TRUE(picture.save(QString::fromStdString(vse_.PathOf("camera.png"))));
+    testing_support::TScopedEnv png("FAKE_VSE_PNG", vse_.PathOf("camera.png"));
+    const IntfPtr<IVideoAcquireDriver> camera = Supports<IVideoAcquireDriver>(DriverAt(6));
+    ASSERT_TRUE(camera);
+    EXPECT_FALSE(camera->Configure(nullptr, nullptr));
+    const IntfPtr<TVideoMgr> mgr = MakeIntf<TVideoMgr>();
+    QWidget parent;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    guard.start(60000);
+    EXPECT_TRUE(camera->StartVideo(nullptr, &parent, mgr.get()));
+    EXPECT_TRUE(camera->StopVideo());
+    ASSERT_EQ(1u, mgr->Images.size()) << AllLines();
+    const std::unique_ptr<TObImageData> image = TObImageData::CreateFromValues(mgr->Images[0].get());
+    const IntfPtr<IHvxMemoryIpp> buffer = image->GetIppBuffer();
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(64, buffer->GetDimensions().X);
+    EXPECT_EQ(48, buffer->GetDimensions().Y);
+    const std::string job = FirstJob();
+    EXPECT_NE(std::string::npos, job.find("DeviceType=VIDEO|")) << job;
+    EXPECT_EQ(std::string::npos, job.find("DeviceUid")) << job;
+    EXPECT_NE(std::string::npos, job.find("PatientID=P-17|")) << job;
 }
 
 std::vector<std::string> Items(const QComboBox& Combo)

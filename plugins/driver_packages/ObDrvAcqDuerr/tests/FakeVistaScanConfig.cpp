@@ -7,7 +7,8 @@
 // file is removed 3 s later. A close job ("CloseRequest") ends it. $FAKE_VSE_PLATE "<w>x<h>" gives
 // the plate another size; $FAKE_VSE_MODE "vanish" makes it end as soon as a scan job arrives,
 // without answering it, and "short" writes a raw image two bytes short of its description's size.
-// It never runs longer than 120 s.
+// $FAKE_VSE_PNG names a picture copied beside each plate as the camera's. It never runs longer
+// than 120 s.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,6 +94,8 @@ void WritePlate(const fs::path& Images, int Number)
                 xyz.write(reinterpret_cast<const char*>(bytes), 2);
             }
     }
+    // The camera's picture of the job, when one is given.
+    if (const char* png = std::getenv("FAKE_VSE_PNG")) fs::copy_file(png, Images / (name + ".png"));
     std::ofstream(Images / (name + ".dat")) << "[ImageInfo]\nPixelsize=25000\nUsed_projection_factor=1.25\nSlot=1\n"
                                             << "Pixel_X=" << Width << "\nPixel_Y=" << Height << "\ntime_year=2026\n"
                                             << "time_month=3\ntime_day=14\ntime_h=9\ntime_m=30\ntime_s=5\n";
