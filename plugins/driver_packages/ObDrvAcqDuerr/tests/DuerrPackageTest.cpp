@@ -381,6 +381,40 @@ TEST_F(DuerrPackageTest, WithoutTheProgramTheDriverSaysItIsNotInstalledAndStarts
     }
 }
 
+TEST_F(DuerrPackageTest, AProgramInAnotherModeIsEndedAndStartedAgainButNoOtherOne)
+{
+    programs_.Allow(Program());
+    testing_support::TScopedEnv vanish("FAKE_VSE_MODE", "vanish");
+    // The located program runs without its switch; a copy elsewhere (with folders of its own)
+    // runs too.
+    const std::string other = vse_.PathOf("other/VistaScanConfig");
+    fs::create_directories(vse_.PathOf("other/registry"));
+    fs::create_directories(vse_.PathOf("other/vse/jobs"));
+    fs::copy_file(Program(), other);
+    std::ofstream(vse_.PathOf("other/registry/HKEY_LOCAL_MACHINE.ini"))
+        << "[Software\\Duerr\\VistaScan]\nVistaScanEasyJobs=" << vse_.PathOf("other/vse/jobs") << "/\n";
+    ASSERT_EQ(0, StartProcess(TProcessCommand{Program(), {"/Config"}}, ""));
+    ASSERT_EQ(0, StartProcess(TProcessCommand{"sh", {"-c", "ORBENTA_REGISTRY_DIR=\"$1\" FAKE_VSE_RECORD=/dev/null exec \"$2\" /VistaScanEasy",
+                                                     "sh", vse_.PathOf("other/registry"), other}},
+                              ""));
+    uint32_t wrong = 0;
+    for (int i = 0; i < 100 && (wrong = Running()) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(0u, wrong);
+    const IntfPtr<TPatientMgr> mgr = MakeIntf<TPatientMgr>();
+    // The question's answer is the default one, Yes.
+    ASSERT_TRUE(Acquire(*Intra(), mgr.get())) << AllLines();
+    const std::vector<std::string> recorded = Recorded();
+    EXPECT_NE(recorded.end(), std::find(recorded.begin(), recorded.end(), "argv /Config"));
+    EXPECT_EQ(1, std::count(recorded.begin(), recorded.end(), "argv /VistaScanEasy")) << AllLines();
+    EXPECT_NE(std::string::npos, FirstJob().find("DeviceType=VSCAN|"));
+    // The program in the other mode is no more (at most a child of this test not yet collected).
+    EXPECT_NE(wrong, Running());
+    // The copy elsewhere was left alone.
+    const uint32_t copy = FindProgramProcess(other, true, false, true);
+    EXPECT_NE(0u, copy);
+    if (copy != 0) ::kill(static_cast<pid_t>(copy), SIGKILL);
+}
+
 TEST_F(DuerrPackageTest, AProgramTheAdministratorDidNotListIsNotStarted)
 {
     const IntfPtr<TPatientMgr> mgr = MakeIntf<TPatientMgr>();

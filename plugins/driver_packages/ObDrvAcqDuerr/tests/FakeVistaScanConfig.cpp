@@ -75,7 +75,8 @@ void WriteRunning(const fs::path& Jobs, const fs::path& Images, bool Active)
         << "[dev-net]\nActive=0\nDeviceName=VistaScan Perio Net\nConnection=NET\nDeviceType=IMDA\nDeviceTypeId=4\n";
     if (Active) out << "[ActiveJob]\nImageDir=" << Images.string() << "\n";
     out.close();
-    fs::rename(Jobs / "running.dat.new", Jobs / "running.dat");
+    std::error_code ec;
+    fs::rename(Jobs / "running.dat.new", Jobs / "running.dat", ec);
 }
 
 void WritePlate(const fs::path& Images, int Number)
