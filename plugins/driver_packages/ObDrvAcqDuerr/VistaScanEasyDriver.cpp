@@ -150,8 +150,6 @@ TVistaScanEasyDriver::~TVistaScanEasyDriver()
     SetFloor(vesUnloaded);
 }
 
-bool TVistaScanEasyDriver::TimerActive() const { return timer_->isActive(); }
-
 void TVistaScanEasyDriver::SetState(int32_t State)
 {
     if (State == state_) return;

@@ -69,13 +69,7 @@ public:
 
     int32_t State() const { return state_; }
     const std::string& ConfigIni() const { return configIni_; }
-    const std::string& ProgramFile() const { return programFile_; }
-    const std::string& JobFolder() const { return jobFolder_; }
-    const std::string& ImageFolder() const { return imageFolder_; }
     const std::string& RunningFile() const { return runningFile_; }
-    const std::string& JobFile() const { return jobFile_; }
-    const TDetectedImages& Detected() const { return detected_; }
-    bool TimerActive() const;
 
     // Inputs of the callers.
     TStateCallback OnStateChanged;
