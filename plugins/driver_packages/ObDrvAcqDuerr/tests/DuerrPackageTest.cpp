@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -31,6 +32,7 @@
 #include "foundation/tests/TestSupport.h"
 #include "imaging/core/ImageDataCore.h"
 #include "model/records/ObImageData.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/ui/tests/QtTestApp.h"
 #include "plugins/driver_packages/ObDrvAcqDuerr/tests/FakeVistaScanPlate.h"
@@ -566,6 +568,31 @@ TEST_F(DuerrPackageTest, TheCameraDriverHandsOverTheCamerasPicture)
     EXPECT_NE(std::string::npos, job.find("PatientID=P-17|")) << job;
 }
 
+TEST_F(DuerrPackageTest, StayOnTopIsVistaScansOwnOptionInTheMachineWideFolder)
+{
+    testing_support::TScopedEnv common("ORBENTA_COMMON_DATA", vse_.PathOf("common"));
+    QWidget parent;
+    // Without VistaScan's option file the box is off and cannot be changed.
+    ASSERT_TRUE(WithModalDialog([&] { Intra()->Configure(nullptr, &parent); }, "VistaScanCfgDlg", [&](QDialog& Dialog) {
+        auto* onTop = Dialog.findChild<QCheckBox*>("StayOnTopCheck");
+        EXPECT_FALSE(onTop->isEnabled());
+        EXPECT_FALSE(onTop->isChecked());
+    }, "OkBtn"));
+    EXPECT_FALSE(fs::exists(vse_.PathOf("common/Duerr")));
+    fs::create_directories(vse_.PathOf("common/Duerr/Config"));
+    const std::string options = vse_.PathOf("common/Duerr/Config/VistaScanConfig.ini");
+    std::ofstream(options) << "[Settings]\nScanDlgsAlwaysOnTop=1\nLanguage=de\n";
+    ASSERT_TRUE(WithModalDialog([&] { Intra()->Configure(nullptr, &parent); }, "VistaScanCfgDlg", [&](QDialog& Dialog) {
+        auto* onTop = Dialog.findChild<QCheckBox*>("StayOnTopCheck");
+        EXPECT_TRUE(onTop->isEnabled());
+        EXPECT_TRUE(onTop->isChecked());
+        onTop->setChecked(false);
+    }, "OkBtn"));
+    const TMemIniFile written(options);
+    EXPECT_FALSE(written.ReadBool("Settings", "ScanDlgsAlwaysOnTop", true));
+    EXPECT_EQ("de", written.ReadString("Settings", "Language", ""));
+}
+
 std::vector<std::string> Items(const QComboBox& Combo)
 {
     std::vector<std::string> items;
@@ -636,6 +663,10 @@ TEST_F(DuerrPackageTest, TheDeviceListComesFromTheRunningProgramAndTheEmptyItemR
         devices->showPopup();
         EXPECT_EQ((std::vector<std::string>{"", "VistaScan Mini Plus", "VistaScan Perio Net"}), Items(*devices));
         devices->hidePopup();
+        // The scanner library beside VistaScan's ini, which has no version note here.
+        auto* versions = Dialog.findChild<QListWidget*>("VersionsList");
+        ASSERT_EQ(1, versions->count());
+        EXPECT_EQ(vse_.PathOf("libVistaScan.so") + ": (no versioninfo)", versions->item(0)->text().toStdString());
         devices->setCurrentIndex(1);
         emit devices->activated(1);
         auto* type = Dialog.findChild<QComboBox*>("DeviceTypeComboBox");
