@@ -12,6 +12,8 @@
 #include "foundation/system/FileOperations.h"
 #include "foundation/util/SystemFolders.h"
 #include "platform/rtl/SysUtils.h"
+#include "plugins/ct_drivers/common/CmvViewerFrames.h"
+#include "plugins/ct_drivers/common/CmvViewerLinks.h"
 #include "plugins/ct_drivers/common/CommandLineViewerFrame.h"
 
 namespace orbenta::CtPlugin {
@@ -129,6 +131,8 @@ TCtViewersFactoryList::TCtViewersFactoryList() : TSettingsObjectFactoryList("CT 
         {"BLUESKYPLAN", "Blue Sky Plan", ObjectClassOf<TBlueSkyPlanViewerLink>, SettingsClassOf<TBlueSkyPlanSettings>, CommandLineFrameClass<TBlueSkyPlanSettings>},
         {"CS3D", "CS3D", ObjectClassOf<TCs3DViewerLink>, SettingsClassOf<TCs3DSettings>, CommandLineFrameClass<TCs3DSettings>},
         {"IMPLASTATION", "ImplaStation", ObjectClassOf<TImplaStationViewerLink>, SettingsClassOf<TImplaStationSettings>, CommandLineFrameClass<TImplaStationSettings>},
+        {"ONDEMAND3D", "OnDemand3D", ObjectClassOf<TOnDemand3dViewerLink>, SettingsClassOf<TOnDemand3dSettings>, FrameClassOf<TOnDemand3dSettingsCfgFrame>},
+        {"XELISDENTAL", "Xelis Dental", ObjectClassOf<TXelisDentalViewerLink>, SettingsClassOf<TXelisDentalSettings>, FrameClassOf<TXelisDentalSettingsCfgFrame>},
         {"QUICKVISION3D", "QuickVision 3D", ObjectClassOf<TQuickVision3DViewerLink>, SettingsClassOf<TQuickVision3DSettings>, CommandLineFrameClass<TQuickVision3DSettings>},
         {"SLICER3D", "3D Slicer", ObjectClassOf<TSlicer3DViewerLink>, SettingsClassOf<TSlicer3DSettings>, CommandLineFrameClass<TSlicer3DSettings>},
     };

@@ -126,13 +126,17 @@ TEST_F(CommandLineViewerLinksTest, TheRegistryListsTheViewersByDisplayNameAndFin
                                                                  {"Blue Sky Plan", "Blue Sky Plan"},
                                                                  {"CS3D", "CS3D"},
                                                                  {"ImplaStation", "ImplaStation"},
-                                                                 {"QuickVision 3D", "QuickVision 3D"}}),
+                                                                 {"OnDemand3D", "OnDemand3D"},
+                                                                 {"QuickVision 3D", "QuickVision 3D"},
+                                                                 {"Xelis Dental", "XelisDental"}}),
               entries);
     ASSERT_NE(nullptr, list.FindByName("slicer3d"));
     EXPECT_EQ("SLICER3D", list.FindByName("slicer3d")->Name());
     EXPECT_EQ(-1, list.IndexOf("slicer3d"));
     EXPECT_EQ(0, list.IndexOf("SLICER3D"));
     EXPECT_EQ(nullptr, list.FindByName("EZ3D-X"));
+    ASSERT_NE(nullptr, list.FindByName("ondemand3d"));
+    EXPECT_EQ(-1, list.IndexOf("ondemand3d"));
 }
 
 TEST_F(CommandLineViewerLinksTest, EachLinkKeepsItsExecutableInItsOwnSection)

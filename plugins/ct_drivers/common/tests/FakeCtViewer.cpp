@@ -4,14 +4,64 @@
 //                             when it is a folder).
 //   OB_FAKE_CT_VIEWER_RECORD  a file that gets one line for its own path and each argument, then
 //                             "--".
+//   OB_FAKE_CT_VIEWER_OUTPUTS "source>name" pairs separated by ";": given an output script
+//                             ("/out:<script>"), each source file is copied as name into the
+//                             script's output folder, as a snapshot or saved project would be;
+//                             "@target>name" puts a symbolic link to target there instead.
+//   OB_FAKE_CT_VIEWER_SLEEP_MS how long it stays open before it ends.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+
+namespace {
+
+// The folder of an output script's "FOLDER 'Orbenta' <folder>" line.
+std::string OutputFolder(const std::string& Script)
+{
+    std::ifstream in(Script);
+    const std::string prefix = "FOLDER 'Orbenta' ";
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.starts_with(prefix)) return line.substr(prefix.size());
+    }
+    return {};
+}
+
+void WriteOutputs(int argc, char** argv)
+{
+    const char* outputs = std::getenv("OB_FAKE_CT_VIEWER_OUTPUTS");
+    if (outputs == nullptr) return;
+    std::string folder;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).starts_with("/out:")) folder = OutputFolder(argv[i] + 5);
+    if (folder.empty()) return;
+    std::string list = outputs;
+    for (size_t start = 0; start < list.size();) {
+        size_t end = list.find(';', start);
+        if (end == std::string::npos) end = list.size();
+        const std::string pair = list.substr(start, end - start);
+        if (const size_t arrow = pair.find('>'); arrow != std::string::npos) {
+            const std::string source = pair.substr(0, arrow);
+            const std::string target = folder + "/" + pair.substr(arrow + 1);
+            if (source.starts_with("@")) std::filesystem::create_symlink(source.substr(1), target);
+            else std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
+        }
+        start = end + 1;
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    WriteOutputs(argc, argv);
+    if (const char* sleep = std::getenv("OB_FAKE_CT_VIEWER_SLEEP_MS"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(sleep)));
     if (const char* writes = std::getenv("OB_FAKE_CT_VIEWER_WRITES"); writes != nullptr && argc > 1) {
         std::string target = argv[argc - 1];
         struct stat info {};
