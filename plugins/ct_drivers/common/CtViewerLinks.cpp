@@ -15,6 +15,8 @@
 #include "plugins/ct_drivers/common/CmvViewerFrames.h"
 #include "plugins/ct_drivers/common/CmvViewerLinks.h"
 #include "plugins/ct_drivers/common/CommandLineViewerFrame.h"
+#include "plugins/ct_drivers/common/DtxStudioFrame.h"
+#include "plugins/ct_drivers/common/DtxStudioLink.h"
 
 namespace orbenta::CtPlugin {
 namespace {
@@ -130,6 +132,7 @@ TCtViewersFactoryList::TCtViewersFactoryList() : TSettingsObjectFactoryList("CT 
     std::vector<TEntry> entries = {
         {"BLUESKYPLAN", "Blue Sky Plan", ObjectClassOf<TBlueSkyPlanViewerLink>, SettingsClassOf<TBlueSkyPlanSettings>, CommandLineFrameClass<TBlueSkyPlanSettings>},
         {"CS3D", "CS3D", ObjectClassOf<TCs3DViewerLink>, SettingsClassOf<TCs3DSettings>, CommandLineFrameClass<TCs3DSettings>},
+        {"DTXSTUDIO", "Dtx Studio", ObjectClassOf<TDtxStudioLink>, SettingsClassOf<TDtxStudioSettings>, FrameClassOf<TDtxStudioSettingsCfgFrame>},
         {"IMPLASTATION", "ImplaStation", ObjectClassOf<TImplaStationViewerLink>, SettingsClassOf<TImplaStationSettings>, CommandLineFrameClass<TImplaStationSettings>},
         {"ONDEMAND3D", "OnDemand3D", ObjectClassOf<TOnDemand3dViewerLink>, SettingsClassOf<TOnDemand3dSettings>, FrameClassOf<TOnDemand3dSettingsCfgFrame>},
         {"XELISDENTAL", "Xelis Dental", ObjectClassOf<TXelisDentalViewerLink>, SettingsClassOf<TXelisDentalSettings>, FrameClassOf<TXelisDentalSettingsCfgFrame>},

@@ -39,6 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ct_files::Names;
+using ct_files::Content;
 using testing_support::MessageOf;
 using testing_support::TScopedEnv;
 
@@ -58,14 +59,6 @@ public:
     std::vector<std::string> images;
     std::vector<int32_t> kinds;
 };
-
-std::string FileText(const std::string& Path)
-{
-    std::ifstream in(Path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class CmvViewerLinksTest : public ::testing::Test {
 protected:
@@ -187,7 +180,7 @@ TEST_F(CmvViewerLinksTest, ANewOnDemandConfigurationStopsForWantOfAModuleAfterWr
     EXPECT_TRUE(Runs().empty());
     EXPECT_EQ(Rule66 + "\r\nCMV_ScriptReading_Type001\r\n" + Rule66 + "\r\nNUMIMAGES 0\r\nDOIMPORT 0\r\nDELETEORIGINAL 0\r\n" +
                   Rule66 + "\r\nFilepath\r\n" + Rule66 + "\r\n",
-              FileText(TempFolder() + "/OnDemand3DReadScript.txt"));
+              Content(TempFolder() + "/OnDemand3DReadScript.txt"));
     EXPECT_EQ(fs::perms::owner_all, fs::status(TempFolder()).permissions() & fs::perms::all);
 }
 
@@ -220,21 +213,21 @@ TEST_F(CmvViewerLinksTest, OnDemandOpensTheRecordingAndTakesOverSnapshotsAndProj
     const std::string copy = temp.PathOf("data") + "/Halvernix/Orbenta/CtTemp/";
     EXPECT_EQ(Rule66 + "\r\nCMV_ScriptReading_Type001\r\n" + Rule66 + "\r\nNUMIMAGES 3\r\nDOIMPORT 1\r\nDELETEORIGINAL 0\r\n" +
                   Rule66 + "\r\nFilepath\r\n" + copy + "plan.dcm\r\n" + copy + "s1.Dcm\r\n" + copy + "s2.Dcm\r\n" + Rule66 + "\r\n",
-              FileText(readScript));
+              Content(readScript));
     EXPECT_EQ(Rule83 + "\r\nCMV_ScriptOutput_Type002\r\nJPEG,PROJECT\r\nFOLDER 'Orbenta' " + TempFolder() +
                   "/OnDemand3DOutput\r\n" + Rule83 + "\r\n",
-              FileText(outScript));
+              Content(outScript));
     // One snapshot, unchanged and upright; the upper-case name is not the viewer's snapshot.
     ASSERT_EQ(1u, host.images.size());
     EXPECT_EQ(ConfigLinkImageFile, host.kinds[0]);
-    EXPECT_EQ(FileText(snapshot), host.images[0]);
+    EXPECT_EQ(Content(snapshot), host.images[0]);
     const QImage received = QImage::fromData(reinterpret_cast<const uchar*>(host.images[0].data()),
                                              static_cast<int>(host.images[0].size()), "JPEG");
     EXPECT_EQ(QSize(40, 20), received.size());
     EXPECT_LT(qGray(received.pixel(2, 10)), 64);
     EXPECT_GT(qGray(received.pixel(37, 10)), 192);
     // The saved project replaced the old one in the recording folder.
-    EXPECT_EQ("new project", FileText(recording + "plan.dcm"));
+    EXPECT_EQ("new project", Content(recording + "plan.dcm"));
     EXPECT_EQ((std::vector<std::string>{"plan.dcm", "s1.Dcm", "s2.Dcm"}), Names(recording));
 }
 
@@ -259,7 +252,7 @@ TEST_F(CmvViewerLinksTest, AskingToImportAsksAndCancelStartsNothing)
             continue;
         }
         EXPECT_EQ(1u, Runs().size());
-        const std::string script = FileText(TempFolder() + "/OnDemand3DReadScript.txt");
+        const std::string script = Content(TempFolder() + "/OnDemand3DReadScript.txt");
         EXPECT_NE(std::string::npos, script.find(answer == mrYes ? "DOIMPORT 1\r\n" : "DOIMPORT 0\r\n")) << script;
     }
     EXPECT_TRUE(host.images.empty());
@@ -316,10 +309,10 @@ TEST_F(CmvViewerLinksTest, XelisDentalUsesItsFixedModuleItsOwnScriptsAndTakesSna
               Runs());
     EXPECT_EQ(Rule66 + "\r\nCMV_ScriptReading_Type001\r\n" + Rule66 + "\r\n3\r\n\r\n" + Rule66 + "\r\n" + recording +
                   "s1.Dcm\r\n" + recording + "s2.Dcm\r\n" + recording + "s3.Dcm\r\n" + Rule66 + "\r\n",
-              FileText(readScript));
+              Content(readScript));
     EXPECT_EQ(Rule83 + "\r\nCMV_ScriptOutput_Type002\r\nJPEG\r\nFOLDER 'Orbenta' " + TempFolder() + "/XelisDentalOutput\r\n" +
                   Rule83 + "\r\n",
-              FileText(outScript));
+              Content(outScript));
     EXPECT_EQ(2u, host.images.size());
     // A configured folder needs the list.
     EXPECT_EQ("XelisDental not found",
@@ -341,7 +334,7 @@ TEST_F(CmvViewerLinksTest, TheOutputFolderIsEmptiedAtTheStartAndOnlyItsOwnRegula
     Link("ONDEMAND3D", ini)->Open(recording, "", "");
     // Neither the folder nor the link planted beside the snapshot is taken.
     ASSERT_EQ(1u, host.images.size());
-    EXPECT_EQ(FileText(snapshot), host.images[0]);
+    EXPECT_EQ(Content(snapshot), host.images[0]);
     EXPECT_EQ((std::vector<std::string>{output + "/snap.jpg"}), OnDemand3DLinkSdk().CapturedImages());
     EXPECT_FALSE(fs::exists(output + "/left over.jpg"));
     EXPECT_TRUE(fs::is_directory(output + "/sub.jpg"));

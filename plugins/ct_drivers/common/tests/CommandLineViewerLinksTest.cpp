@@ -125,6 +125,7 @@ TEST_F(CommandLineViewerLinksTest, TheRegistryListsTheViewersByDisplayNameAndFin
     EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"3D Slicer", "3D Slicer"},
                                                                  {"Blue Sky Plan", "Blue Sky Plan"},
                                                                  {"CS3D", "CS3D"},
+                                                                 {"Dtx Studio", "DtxStudio"},
                                                                  {"ImplaStation", "ImplaStation"},
                                                                  {"OnDemand3D", "OnDemand3D"},
                                                                  {"QuickVision 3D", "QuickVision 3D"},

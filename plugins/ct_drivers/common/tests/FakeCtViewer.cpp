@@ -9,6 +9,9 @@
 //                             script's output folder, as a snapshot or saved project would be;
 //                             "@target>name" puts a symbolic link to target there instead.
 //   OB_FAKE_CT_VIEWER_SLEEP_MS how long it stays open before it ends.
+//   OB_FAKE_CT_VIEWER_LOG     "file>line": appends the line to the file, as a synchroniser logs
+//                             what it did.
+//   OB_FAKE_CT_VIEWER_EXIT    its exit code (0 unless given).
 #include <sys/stat.h>
 
 #include <chrono>
@@ -73,5 +76,11 @@ int main(int argc, char** argv)
         for (int i = 0; i < argc; ++i) out << argv[i] << '\n';
         out << "--\n";
     }
-    return 0;
+    if (const char* log = std::getenv("OB_FAKE_CT_VIEWER_LOG")) {
+        const std::string entry = log;
+        if (const size_t arrow = entry.find('>'); arrow != std::string::npos)
+            std::ofstream(entry.substr(0, arrow), std::ios::app) << entry.substr(arrow + 1) << '\n';
+    }
+    const char* exitCode = std::getenv("OB_FAKE_CT_VIEWER_EXIT");
+    return exitCode != nullptr ? std::atoi(exitCode) : 0;
 }
