@@ -7,11 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QDialog>
-#include <QLabel>
-#include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,19 +23,16 @@
 #include "foundation/util/CursorStack.h"
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/SystemFolders.h"
-#include "imaging/core/ImageData.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Registry.h"
-#include "plugins/xray_modules/common/PluginHost.h"
+#include "plugins/ct_drivers/common/ViewerHandOver.h"
 
 namespace orbenta::CtPlugin {
 namespace {
 
 constexpr int WatchInterval = 300;
-// A captured image larger than this is no snapshot of a viewer.
-constexpr int64_t MaxImageBytes = 256LL * 1024 * 1024;
 
 std::string RuleLine(size_t Length) { return std::string(Length, '#') + "\r\n"; }
 
@@ -70,21 +63,11 @@ bool EnsurePrivateFolder(const std::string& Folder)
 
 bool ProcessExists(pid_t Process) { return kill(Process, 0) == 0 || errno == EPERM; }
 
-// The dialog that keeps the opening waiting while the viewer runs; closes itself with success when
-// the viewer ends, "Abort" lets the opening go on at once.
-class TCmvViewerWaitForm final : public QDialog {
+// Holds the opening while the viewer runs; closes itself with success when the viewer ends.
+class TCmvViewerWaitForm final : public TViewerWaitForm {
 public:
-    explicit TCmvViewerWaitForm(TCmvViewerLinkSdk& Sdk) : QDialog(nullptr), sdk_(Sdk)
+    explicit TCmvViewerWaitForm(TCmvViewerLinkSdk& Sdk) : TViewerWaitForm(Sdk.Traits().Name + "WaitForm", Sdk.Traits().Name), sdk_(Sdk)
     {
-        setObjectName(QString::fromStdString(Sdk.Traits().Name + "WaitForm"));
-        setWindowTitle(QString::fromStdString(Sdk.Traits().Name));
-        auto* layout = new QVBoxLayout(this);
-        auto* text = new QLabel("Waiting for viewer to close...", this);
-        text->setAlignment(Qt::AlignCenter);
-        layout->addWidget(text);
-        auto* abort = DialogButton("process-stop", "Abort", "AbortBtn", this);
-        connect(abort, &QPushButton::clicked, this, &QDialog::reject);
-        layout->addWidget(abort, 0, Qt::AlignHCenter);
         sdk_.OnStateChange = [this](TCmvViewerLinkSdk&, int OldState, int NewState) {
             if ((OldState == odLaunched || OldState == odLaunching) && NewState == odNone) accept();
         };
@@ -485,26 +468,7 @@ void TCmvViewerLink::HandOverImages(const TCmvViewerLinkSdk& Sdk)
 {
     for (const std::string& path : Sdk.CapturedImages()) {
         LogDevice("Sending image to Orbenta: " + path, 1);
-        int error = 0;
-        const int fd = OpenRegularFileForReading(path, MaxImageBytes, error);
-        if (fd < 0) throw Exception(Format("Cannot open file \"%s\". %s", path, SysErrorMessage(error)));
-        std::string bytes;
-        error = ReadAllBytes(fd, MaxImageBytes, bytes);
-        close(fd);
-        if (error != 0) throw Exception(Format("Cannot read file \"%s\". %s", path, SysErrorMessage(error)));
-        // The host stores the bytes as a JPEG: what is no image, or no JPEG, is not handed over.
-        const std::unique_ptr<TImageData> image = TImageData::Create(false);
-        image->LoadFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
-        if (!image->HasData()) continue;
-        if (bytes.size() < 3 || bytes.compare(0, 3, "\xFF\xD8\xFF") != 0) {
-            LogDevice("Not a JPEG image, not taken: " + path, 2);
-            continue;
-        }
-        TConfigLinkImage handOver;
-        handOver.Data = bytes.data();
-        handOver.Size = bytes.size();
-        handOver.Kind = ConfigLinkImageFile;
-        if (IConfigLink* link = MxModuleBase::PluginLink()) link->SaveImage(handOver);
+        HandOverSnapshot(path, TSnapshotDetails::None);
     }
 }
 
