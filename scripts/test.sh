@@ -183,6 +183,7 @@ fuzzers=(
   fuzz_ct_dicom_file:ct_dicom_file:3000
   fuzz_viewer_open_command:viewer_open_command
   fuzz_dtxsync_log:dtxsync_log
+  fuzz_ez3di_save:ez3di_save
   fuzz_trophy_responses:trophy_responses
   fuzz_trophy_output_reload:trophy_output:5000
   fuzz_twain_transfer:twain_transfer

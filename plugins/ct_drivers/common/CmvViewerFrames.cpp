@@ -10,6 +10,7 @@
 #include "foundation/ui/DialogParts.h"
 #include "platform/rtl/Exceptions.h"
 #include "plugins/ct_drivers/common/CmvViewerLinks.h"
+#include "plugins/ct_drivers/common/ViewerFrameParts.h"
 
 namespace orbenta::CtPlugin {
 namespace {
@@ -29,23 +30,6 @@ QLabel* Label(QWidget* Owner, const char* Name, const QString& Text, QWidget* Bu
     label->setBuddy(Buddy);
     return label;
 }
-
-QCheckBox* UseTempDirBox(QWidget* Owner)
-{
-    auto* box = new QCheckBox(LangText(1894), Owner);
-    box->setObjectName("UseTempDirCk");
-    return box;
-}
-
-template <class T>
-T& SettingsAs(TObjectSettings* Settings)
-{
-    auto* settings = dynamic_cast<T*>(Settings);
-    if (settings == nullptr) throw EInvalidCast();
-    return *settings;
-}
-
-std::string Stored(const QLineEdit* Edit) { return Edit->text().trimmed().toStdString(); }
 
 }  // namespace
 
@@ -93,9 +77,9 @@ void TOnDemand3dSettingsCfgFrame::SettingsToControls()
 void TOnDemand3dSettingsCfgFrame::ControlsToSettings()
 {
     TOnDemand3dSettings& settings = OnDemandSettings();
-    settings.BinDir = Stored(binDirEdit_);
-    settings.ExeName = Stored(exeNameEdit_);
-    settings.SysName = Stored(sysNameEdit_);
+    settings.BinDir = StoredText(binDirEdit_);
+    settings.ExeName = StoredText(exeNameEdit_);
+    settings.SysName = StoredText(sysNameEdit_);
     // A typed text that names no listed module is taken as the identifier itself.
     const int module = moduleIdCombo_->findText(moduleIdCombo_->currentText(), Qt::MatchExactly);
     settings.ModuleId = TOnDemandModuleIds::IdOf(module, moduleIdCombo_->currentText().trimmed().toStdString());
@@ -105,7 +89,7 @@ void TOnDemand3dSettingsCfgFrame::ControlsToSettings()
 
 void TOnDemand3dSettingsCfgFrame::ChooseBinDir()
 {
-    std::string start = Stored(binDirEdit_);
+    std::string start = StoredText(binDirEdit_);
     if (start.empty()) start = OnDemand3DLinkSdk().DetectBinDir().value_or("");
     const std::string chosen = ChooseFolder(this, "Select OnDemand Bin folder", start);
     if (!chosen.empty()) binDirEdit_->setText(QString::fromStdString(chosen));
@@ -131,7 +115,7 @@ void TXelisDentalSettingsCfgFrame::SettingsToControls()
 void TXelisDentalSettingsCfgFrame::ControlsToSettings()
 {
     TXelisDentalSettings& settings = XelisSettings();
-    settings.BinDir = Stored(binDirEdit_);
+    settings.BinDir = StoredText(binDirEdit_);
     settings.UseTempDir = useTempDirCk_->isChecked();
 }
 

@@ -36,29 +36,19 @@ constexpr int WatchInterval = 300;
 
 std::string RuleLine(size_t Length) { return std::string(Length, '#') + "\r\n"; }
 
-bool HasLineBreak(const std::string& Text) { return Text.find_first_of("\r\n") != std::string::npos; }
-
 // The DICOM files of Folder in name order; a name a script line cannot hold is left out.
 std::vector<std::string> ScriptFiles(const std::string& Folder)
 {
     TCtFolder folder(Folder);
     std::vector<std::string> files;
     for (const auto& [name, time] : folder.DicomFiles()) {
-        if (HasLineBreak(name)) {
+        if (!IsScriptLine(name)) {
             LogDevice("File name with a line break left out of the read script: " + name, 2);
             continue;
         }
         files.push_back(folder.Folder() + name);
     }
     return files;
-}
-
-// Folder, private to the user, made when missing; false when something else is in its place.
-bool EnsurePrivateFolder(const std::string& Folder)
-{
-    if (mkdir(Folder.c_str(), 0700) == 0) return true;
-    struct stat info {};
-    return errno == EEXIST && lstat(Folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid();
 }
 
 bool ProcessExists(pid_t Process) { return kill(Process, 0) == 0 || errno == EPERM; }
@@ -478,12 +468,7 @@ void TCmvViewerLink::CopyProjects(const TCmvViewerLinkSdk& Sdk)
         const std::string target = RecordingFolder().Folder() + ExtractFileName(path);
         LogDevice("copying project file to Orbenta: " + path, 1);
         LogDevice("Dest project filename: " + target, 1);
-        // The new project replaces the old one; a link in its place is replaced, not followed.
-        struct stat info {};
-        if (lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) unlink(target.c_str());
-        std::error_code error;
-        std::filesystem::copy_file(path, target, std::filesystem::copy_options::overwrite_existing, error);
-        if (error) LogDevice("Project file not copied: " + error.message(), 2);
+        if (std::string error; !CopyReplacing(path, target, error)) LogDevice("Project file not copied: " + error, 2);
     }
 }
 

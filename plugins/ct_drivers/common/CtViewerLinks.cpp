@@ -17,6 +17,8 @@
 #include "plugins/ct_drivers/common/CommandLineViewerFrame.h"
 #include "plugins/ct_drivers/common/DtxStudioFrame.h"
 #include "plugins/ct_drivers/common/DtxStudioLink.h"
+#include "plugins/ct_drivers/common/VatechEzFrames.h"
+#include "plugins/ct_drivers/common/VatechEzLinks.h"
 
 namespace orbenta::CtPlugin {
 namespace {
@@ -130,6 +132,9 @@ TCtViewersFactoryList::TCtViewersFactoryList() : TSettingsObjectFactoryList("CT 
         TObjectSettingsFrameClass Frame;
     };
     std::vector<TEntry> entries = {
+        {"EZ3D", "Ez3D", ObjectClassOf<TEz3DViewerLink>, SettingsClassOf<TEz3DSettings>, FrameClassOf<TEz3DSettingsCfgFrame>},
+        {"EZ3D-I", "Ez3D-i", ObjectClassOf<TEz3DiViewerLink>, SettingsClassOf<TEz3DiSettings>, FrameClassOf<TEz3DiSettingsCfgFrame>},
+        {"EZIMPLA", "EzImpla", ObjectClassOf<TEzImplaViewerLink>, SettingsClassOf<TEzImplaSettings>, FrameClassOf<TEzImplaSettingsCfgFrame>},
         {"BLUESKYPLAN", "Blue Sky Plan", ObjectClassOf<TBlueSkyPlanViewerLink>, SettingsClassOf<TBlueSkyPlanSettings>, CommandLineFrameClass<TBlueSkyPlanSettings>},
         {"CS3D", "CS3D", ObjectClassOf<TCs3DViewerLink>, SettingsClassOf<TCs3DSettings>, CommandLineFrameClass<TCs3DSettings>},
         {"DTXSTUDIO", "Dtx Studio", ObjectClassOf<TDtxStudioLink>, SettingsClassOf<TDtxStudioSettings>, FrameClassOf<TDtxStudioSettingsCfgFrame>},

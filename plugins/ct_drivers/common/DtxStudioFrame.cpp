@@ -11,6 +11,7 @@
 #include "links/vdds/VddsController.h"
 #include "platform/rtl/Exceptions.h"
 #include "plugins/ct_drivers/common/DtxStudioLink.h"
+#include "plugins/ct_drivers/common/ViewerFrameParts.h"
 
 namespace orbenta::CtPlugin {
 namespace {
@@ -76,12 +77,7 @@ TDtxStudioSettingsCfgFrame::TDtxStudioSettingsCfgFrame(QWidget* Owner)
     layout->addRow(folderLabel, FieldWithButton(programFolderEdit_, selectButton));
 }
 
-TDtxStudioSettings& TDtxStudioSettingsCfgFrame::DtxSettings()
-{
-    auto* settings = dynamic_cast<TDtxStudioSettings*>(Settings());
-    if (settings == nullptr) throw EInvalidCast();
-    return *settings;
-}
+TDtxStudioSettings& TDtxStudioSettingsCfgFrame::DtxSettings() { return SettingsAs<TDtxStudioSettings>(Settings()); }
 
 void TDtxStudioSettingsCfgFrame::SettingsToControls()
 {
@@ -94,7 +90,7 @@ void TDtxStudioSettingsCfgFrame::ControlsToSettings()
 {
     TDtxStudioSettings& settings = DtxSettings();
     settings.VddsID = vddsBvsComboBox_->currentText().trimmed().toStdString();
-    settings.ProgramDir = programFolderEdit_->text().trimmed().toStdString();
+    settings.ProgramDir = StoredText(programFolderEdit_);
 }
 
 void TDtxStudioSettingsCfgFrame::ChooseProgramDir()

@@ -7,7 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "foundation/ui/DialogParts.h"
 #include "foundation/util/FileUtils.h"
@@ -72,6 +75,25 @@ bool HandOverSnapshot(const std::string& Path, TSnapshotDetails Details)
     }
     IConfigLink* link = MxModuleBase::PluginLink();
     return link != nullptr && link->SaveImage(handOver) != 0;
+}
+
+bool CopyReplacing(const std::string& Source, const std::string& Target, std::string& Error)
+{
+    struct stat info {};
+    if (lstat(Target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) unlink(Target.c_str());
+    std::error_code error;
+    std::filesystem::copy_file(Source, Target, std::filesystem::copy_options::overwrite_existing, error);
+    if (error) Error = error.message();
+    return !error;
+}
+
+bool EnsurePrivateFolder(const std::string& Folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(Folder).parent_path(), error);
+    if (mkdir(Folder.c_str(), 0700) == 0) return true;
+    struct stat info {};
+    return errno == EEXIST && lstat(Folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid();
 }
 
 }  // namespace orbenta::CtPlugin

@@ -29,4 +29,15 @@ enum class TSnapshotDetails {
 // Exception. True when the host was given it.
 bool HandOverSnapshot(const std::string& Path, TSnapshotDetails Details);
 
+// Whether Text fits on one line of a script file.
+inline bool IsScriptLine(const std::string& Text) { return Text.find_first_of("\r\n") == std::string::npos; }
+
+// Copies Source over Target; a link in Target's place is replaced, never followed. False with
+// Error set to the system's text.
+bool CopyReplacing(const std::string& Source, const std::string& Target, std::string& Error);
+
+// Folder with its missing parents, the folder itself private to the user (0700); an existing one
+// counts only when it is the user's own real folder. False otherwise.
+bool EnsurePrivateFolder(const std::string& Folder);
+
 }  // namespace orbenta::CtPlugin

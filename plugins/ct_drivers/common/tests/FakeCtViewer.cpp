@@ -7,13 +7,15 @@
 //   OB_FAKE_CT_VIEWER_OUTPUTS "source>name" pairs separated by ";": given an output script
 //                             ("/out:<script>"), each source file is copied as name into the
 //                             script's output folder, as a snapshot or saved project would be;
-//                             "@target>name" puts a symbolic link to target there instead.
+//                             "@target>name" puts a symbolic link to target there instead; a
+//                             name with a full path goes there, whatever the script says.
 //   OB_FAKE_CT_VIEWER_SLEEP_MS how long it stays open before it ends.
 //   OB_FAKE_CT_VIEWER_LOG     "file>line": appends the line to the file, as a synchroniser logs
 //                             what it did.
 //   OB_FAKE_CT_VIEWER_EXIT    its exit code (0 unless given).
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -42,19 +44,19 @@ void WriteOutputs(int argc, char** argv)
     std::string folder;
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]).starts_with("/out:")) folder = OutputFolder(argv[i] + 5);
-    if (folder.empty()) return;
     std::string list = outputs;
-    for (size_t start = 0; start < list.size();) {
-        size_t end = list.find(';', start);
-        if (end == std::string::npos) end = list.size();
+    for (size_t start = 0, end = 0; start < list.size(); start = end + 1) {
+        end = std::min(list.find(';', start), list.size());
         const std::string pair = list.substr(start, end - start);
         if (const size_t arrow = pair.find('>'); arrow != std::string::npos) {
             const std::string source = pair.substr(0, arrow);
-            const std::string target = folder + "/" + pair.substr(arrow + 1);
+            const std::string name = pair.substr(arrow + 1);
+            if (!name.starts_with("/") && folder.empty()) continue;
+            const std::string target = name.starts_with("/") ? name : folder + "/" + name;
+            std::filesystem::create_directories(std::filesystem::path(target).parent_path());
             if (source.starts_with("@")) std::filesystem::create_symlink(source.substr(1), target);
             else std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
         }
-        start = end + 1;
     }
 }
 
