@@ -137,24 +137,9 @@ std::vector<std::string> ScriptLines(TCtFolder& Folder, const TFileTimes& Files,
     return paths;
 }
 
-// The names of Folder's regular files in name order.
-std::vector<std::string> RegularFiles(const std::string& Folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(Folder.c_str())) {
-        while (const dirent* entry = readdir(dir)) {
-            struct stat info {};
-            const std::string name = entry->d_name;
-            if (lstat((IncludeTrailingPathDelimiter(Folder) + name).c_str(), &info) == 0 && S_ISREG(info.st_mode))
-                names.push_back(name);
-        }
-        closedir(dir);
-    }
-    std::ranges::sort(names);
-    return names;
-}
-
-std::vector<std::string> Subfolders(const std::string& Folder)
+// The names of Folder's entries of the file type Type (S_IFREG, S_IFDIR; links are not followed)
+// in name order.
+std::vector<std::string> EntriesOf(const std::string& Folder, mode_t Type)
 {
     std::vector<std::string> names;
     if (DIR* dir = opendir(Folder.c_str())) {
@@ -162,7 +147,7 @@ std::vector<std::string> Subfolders(const std::string& Folder)
             struct stat info {};
             const std::string name = entry->d_name;
             if (name != "." && name != ".." && lstat((IncludeTrailingPathDelimiter(Folder) + name).c_str(), &info) == 0 &&
-                S_ISDIR(info.st_mode))
+                (info.st_mode & S_IFMT) == Type)
                 names.push_back(name);
         }
         closedir(dir);
@@ -175,7 +160,7 @@ std::vector<std::string> Subfolders(const std::string& Folder)
 std::vector<std::string> ProjectPairs(const std::string& Folder)
 {
     std::vector<std::string> projects;
-    for (const std::string& name : RegularFiles(Folder))
+    for (const std::string& name : EntriesOf(Folder, S_IFREG))
         if (HasExtension(name, ".npj") && FileExists(WithExtension(IncludeTrailingPathDelimiter(Folder) + name, ".bmp")))
             projects.push_back(IncludeTrailingPathDelimiter(Folder) + name);
     return projects;
@@ -354,7 +339,7 @@ void TVatechEzBaseViewerLink::RunEzViewer(const std::string& Executable, const s
     });
     // The snapshots: new JPEG files (the exact extension) in the work folder.
     const TFileTimes& before = RecordingFolder().OtherFiles();
-    for (const std::string& name : RegularFiles(work.Folder())) {
+    for (const std::string& name : EntriesOf(work.Folder(), S_IFREG)) {
         if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".jpg") != 0 || before.contains(name)) continue;
         const std::string path = work.Folder() + name;
         LogDevice("Snapshot image detected: " + path, 1);
@@ -508,7 +493,7 @@ void TEz3DiViewerLink::RunViewer()
     RunAndWait(command, [&](const std::string& Error) {
         return Format("Error running Ez3D-i:\r\n\r\n%s\r\n\r\nFile: %s", Error, command.DisplayText());
     });
-    for (const std::string& save : Subfolders(output))
+    for (const std::string& save : EntriesOf(output, S_IFDIR))
         if (FileExists(IncludeTrailingPathDelimiter(output) + save + "/save.xml")) TakeSave(IncludeTrailingPathDelimiter(output) + save);
 }
 

@@ -32,6 +32,7 @@
 #include "platform/ui/tests/QtTestApp.h"
 #include "plugins/ct_drivers/common/CmvViewerLinks.h"
 #include "plugins/ct_drivers/common/tests/CtTestFiles.h"
+#include "plugins/ct_drivers/common/tests/ViewerLinkTestSupport.h"
 #include "plugins/xray_modules/common/PluginHost.h"
 
 namespace orbenta::CtPlugin {
@@ -46,40 +47,8 @@ using testing_support::TScopedEnv;
 const std::string Rule66(66, '#');
 const std::string Rule83(83, '#');
 
-// The host's side of the hand-over: the images it was given.
-class TImageTakingLink : public TDummyConfigLink {
-public:
-    TImageTakingLink() : TDummyConfigLink(nullptr, nullptr) {}
-    int32_t SaveImage(const TConfigLinkImage& Image) override
-    {
-        images.emplace_back(static_cast<const char*>(Image.Data), Image.Size);
-        kinds.push_back(Image.Kind);
-        return 1;
-    }
-    std::vector<std::string> images;
-    std::vector<int32_t> kinds;
-};
-
-class CmvViewerLinksTest : public ::testing::Test {
+class CmvViewerLinksTest : public viewer_tests::TBoundViewerLinkTest {
 protected:
-    void SetUp() override
-    {
-        orbenta::testing::TestApp();
-        MxModuleBase::InitPluginHost(nullptr, &host, {"glob"});
-        testing_support::ActivateEnglishGlobTexts();
-    }
-    void TearDown() override
-    {
-        MessageDlgHook = nullptr;
-        MxModuleBase::DonePluginHost();
-    }
-
-    std::string Folder(const std::string& Name)
-    {
-        const std::string path = temp.PathOf(Name) + "/";
-        fs::create_directories(path);
-        return path;
-    }
     // A recording of Slices slices of one series.
     std::string Recording(const std::string& Name, int Slices = 2)
     {
@@ -92,48 +61,6 @@ protected:
             fs::rename(made + slice, folder + slice);
         }
         return folder;
-    }
-    std::string Viewer(const std::string& Folder, const std::string& FileName)
-    {
-        fs::create_directories(Folder);
-        const std::string path = Folder + "/" + FileName;
-        fs::copy_file(OB_FAKE_CT_VIEWER, path, fs::copy_options::overwrite_existing);
-        return path;
-    }
-    void Registry(const std::string& Hive, const std::string& Text)
-    {
-        std::ofstream(temp.PathOf("registry/" + Hive + ".ini"), std::ios::app) << Text;
-    }
-    std::unique_ptr<TCtViewerLinkBase> Link(const std::string& ViewerId, const std::string& Ini = {})
-    {
-        TMemIniFile settings("", Ini);
-        const IntfPtr<ISettingsStorage> storage = MakeIntf<TCustomIniFileStorage>(&settings, false);
-        std::unique_ptr<TObjectSettingsObject> object = GetCtViewersFactoryList().FindByName(ViewerId)->CreateFromStorage(*storage);
-        auto* link = dynamic_cast<TCtViewerLinkBase*>(object.release());
-        EXPECT_NE(nullptr, link);
-        return std::unique_ptr<TCtViewerLinkBase>(link);
-    }
-    std::vector<std::vector<std::string>> Runs() const
-    {
-        std::vector<std::vector<std::string>> runs(1);
-        std::ifstream in(record);
-        for (std::string line; std::getline(in, line);) {
-            if (line == "--") runs.emplace_back();
-            else runs.back().push_back(line);
-        }
-        runs.pop_back();
-        return runs;
-    }
-    // An asymmetric JPEG snapshot, 40 wide and 20 high, dark on the left.
-    std::string Snapshot(const std::string& Name)
-    {
-        QImage image(40, 20, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 10; ++x) image.setPixel(x, y, qRgb(0, 0, 0));
-        const std::string path = temp.PathOf(Name);
-        EXPECT_TRUE(image.save(QString::fromStdString(path), "JPEG"));
-        return path;
     }
     // Runs Action while Body works on the wait dialog once it shows.
     void WithWaitForm(const char* Name, const std::function<void(QDialog&)>& Body, const std::function<void()>& Action)
@@ -151,18 +78,6 @@ protected:
         QTimer::singleShot(10, poll);
         Action();
     }
-    std::string TempFolder() const { return temp.PathOf("cache") + "/Orbenta/tmp"; }
-
-    TCoreTestDouble core;
-    TImageTakingLink host;
-    testing_support::TTempFolder temp{"cmv-viewer-links"};
-    std::string record = temp.PathOf("record.txt");
-    TScopedEnv recordEnv{"OB_FAKE_CT_VIEWER_RECORD", record};
-    TScopedEnv dataEnv{"XDG_DATA_HOME", temp.PathOf("data")};
-    TScopedEnv cacheEnv{"XDG_CACHE_HOME", temp.PathOf("cache")};
-    TScopedEnv registryEnv{"ORBENTA_REGISTRY_DIR", temp.PathOf("registry")};
-    testing_support::TScopedProgramList programs{temp.PathOf("admin"), {}};
-    bool registryMade = fs::create_directories(temp.PathOf("registry"));
 };
 
 TEST_F(CmvViewerLinksTest, ANewOnDemandConfigurationStopsForWantOfAModuleAfterWritingTheReadScript)
@@ -180,8 +95,8 @@ TEST_F(CmvViewerLinksTest, ANewOnDemandConfigurationStopsForWantOfAModuleAfterWr
     EXPECT_TRUE(Runs().empty());
     EXPECT_EQ(Rule66 + "\r\nCMV_ScriptReading_Type001\r\n" + Rule66 + "\r\nNUMIMAGES 0\r\nDOIMPORT 0\r\nDELETEORIGINAL 0\r\n" +
                   Rule66 + "\r\nFilepath\r\n" + Rule66 + "\r\n",
-              Content(TempFolder() + "/OnDemand3DReadScript.txt"));
-    EXPECT_EQ(fs::perms::owner_all, fs::status(TempFolder()).permissions() & fs::perms::all);
+              Content(PrivateTemp() + "/OnDemand3DReadScript.txt"));
+    EXPECT_EQ(fs::perms::owner_all, fs::status(PrivateTemp()).permissions() & fs::perms::all);
 }
 
 TEST_F(CmvViewerLinksTest, OnDemandOpensTheRecordingAndTakesOverSnapshotsAndProjects)
@@ -206,26 +121,22 @@ TEST_F(CmvViewerLinksTest, OnDemandOpensTheRecordingAndTakesOverSnapshotsAndProj
     }, [&] { Link("ONDEMAND3D", ini)->Open(recording, "P-1", "ID1"); });
     EXPECT_TRUE(waited);
     EXPECT_EQ(nullptr, QApplication::activeModalWidget());
-    const std::string readScript = TempFolder() + "/OnDemand3DReadScript.txt";
-    const std::string outScript = TempFolder() + "/OnDemand3DOutScript.txt";
+    const std::string readScript = PrivateTemp() + "/OnDemand3DReadScript.txt";
+    const std::string outScript = PrivateTemp() + "/OnDemand3DOutScript.txt";
     EXPECT_EQ((std::vector<std::vector<std::string>>{{viewer, "/module:" + module, "/read:" + readScript, "/out:" + outScript}}), Runs());
     // The viewer worked on the private copy (the option is on by default).
     const std::string copy = temp.PathOf("data") + "/Halvernix/Orbenta/CtTemp/";
     EXPECT_EQ(Rule66 + "\r\nCMV_ScriptReading_Type001\r\n" + Rule66 + "\r\nNUMIMAGES 3\r\nDOIMPORT 1\r\nDELETEORIGINAL 0\r\n" +
                   Rule66 + "\r\nFilepath\r\n" + copy + "plan.dcm\r\n" + copy + "s1.Dcm\r\n" + copy + "s2.Dcm\r\n" + Rule66 + "\r\n",
               Content(readScript));
-    EXPECT_EQ(Rule83 + "\r\nCMV_ScriptOutput_Type002\r\nJPEG,PROJECT\r\nFOLDER 'Orbenta' " + TempFolder() +
+    EXPECT_EQ(Rule83 + "\r\nCMV_ScriptOutput_Type002\r\nJPEG,PROJECT\r\nFOLDER 'Orbenta' " + PrivateTemp() +
                   "/OnDemand3DOutput\r\n" + Rule83 + "\r\n",
               Content(outScript));
     // One snapshot, unchanged and upright; the upper-case name is not the viewer's snapshot.
     ASSERT_EQ(1u, host.images.size());
     EXPECT_EQ(ConfigLinkImageFile, host.kinds[0]);
     EXPECT_EQ(Content(snapshot), host.images[0]);
-    const QImage received = QImage::fromData(reinterpret_cast<const uchar*>(host.images[0].data()),
-                                             static_cast<int>(host.images[0].size()), "JPEG");
-    EXPECT_EQ(QSize(40, 20), received.size());
-    EXPECT_LT(qGray(received.pixel(2, 10)), 64);
-    EXPECT_GT(qGray(received.pixel(37, 10)), 192);
+    EXPECT_TRUE(IsUprightSnapshot(host.images[0]));
     // The saved project replaced the old one in the recording folder.
     EXPECT_EQ("new project", Content(recording + "plan.dcm"));
     EXPECT_EQ((std::vector<std::string>{"plan.dcm", "s1.Dcm", "s2.Dcm"}), Names(recording));
@@ -252,7 +163,7 @@ TEST_F(CmvViewerLinksTest, AskingToImportAsksAndCancelStartsNothing)
             continue;
         }
         EXPECT_EQ(1u, Runs().size());
-        const std::string script = Content(TempFolder() + "/OnDemand3DReadScript.txt");
+        const std::string script = Content(PrivateTemp() + "/OnDemand3DReadScript.txt");
         EXPECT_NE(std::string::npos, script.find(answer == mrYes ? "DOIMPORT 1\r\n" : "DOIMPORT 0\r\n")) << script;
     }
     EXPECT_TRUE(host.images.empty());
@@ -302,15 +213,15 @@ TEST_F(CmvViewerLinksTest, XelisDentalUsesItsFixedModuleItsOwnScriptsAndTakesSna
     const std::string snapshot = Snapshot("snap.jpg");
     TScopedEnv outputs{"OB_FAKE_CT_VIEWER_OUTPUTS", snapshot + ">a.jpg;" + snapshot + ">b.jpg"};
     Link("XELISDENTAL", "[XelisDental]\nUseTempDir=0\n")->Open(recording, "", "");
-    const std::string readScript = TempFolder() + "/XelisDentalReadScript.txt";
-    const std::string outScript = TempFolder() + "/XelisDentalOutScript.txt";
+    const std::string readScript = PrivateTemp() + "/XelisDentalReadScript.txt";
+    const std::string outScript = PrivateTemp() + "/XelisDentalOutScript.txt";
     EXPECT_EQ((std::vector<std::vector<std::string>>{
                   {viewer, "/module:{21BE1398-3992-4753-8090-730630778181}", "/read:" + readScript, "/out:" + outScript}}),
               Runs());
     EXPECT_EQ(Rule66 + "\r\nCMV_ScriptReading_Type001\r\n" + Rule66 + "\r\n3\r\n\r\n" + Rule66 + "\r\n" + recording +
                   "s1.Dcm\r\n" + recording + "s2.Dcm\r\n" + recording + "s3.Dcm\r\n" + Rule66 + "\r\n",
               Content(readScript));
-    EXPECT_EQ(Rule83 + "\r\nCMV_ScriptOutput_Type002\r\nJPEG\r\nFOLDER 'Orbenta' " + TempFolder() + "/XelisDentalOutput\r\n" +
+    EXPECT_EQ(Rule83 + "\r\nCMV_ScriptOutput_Type002\r\nJPEG\r\nFOLDER 'Orbenta' " + PrivateTemp() + "/XelisDentalOutput\r\n" +
                   Rule83 + "\r\n",
               Content(outScript));
     EXPECT_EQ(2u, host.images.size());
@@ -324,7 +235,7 @@ TEST_F(CmvViewerLinksTest, TheOutputFolderIsEmptiedAtTheStartAndOnlyItsOwnRegula
     const std::string recording = Recording("rec");
     const std::string viewer = Viewer(temp.PathOf("od"), "OnDemand3DDental.exe");
     programs.Allow(viewer);
-    const std::string output = TempFolder() + "/OnDemand3DOutput";
+    const std::string output = PrivateTemp() + "/OnDemand3DOutput";
     fs::create_directories(output + "/sub.jpg");
     std::ofstream(output + "/left over.jpg") << "from the last opening";
     std::ofstream(temp.PathOf("secret.jpg")) << "not the viewer's";

@@ -25,6 +25,7 @@
 #include "platform/ui/tests/QtTestApp.h"
 #include "plugins/ct_drivers/common/CommandLineViewerLinks.h"
 #include "plugins/ct_drivers/common/tests/CtTestFiles.h"
+#include "plugins/ct_drivers/common/tests/ViewerLinkTestSupport.h"
 
 namespace orbenta::CtPlugin {
 namespace {
@@ -35,16 +36,8 @@ using ct_files::Names;
 using testing_support::MessageOf;
 using testing_support::TScopedEnv;
 
-class CommandLineViewerLinksTest : public ::testing::Test {
+class CommandLineViewerLinksTest : public viewer_tests::TViewerLinkTest {
 protected:
-    void SetUp() override { orbenta::testing::TestApp(); }
-
-    std::string Folder(const std::string& Name)
-    {
-        const std::string path = temp.PathOf(Name) + "/";
-        fs::create_directories(path);
-        return path;
-    }
     // A recording folder with two slices of one series.
     std::string Recording(const std::string& Name)
     {
@@ -58,59 +51,8 @@ protected:
         }
         return folder;
     }
-    // A copy of the fake viewer as Folder/FileName.
-    std::string Viewer(const std::string& Folder, const std::string& FileName)
-    {
-        fs::create_directories(Folder);
-        const std::string path = Folder + "/" + FileName;
-        fs::copy_file(OB_FAKE_CT_VIEWER, path, fs::copy_options::overwrite_existing);
-        return path;
-    }
-    void Registry(const std::string& Hive, const std::string& Text)
-    {
-        std::ofstream(temp.PathOf("registry/" + Hive + ".ini"), std::ios::app) << Text;
-    }
-    // The link of ViewerId with the settings Ini (ini text).
-    std::unique_ptr<TCtViewerLinkBase> Link(const std::string& ViewerId, const std::string& Ini = {})
-    {
-        TMemIniFile settings("", Ini);
-        const IntfPtr<ISettingsStorage> storage = MakeIntf<TCustomIniFileStorage>(&settings, false);
-        TSettingsObjectFactory* factory = GetCtViewersFactoryList().FindByName(ViewerId);
-        EXPECT_NE(nullptr, factory) << ViewerId;
-        std::unique_ptr<TObjectSettingsObject> object = factory->CreateFromStorage(*storage);
-        auto* link = dynamic_cast<TCtViewerLinkBase*>(object.get());
-        EXPECT_NE(nullptr, link);
-        object.release();
-        return std::unique_ptr<TCtViewerLinkBase>(link);
-    }
-    // The runs the fake viewer recorded: its path and arguments per run.
-    std::vector<std::vector<std::string>> Runs() const
-    {
-        std::vector<std::vector<std::string>> runs(1);
-        std::ifstream in(record);
-        for (std::string line; std::getline(in, line);) {
-            if (line == "--") runs.emplace_back();
-            else runs.back().push_back(line);
-        }
-        runs.pop_back();
-        return runs;
-    }
-    std::vector<std::vector<std::string>> RunsAfterAWhile() const
-    {
-        for (int i = 0; i < 100 && Runs().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return Runs();
-    }
-    std::string DefaultTemp() const { return temp.PathOf("data") + "/Halvernix/Orbenta/CtTemp"; }
 
-    TCoreTestDouble core;
-    testing_support::TTempFolder temp{"ct-viewer-links"};
-    std::string record = temp.PathOf("record.txt");
-    TScopedEnv recordEnv{"OB_FAKE_CT_VIEWER_RECORD", record};
     TScopedEnv writesEnv{"OB_FAKE_CT_VIEWER_WRITES", std::string("viewer-note.txt")};
-    TScopedEnv dataEnv{"XDG_DATA_HOME", temp.PathOf("data")};
-    TScopedEnv registryEnv{"ORBENTA_REGISTRY_DIR", temp.PathOf("registry")};
-    testing_support::TScopedProgramList programs{temp.PathOf("admin"), {}};
-    bool registryMade = fs::create_directories(temp.PathOf("registry"));
 };
 
 TEST_F(CommandLineViewerLinksTest, TheRegistryListsTheViewersByDisplayNameAndFindsIdsInAnyCase)

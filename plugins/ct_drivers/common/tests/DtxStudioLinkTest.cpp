@@ -30,6 +30,7 @@
 #include "plugins/ct_drivers/common/DtxStudioLink.h"
 #include "plugins/ct_drivers/common/OppLink.h"
 #include "plugins/ct_drivers/common/tests/CtTestFiles.h"
+#include "plugins/ct_drivers/common/tests/ViewerLinkTestSupport.h"
 #include "plugins/xray_modules/common/PluginHost.h"
 
 namespace orbenta::CtPlugin {
@@ -40,10 +41,12 @@ using ct_files::Content;
 using testing_support::MessageOf;
 using testing_support::TScopedEnv;
 
+using viewer_tests::WellFormedXml;
+using viewer_tests::XmlQuery;
+
 // The host's side: the open patient as the link asks for it.
-class TPatientLink final : public TDummyConfigLink, public IConfigLink7 {
+class TPatientLink final : public viewer_tests::TImageTakingLink, public IConfigLink7 {
 public:
-    TPatientLink() : TDummyConfigLink(nullptr, nullptr) {}
     HRESULT QueryInterface(const TGUID& iid, void** obj) override
     {
         return QueryInterfaceOf<IConfigLink, IConfigLink7>(this, iid, obj);
@@ -52,67 +55,30 @@ public:
     int32_t _Release() override { return -1; }
     void GetFirstName(std::string& Text) override { Text = "Åsa"; }
     void GetLastName(std::string& Text) override { Text = "O'Neil & Co"; }
-    TDateTime GetBirthDate() override { return birthDate; }
-    void GetGender(std::string& Text) override { Text = gender; }
+    TDateTime GetBirthDate() override { return 0; }
+    void GetGender(std::string& Text) override { Text.clear(); }
     void GetSsn(std::string& Text) override { Text.clear(); }
     int32_t GetSsnFlag() override { return 0; }
-
-    TDateTime birthDate = 0;
-    std::string gender;
 };
 
-// What xmllint finds at XPath in File (its own reading of the file).
-std::string XPath(const std::string& File, const std::string& Path)
-{
-    const std::string out = File + ".xpath";
-    int32_t exitCode = -1;
-    TSpawnStreams streams;
-    const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    streams.Output = output;
-    pid_t pid = 0;
-    EXPECT_EQ(0, SpawnProcess({OB_XMLLINT, {"--xpath", Path, File}}, {}, streams, pid));
-    ::close(output);
-    WaitForProcess(pid, exitCode);
-    std::string text = Content(out);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
-
-bool WellFormed(const std::string& File)
-{
-    int32_t exitCode = -1;
-    return RunProcessToEnd({OB_XMLLINT, {"--noout", File}}, {}, exitCode) == 0 && exitCode == 0;
-}
-
-class DtxStudioLinkTest : public ::testing::Test {
+class DtxStudioLinkTest : public viewer_tests::TBoundViewerLinkTest {
 protected:
     void SetUp() override
     {
-        orbenta::testing::TestApp();
-        MxModuleBase::InitPluginHost(nullptr, &host, {"glob"});
-        testing_support::ActivateEnglishGlobTexts();
-        fs::create_directories(temp.PathOf("registry"));
+        TBoundViewerLinkTest::SetUp();
         fs::create_directories(temp.PathOf("common"));
         fs::create_directories(temp.PathOf("vistasoft"));
         fs::create_directories(recording);
         std::ofstream(recording + "/s1.Dcm") << "slice";
     }
-    void TearDown() override { MxModuleBase::DonePluginHost(); }
+    viewer_tests::TImageTakingLink& Host() override { return patient; }
 
-    std::string Program(const std::string& Folder, const std::string& FileName)
-    {
-        fs::create_directories(Folder);
-        const std::string path = Folder + "/" + FileName;
-        fs::copy_file(OB_FAKE_CT_VIEWER, path, fs::copy_options::overwrite_existing);
-        return path;
-    }
     // DTX Studio as installed: DtxSync in the registered folder, its VDDS entry with a viewer.
     void InstallDtxStudio()
     {
-        dtxSync = Program(temp.PathOf("dtx studio"), "DtxSync.exe");
-        mmoView = Program(temp.PathOf("dtx studio"), "mmoview");
-        std::ofstream(temp.PathOf("registry/HKEY_LOCAL_MACHINE.ini"), std::ios::app)
-            << "[SOFTWARE\\Medicim\\DTX Studio Clinic]\nInstallDir=" << temp.PathOf("dtx studio") << "\n";
+        dtxSync = Viewer(temp.PathOf("dtx studio"), "DtxSync.exe");
+        mmoView = Viewer(temp.PathOf("dtx studio"), "mmoview");
+        Registry("HKEY_LOCAL_MACHINE", "[SOFTWARE\\Medicim\\DTX Studio Clinic]\nInstallDir=" + temp.PathOf("dtx studio") + "\n");
         temp.WriteFile("common/VDDS_MMI.INI", "[BVS]\r\nNAME1=DTX_STUDIO\r\n[DTX_STUDIO]\r\nNAME=DTX Studio\r\nMMOINFEXPORT=" +
                                                   std::string(OB_FAKE_VISTASOFT) + "\r\nMMOVIEW=" + mmoView + "\r\n");
     }
@@ -124,44 +90,14 @@ protected:
                     std::to_string(Images[i].second) + "\r\n";
         temp.WriteFile("vistasoft/list" + std::to_string(K) + ".ini", text);
     }
-    std::unique_ptr<TCtViewerLinkBase> Link(const std::string& Ini = {})
-    {
-        TMemIniFile settings("", Ini);
-        const IntfPtr<ISettingsStorage> storage = MakeIntf<TCustomIniFileStorage>(&settings, false);
-        std::unique_ptr<TObjectSettingsObject> object = GetCtViewersFactoryList().FindByName("DTXSTUDIO")->CreateFromStorage(*storage);
-        return std::unique_ptr<TCtViewerLinkBase>(dynamic_cast<TCtViewerLinkBase*>(object.release()));
-    }
-    std::vector<std::vector<std::string>> Runs() const
-    {
-        std::vector<std::vector<std::string>> runs(1);
-        std::ifstream in(record);
-        for (std::string line; std::getline(in, line);) {
-            if (line == "--") runs.emplace_back();
-            else runs.back().push_back(line);
-        }
-        runs.pop_back();
-        return runs;
-    }
-    std::vector<std::vector<std::string>> RunsAfterAWhile(size_t Count) const
-    {
-        for (int i = 0; i < 100 && Runs().size() < Count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return Runs();
-    }
-    std::string CommandFile() const { return temp.PathOf("cache") + "/Orbenta/tmp/OppLinkCmd.xml"; }
+    std::unique_ptr<TCtViewerLinkBase> Link(const std::string& Ini = {}) { return TViewerLinkTest::Link("DTXSTUDIO", Ini); }
+    std::string CommandFile() const { return PrivateTemp() + "/OppLinkCmd.xml"; }
 
-    TCoreTestDouble core;
-    TPatientLink host;
-    testing_support::TTempFolder temp{"dtx-studio-link"};
+    TPatientLink patient;
     std::string recording = temp.PathOf("patient/rec 1");
-    std::string record = temp.PathOf("record.txt");
     std::string dtxSync, mmoView;
-    TScopedEnv recordEnv{"OB_FAKE_CT_VIEWER_RECORD", record};
-    TScopedEnv dataEnv{"XDG_DATA_HOME", temp.PathOf("data")};
-    TScopedEnv cacheEnv{"XDG_CACHE_HOME", temp.PathOf("cache")};
-    TScopedEnv registryEnv{"ORBENTA_REGISTRY_DIR", temp.PathOf("registry")};
     TScopedEnv commonEnv{"ORBENTA_COMMON_DATA", temp.PathOf("common")};
     TScopedEnv vistaEnv{"OB_FAKE_VISTASOFT", temp.PathOf("vistasoft")};
-    testing_support::TScopedProgramList programs{temp.PathOf("admin"), {}};
 };
 
 TEST_F(DtxStudioLinkTest, TheFirstOpeningImportsAndKeepsTheNewImageTheNextOnlyShowsIt)
@@ -175,19 +111,19 @@ TEST_F(DtxStudioLinkTest, TheFirstOpeningImportsAndKeepsTheNewImageTheNextOnlySh
     EXPECT_EQ((std::vector<std::string>{mmoView, "NEW"}), Runs()[1]);
     EXPECT_EQ("NEW", TMemIniFile(temp.PathOf("patient/rec 1.ini")).ReadString("dtxstudio", "imageid", ""));
     // The command file as another reader sees it: the patient without birth date and gender.
-    ASSERT_TRUE(WellFormed(CommandFile()));
-    EXPECT_EQ("1.2", XPath(CommandFile(), "string(/opp/@version)"));
-    EXPECT_EQ("UPDATE_CREATE", XPath(CommandFile(), "string(/opp/command/@type)"));
-    EXPECT_EQ("YES", XPath(CommandFile(), "string(/opp/command/@silent)"));
-    EXPECT_EQ("P-1", XPath(CommandFile(), "string(/opp/patient/@reference)"));
-    EXPECT_EQ("Åsa", XPath(CommandFile(), "string(/opp/patient/@firstName)"));
-    EXPECT_EQ("O'Neil & Co", XPath(CommandFile(), "string(/opp/patient/@lastName)"));
-    EXPECT_EQ("1", XPath(CommandFile(), "count(/opp/patient/@birthdate)"));
-    EXPECT_EQ("", XPath(CommandFile(), "string(/opp/patient/@birthdate)"));
-    EXPECT_EQ("OTHER", XPath(CommandFile(), "string(/opp/patient/@gender)"));
-    EXPECT_EQ("CT_DATA", XPath(CommandFile(), "string(/opp/data/@type)"));
-    EXPECT_EQ(recording, XPath(CommandFile(), "string(/opp/data/@path)"));
-    EXPECT_EQ("Orbenta", XPath(CommandFile(), "string(/opp/software/@name)"));
+    ASSERT_TRUE(WellFormedXml(CommandFile()));
+    EXPECT_EQ("1.2", XmlQuery(CommandFile(), "string(/opp/@version)"));
+    EXPECT_EQ("UPDATE_CREATE", XmlQuery(CommandFile(), "string(/opp/command/@type)"));
+    EXPECT_EQ("YES", XmlQuery(CommandFile(), "string(/opp/command/@silent)"));
+    EXPECT_EQ("P-1", XmlQuery(CommandFile(), "string(/opp/patient/@reference)"));
+    EXPECT_EQ("Åsa", XmlQuery(CommandFile(), "string(/opp/patient/@firstName)"));
+    EXPECT_EQ("O'Neil & Co", XmlQuery(CommandFile(), "string(/opp/patient/@lastName)"));
+    EXPECT_EQ("1", XmlQuery(CommandFile(), "count(/opp/patient/@birthdate)"));
+    EXPECT_EQ("", XmlQuery(CommandFile(), "string(/opp/patient/@birthdate)"));
+    EXPECT_EQ("OTHER", XmlQuery(CommandFile(), "string(/opp/patient/@gender)"));
+    EXPECT_EQ("CT_DATA", XmlQuery(CommandFile(), "string(/opp/data/@type)"));
+    EXPECT_EQ(recording, XmlQuery(CommandFile(), "string(/opp/data/@path)"));
+    EXPECT_EQ("Orbenta", XmlQuery(CommandFile(), "string(/opp/software/@name)"));
     // The second opening finds the image still there: no import, only the view.
     fs::remove(record);
     Link()->Open(recording + "/", "P-1", "ID1");
@@ -233,7 +169,7 @@ TEST_F(DtxStudioLinkTest, MissingPartsStopTheOpeningWithTheirTexts)
     EXPECT_EQ("DtxSync.exe not found: " + temp.PathOf("empty") + "/DtxSync.exe",
               MessageOf([&] { Link("[DtxStudio]\nProgramDir=" + temp.PathOf("empty") + "\n")->Open(recording, "P-1", ""); }));
     // A configured folder runs DtxSync only from the allow-list.
-    const std::string configured = Program(temp.PathOf("elsewhere"), "DtxSync.exe");
+    const std::string configured = Viewer(temp.PathOf("elsewhere"), "DtxSync.exe");
     const std::string ini = "[DtxStudio]\nProgramDir=" + temp.PathOf("elsewhere") + "\n";
     EXPECT_EQ("DtxSync.exe not found: " + configured, MessageOf([&] { Link(ini)->Open(recording, "P-1", ""); }));
     EXPECT_TRUE(Runs().empty());
@@ -264,26 +200,26 @@ TEST(OppFileTest, TheCommandFileCarriesWhatEachCommandNeeds)
     parameters.MedicalData.Device.Window = "400";
     const std::string file = temp.PathOf("opp.xml");
     parameters.WriteToFile(file, TOppFileBasedCommand::Update);
-    ASSERT_TRUE(WellFormed(file));
-    EXPECT_EQ("UPDATE", XPath(file, "string(/opp/command/@type)"));
-    EXPECT_EQ("R<1>", XPath(file, "string(/opp/patient/@reference)"));
-    EXPECT_EQ("1980-02-29", XPath(file, "string(/opp/patient/@birthdate)"));
-    EXPECT_EQ("FEMALE", XPath(file, "string(/opp/patient/@gender)"));
-    EXPECT_EQ("0", XPath(file, "count(/opp/patient/@lastName)")) << "an update names only what it has";
-    EXPECT_EQ("77", XPath(file, "string(/opp/patient/@patientID)"));
-    EXPECT_EQ("line one\nline two", XPath(file, "string(/opp/patient/note)"));
-    EXPECT_EQ("PANORAMIC", XPath(file, "string(/opp/data/@type)"));
-    EXPECT_EQ("LATERAL", XPath(file, "string(/opp/data/@direction)"));
-    EXPECT_EQ("/data/a \"b\"", XPath(file, "string(/opp/data/@path)"));
-    EXPECT_EQ("M", XPath(file, "string(/opp/data/device/@manufacturer)"));
-    EXPECT_EQ("1", XPath(file, "count(/opp/data/device/@model)"));
-    EXPECT_EQ("0", XPath(file, "count(/opp/data/device/@level)"));
-    EXPECT_EQ("1 32", XPath(file, "concat(/opp/data/scannedRegion/tooth[1], ' ', /opp/data/scannedRegion/tooth[2])"));
+    ASSERT_TRUE(WellFormedXml(file));
+    EXPECT_EQ("UPDATE", XmlQuery(file, "string(/opp/command/@type)"));
+    EXPECT_EQ("R<1>", XmlQuery(file, "string(/opp/patient/@reference)"));
+    EXPECT_EQ("1980-02-29", XmlQuery(file, "string(/opp/patient/@birthdate)"));
+    EXPECT_EQ("FEMALE", XmlQuery(file, "string(/opp/patient/@gender)"));
+    EXPECT_EQ("0", XmlQuery(file, "count(/opp/patient/@lastName)")) << "an update names only what it has";
+    EXPECT_EQ("77", XmlQuery(file, "string(/opp/patient/@patientID)"));
+    EXPECT_EQ("line one\nline two", XmlQuery(file, "string(/opp/patient/note)"));
+    EXPECT_EQ("PANORAMIC", XmlQuery(file, "string(/opp/data/@type)"));
+    EXPECT_EQ("LATERAL", XmlQuery(file, "string(/opp/data/@direction)"));
+    EXPECT_EQ("/data/a \"b\"", XmlQuery(file, "string(/opp/data/@path)"));
+    EXPECT_EQ("M", XmlQuery(file, "string(/opp/data/device/@manufacturer)"));
+    EXPECT_EQ("1", XmlQuery(file, "count(/opp/data/device/@model)"));
+    EXPECT_EQ("0", XmlQuery(file, "count(/opp/data/device/@level)"));
+    EXPECT_EQ("1 32", XmlQuery(file, "concat(/opp/data/scannedRegion/tooth[1], ' ', /opp/data/scannedRegion/tooth[2])"));
     EXPECT_EQ("MAXILLA RIGHT_MANDIBULAR_RAMUS",
-              XPath(file, "concat(/opp/data/scannedRegion/anatomy[1], ' ', /opp/data/scannedRegion/anatomy[2])"));
+              XmlQuery(file, "concat(/opp/data/scannedRegion/anatomy[1], ' ', /opp/data/scannedRegion/anatomy[2])"));
     // Opening a patient is never silent, names no patient data and carries no medical data.
     parameters.WriteToFile(file, TOppFileBasedCommand::Open);
-    EXPECT_EQ("0", XPath(file, "count(/opp/command/@silent) + count(/opp/data) + count(/opp/patient/@patientID)"));
+    EXPECT_EQ("0", XmlQuery(file, "count(/opp/command/@silent) + count(/opp/data) + count(/opp/patient/@patientID)"));
 
     const struct {
         std::function<void(TOppFileBasedParameters&)> Change;

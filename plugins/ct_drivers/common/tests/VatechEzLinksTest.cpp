@@ -29,6 +29,7 @@
 #include "platform/ui/tests/QtTestApp.h"
 #include "plugins/ct_drivers/common/VatechEzLinks.h"
 #include "plugins/ct_drivers/common/tests/CtTestFiles.h"
+#include "plugins/ct_drivers/common/tests/ViewerLinkTestSupport.h"
 #include "plugins/xray_modules/common/PluginHost.h"
 
 namespace orbenta::CtPlugin {
@@ -40,20 +41,7 @@ using ct_files::Names;
 using testing_support::MessageOf;
 using testing_support::TScopedEnv;
 
-class TSnapshotTakingLink final : public TDummyConfigLink {
-public:
-    TSnapshotTakingLink() : TDummyConfigLink(nullptr, nullptr) {}
-    int32_t SaveImage(const TConfigLinkImage& Image) override
-    {
-        images.emplace_back(static_cast<const char*>(Image.Data), Image.Size);
-        pixelSizes.push_back(Image.PixelSize);
-        times.push_back(Image.CreatedTime);
-        return 1;
-    }
-    std::vector<std::string> images;
-    std::vector<double> pixelSizes;
-    std::vector<TDateTime> times;
-};
+using viewer_tests::XmlQuery;
 
 std::vector<std::string> Lines(const std::string& Text)
 {
@@ -66,99 +54,20 @@ std::vector<std::string> Lines(const std::string& Text)
     return lines;
 }
 
-// What xmllint finds at XPath in File.
-std::string XmlQuery(const std::string& File, const std::string& Path)
-{
-    const std::string out = File + ".xpath";
-    TSpawnStreams streams;
-    const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    streams.Output = output;
-    pid_t pid = 0;
-    EXPECT_EQ(0, SpawnProcess({OB_XMLLINT, {"--xpath", Path, File}}, {}, streams, pid));
-    ::close(output);
-    int32_t exitCode = -1;
-    WaitForProcess(pid, exitCode);
-    std::string text = Content(out);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
-
-class VatechEzLinksTest : public ::testing::Test {
+class VatechEzLinksTest : public viewer_tests::TBoundViewerLinkTest {
 protected:
-    void SetUp() override
-    {
-        orbenta::testing::TestApp();
-        MxModuleBase::InitPluginHost(nullptr, &host, {"glob"});
-        testing_support::ActivateEnglishGlobTexts();
-        fs::create_directories(temp.PathOf("registry"));
-    }
-    void TearDown() override { MxModuleBase::DonePluginHost(); }
-
     std::string Recording(const std::string& Name, int Slices, const std::vector<std::string>& Others = {})
     {
-        const std::string folder = temp.PathOf(Name) + "/";
-        fs::create_directories(folder);
+        const std::string folder = Folder(Name);
         for (int i = 1; i <= Slices; ++i) std::ofstream(folder + "s" + std::to_string(1000 + i) + ".Dcm") << "slice";
         for (const std::string& other : Others) std::ofstream(folder + other) << other;
         return folder;
     }
-    std::string Program(const std::string& Folder, const std::string& FileName)
-    {
-        fs::create_directories(Folder);
-        const std::string path = Folder + "/" + FileName;
-        fs::copy_file(OB_FAKE_CT_VIEWER, path, fs::copy_options::overwrite_existing);
-        return path;
-    }
-    void Registry(const std::string& Text)
-    {
-        std::ofstream(temp.PathOf("registry/HKEY_LOCAL_MACHINE.ini"), std::ios::app) << Text;
-    }
-    std::unique_ptr<TCtViewerLinkBase> Link(const std::string& ViewerId, const std::string& Ini = {})
-    {
-        TMemIniFile settings("", Ini);
-        const IntfPtr<ISettingsStorage> storage = MakeIntf<TCustomIniFileStorage>(&settings, false);
-        std::unique_ptr<TObjectSettingsObject> object = GetCtViewersFactoryList().FindByName(ViewerId)->CreateFromStorage(*storage);
-        return std::unique_ptr<TCtViewerLinkBase>(dynamic_cast<TCtViewerLinkBase*>(object.release()));
-    }
-    std::vector<std::vector<std::string>> Runs() const
-    {
-        std::vector<std::vector<std::string>> runs(1);
-        std::ifstream in(record);
-        for (std::string line; std::getline(in, line);) {
-            if (line == "--") runs.emplace_back();
-            else runs.back().push_back(line);
-        }
-        runs.pop_back();
-        return runs;
-    }
-    // A JPEG 40 wide and 20 high, dark on its left, at 254 dots per inch (100 micrometres).
-    std::string Snapshot(const std::string& Name)
-    {
-        QImage image(40, 20, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 10; ++x) image.setPixel(x, y, qRgb(0, 0, 0));
-        image.setDotsPerMeterX(10000);
-        image.setDotsPerMeterY(10000);
-        const std::string path = temp.PathOf(Name);
-        EXPECT_TRUE(image.save(QString::fromStdString(path), "JPEG"));
-        return path;
-    }
     std::string Ez3D()
     {
-        Registry("[Software\\E-WOO Technology Co.,LTD\\Ez3D2009\\Path]\nTargetDir=" + temp.PathOf("ez3d") + "\n");
-        return Program(temp.PathOf("ez3d"), "Ez3D2009.exe");
+        Registry("HKEY_LOCAL_MACHINE", "[Software\\E-WOO Technology Co.,LTD\\Ez3D2009\\Path]\nTargetDir=" + temp.PathOf("ez3d") + "\n");
+        return Viewer(temp.PathOf("ez3d"), "Ez3D2009.exe");
     }
-
-    TCoreTestDouble core;
-    TSnapshotTakingLink host;
-    testing_support::TTempFolder temp{"vatech-ez-links"};
-    std::string record = temp.PathOf("record.txt");
-    TScopedEnv recordEnv{"OB_FAKE_CT_VIEWER_RECORD", record};
-    TScopedEnv dataEnv{"XDG_DATA_HOME", temp.PathOf("data")};
-    TScopedEnv cacheEnv{"XDG_CACHE_HOME", temp.PathOf("cache")};
-    TScopedEnv registryEnv{"ORBENTA_REGISTRY_DIR", temp.PathOf("registry")};
-    testing_support::TScopedProgramList programs{temp.PathOf("admin"), {}};
 };
 
 TEST_F(VatechEzLinksTest, Ez3DReadsItsScriptsAndItsSnapshotBecomesAnImageOfThePatient)
@@ -196,9 +105,7 @@ TEST_F(VatechEzLinksTest, Ez3DReadsItsScriptsAndItsSnapshotBecomesAnImageOfThePa
     EXPECT_EQ(Content(snapshot), host.images[0]);
     EXPECT_NEAR(100.0, host.pixelSizes[0], 0.5);
     EXPECT_NEAR(Now(), host.times[0], 1.0 / 24 / 60);
-    const QImage received = QImage::fromData(reinterpret_cast<const uchar*>(host.images[0].data()), static_cast<int>(host.images[0].size()));
-    EXPECT_EQ(QSize(40, 20), received.size());
-    EXPECT_LT(qGray(received.pixel(2, 10)), 64);
+    EXPECT_TRUE(IsUprightSnapshot(host.images[0]));
     EXPECT_FALSE(fs::exists(copy + "shot 1.jpg"));
     EXPECT_FALSE(fs::exists(recording + "shot 1.jpg"));
     EXPECT_TRUE(fs::exists(recording + "UPPER.JPG"));
@@ -247,7 +154,7 @@ TEST_F(VatechEzLinksTest, EzImplantNeedsAListedFolderAndGetsItsModule)
     const std::string recording = Recording("rec", 2);
     EXPECT_EQ("Could not find Vatech 3D viewer EzImplant",
               MessageOf([&] { Link("EZIMPLA", "[EzImpla]\nEzImplaExeName=viewer\n")->Open(recording, "", ""); }));
-    const std::string viewer = Program(temp.PathOf("ez implant"), "EzImplant.sys");
+    const std::string viewer = Viewer(temp.PathOf("ez implant"), "EzImplant.sys");
     const std::string ini = "[EzImpla]\nExeDir=" + temp.PathOf("ez implant") + "\nUseTempDir=0\n";
     EXPECT_EQ("Could not find Vatech 3D viewer EzImplant", MessageOf([&] { Link("EZIMPLA", ini)->Open(recording, "", ""); }));
     EXPECT_EQ("Path to Vatech 3D viewer ExImplant is not valid: " + temp.PathOf("ez implant") + "/other",
@@ -262,10 +169,10 @@ TEST_F(VatechEzLinksTest, EzImplantNeedsAListedFolderAndGetsItsModule)
 
 TEST_F(VatechEzLinksTest, Ez3DiSavesBecomeNumberedProjectsAndSnapshotsFromTheirOwnFolderOnly)
 {
-    Registry("[Software\\Microsoft\\Windows\\CurrentVersion\\UnInstall\\Other]\nDisplayName=Other\n"
+    Registry("HKEY_LOCAL_MACHINE", "[Software\\Microsoft\\Windows\\CurrentVersion\\UnInstall\\Other]\nDisplayName=Other\n"
              "[Software\\Microsoft\\Windows\\CurrentVersion\\UnInstall\\Ez]\nDisplayName=EZ3D-I\nInstallLocation=" +
              temp.PathOf("vatech") + "\n");
-    const std::string viewer = Program(temp.PathOf("vatech/Ez3D-i/Bin"), "Ez3D-i32.exe");
+    const std::string viewer = Viewer(temp.PathOf("vatech/Ez3D-i/Bin"), "Ez3D-i32.exe");
     const std::string recording = Recording("rec", 2);
     const std::string out = temp.PathOf("data") + "/Halvernix/Orbenta/VatechEz3DIOutput";
     const std::string snapshot = Snapshot("snap.jpg");
