@@ -224,6 +224,47 @@ TEST_F(CommandLineViewerLinksTest, Cs3DIsNotWaitedForAndSoWorksOnTheRecordingIts
     EXPECT_FALSE(fs::exists(DefaultTemp()));
 }
 
+TEST_F(CommandLineViewerLinksTest, TheModelProgramIsFoundStartedOnTheFirstSliceAndNotWaitedFor)
+{
+    TCtModelViewersFactoryList& list = GetCtModelViewersFactoryList();
+    EXPECT_EQ("CT model viewers", list.Name());
+    ASSERT_EQ(2, list.Count());
+    EXPECT_EQ("CSMODEL", list.GetItem(0)->Name());
+    EXPECT_EQ("CS Mesh Viewer", list.GetItem(1)->Caption());
+    const auto model = [&](const std::string& Id, const std::string& Ini) {
+        TMemIniFile settings("", Ini);
+        const IntfPtr<ISettingsStorage> storage = MakeIntf<TCustomIniFileStorage>(&settings, false);
+        std::unique_ptr<TObjectSettingsObject> object = list.FindByName(Id)->CreateFromStorage(*storage);
+        return std::unique_ptr<TCtViewerLinkBase>(dynamic_cast<TCtViewerLinkBase*>(object.release()));
+    };
+    const std::string recording = Recording("rec");
+    EXPECT_EQ("CSModel not found", MessageOf([&] { model("CSMODEL", "")->Open(recording, "", ""); }));
+    Registry("HKEY_LOCAL_MACHINE", "[Software\\Classes\\TROPHY\\3D Mesh Application]\nInstallDir=" + temp.PathOf("mesh") + "\nTarget=mesh-run\n");
+    EXPECT_EQ("CSModel not found", MessageOf([&] { model("CSMESHVIEWER", "")->Open(recording, "", ""); })) << "no such program file";
+    const std::string configured = Viewer(temp.PathOf("opt"), "model");
+    EXPECT_EQ("CSModel not found", MessageOf([&] { model("CSMODEL", "[CsModel]\nExeFn=" + configured + "\n")->Open(recording, "", ""); }));
+    const std::string folder = Folder("no slices");
+    EXPECT_EQ("No CT files found:\r\n\r\nPath: " + temp.PathOf("no slices"), MessageOf([&] { model("CSMODEL", "")->Open(folder, "", ""); }));
+    EXPECT_TRUE(Runs().empty());
+    const std::string mesh = Viewer(temp.PathOf("mesh"), "mesh-run");
+    model("CSMESHVIEWER", "[CsModel]\nUseTempDir=1\n")->Open(recording, "", "");
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{mesh, recording + "s1.dcm"}}), RunsAfterAWhile());
+    EXPECT_EQ((std::vector<std::string>{"s1.dcm", "s2.dcm", "viewer-note.txt"}), Names(recording)) << "works on the recording itself";
+    // The frame keeps the program under its own section.
+    testing_support::ActivateEnglishGlobTexts();
+    std::unique_ptr<TObjectSettingsFrame> frame(list.FindByName("CSMODEL")->CreateFrame(nullptr));
+    TMemIniFile ini("", "[CsModel]\nExeFn=/opt/model\n");
+    const IntfPtr<ISettingsStorage> storage = MakeIntf<TCustomIniFileStorage>(&ini, false);
+    frame->LoadFromStorage(*storage);
+    auto* edit = frame->findChild<QLineEdit*>("ExeFnEdit");
+    ASSERT_NE(nullptr, edit);
+    EXPECT_EQ("/opt/model", edit->text().toStdString());
+    EXPECT_EQ(nullptr, frame->findChild<QCheckBox*>("UseTempDirCk"));
+    edit->setText("/opt/other");
+    frame->SaveToStorage(*storage);
+    EXPECT_EQ("/opt/other", ini.ReadString("CsModel", "ExeFn", ""));
+}
+
 // A viewer that adds a file and rewrites the second slice of its working copy.
 class TEditingViewerLink final : public TCtViewerLinkBase {
 public:
