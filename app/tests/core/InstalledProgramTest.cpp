@@ -266,7 +266,8 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
                                             "lib/orbenta/vendor/trophy/TaskQueue.so",
                                             "lib/orbenta/vendor/gip/GIP_SDK.so",
                                             "lib/orbenta/vendor/dsd/DsdBridge.so",
-                                            "lib/orbenta/CtPlugFileDbProbe.so"};
+                                            "lib/orbenta/CtPlugFileDbProbe.so",
+                                            "lib/orbenta/vendor/ctviewer/ObFakeCtViewer"};
     EXPECT_FALSE(fs::exists(Prefix() + "/" + package));
     EXPECT_FALSE(fs::exists(Prefix() + "/" + vendor));
     for (const std::string& box : boxes) EXPECT_FALSE(fs::exists(Prefix() + "/" + box)) << box;

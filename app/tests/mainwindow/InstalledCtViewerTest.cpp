@@ -1,0 +1,192 @@
+// A CT recording opened in a 3D viewer from the installed program: the test CT driver's settings
+// choose the viewer among the registry's links and edit the chosen link in its settings dialog;
+// after a restart the settings are read back; opening the recording on the CT page starts the
+// installation's fake viewer, named in the test's own allow-list, whose snapshot arrives as a new
+// image of the open patient, upright and with its pixel size, and whose project is kept with the
+// recording.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "acquisition/ct/CtViewListbox.h"
+#include "app/mainwindow/CtViewPage.h"
+#include "app/tests/mainwindow/InstalledDriverFixture.h"
+#include "foundation/tests/TestSupport.h"
+
+namespace orbenta::window_flow_test {
+namespace {
+
+class InstalledCtViewerTest : public InstalledDriverTest {
+protected:
+    // The page has no meta-object of its own: findChild would take any widget for it.
+    TCtViewPage* CtPage() const
+    {
+        for (QWidget* widget : window->findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<TCtViewPage*>(widget)) return found;
+        return nullptr;
+    }
+    // Runs Command and, once the modal dialog named Name shows, Body on it; then presses Close
+    // when the dialog is still open. False when no such dialog showed.
+    static bool WithDialog(const char* Name, const std::function<void()>& Command, const std::function<void(QDialog&)>& Body,
+                           const char* Close)
+    {
+        bool ran = false;
+        int polls = 0;
+        std::function<void()> poll = [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if ((dialog == nullptr || !dialog->isVisible() || dialog->objectName() != Name) && ++polls < 3000) {
+                QTimer::singleShot(10, poll);
+                return;
+            }
+            if (dialog == nullptr || dialog->objectName() != Name) return;
+            ran = true;
+            Body(*dialog);
+            if (dialog->isVisible()) dialog->findChild<QPushButton*>(Close)->click();
+        };
+        QTimer::singleShot(10, poll);
+        Command();
+        return ran;
+    }
+    // The probe driver chosen on the CT page.
+    TCtViewPage* ProbePage()
+    {
+        TCtViewPage* page = CtPage();
+        EXPECT_NE(nullptr, page);
+        if (page == nullptr) return nullptr;
+        const int driver = page->CtViewDriverCb->findText("File database probe");
+        EXPECT_LE(0, driver) << "the page lists the installed driver";
+        page->CtViewDriverCb->setCurrentIndex(driver);
+        return page;
+    }
+    std::vector<std::vector<std::string>> Runs() const
+    {
+        std::vector<std::vector<std::string>> runs(1);
+        std::ifstream in(record);
+        for (std::string line; std::getline(in, line);) {
+            if (line == "--") runs.emplace_back();
+            else runs.back().push_back(line);
+        }
+        runs.pop_back();
+        return runs;
+    }
+
+    std::string record = temp.PathOf("viewer-record.txt");
+};
+
+TEST_F(InstalledCtViewerTest, ARecordingOpensInTheViewerChosenInTheSettingsAndItsSnapshotBecomesAnImageOfThePatient)
+{
+    if (Delegated()) return;
+    ASSERT_TRUE(fs::is_regular_file(ProgramLibraryFolder() + "/CtPlugFileDbProbe.so"));
+    // The viewer where a user keeps it, listed for the installation.
+    fs::create_directories(temp.PathOf("ondemand"));
+    const std::string viewer = temp.PathOf("ondemand") + "/OnDemand3DDental.exe";
+    fs::copy_file(ProgramLibraryFolder() + "/vendor/ctviewer/ObFakeCtViewer", viewer);
+    fs::permissions(viewer, fs::perms(0755));
+    testing_support::TScopedProgramList programs(temp.PathOf("admin"), {});
+    programs.Allow(viewer);
+    // What the viewer writes: a snapshot made by ImageMagick, growing in reading order, at 254
+    // dots per inch, and a project.
+    const std::string snapshot = temp.PathOf("snapshot.jpg");
+    const auto made = testing_support::RunToolCapture({"convert", "-size", "40x20", "xc:", "-fx", "(j*40+i)/800", "-units",
+                                                       "PixelsPerInch", "-density", "254", "-quality", "98", "jpg:" + snapshot});
+    ASSERT_EQ(0, made.ExitCode) << made.Output;
+    std::ofstream(temp.PathOf("plan")) << "the viewer's project";
+    testing_support::TScopedEnv outputs("OB_FAKE_CT_VIEWER_OUTPUTS", snapshot + ">shot.jpg;" + temp.PathOf("plan") + ">plan.dcm");
+    testing_support::TScopedEnv recorded("OB_FAKE_CT_VIEWER_RECORD", record);
+    StartWindow();
+
+    // The driver's settings: the registry's viewers in their order, OnDemand3D chosen and edited.
+    const std::vector<std::string> viewers = {"3D Slicer", "Blue Sky Plan", "CS3D",         "Dtx Studio",     "Ez3D",        "Ez3D-i",
+                                              "EzImpla",   "ImplaStation",  "OnDemand3D",   "QuickVision 3D", "Xelis Dental"};
+    TCtViewPage* page = ProbePage();
+    ASSERT_NE(nullptr, page);
+    bool edited = false;
+    ASSERT_TRUE(WithDialog("FileDbProbeDialog", [&] { page->CtPlugConfigurationItem->trigger(); },
+                           [&](QDialog& Settings) {
+                               auto* combo = Settings.findChild<QComboBox*>("ViewerCombo");
+                               ASSERT_NE(nullptr, combo);
+                               std::vector<std::string> listed;
+                               for (int i = 0; i < combo->count() && i < 11; ++i) listed.push_back(combo->itemText(i).toStdString());
+                               EXPECT_EQ(viewers, listed);
+                               combo->setCurrentIndex(combo->findText("OnDemand3D"));
+                               edited = WithDialog("ObjectSettingsEditForm", [&] { Settings.findChild<QPushButton*>("CfgBtn")->click(); },
+                                                   [&](QDialog& Link) {
+                                                       EXPECT_EQ("OnDemand3D", Link.windowTitle().toStdString());
+                                                       Link.findChild<QLineEdit*>("OnDemand3DBinDirEdit")->setText(QString::fromStdString(temp.PathOf("ondemand")));
+                                                       Link.findChild<QComboBox*>("OnDemandModuleIdCombo")->setCurrentIndex(1);
+                                                   },
+                                                   "OKBtn");
+                           },
+                           "OKBtn"))
+        << FirstBox();
+    ASSERT_TRUE(edited) << FirstBox();
+
+    // After a restart the settings show what was stored.
+    RestartProgram();
+    page = ProbePage();
+    ASSERT_NE(nullptr, page);
+    std::string shownFolder;
+    ASSERT_TRUE(WithDialog("FileDbProbeDialog", [&] { page->CtPlugConfigurationItem->trigger(); },
+                           [&](QDialog& Settings) {
+                               EXPECT_EQ("OnDemand3D", Settings.findChild<QComboBox*>("ViewerCombo")->currentText().toStdString());
+                               WithDialog("ObjectSettingsEditForm", [&] { Settings.findChild<QPushButton*>("CfgBtn")->click(); },
+                                          [&](QDialog& Link) {
+                                              shownFolder = Link.findChild<QLineEdit*>("OnDemand3DBinDirEdit")->text().toStdString();
+                                              EXPECT_EQ("3D Dental", Link.findChild<QComboBox*>("OnDemandModuleIdCombo")->currentText().toStdString());
+                                          },
+                                          "CancelBtn");
+                           },
+                           "OKBtn"));
+    EXPECT_EQ(temp.PathOf("ondemand"), shownFolder);
+
+    // A recording of the open patient, opened from the page.
+    OpenNewPatient("CT-2");
+    page = ProbePage();
+    ASSERT_NE(nullptr, page);
+    const std::string source = temp.PathOf("scan") + "/";
+    fs::create_directories(source);
+    for (const char* name : {"a.dcm", "b.dcm"}) std::ofstream(source + name) << "slice " << name;
+    page->CtViewPackNewCk->setChecked(false);
+    answers = {mrNo};  // the sources stay
+    ASSERT_TRUE(WithModalForm<QFileDialog>([&] { page->CtViewImportBtn->click(); },
+                                           [&](QFileDialog& Files) {
+                                               Files.findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(source + "a.dcm"));
+                                               static_cast<QDialog&>(Files).accept();
+                                           }));
+    ASSERT_EQ(1, page->CtViewListbox->count()) << FirstBox();
+    const std::string folder = page->CtViewListbox->GetItem(0)->GetFolder();
+    page->CtViewListbox->setCurrentRow(0);
+    boxes.clear();
+    page->CtViewOpenBtn->click();
+    ASSERT_TRUE(boxes.empty()) << FirstBox();
+    ASSERT_EQ(1u, Runs().size());
+    EXPECT_EQ(viewer, Runs()[0][0]);
+    EXPECT_EQ("/module:{BD3B7987-BCA3-484a-885C-FE48C50C2B17}", Runs()[0][1]);
+    EXPECT_EQ("the viewer's project", [&] {
+        std::ifstream in(folder + "plan.dcm");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }());
+
+    ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
+    ExpectStoredUpright(0, 40, 20, 1);
+    // isql-fb: the snapshot's 100 micrometres.
+    const std::vector<std::string> rows = Rows("select XMUPERD from IMAGE;");
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_NEAR(100.0, std::stod(Trim(rows[0])), 0.01) << rows[0];
+}
+
+}  // namespace
+}  // namespace orbenta::window_flow_test
