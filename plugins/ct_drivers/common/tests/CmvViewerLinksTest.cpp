@@ -90,6 +90,8 @@ TEST_F(CmvViewerLinksTest, ANewOnDemandConfigurationStopsForWantOfAModuleAfterWr
     const std::string viewer = Viewer(temp.PathOf("od"), "OnDemand3DDental.exe");
     programs.Allow(viewer);
     const std::string folder = Folder("empty recording");
+    // A name a script line cannot hold is left out, not split into two lines.
+    std::ofstream(folder + "line\nbreak.dcm") << "slice";
     const std::string ini = "[OnDemand3D]\nOnDemand3DBinDir=" + temp.PathOf("od") + "\nUseTempDir=0\n";
     EXPECT_EQ("OnDemand3D Module ID not set", MessageOf([&] { Link("ONDEMAND3D", ini)->Open(folder, "", ""); }));
     EXPECT_TRUE(Runs().empty());
