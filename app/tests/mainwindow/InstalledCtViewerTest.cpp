@@ -25,6 +25,8 @@
 #include "app/mainwindow/CtViewPage.h"
 #include "app/tests/mainwindow/InstalledDriverFixture.h"
 #include "foundation/tests/TestSupport.h"
+#include "platform/rtl/DateTime.h"
+#include "plugins/ct_drivers/common/tests/CtTestFiles.h"
 
 namespace orbenta::window_flow_test {
 namespace {
@@ -61,12 +63,14 @@ protected:
         return ran;
     }
     // The probe driver chosen on the CT page.
-    TCtViewPage* ProbePage()
+    TCtViewPage* ProbePage() { return DriverPage("File database probe"); }
+    // The driver listed as Name chosen on the CT page.
+    TCtViewPage* DriverPage(const std::string& Name)
     {
         TCtViewPage* page = CtPage();
         EXPECT_NE(nullptr, page);
         if (page == nullptr) return nullptr;
-        const int driver = page->CtViewDriverCb->findText("File database probe");
+        const int driver = page->CtViewDriverCb->findText(QString::fromStdString(Name));
         EXPECT_LE(0, driver) << "the page lists the installed driver";
         page->CtViewDriverCb->setCurrentIndex(driver);
         return page;
@@ -114,9 +118,9 @@ TEST_F(InstalledCtViewerTest, ARecordingOpensInTheViewerChosenInTheSettingsAndIt
     TCtViewPage* page = ProbePage();
     ASSERT_NE(nullptr, page);
     bool edited = false;
-    ASSERT_TRUE(WithDialog("FileDbProbeDialog", [&] { page->CtPlugConfigurationItem->trigger(); },
+    ASSERT_TRUE(WithDialog("CtViewerChoiceForm", [&] { page->CtPlugConfigurationItem->trigger(); },
                            [&](QDialog& Settings) {
-                               auto* combo = Settings.findChild<QComboBox*>("ViewerCombo");
+                               auto* combo = Settings.findChild<QComboBox*>("ViewerComboBox");
                                ASSERT_NE(nullptr, combo);
                                std::vector<std::string> listed;
                                for (int i = 0; i < combo->count() && i < 11; ++i) listed.push_back(combo->itemText(i).toStdString());
@@ -139,9 +143,9 @@ TEST_F(InstalledCtViewerTest, ARecordingOpensInTheViewerChosenInTheSettingsAndIt
     page = ProbePage();
     ASSERT_NE(nullptr, page);
     std::string shownFolder;
-    ASSERT_TRUE(WithDialog("FileDbProbeDialog", [&] { page->CtPlugConfigurationItem->trigger(); },
+    ASSERT_TRUE(WithDialog("CtViewerChoiceForm", [&] { page->CtPlugConfigurationItem->trigger(); },
                            [&](QDialog& Settings) {
-                               EXPECT_EQ("OnDemand3D", Settings.findChild<QComboBox*>("ViewerCombo")->currentText().toStdString());
+                               EXPECT_EQ("OnDemand3D", Settings.findChild<QComboBox*>("ViewerComboBox")->currentText().toStdString());
                                WithDialog("ObjectSettingsEditForm", [&] { Settings.findChild<QPushButton*>("CfgBtn")->click(); },
                                           [&](QDialog& Link) {
                                               shownFolder = Link.findChild<QLineEdit*>("OnDemand3DBinDirEdit")->text().toStdString();
@@ -186,6 +190,81 @@ TEST_F(InstalledCtViewerTest, ARecordingOpensInTheViewerChosenInTheSettingsAndIt
     const std::vector<std::string> rows = Rows("select XMUPERD from IMAGE;");
     ASSERT_EQ(1u, rows.size());
     EXPECT_NEAR(100.0, std::stod(Trim(rows[0])), 0.01) << rows[0];
+}
+
+// The vendor drivers of the installation: each is enabled in its own dialog, with a viewer chosen
+// and edited there, reads that back after a restart, lists an imported recording with the date of
+// its slices and opens it in that viewer on its representative slice.
+TEST_F(InstalledCtViewerTest, TheOwandyAndSamsungDriversAreEnabledAndOpenTheirRecordingsInTheChosenViewer)
+{
+    if (Delegated()) return;
+    for (const char* library : {"CtPlugOwandy.so", "CtPlugSamsung.so"})
+        ASSERT_TRUE(fs::is_regular_file(ProgramLibraryFolder() + "/" + library)) << library;
+    fs::create_directories(temp.PathOf("impla"));
+    const std::string viewer = temp.PathOf("impla") + "/ImplaStation.exe";
+    fs::copy_file(ProgramLibraryFolder() + "/vendor/ctviewer/ObFakeCtViewer", viewer);
+    fs::permissions(viewer, fs::perms(0755));
+    testing_support::TScopedProgramList programs(temp.PathOf("admin"), {});
+    programs.Allow(viewer);
+    testing_support::TScopedEnv recorded("OB_FAKE_CT_VIEWER_RECORD", record);
+    // Three slices of one series, made by dcmtk's dump2dcm.
+    const std::string source = temp.PathOf("scan") + "/";
+    fs::create_directories(source);
+    for (const char* slice : {"s1.dcm", "s2.dcm", "s3.dcm"})
+        CtPlugin::ct_files::MakeDicom(source + slice, {"(0008,0060) CS [CT]", "(0018,0050) DS [0.2]", "(0020,000d) UI [1.1]",
+                                             "(0020,000e) UI [1.1.1]", "(0020,0037) DS [1\\0\\0\\0\\1\\0]",
+                                             "(0008,0023) DA [20240305]", "(0008,0033) TM [101500]"});
+    StartWindow();
+    for (const char* name : {"Owandy CT", "Samsung CT"}) {
+        SCOPED_TRACE(name);
+        TCtViewPage* page = DriverPage(name);
+        ASSERT_NE(nullptr, page);
+        ASSERT_TRUE(WithDialog("CtViewerChoiceForm", [&] { page->CtPlugConfigurationItem->trigger(); },
+                               [&](QDialog& Settings) {
+                                   Settings.findChild<QCheckBox*>("EnabledCk")->setChecked(true);
+                                   auto* combo = Settings.findChild<QComboBox*>("ViewerComboBox");
+                                   combo->setCurrentIndex(combo->findText("ImplaStation"));
+                                   WithDialog("ObjectSettingsEditForm", [&] { Settings.findChild<QPushButton*>("CfgBtn")->click(); },
+                                              [&](QDialog& Link) { Link.findChild<QLineEdit*>("ExeFnEdit")->setText(QString::fromStdString(viewer)); },
+                                              "OKBtn");
+                               },
+                               "OKBtn"))
+            << FirstBox();
+    }
+    RestartProgram();
+    OpenNewPatient("CT-3");
+    for (const auto& [name, subFolder] : {std::pair{"Owandy CT", "/Owandy/"}, std::pair{"Samsung CT", "/Samsung/"}}) {
+        SCOPED_TRACE(name);
+        TCtViewPage* page = DriverPage(name);
+        ASSERT_NE(nullptr, page);
+        ASSERT_TRUE(WithDialog("CtViewerChoiceForm", [&] { page->CtPlugConfigurationItem->trigger(); },
+                               [&](QDialog& Settings) {
+                                   EXPECT_TRUE(Settings.findChild<QCheckBox*>("EnabledCk")->isChecked());
+                                   EXPECT_EQ("ImplaStation", Settings.findChild<QComboBox*>("ViewerComboBox")->currentText().toStdString());
+                               },
+                               "CancelBtn"));
+        page->CtViewPackNewCk->setChecked(false);
+        answers = {mrNo};  // the sources stay
+        ASSERT_TRUE(WithModalForm<QFileDialog>([&] { page->CtViewImportBtn->click(); },
+                                               [&](QFileDialog& Files) {
+                                                   Files.findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(source + "s1.dcm"));
+                                                   static_cast<QDialog&>(Files).accept();
+                                               }));
+        // The page lists the recordings of every driver: this one's lies in its own folder.
+        int row = -1;
+        for (int i = 0; i < page->CtViewListbox->count(); ++i)
+            if (page->CtViewListbox->GetItem(i)->GetFolder().find(subFolder) != std::string::npos) row = i;
+        ASSERT_LE(0, row) << FirstBox();
+        const IntfPtr<ICtRecording> recording = page->CtViewListbox->GetItem(row);
+        EXPECT_EQ(EncodeDateTime(2024, 3, 5, 10, 15, 0, 0), recording->GetDateTime());
+        const std::string folder = recording->GetFolder();
+        fs::remove(record);
+        page->CtViewListbox->setCurrentRow(row);
+        boxes.clear();
+        page->CtViewOpenBtn->click();
+        EXPECT_TRUE(boxes.empty()) << FirstBox();
+        EXPECT_EQ((std::vector<std::vector<std::string>>{{viewer, folder + "s1.dcm"}}), Runs());
+    }
 }
 
 }  // namespace

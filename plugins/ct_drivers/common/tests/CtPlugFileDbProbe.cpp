@@ -1,25 +1,16 @@
 // A test CT driver on the folder-database base, built with ob_ct_plugin as a real driver is. Its
 // recordings live in "<patient folder>/FileDbProbe/"; it opens them in the viewer its settings
-// name, by default the probe viewer, which writes "viewer.txt" (the recording folder and the
-// patient reference) into the recording folder. Its configuration dialog chooses the viewer from
-// the registry and edits the chosen link's settings, which it keeps with its own.
-#include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QPushButton>
-#include <QVBoxLayout>
-
+// choose ("FileDbProbe", "Viewer"), by default the probe viewer, which writes "viewer.txt" (the
+// recording folder and the patient reference) into the recording folder. Its configuration is the
+// viewer-choice dialog the vendor drivers have.
 #include <fstream>
 #include <memory>
 
-#include "foundation/settings/IniFileStorage.h"
 #include "foundation/ui/DialogParts.h"
 #include "platform/rtl/IniFiles.h"
-#include "platform/rtl/StringList.h"
 #include "plugins/ct_drivers/common/CtPluginExports.h"
 #include "plugins/ct_drivers/common/CtViewerLinks.h"
-#include "plugins/ct_drivers/common/FileDbCtDriver.h"
-#include "plugins/ct_drivers/common/ObjectSettingsEditForm.h"
+#include "plugins/ct_drivers/common/ViewerChoiceCtDriver.h"
 
 namespace orbenta::CtPlugin {
 namespace {
@@ -43,90 +34,32 @@ public:
     void SaveToStorage(ISettingsStorage&) override {}
 };
 
-// Every key of Source into Target (the probe's own section left out).
-void CopyViewerSections(const TCustomIniFile& Source, TCustomIniFile& Target)
-{
-    TStringList sections;
-    Source.ReadSections(sections);
-    for (int i = 0; i < sections.Count(); ++i) {
-        if (sections[i] == "FileDbProbe") continue;
-        TStringList keys;
-        Source.ReadSection(sections[i], keys);
-        for (int k = 0; k < keys.Count(); ++k) Target.WriteString(sections[i], keys[k], Source.ReadString(sections[i], keys[k], ""));
-    }
-}
-
-// "FileDbProbeDialog": the viewer ("ViewerCombo", the registry's display names in its order),
-// its settings ("CfgBtn"), OK and Cancel.
-bool ChooseViewer(std::string& ViewerId, TCustomIniFile& ViewerSettings)
-{
-    QDialog dialog;
-    dialog.setObjectName("FileDbProbeDialog");
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* viewers = new QComboBox(&dialog);
-    viewers->setObjectName("ViewerCombo");
-    TCtViewersFactoryList& list = GetCtViewersFactoryList();
-    for (int i = 0; i < list.Count(); ++i) viewers->addItem(QString::fromStdString(list.GetItem(i)->Caption()));
-    viewers->setCurrentIndex(list.IndexOf(ViewerId));
-    layout->addWidget(viewers);
-    auto* configure = DialogButton("configure", LangText(296), "CfgBtn", &dialog);
-    QObject::connect(configure, &QPushButton::clicked, &dialog, [&] {
-        if (viewers->currentIndex() < 0) return;
-        const IntfPtr<ISettingsStorage> storage = MakeIntf<TCustomIniFileStorage>(&ViewerSettings, false);
-        TObjectSettingsEditForm::Execute(*list.GetItem(viewers->currentIndex()), *storage, &dialog);
-    });
-    layout->addWidget(configure);
-    layout->addWidget(OkCancelButtons(dialog));
-    if (dialog.exec() != QDialog::Accepted || viewers->currentIndex() < 0) return false;
-    ViewerId = list.GetItem(viewers->currentIndex())->Name();
-    return true;
-}
-
-class TFileDbProbe final : public TFileDbCtDriver {
+class TFileDbProbe final : public TViewerChoiceCtDriver {
 public:
-    TFileDbProbe() : TFileDbCtDriver("FILEDBPROBE", "File database probe", "FileDbProbe")
+    TFileDbProbe()
+        : TViewerChoiceCtDriver("FILEDBPROBE", "File database probe", "FileDbProbe",
+                                {"File database probe configuration", LangText(296, "..."), "PROBEVIEWER"},
+                                {"", "Probe: Loading settings", "Probe: Saving settings", "Error loading probe configuration: %s ",
+                                 "Error saving probe configuration: %s "})
     {
         if (GetCtViewersFactoryList().FindByName("PROBEVIEWER") == nullptr)
             GetCtViewersFactoryList().Register("PROBEVIEWER", "Probe viewer", ObjectClassOf<TProbeViewerLink>,
                                                SettingsClassOf<TProbeViewerSettings>, nullptr);
+        LoadChoiceDefaults();
     }
-
-    int32_t OpenRecording(ICtRecording* Recording) override
-    {
-        OpenInViewer(viewer_, Recording);
-        return 0;
-    }
-    bool Configure(TObHandle) override { return ChooseViewer(viewer_, viewerSettings_); }
-    void LoadSettings(TCustomIniFile& Ini) override
-    {
-        enabled_ = Ini.ReadBool("FileDbProbe", "Enabled", true);
-        viewer_ = Ini.ReadString("FileDbProbe", "Viewer", "PROBEVIEWER");
-        TStringList kept;
-        viewerSettings_.ReadSections(kept);
-        for (int i = 0; i < kept.Count(); ++i) viewerSettings_.EraseSection(kept[i]);
-        CopyViewerSections(Ini, viewerSettings_);
-        loaded_ = true;
-    }
-    void SaveSettings(TCustomIniFile& Ini) override
-    {
-        Ini.WriteBool("FileDbProbe", "Enabled", enabled_);
-        Ini.WriteString("FileDbProbe", "Viewer", viewer_);
-        CopyViewerSections(viewerSettings_, Ini);
-    }
-    bool GetSettingsLoaded() override { return loaded_; }
-    void ResetSettingsLoaded() override { loaded_ = false; }
-    void Scan2DImages(const std::string&, I2DImages*) override {}
-    bool IsEnabled() override { return enabled_; }
 
 protected:
-    TCustomIniFile& GetViewerSettings() override { return viewerSettings_; }
-    bool GetScanDicomFiles() override { return true; }
-
-private:
-    bool enabled_ = true;
-    bool loaded_ = false;
-    std::string viewer_ = "PROBEVIEWER";
-    TMemIniFile viewerSettings_{""};
+    void ReadChoice(const TCustomIniFile& Ini, TCtViewerChoice& Choice) override
+    {
+        Choice.Enabled = Ini.ReadBool("FileDbProbe", "Enabled", true);
+        Choice.ViewerId = Ini.ReadString("FileDbProbe", "Viewer", "PROBEVIEWER");
+        Choice.ScanDicomFiles = true;
+    }
+    void WriteChoice(TCustomIniFile& Ini, const TCtViewerChoice& Choice) override
+    {
+        Ini.WriteBool("FileDbProbe", "Enabled", Choice.Enabled);
+        Ini.WriteString("FileDbProbe", "Viewer", Choice.ViewerId);
+    }
 };
 
 }  // namespace
