@@ -27,6 +27,7 @@
 #include "foundation/tests/TestSupport.h"
 #include "platform/rtl/DateTime.h"
 #include "plugins/ct_drivers/common/tests/CtTestFiles.h"
+#include "plugins/driver_packages/common/tests/PackageDialogDriver.h"
 
 namespace orbenta::window_flow_test {
 namespace {
@@ -40,27 +41,11 @@ protected:
             if (auto* found = dynamic_cast<TCtViewPage*>(widget)) return found;
         return nullptr;
     }
-    // Runs Command and, once the modal dialog named Name shows, Body on it; then presses Close
-    // when the dialog is still open. False when no such dialog showed.
+    // Command, then Body on the modal dialog named Name once it shows, then the button Close.
     static bool WithDialog(const char* Name, const std::function<void()>& Command, const std::function<void(QDialog&)>& Body,
                            const char* Close)
     {
-        bool ran = false;
-        int polls = 0;
-        std::function<void()> poll = [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if ((dialog == nullptr || !dialog->isVisible() || dialog->objectName() != Name) && ++polls < 3000) {
-                QTimer::singleShot(10, poll);
-                return;
-            }
-            if (dialog == nullptr || dialog->objectName() != Name) return;
-            ran = true;
-            Body(*dialog);
-            if (dialog->isVisible()) dialog->findChild<QPushButton*>(Close)->click();
-        };
-        QTimer::singleShot(10, poll);
-        Command();
-        return ran;
+        return ObDrvAcqBase::testing::WithModalDialog(Command, Name, Body, Close);
     }
     // The probe driver chosen on the CT page.
     TCtViewPage* ProbePage() { return DriverPage("File database probe"); }
@@ -75,17 +60,7 @@ protected:
         page->CtViewDriverCb->setCurrentIndex(driver);
         return page;
     }
-    std::vector<std::vector<std::string>> Runs() const
-    {
-        std::vector<std::vector<std::string>> runs(1);
-        std::ifstream in(record);
-        for (std::string line; std::getline(in, line);) {
-            if (line == "--") runs.emplace_back();
-            else runs.back().push_back(line);
-        }
-        runs.pop_back();
-        return runs;
-    }
+    std::vector<std::vector<std::string>> Runs() const { return CtPlugin::ct_files::RecordedRuns(record); }
 
     std::string record = temp.PathOf("viewer-record.txt");
 };

@@ -64,6 +64,19 @@ inline std::string Content(const std::string& File)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// The runs the fake viewer recorded in Record: its path and arguments per run.
+inline std::vector<std::vector<std::string>> RecordedRuns(const std::string& Record)
+{
+    std::vector<std::vector<std::string>> runs(1);
+    std::ifstream in(Record);
+    for (std::string line; std::getline(in, line);) {
+        if (line == "--") runs.emplace_back();
+        else runs.back().push_back(line);
+    }
+    runs.pop_back();
+    return runs;
+}
+
 // The files of Folder by name, sorted.
 inline std::vector<std::string> Names(const std::string& Folder)
 {

@@ -22,31 +22,17 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/ui/tests/QtTestApp.h"
+#include "plugins/driver_packages/common/tests/PackageDialogDriver.h"
 
 namespace orbenta::CtPlugin {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs Command and Body on the modal dialog named Name once it shows, then presses Close.
+// Command, then Body on the modal dialog named Name once it shows, then the button Close.
 bool WithDialog(const char* Name, const std::function<void()>& Command, const std::function<void(QDialog&)>& Body, const char* Close)
 {
-    bool ran = false;
-    int polls = 0;
-    std::function<void()> poll = [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if ((dialog == nullptr || !dialog->isVisible() || dialog->objectName() != Name) && ++polls < 1000) {
-            QTimer::singleShot(10, poll);
-            return;
-        }
-        if (dialog == nullptr || dialog->objectName() != Name) return;
-        ran = true;
-        Body(*dialog);
-        if (dialog->isVisible()) dialog->findChild<QPushButton*>(Close)->click();
-    };
-    QTimer::singleShot(10, poll);
-    Command();
-    return ran;
+    return ObDrvAcqBase::testing::WithModalDialog(Command, Name, Body, Close);
 }
 
 class ViewerChoiceDriversTest : public ::testing::TestWithParam<const char*> {

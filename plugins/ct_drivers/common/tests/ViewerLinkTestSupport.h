@@ -116,17 +116,7 @@ protected:
         return std::unique_ptr<TCtViewerLinkBase>(link);
     }
     // The runs the fake viewer recorded: its path and arguments per run.
-    std::vector<std::vector<std::string>> Runs() const
-    {
-        std::vector<std::vector<std::string>> runs(1);
-        std::ifstream in(record);
-        for (std::string line; std::getline(in, line);) {
-            if (line == "--") runs.emplace_back();
-            else runs.back().push_back(line);
-        }
-        runs.pop_back();
-        return runs;
-    }
+    std::vector<std::vector<std::string>> Runs() const { return ct_files::RecordedRuns(record); }
     // For a viewer that is not waited for.
     std::vector<std::vector<std::string>> RunsAfterAWhile(size_t Count = 1) const
     {
