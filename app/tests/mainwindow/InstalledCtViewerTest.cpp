@@ -60,6 +60,17 @@ protected:
         page->CtViewDriverCb->setCurrentIndex(driver);
         return page;
     }
+    // Imports the recording of Slice's folder through the page's file dialog, unpacked, the sources kept.
+    bool ImportUnpacked(TCtViewPage& Page, const std::string& Slice)
+    {
+        Page.CtViewPackNewCk->setChecked(false);
+        answers = {mrNo};  // the sources stay
+        return WithModalForm<QFileDialog>([&] { Page.CtViewImportBtn->click(); },
+                                          [&](QFileDialog& Files) {
+                                              Files.findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(Slice));
+                                              static_cast<QDialog&>(Files).accept();
+                                          });
+    }
     std::vector<std::vector<std::string>> Runs() const { return CtPlugin::ct_files::RecordedRuns(record); }
 
     std::string record = temp.PathOf("viewer-record.txt");
@@ -138,13 +149,7 @@ TEST_F(InstalledCtViewerTest, ARecordingOpensInTheViewerChosenInTheSettingsAndIt
     const std::string source = temp.PathOf("scan") + "/";
     fs::create_directories(source);
     for (const char* name : {"a.dcm", "b.dcm"}) std::ofstream(source + name) << "slice " << name;
-    page->CtViewPackNewCk->setChecked(false);
-    answers = {mrNo};  // the sources stay
-    ASSERT_TRUE(WithModalForm<QFileDialog>([&] { page->CtViewImportBtn->click(); },
-                                           [&](QFileDialog& Files) {
-                                               Files.findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(source + "a.dcm"));
-                                               static_cast<QDialog&>(Files).accept();
-                                           }));
+    ASSERT_TRUE(ImportUnpacked(*page, source + "a.dcm"));
     ASSERT_EQ(1, page->CtViewListbox->count()) << FirstBox();
     const std::string folder = page->CtViewListbox->GetItem(0)->GetFolder();
     page->CtViewListbox->setCurrentRow(0);
@@ -218,13 +223,7 @@ TEST_F(InstalledCtViewerTest, TheOwandyAndSamsungDriversAreEnabledAndOpenTheirRe
                                    EXPECT_EQ("ImplaStation", Settings.findChild<QComboBox*>("ViewerComboBox")->currentText().toStdString());
                                },
                                "CancelBtn"));
-        page->CtViewPackNewCk->setChecked(false);
-        answers = {mrNo};  // the sources stay
-        ASSERT_TRUE(WithModalForm<QFileDialog>([&] { page->CtViewImportBtn->click(); },
-                                               [&](QFileDialog& Files) {
-                                                   Files.findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(source + "s1.dcm"));
-                                                   static_cast<QDialog&>(Files).accept();
-                                               }));
+        ASSERT_TRUE(ImportUnpacked(*page, source + "s1.dcm"));
         // The page lists the recordings of every driver: this one's lies in its own folder.
         int row = -1;
         for (int i = 0; i < page->CtViewListbox->count(); ++i)
