@@ -14,6 +14,7 @@
 #include "foundation/testing/EnglishTexts.h"
 #include "foundation/ui/ObjectSettingsFrame.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/StringList.h"
 #include "platform/ui/tests/QtTestApp.h"
 #include "plugins/ct_drivers/common/CommandLineViewerLinks.h"
 #include "plugins/ct_drivers/common/CtViewerLinks.h"
@@ -102,6 +103,44 @@ TEST_F(ObjectSettingsEditFormTest, CancelAndClosingStoreNothing)
         EXPECT_FALSE(stored) << how;
         EXPECT_EQ("/opt/cs3d/viewer", ini.ReadString("CS3D", "ExeFn", "")) << how;
         EXPECT_FALSE(ini.ValueExists("CS3D", "UseTempDir")) << how;
+    }
+}
+
+TEST_F(ObjectSettingsEditFormTest, EveryViewerLinkIsEditedInTheFormAndItsLinkReadsWhatWasStored)
+{
+    TCtViewersFactoryList& list = GetCtViewersFactoryList();
+    ASSERT_EQ(11, list.Count());
+    for (int i = 0; i < list.Count(); ++i) {
+        TSettingsObjectFactory& factory = *list.GetItem(i);
+        SCOPED_TRACE(factory.Name());
+        TMemIniFile stored("");
+        const IntfPtr<ISettingsStorage> into = MakeIntf<TCustomIniFileStorage>(&stored, false);
+        shown = false;
+        int polls = 0;
+        std::function<void()> poll = [&] {
+            auto* form = dynamic_cast<TObjectSettingsEditForm*>(QApplication::activeModalWidget());
+            if ((form == nullptr || !form->isVisible()) && ++polls < 1000) {
+                QTimer::singleShot(10, poll);
+                return;
+            }
+            ASSERT_NE(nullptr, form);
+            shown = true;
+            EXPECT_EQ(factory.Caption(), form->windowTitle().toStdString());
+            // The first text field of the link's page gets a value of its own.
+            if (auto* edit = form->Frame()->findChild<QLineEdit*>()) edit->setText("/opt/viewer " + QString::number(i));
+            form->findChild<QPushButton*>("OKBtn")->click();
+        };
+        QTimer::singleShot(10, poll);
+        EXPECT_TRUE(TObjectSettingsEditForm::Execute(factory, *into, nullptr));
+        EXPECT_TRUE(shown);
+        TStringList sections;
+        stored.ReadSections(sections);
+        EXPECT_LE(1, sections.Count()) << "the link's own section is written";
+        // The link made from the stored values shows them again in a new page.
+        std::unique_ptr<TObjectSettingsFrame> frame(factory.CreateFrame(nullptr));
+        frame->LoadFromStorage(*into);
+        if (auto* edit = frame->findChild<QLineEdit*>()) EXPECT_EQ("/opt/viewer " + std::to_string(i), edit->text().toStdString());
+        EXPECT_NE(nullptr, factory.CreateFromStorage(*into));
     }
 }
 
