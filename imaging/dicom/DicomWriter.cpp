@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/rtl/BufferedFileStream.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Guid.h"
 #include "platform/rtl/Streams.h"
@@ -101,8 +102,13 @@ TDicomWriter::TDicomWriter(TStream* stream, TDicomVrOptions* options, bool ownsS
 }
 
 TDicomWriter::TDicomWriter(const std::string& fileName, TDicomVrOptions* options)
-    : stream_(new TFileStream(fileName, fmCreate)), ownsStream_(true), options_(options)
+    : stream_(new TBufferedFileStream(fileName, fmCreate, 1 << 20)), ownsStream_(true), options_(options)
 {
+}
+
+void TDicomWriter::Flush()
+{
+    if (auto* buffered = dynamic_cast<TBufferedFileStream*>(stream_)) buffered->Flush();
 }
 
 TDicomWriter::~TDicomWriter()

@@ -21,6 +21,9 @@ namespace DicomTransferSyntaxUid {
 inline constexpr const char* ExplicitVrLittleEndian = "1.2.840.10008.1.2.1";
 }
 
+// The implementation class UID this program's files carry unless a setting gives another.
+inline constexpr const char* OrbentaImplementationClassUid = "2.25.318633623680118473356228413774549107306";
+
 // Whether an explicit-VR header of that VR carries two reserved bytes and a 32-bit length.
 bool DicomHasLongLength(uint16_t vr);
 // Bytes of one value as written (a sequence: its items with their 8-byte item headers).
@@ -66,6 +69,9 @@ public:
     void WriteDataElements(const TDicomDataElements& list);
     // Raw bytes into the stream (pixel values).
     void WriteBytes(const void* data, int64_t count);
+    // Writes what a file writer still buffers; raises when that fails (a full disk). Call it
+    // before taking a file as complete.
+    void Flush();
 
     TStream& Stream() const { return *stream_; }
 

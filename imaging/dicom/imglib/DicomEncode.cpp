@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "imaging/dicom/DicomPixelData.h"
+#include "imaging/dicom/DicomWriter.h"
 #include "platform/imglib/src/CodecJpegIjg.h"
 #include "platform/imglib/src/CodecStatus.h"
 #include "platform/imglib/src/CodecSupport.h"
@@ -39,9 +40,6 @@ using namespace imglib;
 
 namespace {
 
-// This encoder's own implementation class UID (a UUID-derived UID), used when the caller gives no
-// usable organisation root.
-constexpr const char* kOwnImplementationUid = "2.25.318633623680118473356228413774549107306";
 constexpr int kMaxUidLength = 64;
 // The Digital X-Ray storage classes, whose image module this encoder fills in.
 const std::string kDxForPresentation = "1.2.840.10008.5.1.4.1.1.1.1";
@@ -421,7 +419,7 @@ OB_IMGLIB_API int DicomEncode(const char* implementationClassUid, const char* im
         const std::string root = Text(implementationClassUid);
         const std::string sopInstance = NewUid(root);
         const std::string implementation = IsUidRoot(root) && root.size() <= kMaxUidLength ? root
-                                                                                            : kOwnImplementationUid;
+                                                                                            : OrbentaImplementationClassUid;
         const std::string sopClass = Text(sopClassUid);
         if (sopClass.empty() || sopClass.size() > kMaxUidLength) Fail(kCodecBadArgument, "no SOP class UID");
 
