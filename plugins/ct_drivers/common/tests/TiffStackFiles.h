@@ -1,0 +1,134 @@
+// Files of the TIFF stack tests: multi-page TIFF files written with libtiff itself, every pixel
+// given by one formula the independent readers can check, and NCI / CliniView descriptions.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orbenta::tiffstack_files {
+
+// The sample of a pixel; the same formula is in the pydicom check script.
+inline uint16_t Sample(int page, int row, int column, int bits)
+{
+    return static_cast<uint16_t>((page * 131 + row * 17 + column * 3) % (bits == 8 ? 256 : 4096));
+}
+
+struct TStack {
+    uint32_t Width = 37;
+    uint32_t Height = 23;
+    int Pages = 5;
+    int Bits = 16;
+    bool Tiled = false;
+    std::string Description;  // on page 1 only; empty: none
+};
+
+// Writes the stack; 1- and 12-bit pages hold packed zero rows (their layout is what matters).
+inline void WriteStack(const std::string& file, const TStack& stack)
+{
+    TIFF* tiff = TIFFOpen(file.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    for (int page = 0; page < stack.Pages; ++page) {
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, stack.Width);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, stack.Height);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, stack.Bits);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+        TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        if (page == 0 && !stack.Description.empty())
+            TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, stack.Description.c_str());
+        if (stack.Tiled) {
+            TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
+            TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
+            std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(tiff)));
+            for (uint32_t t = 0; t < TIFFNumberOfTiles(tiff); ++t) TIFFWriteEncodedTile(tiff, t, tile.data(), tile.size());
+        } else {
+            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 8);
+            std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tiff)));
+            for (uint32_t y = 0; y < stack.Height; ++y) {
+                if (stack.Bits == 8 || stack.Bits == 16) {
+                    for (uint32_t x = 0; x < stack.Width; ++x) {
+                        const uint16_t value = Sample(page, static_cast<int>(y), static_cast<int>(x), stack.Bits);
+                        if (stack.Bits == 8)
+                            row[x] = static_cast<uint8_t>(value);
+                        else
+                            std::memcpy(row.data() + 2 * x, &value, 2);
+                    }
+                }
+                ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), y, 0), 1);
+            }
+        }
+        ASSERT_EQ(TIFFWriteDirectory(tiff), 1);
+    }
+    TIFFClose(tiff);
+}
+
+struct TNciVolume {
+    int Columns = 37;
+    int Rows = 23;
+    int Depth = 5;
+    std::string Voxel = "0.2";
+    std::string PixelType = "uint16";
+    std::string Acquisition = R"(<acquisition date="2019-03-07" time="14:05:00"/>)";
+    std::string PatientName = "Doe^Jane";
+    std::string Index = R"( index="0")";
+};
+
+inline std::string NciDescription(const TNciVolume& v)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<nci_image" + v.Index + " type=\"volume\">"
+           "<patient name=\"" + v.PatientName + "\" id=\"P-17\"/>"
+           "<device manufacturer=\"Palodex\" name=\"OP300\" SN=\"SN-42\"/><host/><program/>"
+           "<pixeldata type=\"" + v.PixelType + "\" min_value=\"0\" max_value=\"4095\" high_bit=\"11\" bits_stored=\"12\""
+           " rescale_intercept=\"-1024\" rescale_slope=\"1\"/>"
+           "<volume><volume_size x=\"" + std::to_string(v.Columns) + "\" y=\"" + std::to_string(v.Rows) +
+           "\" z=\"" + std::to_string(v.Depth) + "\"/>"
+           "<voxel_size_mm x=\"" + v.Voxel + "\" y=\"" + v.Voxel + "\" z=\"" + v.Voxel + "\"/>"
+           "<xray kv=\"90\" ma=\"8\" msec=\"2500.5\"/>" + v.Acquisition + "</volume></nci_image>";
+}
+
+// Runs a command line built from the tests' own paths: its output and error output, and its exit code.
+inline std::string RunTool(const std::string& command, int* code = nullptr)
+{
+    std::string output;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return {};
+    char buffer[4096];
+    size_t count = 0;
+    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
+    const int status = pclose(pipe);
+    if (code) *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return output;
+}
+
+inline std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+// A folder of its own below the temporary folder, removed with the object.
+class TTempFolder {
+public:
+    explicit TTempFolder(const std::string& name)
+        : path_(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid())))
+    {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TTempFolder() { std::filesystem::remove_all(path_); }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace orbenta::tiffstack_files
