@@ -182,6 +182,9 @@ fuzzers=(
   fuzz_ct_unpack:ct_unpack:2000
   fuzz_ct_dicom_file:ct_dicom_file:3000
   fuzz_viewer_open_command:viewer_open_command
+  fuzz_tiff_stack_description:tiff_stack_description
+  fuzz_tiff_stack_convert:tiff_stack_convert:2000
+  fuzz_ct_split:ct_split:3000
   fuzz_trophy_responses:trophy_responses
   fuzz_trophy_output_reload:trophy_output:5000
   fuzz_twain_transfer:twain_transfer

@@ -8,6 +8,7 @@
 #include "plugins/ct_drivers/common/tiffstack/PdxTiffXmlAttributesLoaderNci.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/PixelAllocGate.h"
 
 namespace orbenta {
 
@@ -122,6 +123,8 @@ const TPdxTiffLoaderTiffLib::THeader& TPdxTiffLoaderTiffLib::Header()
     header.LineSize = static_cast<uint64_t>(LibTiff().ScanlineSize64(file_->Handle()));
     if (header.Width == 0 || header.Height == 0 || header.LineSize != uint64_t{header.Width} * bits / 8)
         throw Exception(page + Format("no image of %u x %u pixels", header.Width, header.Height));
+    // The converter widens every page to 16 bits: that buffer is the larger one.
+    CheckedPixelBufferSize(header.Width, header.Height, 2, "TIFF stack");
     CheckTiffDataPresent(*file_, TTiffLayout{header.Width, header.Height, samples, bits}, page + "its data is incomplete");
     header_ = header;
     headerRead_ = true;
