@@ -232,6 +232,7 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
                              "lib/orbenta/MxSensHamamatsu.so", "lib/orbenta/MxSensVistaScanD.so",
                              "lib/orbenta/MxSensIon.so", "lib/orbenta/MxSensAjat.so",
                              "lib/orbenta/MxSensNewTom.so", "lib/orbenta/MxSensMpdx.so", "lib/orbenta/MxSensDuerr.so",
+                             "lib/orbenta/CtPlugPalodexNci.so",
                              "lib/orbenta/Drivers/ObDrvAcqProgeny.so",
                              "lib/orbenta/Drivers/ObDrvAcqActeon.so",
                              "lib/orbenta/Drivers/ObDrvAcqDigora.so",

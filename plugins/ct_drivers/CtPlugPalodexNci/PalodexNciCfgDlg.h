@@ -21,11 +21,16 @@ public:
     QCheckBox* EnabledCk;
     QCheckBox* ScanDicomFilesCk;
     QComboBox* ViewerComboBox;
+    // The settings of the chosen viewer link.
+    QPushButton* CfgBtn;
     QPushButton* CtImportSettingsBtn;
     QPushButton* OkBtn;
     QPushButton* CancelBtn;
 
 private:
+    // The chosen link's settings page in a dialog of its own, on the viewer settings.
+    void EditViewerSettings();
+
     TPalodexNciCtCfg* cfg_ = nullptr;
 };
 
