@@ -150,7 +150,6 @@ void TDicomWriter::WriteFileMetaInformation(const std::string& sopClassUid, cons
 {
     if (transferSyntaxUid != DicomTransferSyntaxUid::ExplicitVrLittleEndian)
         throw Exception(Format("TDicomWriter.Create: TransferSyntax %s not implemented", transferSyntaxUid));
-    WritePreamble();
     TMainDicomDataElements meta(options_);
     meta.AddOB(0x00020001, new TStringStream(std::string("\0\1", 2)), 2, true);
     meta.AddUI(0x00020002, sopClassUid);
@@ -158,6 +157,12 @@ void TDicomWriter::WriteFileMetaInformation(const std::string& sopClassUid, cons
     meta.AddUI(DicomTag::TransferSyntaxUID, transferSyntaxUid);
     meta.AddUI(0x00020012, implementationClassUid);
     meta.AddSH(0x00020013, implementationVersionName);
+    WriteFileMetaInformation(meta);
+}
+
+void TDicomWriter::WriteFileMetaInformation(const TDicomDataElements& meta)
+{
+    WritePreamble();
     TDicomDataElements group(options_);
     group.AddUL(DicomTag::FileMetaGroupLength, static_cast<uint32_t>(DicomItemLength(meta)));
     WriteDataElements(group);

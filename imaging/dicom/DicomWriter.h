@@ -61,6 +61,9 @@ public:
     void WriteFileMetaInformation(const std::string& sopClassUid, const std::string& sopInstanceUid,
                                   const std::string& transferSyntaxUid, const std::string& implementationVersionName,
                                   const std::string& implementationClassUid);
+    // Preamble, "DICM", the group length of Meta's elements and the elements (all of group 0002),
+    // whatever transfer syntax they name: for writers whose data set follows in that syntax.
+    void WriteFileMetaInformation(const TDicomDataElements& meta);
     // Tag, VR and length only: the caller writes the value (pixel data, encapsulated items).
     void WriteElementHeader(uint32_t tag, uint16_t vr, uint32_t length);
     void WriteElementHeader(const TDicomDataElement& element, uint32_t length);
