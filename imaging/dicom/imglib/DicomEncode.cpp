@@ -92,21 +92,15 @@ bool IsUidRoot(const std::string& root)
     return std::all_of(root.begin(), root.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
 }
 
-// A fresh UID: root + "." + a random decimal number, else 2.25 + a random 128-bit number.
+// A fresh UID: root + "." + a random decimal number, else a UUID-derived one (NewDicomUid).
 std::string NewUid(const std::string& root)
 {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    const uint64_t high = random(), low = random();
     if (IsUidRoot(root)) {
-        std::string uid = root + "." + std::to_string(high >> 1);
+        std::string uid = root + "." + std::to_string(random() >> 1);
         if (uid.size() <= kMaxUidLength) return uid;
     }
-    // A random integer of 38 decimal digits (below 2^128, as the form asks): the high number with
-    // its top bit set, so that it has no leading zero, followed by 19 digits of the low one.
-    std::string digits = std::to_string(high | (uint64_t{1} << 63));
-    const std::string tail = std::to_string(low % 10000000000000000000ULL);
-    digits += std::string(19 - tail.size(), '0') + tail;
-    return "2.25." + digits;
+    return NewDicomUid();
 }
 
 std::string DateText(double when)
