@@ -9,7 +9,6 @@
 
 #include "acquisition/ct/CtDriver.h"
 #include "acquisition/ct/CtRecordings.h"
-#include "acquisition/loader/DummyConfigLink.h"
 #include "foundation/system/SystemQueries.h"
 #include "foundation/testing/CoreTestDouble.h"
 #include "platform/rtl/IniFiles.h"
@@ -17,24 +16,15 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/ui/tests/QtTestApp.h"
+#include "plugins/ct_drivers/common/tests/CtTestFiles.h"
 #include "plugins/ct_drivers/common/tests/TiffStackFiles.h"
 
 namespace orbenta::CtPlugin {
 namespace {
 namespace fs = std::filesystem;
 using namespace tiffstack_files;
+using ct_files::TRecordingLink;
 using ::testing::HasSubstr;
-
-class TRecordingLink : public TDummyConfigLink {
-public:
-    TRecordingLink() : TDummyConfigLink(nullptr, nullptr) {}
-    int32_t MessageDialog(const std::string& Text, int32_t, int32_t, TConfigLinkButtons) override
-    {
-        boxes.push_back(Text);
-        return 0;
-    }
-    std::vector<std::string> boxes;
-};
 
 std::vector<std::string> Names(const std::string& Folder)
 {

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "imaging/tests/TiffTestSupport.h"
+
 namespace orbenta::tiffstack_files {
 
 // The sample of a pixel; the same formula is in the pydicom check script.
@@ -32,44 +34,23 @@ struct TStack {
     std::string Description;  // on page 1 only; empty: none
 };
 
-// Writes the stack; 1- and 12-bit pages hold packed zero rows (their layout is what matters).
+// Writes the stack, one directory per page through the TIFF tests' fixture writer.
 inline void WriteStack(const std::string& file, const TStack& stack)
 {
     TIFF* tiff = TIFFOpen(file.c_str(), "w");
     ASSERT_NE(tiff, nullptr);
     for (int page = 0; page < stack.Pages; ++page) {
-        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, stack.Width);
-        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, stack.Height);
-        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, stack.Bits);
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-        TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-        if (page == 0 && !stack.Description.empty())
-            TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, stack.Description.c_str());
-        if (stack.Tiled) {
-            TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
-            TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
-            std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(tiff)));
-            for (uint32_t t = 0; t < TIFFNumberOfTiles(tiff); ++t) TIFFWriteEncodedTile(tiff, t, tile.data(), tile.size());
-        } else {
-            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 8);
-            std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tiff)));
-            for (uint32_t y = 0; y < stack.Height; ++y) {
-                if (stack.Bits == 8 || stack.Bits == 16) {
-                    for (uint32_t x = 0; x < stack.Width; ++x) {
-                        const uint16_t value = Sample(page, static_cast<int>(y), static_cast<int>(x), stack.Bits);
-                        if (stack.Bits == 8)
-                            row[x] = static_cast<uint8_t>(value);
-                        else
-                            std::memcpy(row.data() + 2 * x, &value, 2);
-                    }
-                }
-                ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), y, 0), 1);
-            }
-        }
-        ASSERT_EQ(TIFFWriteDirectory(tiff), 1);
+        testing::TTiffFixture fixture;
+        fixture.Width = stack.Width;
+        fixture.Height = stack.Height;
+        fixture.BitsPerSample = static_cast<uint16_t>(stack.Bits);
+        fixture.Tiled = stack.Tiled;
+        fixture.RowsPerStrip = 8;
+        if (page == 0) fixture.Description = stack.Description;
+        fixture.Sample = [&](uint32_t x, uint32_t y, uint32_t) {
+            return Sample(page, static_cast<int>(y), static_cast<int>(x), stack.Bits) % (1u << std::min(stack.Bits, 16));
+        };
+        testing::WriteTiffDirectory(tiff, fixture);
     }
     TIFFClose(tiff);
 }
