@@ -1,5 +1,5 @@
-// Files of the CT recording tests and the host link they load drivers with: DICOM slices made by dcmtk's dump2dcm, zip archives made by
-// python's zipfile, file times set by hand.
+// Files of the CT recording tests: DICOM slices made by dcmtk's dump2dcm, zip archives made by
+// python's zipfile, file times set by hand; and the host link the tests load drivers with.
 #pragma once
 
 #include <gtest/gtest.h>
