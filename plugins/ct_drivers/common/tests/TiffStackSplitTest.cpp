@@ -162,6 +162,34 @@ TEST(TiffStackSplit, MergesGroupsAndMeasuresTheMetaGroup)
     }
 }
 
+// Sources in implicit VR or big endian (re-encoded by dcmconv) give explicit little-endian
+// frames with the same pixels.
+TEST(TiffStackSplit, OtherEncodingsBecomeExplicitLittleEndian)
+{
+    const TTempFolder folder("ob_tiffstack_encodings");
+    const std::string native = ConvertedVolume(folder);
+    for (const char* option : {"+ti", "+tb"}) {
+        SCOPED_TRACE(option);
+        const std::string source = folder.File(std::string("source") + option + ".dcm");
+        int code = -1;
+        const std::string converted = RunTool(std::string("dcmconv ") + option + " " + Quote(native) + " " + Quote(source), &code);
+        ASSERT_EQ(code, 0) << converted;
+        const std::string out = folder.File(std::string("out") + option);
+        std::filesystem::create_directories(out);
+        {
+            const auto reader = Read(source);
+            TPalodexNciSplitDicomFile::SplitFile(*reader, out, "f_");
+        }
+        std::vector<std::string> files;
+        for (int i = 1; i <= 3; ++i) files.push_back(out + "/f_00" + std::to_string(i) + ".dcm");
+        const std::string dump = RunTool("dcmdump -q " + Quote(files[1]));
+        EXPECT_THAT(dump, HasSubstr("(0002,0010) UI =LittleEndianExplicit"));
+        EXPECT_THAT(dump, HasSubstr("(0020,0013) IS [2]"));
+        EXPECT_THAT(dump, ::testing::Not(HasSubstr("E: ")));
+        Frames(files);
+    }
+}
+
 TEST(TiffStackSplit, RleFramesKeepTheirFragmentsAndSyntax)
 {
     const TTempFolder folder("ob_tiffstack_rle");
