@@ -68,8 +68,19 @@ TEST_F(InstalledPalodexNciCtTest, ATiffStackIsImportedConvertedOpenedAndExported
     ASSERT_LE(0, driver) << "the page lists the installed driver";
     page->CtViewDriverCb->setCurrentIndex(driver);
 
-    // Blue Sky Plan as the viewer, the fake viewer as its program.
+    // Blue Sky Plan as the viewer, the fake viewer as its program, an image type of its own.
     ASSERT_TRUE(Configure(*page, [&](QDialog& Dialog) {
+        EXPECT_EQ("Kavo CT configuration", Dialog.windowTitle().toStdString());
+        ASSERT_TRUE(WithModalForm<QDialog>([&] { Dialog.findChild<QPushButton*>("CtImportSettingsBtn")->click(); },
+                                           [&](QDialog& Import) {
+                                               EXPECT_EQ("CT import settings", Import.windowTitle().toStdString());
+                                               auto* type = Import.findChild<QLineEdit*>("ImageTypeEdit");
+                                               EXPECT_EQ("(empty = use default): ORIGINAL\\PRIMARY\\AXIAL",
+                                                         type->placeholderText().toStdString());
+                                               type->setText("DERIVED\\PRIMARY\\AXIAL");
+                                               Import.findChild<QPushButton*>("OkBtn")->click();
+                                           },
+                                           "CancelBtn"));
         auto* viewers = Dialog.findChild<QComboBox*>("ViewerComboBox");
         ASSERT_NE(nullptr, viewers);
         viewers->setCurrentIndex(viewers->findText("Blue Sky Plan"));
@@ -146,6 +157,7 @@ TEST_F(InstalledPalodexNciCtTest, ATiffStackIsImportedConvertedOpenedAndExported
     EXPECT_THAT(dump, HasSubstr("(0008,0016) UI =CTImageStorage"));
     EXPECT_THAT(dump, HasSubstr("(0020,0013) IS [3]"));
     EXPECT_THAT(dump, HasSubstr("(0018,1020) LO [Orbenta 1.101.0]"));
+    EXPECT_THAT(dump, HasSubstr("(0008,0008) CS [DERIVED\\PRIMARY\\AXIAL]")) << "the image type set before the restart";
 }
 
 }  // namespace
