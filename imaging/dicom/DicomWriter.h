@@ -76,8 +76,6 @@ public:
     // before taking a file as complete.
     void Flush();
 
-    TStream& Stream() const { return *stream_; }
-
 private:
     void WriteValue(const TDicomDataElement& element, const TDicomVrBase& value);
 

@@ -33,8 +33,6 @@ public:
     // Single-frame files are copied, multi-frame ones split into "<name>_001.dcm" and on.
     bool ExportRecording(ICtRecording* Recording, const std::string& TargetFolder) override;
 
-    const TPalodexNciCtCfg& Cfg() const { return cfg_; }
-
 protected:
     TCustomIniFile& GetViewerSettings() override { return cfg_.ViewerSettings; }
     bool GetScanDicomFiles() override { return cfg_.ScanDicomFiles; }

@@ -47,13 +47,11 @@ void TPdxTiffLoaderBase::Open(const std::string& fileName)
 {
     OpenFile(fileName);
     fileName_ = fileName;
-    opened_ = true;
 }
 
 void TPdxTiffLoaderBase::Close()
 {
     CloseFile();
-    opened_ = false;
 }
 
 bool TPdxTiffLoaderBase::LoadXmlAttributes(TPdxTiffXmlAttributes& attributes)

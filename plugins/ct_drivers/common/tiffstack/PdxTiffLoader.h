@@ -27,7 +27,6 @@ public:
 
     void Open(const std::string& fileName);
     void Close();
-    bool IsOpen() const { return opened_; }
     const std::string& FileName() const { return fileName_; }
     // From the current page's description (LoadPdxXmlAttributes).
     bool LoadXmlAttributes(TPdxTiffXmlAttributes& attributes);
@@ -51,7 +50,6 @@ protected:
 
 private:
     std::string fileName_;
-    bool opened_ = false;
 };
 
 class TPdxTiffLoaderTiffLib final : public TPdxTiffLoaderBase {

@@ -35,8 +35,6 @@ public:
     // Writes DcmFileName from TiffFileName. A file without pages makes nothing. Every failure
     // raises; a DICOM file whose writing started stays with what was written.
     void Convert(const std::string& tiffFileName, const std::string& dcmFileName);
-    // The attributes of the last conversion.
-    const TPdxTiffXmlAttributes& Attributes() const { return attributes_; }
 
     std::string ImplementationClassUid;
     std::string ImplementationVersionName;
