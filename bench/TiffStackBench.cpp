@@ -5,6 +5,12 @@
 // The conversion's counter "peak_growth" is how far the resident memory rose during one
 // conversion (two pages' buffers, about 1 MB, plus the writer's buffer), dcmtk's the same for its
 // whole volume. Run on one processor (`taskset -c N`); the pairs should stay within 1.2x.
+//
+// Figures (RelWithDebInfo tree, `taskset -c 12`, four runs on a 13-processor machine at a load of
+// 12-16): conversion 459-784 ms (CPU 428-563 ms) beside libtiff and dcmtk 508-600 ms (CPU
+// 445-531 ms), 0.81-1.2x in CPU time, its peak growth 1.97 MB beside dcmtk's 315 MB; the split of
+// 400 frames 421-1385 ms (CPU 141-211 ms) beside dcmtk's per-frame writes 638-1452 ms (CPU
+// 220-230 ms), 0.64-0.95x in CPU time.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
@@ -149,6 +155,18 @@ void BM_SplitFrames(benchmark::State& State)
     }
 }
 
+// The elements of the first item of every macro of a functional-groups item, copied into Target.
+void MergeMacros(DcmItem& Item, DcmDataset& Target)
+{
+    for (unsigned long i = 0; i < Item.card(); ++i) {
+        auto* macro = dynamic_cast<DcmSequenceOfItems*>(Item.getElement(i));
+        if (macro == nullptr || macro->card() == 0) continue;
+        DcmItem* first = macro->getItem(0);
+        for (unsigned long e = 0; e < first->card(); ++e)
+            Target.insert(static_cast<DcmElement*>(first->getElement(e)->clone()), true);
+    }
+}
+
 void BM_DcmtkPerFrameWrites(benchmark::State& State)
 {
     TFiles& files = Files();
@@ -160,12 +178,23 @@ void BM_DcmtkPerFrameWrites(benchmark::State& State)
         const Uint16* pixels = nullptr;
         unsigned long count = 0;
         if (data.findAndGetUint16Array(DCM_PixelData, pixels, &count).bad()) std::abort();
+        DcmSequenceOfItems* shared = nullptr;
+        DcmSequenceOfItems* perFrame = nullptr;
+        data.findAndGetSequence(DCM_SharedFunctionalGroupsSequence, shared, false, true);
+        data.findAndGetSequence(DCM_PerFrameFunctionalGroupsSequence, perFrame, false, true);
+        // The data set without the volume and its groups: what every frame's file starts from.
+        DcmDataset common(data);
+        common.findAndDeleteElement(DCM_PixelData);
+        common.findAndDeleteElement(DCM_SharedFunctionalGroupsSequence);
+        common.findAndDeleteElement(DCM_PerFrameFunctionalGroupsSequence);
         for (int frame = 0; frame < kSplitFrames; ++frame) {
-            DcmFileFormat one(source);
+            DcmFileFormat one(&common);
             DcmDataset& copy = *one.getDataset();
-            copy.findAndDeleteElement(DCM_PerFrameFunctionalGroupsSequence);
-            copy.findAndDeleteElement(DCM_SharedFunctionalGroupsSequence);
+            MergeMacros(*shared->getItem(0), copy);
+            MergeMacros(*perFrame->getItem(static_cast<unsigned long>(frame)), copy);
+            char uid[100];
             copy.putAndInsertString(DCM_SOPClassUID, UID_CTImageStorage);
+            copy.putAndInsertString(DCM_SOPInstanceUID, dcmGenerateUniqueIdentifier(uid));
             copy.putAndInsertString(DCM_NumberOfFrames, "1");
             copy.putAndInsertString(DCM_InstanceNumber, std::to_string(frame + 1).c_str());
             copy.putAndInsertUint16Array(DCM_PixelData, pixels + frame * frameWords, frameWords);

@@ -67,22 +67,21 @@ void TPdxTiffLoaderTiffLib::OpenFile(const std::string& fileName)
 {
     CloseFile();
     if (!LoadTiffLib()) return;
-    auto file = std::make_unique<TTiffFile>(fileName, "r", false);
+    // Not mapped: a mapped volume's pages would stay resident after they were read.
+    auto file = std::make_unique<TTiffFile>(fileName, "rm", false);
     if (!*file) throw Exception(Format("Error loading TIFF image %s: cannot open file", fileName));
     file_ = std::move(file);
+    // Counted once: libtiff walks every directory to count them.
+    pageCount_ = static_cast<int>(LibTiff().NumberOfDirectories(file_->Handle()));
 }
 
 void TPdxTiffLoaderTiffLib::CloseFile()
 {
     file_.reset();
+    pageCount_ = 0;
     page_ = 0;
     headerRead_ = false;
     header_ = {};
-}
-
-int TPdxTiffLoaderTiffLib::GetPageCount() const
-{
-    return file_ ? static_cast<int>(LibTiff().NumberOfDirectories(file_->Handle())) : 0;
 }
 
 void TPdxTiffLoaderTiffLib::SetPage(int index)

@@ -61,7 +61,7 @@ public:
     // Another page than the current one is made current; its header is read when next asked.
     void SetPage(int index) override;
     // 0 when no file is open (also when libtiff cannot be loaded).
-    int GetPageCount() const override;
+    int GetPageCount() const override { return pageCount_; }
     std::string GetImageDescription() const override;
     uint32_t GetWidth() override { return Header().Width; }
     uint32_t GetHeight() override { return Header().Height; }
@@ -87,6 +87,7 @@ private:
     const THeader& Header();
 
     std::unique_ptr<TTiffFile> file_;
+    int pageCount_ = 0;
     int page_ = 0;
     bool headerRead_ = false;
     THeader header_;
