@@ -19,7 +19,9 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Dib.h"
 #include "platform/win/GlobalMemory.h"
+#include "links/programs/SlidaOrders.h"
 #include "plugins/driver_packages/ObDrvAcqSirona/JwSdxDriver.h"
+#include "plugins/driver_packages/ObDrvAcqSirona/SidexisLink.h"
 #include "plugins/driver_packages/ObDrvAcqSirona/SidiinDriver.h"
 #include "plugins/driver_packages/ObDrvAcqSirona/SironaAcquireDriver.h"
 #include "plugins/driver_packages/ObDrvAcqSirona/SironaLinks.h"
@@ -74,6 +76,29 @@ std::string SidiinImageTypeOf(const std::string& Modality)
     return "XI";
 }
 
+std::string SlidaImageTypeOf(const std::string& Modality)
+{
+    return Is(Modality, "Tomo") ? "XV" : SidiinImageTypeOf(Modality);
+}
+
+std::string ModalityOfSlidaImageType(const std::string& ImageType, const std::string& Current)
+{
+    if (ImageType.size() != 4 || ImageType[2] != 'X') return Current;
+    switch (ImageType[3]) {
+    case 'C': return "Ceph";
+    case 'I': return "Intra";
+    case 'P': return "Pan";
+    default: return Current;
+    }
+}
+
+std::string SlidaGenderOf(const std::string& Gender)
+{
+    if (Is(Gender, "M")) return "M";
+    if (Is(Gender, "V") || Is(Gender, "F")) return "F";
+    return "O";
+}
+
 TSironaAcqDlg::TSironaAcqDlg(QWidget* Parent) : QDialog(Parent)
 {
     setObjectName("SironaAcqDlg");
@@ -105,6 +130,10 @@ bool TSironaAcqDlg::Run(TImageAcquireDriverSirona& Driver, IAcquisitionMgr& Mgr)
     Sequence->SetAcquisitionMgr(&Mgr);
     setWindowTitle(QString::fromStdString(Driver.GetDisplayName()));
     const int result = exec();
+    if (TSidexisLink* link = ExistingSidexisLink()) {
+        link->SetActive(false);
+        link->ClearCallbacks();
+    }
     if (TSironaSidiinDriver* sidiin = ExistingSidiinDriver()) {
         sidiin->OnImage = nullptr;
         sidiin->OnStateChanged = nullptr;
@@ -132,10 +161,7 @@ void TSironaAcqDlg::StartLink()
     switch (settings_->SdkUsed()) {
     case sdkJwSdx: AcquireJwSdx(); break;
     case sdkSidiin: AcquireSidiin(); break;
-    case sdkSlida:
-        LogAcquisition("Using Slida");
-        ShowErrorMsg("The SLIDA link to Sidexis is not available in this installation");
-        break;
+    case sdkSlida: AcquireSlida(); break;
     default: break;
     }
 }
@@ -236,6 +262,83 @@ void TSironaAcqDlg::SidiinState(int32_t State)
     case sstAcquiring: ShowStatusExposeNow(*pnStatus); break;
     default: ShowStatusIdle(*pnStatus); break;
     }
+}
+
+void TSironaAcqDlg::AcquireSlida()
+{
+    LogAcquisition("Using Slida");
+    TSidexisLink& link = LibrarySidexisLink();
+    link.OnBeforeOrders = [this](TSidexisLink&, int) { slidaImages_ = 0; };
+    link.OnAfterOrders = [this](TSidexisLink&, int) {
+        if (slidaImages_ > 0 && manager_->IsAcquisitionDone()) accept();
+    };
+    link.OnOrder = [this](TSidexisLink& Link, TSlidaOrder& Order) { SlidaOrder(Link, Order); };
+    link.OnOrderError = [](TSidexisLink&, TSlidaOrder&, const std::exception& Error) { ShowErrorMsg(Error.what()); };
+    link.OnPollError = [this](TSidexisLink&, const std::exception& Error) {
+        ShowStatusIdle(*pnStatus);
+        ShowErrorMsg(Error.what());
+    };
+    link.SetSidexisExe(settings_->SidexisExeFn(), settings_->SidexisType());
+    link.SetSidexisMailbox(settings_->SidexisMailslotFn());
+    link.SetOwnMailbox(settings_->OrbentaMailslotFn());
+    link.SetCodePage(settings_->SlidaCodePage());
+    ShowStatusInitializing(*pnStatus);
+    try {
+        SendSlidaOrders(link);
+        link.SetActive(true);
+        ShowSlidaReady(link);
+    } catch (const std::exception& e) {
+        // The dialog stays open: the user sees why and may abort.
+        if (!link.Active()) ShowStatusIdle(*pnStatus);
+        ShowErrorMsg(e.what());
+    }
+}
+
+void TSironaAcqDlg::SendSlidaOrders(TSidexisLink& Link)
+{
+    const IntfPtr<IPersistentValues> patient = manager_->GetPatient();
+    const auto text = [&](const char* Key) { return patient ? patient->GetString(Key, "") : std::string(); };
+    const TDateTime birth = patient ? patient->GetDateTime("PAT_DATEOFBIRTH", 0) : 0;
+    const std::string gender = SlidaGenderOf(text("PAT_GENDER"));
+    if (settings_->ChangeTakeXrayToOpenPatient())
+        Link.SendOpenPatientOrders(text("PAT_LASTNAME"), text("PAT_FIRSTNAME"), birth, gender, text("PAT_PATIENTLINK"));
+    else
+        Link.SendTakeXrayOrders(SlidaImageTypeOf(manager_->GetModality()), text("PAT_LASTNAME"), birth, gender,
+                                text("PAT_PATIENTLINK"), text("PAT_FIRSTNAME"));
+}
+
+void TSironaAcqDlg::ShowSlidaReady(TSidexisLink& Link)
+{
+    if (Link.Active())
+        ShowStatusExposeNow(*pnStatus);
+    else
+        ShowStatusIdle(*pnStatus);
+}
+
+void TSironaAcqDlg::SlidaOrder(TSidexisLink& Link, TSlidaOrder& Order)
+{
+    if (Order.Kind() != 'M') return;
+    const auto& message = static_cast<const TSlidaMOrder&>(Order);
+    if (message.ImageFilename().empty()) return;
+    const IntfPtr<IPersistentValues> patient = manager_->GetPatient();
+    if (!SameText(message.PatientId(), patient ? patient->GetString("PAT_PATIENTLINK", "") : "")) {
+        LogAcquisition(Format("Ignoring SLIDA image of different patient: %s", message.ImageFilename()));
+        return;
+    }
+    const std::string file = Link.ImageFileOf(message);
+    if (file.empty()) return;
+    ++slidaImages_;
+    ShowStatusRetrieving(*pnStatus);
+    const std::string modality = ModalityOfSlidaImageType(message.ImageType(), manager_->GetModality());
+    const std::unique_ptr<TObImageData> image = TObImageData::Create();
+    image->LoadFromFile(file);
+    if (image->HasData()) {
+        image->GetMeta().SetImageTime(message.ImageDateTime());
+        image->GetImageMeta().SetModality(modality);
+        manager_->AddImage(static_cast<IImageAcquireDriver*>(driver_), image->Values().get());
+    }
+    Sequence->Refresh();
+    ShowSlidaReady(Link);
 }
 
 void TSironaAcqDlg::HandOver(IPersistentValues* Image)

@@ -14,6 +14,7 @@
 #include "plugins/driver_packages/ObDrvAcqSirona/SironaAcquireDriver.h"
 #include "plugins/driver_packages/ObDrvAcqSirona/SironaLinks.h"
 #include "plugins/driver_packages/ObDrvAcqSirona/SironaSettings.h"
+#include "plugins/driver_packages/ObDrvAcqSirona/SlidaCfgForm.h"
 #include "plugins/driver_packages/common/PackageSupport.h"
 
 namespace orbenta::ObDrvAcqSirona {
@@ -71,8 +72,6 @@ TSironaCfgDlg::TSironaCfgDlg(QWidget* Parent) : QDialog(Parent)
     SetupJxSdkBtn = setup("SetupJxSdkBtn");
     SetupSidiinSdkBtn = setup("SetupSidiinSdkBtn");
     SetupSlidaSdkBtn = setup("SetupSlidaSdkBtn");
-    // The SLIDA link has no settings form in this installation.
-    SetupSlidaSdkBtn->setEnabled(false);
     auto* grid = new QGridLayout(AcqGroup);
     grid->addWidget(UseJwSdxCk, 0, 0);
     grid->addWidget(SetupJxSdkBtn, 0, 1);
@@ -97,6 +96,7 @@ TSironaCfgDlg::TSironaCfgDlg(QWidget* Parent) : QDialog(Parent)
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(SetupJxSdkBtn, &QPushButton::clicked, this, &TSironaCfgDlg::SetupJxSdk);
     connect(SetupSidiinSdkBtn, &QPushButton::clicked, this, &TSironaCfgDlg::SetupSidiin);
+    connect(SetupSlidaSdkBtn, &QPushButton::clicked, this, &TSironaCfgDlg::SetupSlida);
 }
 
 bool TSironaCfgDlg::Execute(TImageAcquireDriverSirona& Driver)
@@ -136,6 +136,14 @@ void TSironaCfgDlg::SetupJxSdk() { LibraryJwSdxDriver().Configure(static_cast<ui
 void TSironaCfgDlg::SetupSidiin()
 {
     TSidiinCfgForm form(this);
+    TSironaSettings working(working_.get());
+    form.LoadFrom(working);
+    if (form.exec() == QDialog::Accepted) form.StoreTo(working);
+}
+
+void TSironaCfgDlg::SetupSlida()
+{
+    TSlidaCfgForm form(this);
     TSironaSettings working(working_.get());
     form.LoadFrom(working);
     if (form.exec() == QDialog::Accepted) form.StoreTo(working);

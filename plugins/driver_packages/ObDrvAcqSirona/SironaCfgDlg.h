@@ -35,6 +35,7 @@ public:
 private:
     void SetupJxSdk();
     void SetupSidiin();
+    void SetupSlida();
     int32_t CheckedSdk() const;
 
     IntfPtr<IPersistentValues> working_;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "plugins/driver_packages/ObDrvAcqSirona/JwSdxDriver.h"
+#include "plugins/driver_packages/ObDrvAcqSirona/SidexisLink.h"
 #include "plugins/driver_packages/ObDrvAcqSirona/SidiinDriver.h"
 
 namespace orbenta::ObDrvAcqSirona {
@@ -18,6 +19,12 @@ std::unique_ptr<TSironaJwSdxDriver>& JwSdx()
 {
     static std::unique_ptr<TSironaJwSdxDriver> driver;
     return driver;
+}
+
+std::unique_ptr<TSidexisLink>& Sidexis()
+{
+    static std::unique_ptr<TSidexisLink> link;
+    return link;
 }
 
 }  // namespace
@@ -46,8 +53,18 @@ TSironaJwSdxDriver& LibraryJwSdxDriver()
     return *driver;
 }
 
+TSidexisLink& LibrarySidexisLink()
+{
+    std::unique_ptr<TSidexisLink>& link = Sidexis();
+    if (!link) link = std::make_unique<TSidexisLink>();
+    return *link;
+}
+
+TSidexisLink* ExistingSidexisLink() { return Sidexis().get(); }
+
 void FreeLibraryLinks()
 {
+    Sidexis().reset();
     Sidiin().reset();
     JwSdx().reset();
 }

@@ -1,10 +1,11 @@
-// The library's one SIDIIN driver and one JW SDX driver, made on first use by the acquisition or
-// the settings dialog and kept until the package goes, so that the component stays initialised
-// and the pause between SIDIIN acquisitions holds across dialogs.
+// The library's one SIDIIN driver, one JW SDX driver and one Sidexis link, made on first use by
+// the acquisition or the settings dialog and kept until the package goes, so that the component
+// stays initialised and the pause between SIDIIN acquisitions holds across dialogs.
 #pragma once
 
 namespace orbenta::ObDrvAcqSirona {
 
+class TSidexisLink;
 class TSironaJwSdxDriver;
 class TSironaSidiinDriver;
 
@@ -14,7 +15,10 @@ TSironaSidiinDriver& LibrarySidiinDriver(bool Demo);
 // The SIDIIN driver when there is one.
 TSironaSidiinDriver* ExistingSidiinDriver();
 TSironaJwSdxDriver& LibraryJwSdxDriver();
-// Frees both (the JW SDX component is uninitialised and its library freed).
+TSidexisLink& LibrarySidexisLink();
+// The Sidexis link when there is one.
+TSidexisLink* ExistingSidexisLink();
+// Frees all three (the JW SDX component is uninitialised and its library freed).
 void FreeLibraryLinks();
 
 }  // namespace orbenta::ObDrvAcqSirona

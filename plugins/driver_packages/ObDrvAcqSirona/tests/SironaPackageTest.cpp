@@ -2,11 +2,14 @@
 // the stand-ins for SIDIIN and JW SDX in the installation's vendor folders. Its three drivers,
 // the settings dialog with the SIDIIN form and its working copies, acquisitions through the SIDIIN
 // demonstration and the JW SDX component handed to the host upright with their pixel sizes, the
-// image types per modality, and a link number that starts nothing.
+// image types per modality, a link number that starts nothing, and the SLIDA exchange with a
+// stand-in for Sidexis: the orders it reads, the images it sends back for the open patient, image
+// names and mailbox files the link refuses, and the SLIDA settings form.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -51,6 +54,8 @@ public:
         patient->SetString("PAT_PATIENTLINK", "P-17");
         patient->SetString("PAT_FIRSTNAME", "Anna");
         patient->SetString("PAT_LASTNAME", "Berg");
+        patient->SetString("PAT_GENDER", "v");
+        patient->SetDateTime("PAT_DATEOFBIRTH", EncodeDate(1980, 5, 17));
         return patient;
     }
 };
@@ -126,12 +131,31 @@ protected:
         for (const auto& line : host_->Log->Lines) all += std::to_string(line.Level) + " " + line.Text + "\n";
         return all;
     }
+    static std::string ReadAll(const std::string& File)
+    {
+        std::ifstream in(File, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
     std::vector<std::string> Lines(const std::string& File) const
     {
         std::vector<std::string> lines;
         std::ifstream in(File);
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
+    }
+
+    // SLIDA through the stand-in for Sidexis, which the list of programs allows.
+    void UseSlida(int32_t Index)
+    {
+        IPersistentValues& values = Settings(Index);
+        values.SetInteger("SdkUsed", 2);
+        values.SetString("SidexisExeFn", sidexis_);
+        values.SetInteger("SidexisType", 1);
+        values.SetString("SidexisMailslotFn", run_.PathOf("sidexis.sdx"));
+        values.SetString("OrbentaMailslotFn", ownMailbox_);
+        fs::create_directories(run_.PathOf("own"));
+        fs::copy_file(OB_FAKE_SIDEXIS, sidexis_, fs::copy_options::overwrite_existing);
+        programs_.Allow(sidexis_);
     }
 
     testing_support::TTempFolder folder_{"sironapackage"};
@@ -141,6 +165,13 @@ protected:
     testing_support::TScopedEnv cacheHome_{"XDG_CACHE_HOME", run_.PathOf("cache")};
     testing_support::TScopedEnv sidiinEnv_{"FAKE_SIDIIN_RECORD", sidiinRecord_};
     testing_support::TScopedEnv jwEnv_{"FAKE_JWSDX_RECORD", jwRecord_};
+    std::string sidexis_ = run_.PathOf("Sidexis");
+    std::string ownMailbox_ = run_.PathOf("own/Orbenta.sdx");
+    std::string sidexisRecord_ = run_.PathOf("sidexis.orders");
+    testing_support::TScopedEnv sidexisMailbox_{"FAKE_SIDEXIS_MAILBOX", run_.PathOf("sidexis.sdx")};
+    testing_support::TScopedEnv sidexisReply_{"FAKE_SIDEXIS_REPLY", ownMailbox_};
+    testing_support::TScopedEnv sidexisRecordEnv_{"FAKE_SIDEXIS_RECORD", sidexisRecord_};
+    testing_support::TScopedProgramList programs_{run_.PathOf("etc"), {}};
     IntfPtr<TFakeAppIntf> host_ = MakeIntf<TFakeAppIntf>();
     TDriverPackageManager packages_{host_.get()};
     IntfPtr<IDriverPackage> package_;
@@ -342,6 +373,149 @@ TEST_F(SironaPackageTest, AnUnknownLinkStartsNothingUntilAbort)
     EXPECT_FALSE(fs::exists(sidiinRecord_));
     EXPECT_FALSE(fs::exists(jwRecord_));
     EXPECT_TRUE(Messages(3).empty());
+}
+
+TEST_F(SironaPackageTest, SidexisIsAskedForTheExposureAndItsImageOfTheOpenPatientComesBack)
+{
+    UseSlida(0);
+    const IntfPtr<TPatientMgr> mgr = MakeIntf<TPatientMgr>();
+    mgr->Modality = "Tomo";
+    ASSERT_TRUE(Acquire(0, mgr.get())) << AllLines();
+    EXPECT_TRUE(Messages(3).empty()) << AllLines();
+    // N, A and X orders for the patient: gender "v" is "F", the tomography is "XV".
+    const std::vector<std::string> orders = Lines(sidexisRecord_);
+    ASSERT_EQ(3u, orders.size());
+    EXPECT_EQ(0u, orders[0].find("N|Berg|Anna|17.05.1980|P-17|F||\\\\")) << orders[0];
+    EXPECT_EQ(0u, orders[1].find("A|Berg|Anna|17.05.1980|P-17|")) << orders[1];
+    const std::string x = orders[2];
+    EXPECT_EQ(0u, x.find("X|")) << x;
+    EXPECT_NE(std::string::npos, x.find("|Berg|Anna|17.05.1980|P-17|F|N|  XV||")) << x;
+    // The image message's type "  XC" makes it a cephalometric image, of the message's time.
+    ASSERT_EQ(1u, mgr->Images.size());
+    const std::unique_ptr<TObImageData> image = TObImageData::CreateFromValues(mgr->Images[0].get());
+    EXPECT_EQ("Ceph", image->GetImageMeta().GetModality());
+    EXPECT_EQ(EncodeDate(2026, 12, 31) + EncodeTime(10, 20, 30, 0), image->GetMeta().GetImageTime());
+    const IntfPtr<IHvxMemoryIpp> buffer = image->GetIppBuffer();
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(40, buffer->GetDimensions().X);
+    // The image and the mailbox are gone once read.
+    EXPECT_FALSE(fs::exists(run_.PathOf("own/img1.tif")));
+    EXPECT_FALSE(fs::exists(ownMailbox_));
+}
+
+TEST_F(SironaPackageTest, AnImageOfAnotherPatientIsIgnoredAndCountsForNothing)
+{
+    UseSlida(1);
+    testing_support::TScopedEnv other("FAKE_SIDEXIS_OTHER_FIRST", "1");
+    const IntfPtr<TPatientMgr> mgr = MakeIntf<TPatientMgr>();
+    ASSERT_TRUE(Acquire(1, mgr.get())) << AllLines();
+    ASSERT_EQ(1u, mgr->Images.size());
+    EXPECT_EQ(1, mgr->DoneQuestions);
+    EXPECT_NE(std::string::npos, AllLines().find("Ignoring SLIDA image of different patient: other.tif"));
+    // On the intra-oral sensor the take-X-ray order asks for "XI".
+    EXPECT_NE(std::string::npos, Lines(sidexisRecord_).at(2).find("|  XI|")) << Lines(sidexisRecord_).at(2);
+}
+
+TEST_F(SironaPackageTest, AnImageNameThatLeavesTheMailboxFolderIsNeitherLoadedNorDeleted)
+{
+    UseSlida(1);
+    std::ofstream(run_.PathOf("outside.tif")) << "keep";
+    testing_support::TScopedEnv image("FAKE_SIDEXIS_IMAGE", "../outside.tif");
+    const IntfPtr<TPatientMgr> mgr = MakeIntf<TPatientMgr>();
+    bool acquired = true;
+    ASSERT_TRUE(WithModalDialog([&] { acquired = Acquire(1, mgr.get()); }, "SironaAcqDlg", [&](QDialog&) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until && fs::exists(ownMailbox_) + !fs::exists(sidexisRecord_) != 0)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        // One poll more, for a mailbox that came just now.
+        const auto poll = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (std::chrono::steady_clock::now() < poll) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }, "AbortBtn"));
+    EXPECT_FALSE(acquired);
+    EXPECT_TRUE(mgr->Images.empty());
+    EXPECT_EQ("keep", ReadAll(run_.PathOf("outside.tif")));
+    EXPECT_FALSE(fs::exists(ownMailbox_));
+    EXPECT_NE(std::string::npos, AllLines().find("Slida image file is no file of the mailslot folder: ../outside.tif"));
+}
+
+TEST_F(SironaPackageTest, AMailboxThatDoesNotParseIsKeptAsideAndEndsThePolling)
+{
+    UseSlida(1);
+    // Sidexis is not started: the list of programs no longer names it.
+    testing_support::TScopedProgramList none(run_.PathOf("none"), {});
+    std::ofstream(ownMailbox_, std::ios::binary) << std::string("\x01\x00M\x00", 4);
+    const IntfPtr<TPatientMgr> mgr = MakeIntf<TPatientMgr>();
+    bool acquired = true;
+    ASSERT_TRUE(WithModalDialog([&] { acquired = Acquire(1, mgr.get()); }, "SironaAcqDlg", [&](QDialog& Dialog) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until && Messages(3).size() < 2)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ("", Dialog.findChild<QLabel*>("pnStatus")->text().toStdString());
+    }, "AbortBtn"));
+    EXPECT_FALSE(acquired);
+    const std::vector<std::string> errors = Messages(3);
+    ASSERT_EQ(2u, errors.size()) << AllLines();
+    EXPECT_NE(std::string::npos, errors[0].find(sidexis_)) << errors[0];
+    EXPECT_EQ(0u, errors[1].find("Error loading 'M' order from stream")) << errors[1];
+    EXPECT_FALSE(fs::exists(ownMailbox_));
+    int kept = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(run_.PathOf("own")))
+        if (entry.path().filename().string().rfind("Orbenta.sdx.unread-", 0) == 0) {
+            ++kept;
+            EXPECT_EQ(std::string("\x01\x00M\x00", 4), ReadAll(entry.path().string()));
+        }
+    EXPECT_EQ(1, kept);
+    EXPECT_FALSE(fs::exists(sidexisRecord_));
+}
+
+TEST_F(SironaPackageTest, TheSlidaFormKeepsItsValuesAndRefusesACodePageThatIsNoNumber)
+{
+    QWidget parent;
+    IPersistentValues& values = Settings(0);
+    ASSERT_TRUE(WithModalDialog([&] { Driver(0)->Configure(nullptr, &parent); }, "SironaCfgDlg", [&](QDialog& Dialog) {
+        Dialog.findChild<QRadioButton*>("UseSlidaCk")->setChecked(true);
+        EXPECT_TRUE(WithModalDialog([&] { Dialog.findChild<QPushButton*>("SetupSlidaSdkBtn")->click(); },
+                                    "SlidaCfgForm", [&](QDialog& Form) {
+            EXPECT_EQ("Sidexis SLIDA configuration", Form.windowTitle().toStdString());
+            EXPECT_EQ("", Form.findChild<QLineEdit*>("CodePageEdit")->text().toStdString());
+            auto* type = Form.findChild<QComboBox*>("SidexisTypeCombo");
+            EXPECT_EQ("Autodetect", type->currentText().toStdString());
+            type->setCurrentIndex(2);
+            Form.findChild<QLineEdit*>("SidexisMailslotFnEdit")->setText("/srv/sidexis.sdx");
+            Form.findChild<QCheckBox*>("OpenPatientCk")->setChecked(true);
+            Form.findChild<QLineEdit*>("CodePageEdit")->setText("abc");
+            Form.findChild<QPushButton*>("OKBtn")->click();
+            EXPECT_TRUE(Form.isVisible());
+            Form.findChild<QLineEdit*>("CodePageEdit")->setText("850");
+        }, "OKBtn"));
+    }, "OKBtn"));
+    EXPECT_EQ(std::vector<std::string>{"'abc' is not a valid integer value"}, Messages(3));
+    EXPECT_EQ(2, values.GetInteger("SdkUsed", -1));
+    EXPECT_EQ(2, values.GetInteger("SidexisType", -1));
+    EXPECT_EQ(850, values.GetInteger("SlidaCodePage", -1));
+    EXPECT_EQ("/srv/sidexis.sdx", values.GetString("SidexisMailslotFn", ""));
+    EXPECT_TRUE(values.GetBoolean("ChangeTakeXrayToOpenPatient", false));
+}
+
+TEST_F(SironaPackageTest, OpenPatientOrdersReplaceTheTakeXrayOrdersWhenSet)
+{
+    UseSlida(1);
+    Settings(1).SetBoolean("ChangeTakeXrayToOpenPatient", true);
+    const IntfPtr<TPatientMgr> mgr = MakeIntf<TPatientMgr>();
+    bool acquired = true;
+    ASSERT_TRUE(WithModalDialog([&] { acquired = Acquire(1, mgr.get()); }, "SironaAcqDlg", [&](QDialog& Dialog) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until && Lines(sidexisRecord_).size() < 3)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ("Expose now....!", Dialog.findChild<QLabel*>("pnStatus")->text().toStdString());
+    }, "AbortBtn"));
+    EXPECT_FALSE(acquired);
+    const std::vector<std::string> orders = Lines(sidexisRecord_);
+    ASSERT_EQ(3u, orders.size());
+    EXPECT_EQ('N', orders[0][0]);
+    EXPECT_EQ('U', orders[1][0]);
+    EXPECT_EQ('A', orders[2][0]);
+    EXPECT_NE(std::string::npos, orders[2].find("|0")) << orders[2];
 }
 
 }  // namespace

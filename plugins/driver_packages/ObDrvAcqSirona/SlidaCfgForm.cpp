@@ -1,0 +1,137 @@
+#include "plugins/driver_packages/ObDrvAcqSirona/SlidaCfgForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "foundation/base/HvxApp.h"
+#include "foundation/lang/HvxLang.h"
+#include "platform/rtl/SysUtils.h"
+#include "plugins/driver_packages/ObDrvAcqSirona/SironaSettings.h"
+
+namespace orbenta::ObDrvAcqSirona {
+namespace {
+
+QString SlidaLang(int32_t Id) { return QString::fromStdString(GetLangStr(Id)); }
+std::string SlidaText(const QLineEdit* Edit) { return Edit->text().toStdString(); }
+
+QLineEdit* SlidaEdit(QWidget* Owner, const char* Name)
+{
+    auto* edit = new QLineEdit(Owner);
+    edit->setObjectName(Name);
+    edit->setPlaceholderText(SlidaLang(1839));
+    return edit;
+}
+
+QPushButton* SlidaButton(QWidget* Owner, const char* Name, const QString& Caption)
+{
+    auto* button = new QPushButton(Caption, Owner);
+    button->setObjectName(Name);
+    return button;
+}
+
+// Edit with its select button on one row; the button asks for a file titled Title.
+QHBoxLayout* FileRow(QLineEdit* Edit, QPushButton* Select, const char* Title, const char* Filter)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(Edit, 1);
+    row->addWidget(Select);
+    QObject::connect(Select, &QPushButton::clicked, Edit, [Edit, Title, Filter] {
+        const QString file = QFileDialog::getOpenFileName(Edit->window(), Title, Edit->text(), Filter);
+        if (!file.isEmpty()) Edit->setText(file);
+    });
+    return row;
+}
+
+bool CodePageOf(const std::string& Text, int32_t& Value)
+{
+    Value = 0;
+    return Text.empty() || TryStrToInt(Text, Value);
+}
+
+}  // namespace
+
+TSlidaCfgForm::TSlidaCfgForm(QWidget* Owner) : QDialog(Owner)
+{
+    setObjectName("SlidaCfgForm");
+    setWindowTitle("Sidexis SLIDA configuration");
+    SidexisExeFnEdit = SlidaEdit(this, "SidexisExeFnEdit");
+    SelectExeFnBtn = SlidaButton(this, "SelectExeFnBtn", "...");
+    SidexisTypeCombo = new QComboBox(this);
+    SidexisTypeCombo->setObjectName("SidexisTypeCombo");
+    SidexisTypeCombo->addItems({"Autodetect", "Sidexis XG or older", "Sidexis4"});
+    SidexisMailslotFnEdit = SlidaEdit(this, "SidexisMailslotFnEdit");
+    SelectMailslotBtn = SlidaButton(this, "SelectMailslotBtn", "...");
+    OrbentaMailslotFnEdit = SlidaEdit(this, "OrbentaMailslotFnEdit");
+    SelectOrbentaMailslotBtn = SlidaButton(this, "SelectOrbentaMailslotBtn", "...");
+    CodePageEdit = SlidaEdit(this, "CodePageEdit");
+    OpenPatientCk = new QCheckBox("\"TakeXray\" ==> \"Open patient\"", this);
+    OpenPatientCk->setObjectName("OpenPatientCk");
+    OKBtn = SlidaButton(this, "OKBtn", SlidaLang(118));
+    OKBtn->setDefault(true);
+    CancelBtn = SlidaButton(this, "CancelBtn", SlidaLang(119));
+
+    const char* mailslots = "Sidexis mailslot files (*.sdx);;All files (*)";
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    form->addRow("Sidexis executable:", FileRow(SidexisExeFnEdit, SelectExeFnBtn,
+                                                "Select Sidexis executable (Sidexis.exe)", "Executable files (*.exe)"));
+    form->addRow("Sidexis type:", SidexisTypeCombo);
+    form->addRow("Sidexis mailslot:",
+                 FileRow(SidexisMailslotFnEdit, SelectMailslotBtn, "Select Sidexis mailslot file", mailslots));
+    form->addRow("Orbenta mailslot:",
+                 FileRow(OrbentaMailslotFnEdit, SelectOrbentaMailslotBtn, "Select Orbenta mailslot file", mailslots));
+    form->addRow("Codepage:", CodePageEdit);
+    layout->addLayout(form);
+    layout->addWidget(OpenPatientCk);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    connect(OKBtn, &QPushButton::clicked, this, &TSlidaCfgForm::Confirm);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TSlidaCfgForm::LoadFrom(const TSironaSettings& Values)
+{
+    SidexisExeFnEdit->setText(QString::fromStdString(Values.SidexisExeFn()));
+    const int32_t type = Values.SidexisType();
+    SidexisTypeCombo->setCurrentIndex(type >= 0 && type <= 2 ? type : 0);
+    SidexisMailslotFnEdit->setText(QString::fromStdString(Values.SidexisMailslotFn()));
+    OrbentaMailslotFnEdit->setText(QString::fromStdString(Values.OrbentaMailslotFn()));
+    CodePageEdit->setText(Values.SlidaCodePage() == 0 ? QString() : QString::number(Values.SlidaCodePage()));
+    OpenPatientCk->setChecked(Values.ChangeTakeXrayToOpenPatient());
+}
+
+void TSlidaCfgForm::StoreTo(TSironaSettings& Values) const
+{
+    Values.SetSidexisExeFn(SlidaText(SidexisExeFnEdit));
+    Values.SetSidexisType(SidexisTypeCombo->currentIndex());
+    Values.SetSidexisMailslotFn(SlidaText(SidexisMailslotFnEdit));
+    Values.SetOrbentaMailslotFn(SlidaText(OrbentaMailslotFnEdit));
+    int32_t codePage = 0;
+    CodePageOf(SlidaText(CodePageEdit), codePage);
+    Values.SetSlidaCodePage(codePage);
+    Values.SetChangeTakeXrayToOpenPatient(OpenPatientCk->isChecked());
+}
+
+void TSlidaCfgForm::Confirm()
+{
+    int32_t codePage = 0;
+    if (!CodePageOf(SlidaText(CodePageEdit), codePage)) {
+        ShowErrorMsg("'" + SlidaText(CodePageEdit) + "' is not a valid integer value");
+        CodePageEdit->setFocus();
+        return;
+    }
+    accept();
+}
+
+}  // namespace orbenta::ObDrvAcqSirona
