@@ -34,15 +34,6 @@ std::string ReadSidexisConfig(const std::string& Path)
     return text;
 }
 
-// Windows paths from the registry and Sidexis's files use "\".
-std::string JoinSidexisPath(const std::string& Folder, const std::string& Relative)
-{
-    std::string path = Folder.empty() ? Relative : IncludeTrailingPathDelimiter(Folder) + Relative;
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
-}
-
 bool ParseXml(std::string_view Xml, pugi::xml_document& Document)
 {
     return Document.load_buffer(Xml.data(), Xml.size(), pugi::parse_default, pugi::encoding_auto);
@@ -53,9 +44,32 @@ std::string ExistingFolder(const std::optional<std::string>& Folder)
     return Folder && !Folder->empty() && DirectoryExists(*Folder) ? *Folder : std::string();
 }
 
-const char* const Sidexis4Key = "Software\\Sirona\\SIDEXIS4";
-
 }  // namespace
+
+std::string JoinSidexisPath(const std::string& Folder, const std::string& Relative)
+{
+    std::string path = Folder.empty() ? Relative : IncludeTrailingPathDelimiter(Folder) + Relative;
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+std::string TSidexisInstallation::Program() const
+{
+    return JoinSidexisPath(Folder, Type == stSidexis4 ? "Sidexis4.exe" : "Sidexis.exe");
+}
+
+std::optional<TSidexisInstallation> FindSidexisInstallation()
+{
+    if (const std::string folder = ExistingFolder(ReadLocalMachineValue(Sidexis4RegistryKey, "InstallLocation"));
+        !folder.empty())
+        return TSidexisInstallation{folder, stSidexis4};
+    if (const std::string older =
+            ExistingFolder(ReadLocalMachineValue("Software\\Sirona Dental Systems\\Paths", "VZSIDEXIS"));
+        !older.empty())
+        return TSidexisInstallation{older, stSidexisXG};
+    return std::nullopt;
+}
 
 std::string SidexisTypeText(int32_t Type)
 {
@@ -128,17 +142,12 @@ void TSidexisLink::ResolvePaths()
 {
     if (resolved_) return;
     LogLink("Start GetSidexisExeFn", llInfo);
-    if (const std::string folder = ExistingFolder(ReadLocalMachineValue(Sidexis4Key, "InstallLocation")); !folder.empty()) {
-        type_ = stSidexis4;
-        folder_ = folder;
-    } else if (const std::string older =
-                   ExistingFolder(ReadLocalMachineValue("Software\\Sirona Dental Systems\\Paths", "VZSIDEXIS"));
-               !older.empty()) {
-        type_ = stSidexisXG;
-        folder_ = older;
+    const std::optional<TSidexisInstallation> installation = FindSidexisInstallation();
+    if (installation) {
+        type_ = installation->Type;
+        folder_ = installation->Folder;
     }
-    const std::string candidate =
-        type_ == stNone ? std::string() : JoinSidexisPath(folder_, type_ == stSidexis4 ? "Sidexis4.exe" : "Sidexis.exe");
+    const std::string candidate = installation ? installation->Program() : std::string();
     LogLink("End GetSidexisExeFn", llInfo);
     if (candidate.empty()) throw Exception("Sidexis not found");
     if (!FileExists(candidate)) throw Exception("Sidexis filename does not exist: " + candidate);
@@ -147,7 +156,7 @@ void TSidexisLink::ResolvePaths()
     // Sidexis 4 keeps its station's configuration on its deployment share.
     std::string stationFolder;
     if (type_ == stSidexis4)
-        if (const auto share = ReadLocalMachineValue(std::string(Sidexis4Key) + "\\Provisioning", "DeploymentShare"))
+        if (const auto share = ReadLocalMachineValue(std::string(Sidexis4RegistryKey) + "\\Provisioning", "DeploymentShare"))
             stationFolder = JoinSidexisPath(*share, Format("Configuration\\StationSpecific\\%s", computer_));
     const std::string siFileDb = type_ == stSidexisXG ? ReadSidexisConfig(JoinSidexisPath(folder_, "SiFileDb.ini")) : "";
 

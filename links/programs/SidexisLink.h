@@ -60,6 +60,20 @@ std::string MailboxOfSiFileDb(std::string_view Ini);
 // SidexisPartnerName (case ignored).
 std::string OwnMailboxOfSiFileDb(std::string_view Ini);
 
+// The installed Sidexis as the registry names it (Sidexis 4 before the older versions): its
+// folder and kind; none when neither names an existing folder.
+struct TSidexisInstallation {
+    std::string Folder;
+    int32_t Type = stNone;
+    // The program file in Folder ("Sidexis4.exe" or "Sidexis.exe").
+    std::string Program() const;
+};
+std::optional<TSidexisInstallation> FindSidexisInstallation();
+// Windows paths from the registry and Sidexis's files use "\"; Relative appended to Folder.
+std::string JoinSidexisPath(const std::string& Folder, const std::string& Relative);
+// The registry key of Sidexis 4.
+inline constexpr const char* Sidexis4RegistryKey = "Software\\Sirona\\SIDEXIS4";
+
 class TSidexisLink {
 public:
     // The computer name that the orders' addresses and Sidexis 4's station folder carry; the

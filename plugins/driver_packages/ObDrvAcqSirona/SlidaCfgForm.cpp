@@ -12,7 +12,11 @@
 
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
+#include "foundation/system/Processes.h"
+#include "foundation/system/SessionData.h"
+#include "links/programs/SidexisLink.h"
 #include "platform/rtl/SysUtils.h"
+#include "plugins/driver_packages/ObDrvAcqSirona/SidexisConfiguration.h"
 #include "plugins/driver_packages/ObDrvAcqSirona/SironaSettings.h"
 
 namespace orbenta::ObDrvAcqSirona {
@@ -73,6 +77,8 @@ TSlidaCfgForm::TSlidaCfgForm(QWidget* Owner) : QDialog(Owner)
     CodePageEdit = SlidaEdit(this, "CodePageEdit");
     OpenPatientCk = new QCheckBox("\"TakeXray\" ==> \"Open patient\"", this);
     OpenPatientCk->setObjectName("OpenPatientCk");
+    CheckSlidaCfgBtn = SlidaButton(this, "CheckSlidaCfgBtn", "Check SLIDA configuration");
+    CheckSlidaCfgBtn->setAutoDefault(false);
     OKBtn = SlidaButton(this, "OKBtn", SlidaLang(118));
     OKBtn->setDefault(true);
     CancelBtn = SlidaButton(this, "CancelBtn", SlidaLang(119));
@@ -90,6 +96,7 @@ TSlidaCfgForm::TSlidaCfgForm(QWidget* Owner) : QDialog(Owner)
     form->addRow("Codepage:", CodePageEdit);
     layout->addLayout(form);
     layout->addWidget(OpenPatientCk);
+    layout->addWidget(CheckSlidaCfgBtn, 0, Qt::AlignLeft);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(OKBtn);
@@ -97,6 +104,7 @@ TSlidaCfgForm::TSlidaCfgForm(QWidget* Owner) : QDialog(Owner)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(OKBtn, &QPushButton::clicked, this, &TSlidaCfgForm::Confirm);
+    connect(CheckSlidaCfgBtn, &QPushButton::clicked, this, &TSlidaCfgForm::CheckConfiguration);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -121,6 +129,18 @@ void TSlidaCfgForm::StoreTo(TSironaSettings& Values) const
     CodePageOf(SlidaText(CodePageEdit), codePage);
     Values.SetSlidaCodePage(codePage);
     Values.SetChangeTakeXrayToOpenPatient(OpenPatientCk->isChecked());
+}
+
+void TSlidaCfgForm::CheckConfiguration()
+{
+    try {
+        if (!ConfigureSidexis(SystemComputerName())) return;
+        const std::optional<TSidexisInstallation> installation = FindSidexisInstallation();
+        if (installation && FindProgramProcess(installation->Program(), true, false, true) != 0)
+            ShowInfoMsg("Please restart Sidexis to use the changed configuration");
+    } catch (const std::exception& e) {
+        ShowErrorMsg(e.what());
+    }
 }
 
 void TSlidaCfgForm::Confirm()

@@ -1,6 +1,7 @@
 // The SLIDA settings form: the Sidexis program and kind, the two mailbox files, the code page and
-// whether open-patient orders replace the take-X-ray orders. It edits a working copy; the owner
-// decides what reaches the driver's settings.
+// whether open-patient orders replace the take-X-ray orders, and the check that makes Sidexis
+// accept this program as its partner. It edits a working copy; the owner decides what reaches the
+// driver's settings.
 #pragma once
 
 #include <QDialog>
@@ -30,10 +31,13 @@ public:
     QPushButton* SelectOrbentaMailslotBtn;
     QLineEdit* CodePageEdit;
     QCheckBox* OpenPatientCk;
+    QPushButton* CheckSlidaCfgBtn;
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
 
 private:
+    // Edits Sidexis's configuration; a Sidexis that runs must be restarted to see a change.
+    void CheckConfiguration();
     // OK only with an empty code page or a whole number; otherwise the form says so and stays.
     void Confirm();
 };
