@@ -265,6 +265,7 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
                                             "lib/orbenta/vendor/map2w/MAP2W",
                                             "lib/orbenta/vendor/sidiin/sidiin",
                                             "lib/orbenta/vendor/jwsdx/jwsdx.so",
+                                            "lib/orbenta/vendor/sidexis/Sidexis",
                                             "lib/orbenta/vendor/trophy/acquisition.so",
                                             "lib/orbenta/vendor/trophy/TaskQueue.so",
                                             "lib/orbenta/vendor/gip/GIP_SDK.so",

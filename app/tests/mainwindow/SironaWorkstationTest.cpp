@@ -2,12 +2,14 @@
 // lists its three drivers, a "Sirona Xios" configuration is added through the package's settings
 // dialog, and the X-ray input form acquires through each link against the installation's
 // stand-ins (test component): the SIDIIN program, which records how it was started, the JW SDX
-// component, and the package's own SIDIIN demonstration. The pictures are stored for the open
+// component, Sidexis at the other end of the SLIDA mailboxes, and the package's own SIDIIN
+// demonstration. The pictures are stored for the open
 // patient upright (djpeg) with the pixel size of the JW SDX header or the demonstration's 40
 // micrometres (isql-fb). Without the JW SDX component its setup names the missing file.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,15 +32,27 @@ protected:
         jwRecord_ = temp.PathOf("jwsdx.calls");
         ::setenv("FAKE_SIDIIN_RECORD", sidiinRecord_.c_str(), 1);
         ::setenv("FAKE_JWSDX_RECORD", jwRecord_.c_str(), 1);
+        sidexisRecord_ = temp.PathOf("sidexis.orders");
+        ::setenv("FAKE_SIDEXIS_RECORD", sidexisRecord_.c_str(), 1);
+        ::setenv("FAKE_SIDEXIS_MAILBOX", temp.PathOf("sidexis.sdx").c_str(), 1);
+        ::setenv("FAKE_SIDEXIS_REPLY", temp.PathOf("slida/Orbenta.sdx").c_str(), 1);
+        fs::create_directories(temp.PathOf("slida"));
+        // The administrator lets the program start the installation's stand-in for Sidexis.
+        programs_ = std::make_unique<testing_support::TScopedProgramList>(
+            temp.PathOf("etc"), std::vector<std::pair<std::string, std::string>>{{"Sidexis", "\"" + Sidexis() + "\""}});
     }
     void TearDown() override
     {
+        programs_.reset();
         if (!Delegated())
-            for (const char* variable : {"FAKE_SIDIIN_RECORD", "FAKE_JWSDX_RECORD"}) ::unsetenv(variable);
+            for (const char* variable : {"FAKE_SIDIIN_RECORD", "FAKE_JWSDX_RECORD", "FAKE_SIDEXIS_RECORD",
+                                         "FAKE_SIDEXIS_MAILBOX", "FAKE_SIDEXIS_REPLY"})
+                ::unsetenv(variable);
         InstalledDriverTest::TearDown();
     }
 
     static std::string JwSdxLibrary() { return ProgramLibraryFolder() + "/vendor/jwsdx/jwsdx.so"; }
+    static std::string Sidexis() { return ProgramLibraryFolder() + "/vendor/sidexis/Sidexis"; }
 
     // A "Sirona Xios" configuration as the settings dialog leaves it after Settings.
     void AddXios(const std::function<void(QDialog&)>& Settings)
@@ -67,6 +81,8 @@ protected:
 
     std::string sidiinRecord_;
     std::string jwRecord_;
+    std::string sidexisRecord_;
+    std::unique_ptr<testing_support::TScopedProgramList> programs_;
 };
 
 TEST_F(SironaWorkstationTest, AXiosAddedInTheDeviceDialogAcquiresThroughTheSidiinProgram)
@@ -143,6 +159,42 @@ TEST_F(SironaWorkstationTest, TheSidiinDemonstrationDeliversItsFortyMicrometreIm
     ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
     EXPECT_NEAR(40.0, StoredPixelWidth(), 0.01);
     EXPECT_FALSE(fs::exists(sidiinRecord_));
+}
+
+TEST_F(SironaWorkstationTest, SidexisAskedThroughSlidaSendsBackTheImageOfTheOpenPatient)
+{
+    if (Delegated()) return;
+    ASSERT_TRUE(fs::is_regular_file(Sidexis()));
+    StartWindow();
+    AddXios([&](QDialog& Dialog) {
+        Dialog.findChild<QRadioButton*>("UseSlidaCk")->setChecked(true);
+        ASSERT_TRUE(WithModalForm<QDialog>([&] { Dialog.findChild<QPushButton*>("SetupSlidaSdkBtn")->click(); },
+                                           [&](QDialog& Form) {
+                                               ASSERT_EQ("SlidaCfgForm", Form.objectName().toStdString());
+                                               Form.findChild<QLineEdit*>("SidexisExeFnEdit")
+                                                   ->setText(QString::fromStdString(Sidexis()));
+                                               Form.findChild<QComboBox*>("SidexisTypeCombo")->setCurrentIndex(1);
+                                               Form.findChild<QLineEdit*>("SidexisMailslotFnEdit")
+                                                   ->setText(QString::fromStdString(temp.PathOf("sidexis.sdx")));
+                                               Form.findChild<QLineEdit*>("OrbentaMailslotFnEdit")
+                                                   ->setText(QString::fromStdString(temp.PathOf("slida/Orbenta.sdx")));
+                                           },
+                                           "OKBtn"));
+    });
+    EXPECT_EQ(2, StoredXrayConfigurations()[0]->Values()->GetInteger("SdkUsed", -1));
+    OpenNewPatient("DP-S4");
+    AcquireOneImage("Sirona Xios", [] { return true; }, [] {});
+    ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
+    ExpectStoredUpright(0, 40, 30, 1);
+    // Sidexis read the new-patient, call and take-X-ray orders of the open patient.
+    const std::vector<std::string> orders = Lines(sidexisRecord_);
+    ASSERT_EQ(3u, orders.size());
+    EXPECT_EQ('N', orders[0][0]);
+    EXPECT_EQ('A', orders[1][0]);
+    EXPECT_EQ(0u, orders[2].find("X|")) << orders[2];
+    EXPECT_NE(std::string::npos, orders[2].find("|DP-S4|")) << orders[2];
+    EXPECT_NE(std::string::npos, orders[2].find("|  XI|")) << orders[2];
+    EXPECT_FALSE(fs::exists(temp.PathOf("slida/img1.tif")));
 }
 
 TEST_F(SironaWorkstationTest, WithoutJwSdxItsSetupNamesTheMissingFile)

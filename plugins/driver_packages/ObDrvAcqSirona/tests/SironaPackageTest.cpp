@@ -518,5 +518,39 @@ TEST_F(SironaPackageTest, OpenPatientOrdersReplaceTheTakeXrayOrdersWhenSet)
     EXPECT_NE(std::string::npos, orders[2].find("|0")) << orders[2];
 }
 
+TEST_F(SironaPackageTest, CheckingTheSlidaConfigurationOfASidexisThatDoesNotRunShowsNoMessage)
+{
+    testing_support::TScopedEnv registry("ORBENTA_REGISTRY_DIR", run_.PathOf("registry"));
+    testing_support::TScopedEnv common("ORBENTA_COMMON_DATA", run_.PathOf("common"));
+    fs::create_directories(run_.PathOf("registry"));
+    fs::create_directories(run_.PathOf("xg"));
+    std::ofstream(run_.PathOf("registry/HKEY_LOCAL_MACHINE.ini"))
+        << "[Software\\Sirona Dental Systems\\Paths]\nVZSIDEXIS=" << run_.PathOf("xg") << "\n";
+    std::ofstream(run_.PathOf("xg/SiFileDb.ini")) << "[Location]\nNet=0\n";
+    QWidget parent;
+    ASSERT_TRUE(WithModalDialog([&] { Driver(0)->Configure(nullptr, &parent); }, "SironaCfgDlg", [&](QDialog& Dialog) {
+        EXPECT_TRUE(WithModalDialog([&] { Dialog.findChild<QPushButton*>("SetupSlidaSdkBtn")->click(); },
+                                    "SlidaCfgForm", [&](QDialog& Form) {
+            Form.findChild<QPushButton*>("CheckSlidaCfgBtn")->click();
+            EXPECT_TRUE(Form.isVisible());
+        }, "CancelBtn"));
+    }, "CancelBtn"));
+    EXPECT_TRUE(host_->Log->Lines.end() == std::find_if(host_->Log->Lines.begin(), host_->Log->Lines.end(),
+                                                         [](const auto& Line) { return Line.Level >= 2; }))
+        << AllLines();
+    EXPECT_NE(std::string::npos, ReadAll(run_.PathOf("xg/SiFileDb.ini")).find("OffManName=Orbenta"));
+
+    // Without any Sidexis the check says so and the form stays open.
+    std::ofstream(run_.PathOf("registry/HKEY_LOCAL_MACHINE.ini"), std::ios::trunc);
+    ASSERT_TRUE(WithModalDialog([&] { Driver(0)->Configure(nullptr, &parent); }, "SironaCfgDlg", [&](QDialog& Dialog) {
+        EXPECT_TRUE(WithModalDialog([&] { Dialog.findChild<QPushButton*>("SetupSlidaSdkBtn")->click(); },
+                                    "SlidaCfgForm", [&](QDialog& Form) {
+            Form.findChild<QPushButton*>("CheckSlidaCfgBtn")->click();
+            EXPECT_TRUE(Form.isVisible());
+        }, "CancelBtn"));
+    }, "CancelBtn"));
+    EXPECT_EQ(std::vector<std::string>{"No Sidexis installation found"}, Messages(3));
+}
+
 }  // namespace
 }  // namespace orbenta
