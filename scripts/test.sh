@@ -180,6 +180,7 @@ fuzzers=(
   fuzz_e2v_ccd:e2v_ccd
   fuzz_map2w_info:map2w_info
   fuzz_sidiin_output:sidiin_output
+  fuzz_slida_mailbox:slida_mailbox
   fuzz_ct_unpack:ct_unpack:2000
   fuzz_ct_dicom_file:ct_dicom_file:3000
   fuzz_viewer_open_command:viewer_open_command
