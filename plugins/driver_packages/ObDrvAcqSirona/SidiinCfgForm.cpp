@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
 #include "platform/rtl/SysUtils.h"
+#include "plugins/driver_packages/ObDrvAcqSirona/SironaFormParts.h"
 #include "plugins/driver_packages/ObDrvAcqSirona/SironaSettings.h"
 
 namespace orbenta::ObDrvAcqSirona {
@@ -21,25 +21,11 @@ QString SidiinLang(int32_t Id) { return QString::fromStdString(GetLangStr(Id)); 
 QString FormText(const std::string& Value) { return QString::fromStdString(Value); }
 std::string FormText(const QLineEdit* Edit) { return Edit->text().toStdString(); }
 
-QLineEdit* NewEdit(QWidget* Owner, const char* Name)
-{
-    auto* edit = new QLineEdit(Owner);
-    edit->setObjectName(Name);
-    return edit;
-}
-
 QCheckBox* NewCheck(QWidget* Owner, const char* Name, const QString& Caption)
 {
     auto* box = new QCheckBox(Caption, Owner);
     box->setObjectName(Name);
     return box;
-}
-
-QPushButton* NewButton(QWidget* Owner, const char* Name, const QString& Caption)
-{
-    auto* button = new QPushButton(Caption, Owner);
-    button->setObjectName(Name);
-    return button;
 }
 
 // Edit with its select button on one row; the button asks for a folder titled Title.
@@ -62,24 +48,24 @@ TSidiinCfgForm::TSidiinCfgForm(QWidget* Owner) : QDialog(Owner)
 {
     setObjectName("SidiinCfgForm");
     setWindowTitle("Sidexis SIDIIN configuration");
-    SidiinFolderEdit = NewEdit(this, "SidiinFolderEdit");
-    SelectSidiinFolderBtn = NewButton(this, "SelectSidiinFolderBtn", "...");
-    DatapathEdit = NewEdit(this, "DatapathEdit");
-    SelectDataPathBtn = NewButton(this, "SelectDataPathBtn", "...");
-    ImagePathEdit = NewEdit(this, "ImagePathEdit");
-    SelectImagePathBtn = NewButton(this, "SelectImagePathBtn", "...");
-    FileFormatEdit = NewEdit(this, "FileFormatEdit");
+    SidiinFolderEdit = NamedEdit(this, "SidiinFolderEdit");
+    SelectSidiinFolderBtn = NamedButton(this, "SelectSidiinFolderBtn", "...");
+    DatapathEdit = NamedEdit(this, "DatapathEdit");
+    SelectDataPathBtn = NamedButton(this, "SelectDataPathBtn", "...");
+    ImagePathEdit = NamedEdit(this, "ImagePathEdit");
+    SelectImagePathBtn = NamedButton(this, "SelectImagePathBtn", "...");
+    FileFormatEdit = NamedEdit(this, "FileFormatEdit");
     FileFormatEdit->setText("TIF");
-    WaitTimeEdit = NewEdit(this, "WaitTimeEdit");
+    WaitTimeEdit = NamedEdit(this, "WaitTimeEdit");
     AutoPostProcessCk = NewCheck(this, "AutoPostProcessCk", "Auto post processing");
     Assure8BitCk = NewCheck(this, "Assure8BitCk", "Assure 8 bit");
     PassParentWndCk = NewCheck(this, "PassParentWndCk", "Give parent window");
     DemoModeCk = NewCheck(this, "DemoModeCk", SidiinLang(1004));
     Utf8Ck = NewCheck(this, "Utf8Ck", "UTF-8");
     CanRestartSidiinServerCk = NewCheck(this, "CanRestartSidiinServerCk", "Can restart SidiinServer");
-    OKBtn = NewButton(this, "OKBtn", SidiinLang(118));
+    OKBtn = NamedButton(this, "OKBtn", SidiinLang(118));
     OKBtn->setDefault(true);
-    CancelBtn = NewButton(this, "CancelBtn", SidiinLang(119));
+    CancelBtn = NamedButton(this, "CancelBtn", SidiinLang(119));
 
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
@@ -94,12 +80,7 @@ TSidiinCfgForm::TSidiinCfgForm(QWidget* Owner) : QDialog(Owner)
     layout->addLayout(form);
     for (QCheckBox* box : {AutoPostProcessCk, Assure8BitCk, PassParentWndCk, DemoModeCk, Utf8Ck, CanRestartSidiinServerCk})
         layout->addWidget(box);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    AddButtonRow(*layout, OKBtn, CancelBtn);
     connect(OKBtn, &QPushButton::clicked, this, &TSidiinCfgForm::Confirm);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -137,12 +118,7 @@ void TSidiinCfgForm::StoreTo(TSironaSettings& Values) const
 void TSidiinCfgForm::Confirm()
 {
     int32_t value = 0;
-    if (!TryStrToInt(FormText(WaitTimeEdit), value)) {
-        ShowErrorMsg("'" + FormText(WaitTimeEdit) + "' is not a valid integer value");
-        WaitTimeEdit->setFocus();
-        return;
-    }
-    accept();
+    if (ReadWholeNumber(*WaitTimeEdit, false, value)) accept();
 }
 
 }  // namespace orbenta::ObDrvAcqSirona

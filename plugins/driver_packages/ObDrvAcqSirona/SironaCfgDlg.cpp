@@ -12,6 +12,7 @@
 #include "plugins/driver_packages/ObDrvAcqSirona/JwSdxDriver.h"
 #include "plugins/driver_packages/ObDrvAcqSirona/SidiinCfgForm.h"
 #include "plugins/driver_packages/ObDrvAcqSirona/SironaAcquireDriver.h"
+#include "plugins/driver_packages/ObDrvAcqSirona/SironaFormParts.h"
 #include "plugins/driver_packages/ObDrvAcqSirona/SironaLinks.h"
 #include "plugins/driver_packages/ObDrvAcqSirona/SironaSettings.h"
 #include "plugins/driver_packages/ObDrvAcqSirona/SlidaCfgForm.h"
@@ -61,8 +62,7 @@ TSironaCfgDlg::TSironaCfgDlg(QWidget* Parent) : QDialog(Parent)
         return button;
     };
     const auto setup = [this](const char* Name) {
-        auto* button = new QPushButton(CfgLang(1308) + "...", AcqGroup);
-        button->setObjectName(Name);
+        QPushButton* button = NamedButton(AcqGroup, Name, CfgLang(1308) + "...");
         button->setAutoDefault(false);
         return button;
     };
@@ -79,19 +79,12 @@ TSironaCfgDlg::TSironaCfgDlg(QWidget* Parent) : QDialog(Parent)
     grid->addWidget(SetupSidiinSdkBtn, 1, 1);
     grid->addWidget(UseSlidaCk, 2, 0);
     grid->addWidget(SetupSlidaSdkBtn, 2, 1);
-    OKBtn = new QPushButton("&OK", this);
-    OKBtn->setObjectName("OKBtn");
+    OKBtn = NamedButton(this, "OKBtn", "&OK");
     OKBtn->setDefault(true);
-    CancelBtn = new QPushButton("&Cancel", this);
-    CancelBtn->setObjectName("CancelBtn");
+    CancelBtn = NamedButton(this, "CancelBtn", "&Cancel");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(AcqGroup);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    AddButtonRow(*layout, OKBtn, CancelBtn);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(SetupJxSdkBtn, &QPushButton::clicked, this, &TSironaCfgDlg::SetupJxSdk);

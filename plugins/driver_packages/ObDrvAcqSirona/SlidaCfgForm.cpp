@@ -17,6 +17,7 @@
 #include "links/programs/SidexisLink.h"
 #include "platform/rtl/SysUtils.h"
 #include "plugins/driver_packages/ObDrvAcqSirona/SidexisConfiguration.h"
+#include "plugins/driver_packages/ObDrvAcqSirona/SironaFormParts.h"
 #include "plugins/driver_packages/ObDrvAcqSirona/SironaSettings.h"
 
 namespace orbenta::ObDrvAcqSirona {
@@ -27,17 +28,9 @@ std::string SlidaText(const QLineEdit* Edit) { return Edit->text().toStdString()
 
 QLineEdit* SlidaEdit(QWidget* Owner, const char* Name)
 {
-    auto* edit = new QLineEdit(Owner);
-    edit->setObjectName(Name);
+    QLineEdit* edit = NamedEdit(Owner, Name);
     edit->setPlaceholderText(SlidaLang(1839));
     return edit;
-}
-
-QPushButton* SlidaButton(QWidget* Owner, const char* Name, const QString& Caption)
-{
-    auto* button = new QPushButton(Caption, Owner);
-    button->setObjectName(Name);
-    return button;
 }
 
 // Edit with its select button on one row; the button asks for a file titled Title.
@@ -53,12 +46,6 @@ QHBoxLayout* FileRow(QLineEdit* Edit, QPushButton* Select, const char* Title, co
     return row;
 }
 
-bool CodePageOf(const std::string& Text, int32_t& Value)
-{
-    Value = 0;
-    return Text.empty() || TryStrToInt(Text, Value);
-}
-
 }  // namespace
 
 TSlidaCfgForm::TSlidaCfgForm(QWidget* Owner) : QDialog(Owner)
@@ -66,22 +53,22 @@ TSlidaCfgForm::TSlidaCfgForm(QWidget* Owner) : QDialog(Owner)
     setObjectName("SlidaCfgForm");
     setWindowTitle("Sidexis SLIDA configuration");
     SidexisExeFnEdit = SlidaEdit(this, "SidexisExeFnEdit");
-    SelectExeFnBtn = SlidaButton(this, "SelectExeFnBtn", "...");
+    SelectExeFnBtn = NamedButton(this, "SelectExeFnBtn", "...");
     SidexisTypeCombo = new QComboBox(this);
     SidexisTypeCombo->setObjectName("SidexisTypeCombo");
     SidexisTypeCombo->addItems({"Autodetect", "Sidexis XG or older", "Sidexis4"});
     SidexisMailslotFnEdit = SlidaEdit(this, "SidexisMailslotFnEdit");
-    SelectMailslotBtn = SlidaButton(this, "SelectMailslotBtn", "...");
+    SelectMailslotBtn = NamedButton(this, "SelectMailslotBtn", "...");
     OrbentaMailslotFnEdit = SlidaEdit(this, "OrbentaMailslotFnEdit");
-    SelectOrbentaMailslotBtn = SlidaButton(this, "SelectOrbentaMailslotBtn", "...");
+    SelectOrbentaMailslotBtn = NamedButton(this, "SelectOrbentaMailslotBtn", "...");
     CodePageEdit = SlidaEdit(this, "CodePageEdit");
     OpenPatientCk = new QCheckBox("\"TakeXray\" ==> \"Open patient\"", this);
     OpenPatientCk->setObjectName("OpenPatientCk");
-    CheckSlidaCfgBtn = SlidaButton(this, "CheckSlidaCfgBtn", "Check SLIDA configuration");
+    CheckSlidaCfgBtn = NamedButton(this, "CheckSlidaCfgBtn", "Check SLIDA configuration");
     CheckSlidaCfgBtn->setAutoDefault(false);
-    OKBtn = SlidaButton(this, "OKBtn", SlidaLang(118));
+    OKBtn = NamedButton(this, "OKBtn", SlidaLang(118));
     OKBtn->setDefault(true);
-    CancelBtn = SlidaButton(this, "CancelBtn", SlidaLang(119));
+    CancelBtn = NamedButton(this, "CancelBtn", SlidaLang(119));
 
     const char* mailslots = "Sidexis mailslot files (*.sdx);;All files (*)";
     auto* layout = new QVBoxLayout(this);
@@ -97,12 +84,7 @@ TSlidaCfgForm::TSlidaCfgForm(QWidget* Owner) : QDialog(Owner)
     layout->addLayout(form);
     layout->addWidget(OpenPatientCk);
     layout->addWidget(CheckSlidaCfgBtn, 0, Qt::AlignLeft);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    AddButtonRow(*layout, OKBtn, CancelBtn);
     connect(OKBtn, &QPushButton::clicked, this, &TSlidaCfgForm::Confirm);
     connect(CheckSlidaCfgBtn, &QPushButton::clicked, this, &TSlidaCfgForm::CheckConfiguration);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -126,7 +108,7 @@ void TSlidaCfgForm::StoreTo(TSironaSettings& Values) const
     Values.SetSidexisMailslotFn(SlidaText(SidexisMailslotFnEdit));
     Values.SetOrbentaMailslotFn(SlidaText(OrbentaMailslotFnEdit));
     int32_t codePage = 0;
-    CodePageOf(SlidaText(CodePageEdit), codePage);
+    if (!TryStrToInt(SlidaText(CodePageEdit), codePage)) codePage = 0;
     Values.SetSlidaCodePage(codePage);
     Values.SetChangeTakeXrayToOpenPatient(OpenPatientCk->isChecked());
 }
@@ -146,12 +128,7 @@ void TSlidaCfgForm::CheckConfiguration()
 void TSlidaCfgForm::Confirm()
 {
     int32_t codePage = 0;
-    if (!CodePageOf(SlidaText(CodePageEdit), codePage)) {
-        ShowErrorMsg("'" + SlidaText(CodePageEdit) + "' is not a valid integer value");
-        CodePageEdit->setFocus();
-        return;
-    }
-    accept();
+    if (ReadWholeNumber(*CodePageEdit, true, codePage)) accept();
 }
 
 }  // namespace orbenta::ObDrvAcqSirona

@@ -7,7 +7,6 @@
 // FAKE_SIDEXIS_OTHER_FIRST an image message for another patient comes first; FAKE_SIDEXIS_IMAGE
 // replaces the image name the message gives.
 #include <sys/file.h>
-#include <tiffio.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "plugins/driver_packages/ObDrvAcqSirona/tests/FakeSironaPicture.h"
+#include "plugins/driver_packages/ObDrvAcqSirona/tests/FakeSironaTiff.h"
 
 namespace {
 
@@ -77,29 +76,6 @@ std::string MessageRecord(const std::vector<std::string>& Fields)
     return std::string{static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)} + body;
 }
 
-bool WriteTiff(const std::string& Path, int Width, int Height)
-{
-    TIFF* tiff = TIFFOpen(Path.c_str(), "w");
-    if (tiff == nullptr) return false;
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(Width));
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(Height));
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(8));
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(1));
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(Height));
-    bool ok = true;
-    std::vector<uint8_t> row(static_cast<size_t>(Width));
-    for (int y = 0; y < Height && ok; ++y) {
-        for (int x = 0; x < Width; ++x)
-            row[static_cast<size_t>(x)] = orbenta::ObDrvAcqSirona::test::FakeSironaSample(x, y, Width, Height);
-        ok = TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0) >= 0;
-    }
-    TIFFClose(tiff);
-    return ok;
-}
-
 // Appends Bytes under the lock the partner's reader waits for.
 void Append(const std::string& File, const std::string& Bytes)
 {
@@ -135,11 +111,11 @@ int main()
         record << "\n";
         if (order.Kind != 'X') continue;
         const std::string name = "img" + std::to_string(++images) + ".tif";
-        if (!WriteTiff(folder + name, 40, 30)) return 3;
+        if (!orbenta::ObDrvAcqSirona::test::WriteFakeSironaTiff(folder + name, 40, 30)) return 3;
         const std::string given = Env("FAKE_SIDEXIS_IMAGE").empty() ? name : Env("FAKE_SIDEXIS_IMAGE");
         std::string messages;
         if (!Env("FAKE_SIDEXIS_OTHER_FIRST").empty()) {
-            WriteTiff(folder + "other.tif", 40, 30);
+            orbenta::ObDrvAcqSirona::test::WriteFakeSironaTiff(folder + "other.tif", 40, 30);
             messages += MessageRecord({"Other", "Ann", "", "OTHER-1", "  XI", "31.12.2026", "10:20:30", "", "other.tif",
                                        "\\\\PC\\Sidexis", "\\\\PC\\Orbenta", "1"});
         }

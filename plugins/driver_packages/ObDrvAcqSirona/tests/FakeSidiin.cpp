@@ -5,7 +5,6 @@
 // picture of FakeSironaPicture.h as an 8-bit TIFF into the image folder the input file names (or
 // the exchange folder) and names it in "sidiin_out.ini"; "error <number> <text>" leaves only the
 // error; "none" leaves no output file. Without an answer it writes a 40 x 30 image.
-#include <tiffio.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -13,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins/driver_packages/ObDrvAcqSirona/tests/FakeSironaPicture.h"
+#include "plugins/driver_packages/ObDrvAcqSirona/tests/FakeSironaTiff.h"
 
 namespace {
 
@@ -46,29 +45,6 @@ std::string NextAnswer()
     for (std::string line; std::getline(lines, line);) rest += line + "\n";
     std::ofstream(file, std::ios::trunc) << rest;
     return first;
-}
-
-bool WriteTiff(const std::string& Path, int Width, int Height)
-{
-    TIFF* tiff = TIFFOpen(Path.c_str(), "w");
-    if (tiff == nullptr) return false;
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(Width));
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(Height));
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(8));
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(1));
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(Height));
-    bool ok = true;
-    std::vector<uint8_t> row(static_cast<size_t>(Width));
-    for (int y = 0; y < Height && ok; ++y) {
-        for (int x = 0; x < Width; ++x)
-            row[static_cast<size_t>(x)] = orbenta::ObDrvAcqSirona::test::FakeSironaSample(x, y, Width, Height);
-        ok = TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0) >= 0;
-    }
-    TIFFClose(tiff);
-    return ok;
 }
 
 }  // namespace
@@ -106,7 +82,7 @@ int main(int argc, char** argv)
     if (images.empty()) images = folder;
     const std::string type = InputValue(input, "Type");
     const std::string file = images + "/Img_" + type + ".tif";
-    if (!WriteTiff(file, width, height)) return 3;
+    if (!orbenta::ObDrvAcqSirona::test::WriteFakeSironaTiff(file, width, height)) return 3;
     out << "[Config]\r\nImageDataPathFile=" << file << "\r\n[Info]\r\nType=" << type << "\r\nErrorNr=\r\n";
     return 0;
 }
