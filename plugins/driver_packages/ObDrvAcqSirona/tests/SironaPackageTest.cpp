@@ -358,6 +358,42 @@ TEST_F(SironaPackageTest, JwSdxImagesReachTheHostUprightWithTheHeadersPixelSize)
               Lines(jwRecord_));
 }
 
+TEST_F(SironaPackageTest, ThePauseBetweenSidiinAcquisitionsHoldsAcrossDialogsUntilTheLauncherChanges)
+{
+    IPersistentValues& values = Settings(1);
+    values.SetInteger("WaitTimeBetween", 400);
+    const auto waits = [&] {
+        return std::count_if(host_->Log->Lines.begin(), host_->Log->Lines.end(),
+                             [](const auto& Line) { return Line.Text.rfind("Waiting ", 0) == 0; });
+    };
+    for (int run = 0; run < 2; ++run) {
+        const IntfPtr<TPatientMgr> mgr = MakeIntf<TPatientMgr>();
+        ASSERT_TRUE(Acquire(1, mgr.get())) << AllLines();
+    }
+    EXPECT_EQ(1, waits()) << AllLines();
+    // The demonstration is another driver, which has not acquired yet.
+    values.SetBoolean("DemoMode", true);
+    const IntfPtr<TPatientMgr> mgr = MakeIntf<TPatientMgr>();
+    ASSERT_TRUE(Acquire(1, mgr.get())) << AllLines();
+    EXPECT_EQ(1, waits()) << AllLines();
+    EXPECT_EQ(2u, Lines(sidiinRecord_).size());
+}
+
+TEST_F(SironaPackageTest, JwSdxIsToldTheImageTypeOfEachModality)
+{
+    Settings(0).SetInteger("SdkUsed", 0);
+    for (const char* modality : {"pan", "Ceph", "Tomo", "Occl"}) {
+        const IntfPtr<TPatientMgr> mgr = MakeIntf<TPatientMgr>();
+        mgr->Modality = modality;
+        ASSERT_TRUE(Acquire(0, mgr.get())) << AllLines();
+        EXPECT_EQ(1u, mgr->Images.size());
+    }
+    // The component stays initialised between the dialogs; each other type is sent again.
+    EXPECT_EQ((std::vector<std::string>{"CheckVersion", "Initialize Orbenta", "SetType 2", "Acquire", "SetType 3",
+                                        "Acquire", "SetType 1", "Acquire", "Acquire"}),
+              Lines(jwRecord_));
+}
+
 TEST_F(SironaPackageTest, AnUnknownLinkStartsNothingUntilAbort)
 {
     Settings(1).SetInteger("SdkUsed", 3);
