@@ -190,7 +190,9 @@ void TSidexisLink::ReadOwnMailbox()
     const fs::path mailbox = ownMailbox_;
     // Sidexis appends to the mailbox's name: what it writes from now on goes into a new file.
     const fs::path reading = mailbox.parent_path() / ("." + mailbox.filename().string() + ".reading");
-    if (::rename(mailbox.c_str(), reading.c_str()) != 0) {
+    // A file left from a read that never ended comes first; the mailbox waits for the next poll.
+    struct stat left {};
+    if (::lstat(reading.c_str(), &left) != 0 && ::rename(mailbox.c_str(), reading.c_str()) != 0) {
         if (errno == ENOENT) return;
         throw Exception(Format("Cannot open Sidexis mailslot file %s: %s", ownMailbox_, SysErrorMessage(errno)));
     }

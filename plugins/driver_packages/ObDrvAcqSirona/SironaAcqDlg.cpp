@@ -158,11 +158,17 @@ void TSironaAcqDlg::StartLink()
 {
     if (!isVisible() || settings_ == nullptr) return;
     repaint();
-    switch (settings_->SdkUsed()) {
-    case sdkJwSdx: AcquireJwSdx(); break;
-    case sdkSidiin: AcquireSidiin(); break;
-    case sdkSlida: AcquireSlida(); break;
-    default: break;
+    try {
+        switch (settings_->SdkUsed()) {
+        case sdkJwSdx: AcquireJwSdx(); break;
+        case sdkSidiin: AcquireSidiin(); break;
+        case sdkSlida: AcquireSlida(); break;
+        default: break;
+        }
+    } catch (const std::exception& e) {
+        // An image that cannot be taken ends the acquisition as a failed one does.
+        ShowErrorMsg(e.what());
+        reject();
     }
 }
 

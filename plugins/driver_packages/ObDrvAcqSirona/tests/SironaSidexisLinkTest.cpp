@@ -1,6 +1,6 @@
 // The package's Sidexis link reading its own mailbox: an empty file, orders Sidexis appends while
-// the link hands over the earlier ones, image messages whose file is a link or missing, and the
-// paths the settings give.
+// the link hands over the earlier ones, a file left from a read that never ended, image messages
+// whose file is a link or missing, and the paths the settings give.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -113,6 +113,20 @@ TEST_F(SironaSidexisLinkTest, OrdersAppendedWhileTheLinkReadsLandInANewMailbox)
     EXPECT_EQ((std::vector<std::string>{temp_.PathOf("a.tif"), temp_.PathOf("b.tif")}), images_);
     EXPECT_FALSE(fs::exists(own_));
     EXPECT_EQ((std::vector<int>{1, 1}), batches_);
+}
+
+TEST_F(SironaSidexisLinkTest, AFileLeftFromAReadThatNeverEndedIsReadFirst)
+{
+    std::ofstream(temp_.PathOf("a.tif")) << "a";
+    std::ofstream(temp_.PathOf("b.tif")) << "b";
+    std::ofstream(temp_.PathOf(".Orbenta.sdx.reading"), std::ios::binary) << MessageRecords({"a.tif"});
+    std::ofstream(own_, std::ios::binary) << MessageRecords({"b.tif"});
+    link_.ReadOwnMailbox();
+    EXPECT_EQ(std::vector<std::string>{temp_.PathOf("a.tif")}, images_);
+    EXPECT_TRUE(fs::exists(own_));
+    link_.ReadOwnMailbox();
+    EXPECT_EQ((std::vector<std::string>{temp_.PathOf("a.tif"), temp_.PathOf("b.tif")}), images_);
+    EXPECT_FALSE(fs::exists(temp_.PathOf(".Orbenta.sdx.reading")));
 }
 
 TEST_F(SironaSidexisLinkTest, AnImageThatIsALinkOrMissingIsNeitherLoadedNorDeleted)
