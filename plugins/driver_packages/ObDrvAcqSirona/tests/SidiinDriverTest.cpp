@@ -225,6 +225,16 @@ TEST_F(SidiinDriverTest, WithoutDataPathTheExchangeIsAPrivateFolderOfTheTempFold
     EXPECT_EQ("[/datapath=" + folder.string() + "][/parentwnd=0x0000ABCD]", Recorded().at(0));
 }
 
+TEST_F(SidiinDriverTest, AnExchangeFolderSettingKeepsAVariableThatIsNotSet)
+{
+    ::unsetenv("OB_SIDIIN_NOT_SET");
+    TScopedEnv set("OB_SIDIIN_SET", temp_.PathOf("set"));
+    driver_.DataPath = "%OB_SIDIIN_SET%/%OB_SIDIIN_NOT_SET%";
+    ASSERT_TRUE(driver_.Acquire()) << (errors_.empty() ? "" : errors_[0]);
+    EXPECT_EQ(temp_.PathOf("set") + "/%OB_SIDIIN_NOT_SET%", driver_.ResolvedDataPath());
+    EXPECT_TRUE(fs::is_directory(temp_.PathOf("set") + "/%OB_SIDIIN_NOT_SET%"));
+}
+
 TEST_F(SidiinDriverTest, AnExchangeFolderThatIsALinkIsRefused)
 {
     fs::create_directories(temp_.PathOf("elsewhere"));
