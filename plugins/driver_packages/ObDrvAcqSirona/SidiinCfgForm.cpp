@@ -28,18 +28,13 @@ QCheckBox* NewCheck(QWidget* Owner, const char* Name, const QString& Caption)
     return box;
 }
 
-// Edit with its select button on one row; the button asks for a folder titled Title.
+// Edit with its select button, which asks for a folder titled Title.
 QHBoxLayout* FolderRow(QLineEdit* Edit, QPushButton* Select, const char* Title)
 {
     Edit->setPlaceholderText(SidiinLang(1839));
-    auto* row = new QHBoxLayout;
-    row->addWidget(Edit, 1);
-    row->addWidget(Select);
-    QObject::connect(Select, &QPushButton::clicked, Edit, [Edit, Title] {
-        const QString folder = QFileDialog::getExistingDirectory(Edit->window(), Title, Edit->text());
-        if (!folder.isEmpty()) Edit->setText(folder);
+    return ChooserRow(Edit, Select, [Edit, Title](const QString& Current) {
+        return QFileDialog::getExistingDirectory(Edit->window(), Title, Current);
     });
-    return row;
 }
 
 }  // namespace

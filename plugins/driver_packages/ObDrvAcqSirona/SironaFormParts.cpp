@@ -23,6 +23,18 @@ QLineEdit* NamedEdit(QWidget* Owner, const char* Name)
     return edit;
 }
 
+QHBoxLayout* ChooserRow(QLineEdit* Edit, QPushButton* Select, std::function<QString(const QString&)> Choose)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(Edit, 1);
+    row->addWidget(Select);
+    QObject::connect(Select, &QPushButton::clicked, Edit, [Edit, Choose = std::move(Choose)] {
+        const QString chosen = Choose(Edit->text());
+        if (!chosen.isEmpty()) Edit->setText(chosen);
+    });
+    return row;
+}
+
 void AddButtonRow(QBoxLayout& Layout, QPushButton* Ok, QPushButton* Cancel)
 {
     auto* buttons = new QHBoxLayout;

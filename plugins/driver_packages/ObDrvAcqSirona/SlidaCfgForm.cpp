@@ -33,17 +33,12 @@ QLineEdit* SlidaEdit(QWidget* Owner, const char* Name)
     return edit;
 }
 
-// Edit with its select button on one row; the button asks for a file titled Title.
+// Edit with its select button, which asks for a file titled Title.
 QHBoxLayout* FileRow(QLineEdit* Edit, QPushButton* Select, const char* Title, const char* Filter)
 {
-    auto* row = new QHBoxLayout;
-    row->addWidget(Edit, 1);
-    row->addWidget(Select);
-    QObject::connect(Select, &QPushButton::clicked, Edit, [Edit, Title, Filter] {
-        const QString file = QFileDialog::getOpenFileName(Edit->window(), Title, Edit->text(), Filter);
-        if (!file.isEmpty()) Edit->setText(file);
+    return ChooserRow(Edit, Select, [Edit, Title, Filter](const QString& Current) {
+        return QFileDialog::getOpenFileName(Edit->window(), Title, Current, Filter);
     });
-    return row;
 }
 
 }  // namespace

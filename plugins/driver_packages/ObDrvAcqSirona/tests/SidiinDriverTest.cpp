@@ -70,6 +70,14 @@ protected:
     }
 
     static fs::path Root() { return VendorSdkFolder(SidiinSdkName); }
+    // A SidiinServer of this user in the SIDIIN folder: a program that waits.
+    void StartServer()
+    {
+        fs::copy_file("/bin/sleep", Root() / SidiinServerName);
+        ASSERT_EQ(0, SpawnProcess({(Root() / SidiinServerName).string(), {"60"}}, "", {}, server_));
+        for (int i = 0; i < 100 && FindProgramProcess((Root() / SidiinServerName).string(), true, false, true) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     void Answers(const std::string& Lines) { std::ofstream(answers_) << Lines; }
     std::vector<std::string> Recorded() const
     {
@@ -160,10 +168,7 @@ TEST_F(SidiinDriverTest, ErrorsOfTheOutputFileAreShownUnlessTheUserAborted)
 
 TEST_F(SidiinDriverTest, Error19EndsTheUsersSidiinServerOnceAndTriesAgain)
 {
-    fs::copy_file("/bin/sleep", Root() / SidiinServerName);
-    ASSERT_EQ(0, SpawnProcess({(Root() / SidiinServerName).string(), {"60"}}, "", {}, server_));
-    for (int i = 0; i < 100 && FindProgramProcess((Root() / SidiinServerName).string(), true, false, true) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    StartServer();
 
     Answers("error 19 No x-ray component\nimage 40 30\n");
     EXPECT_TRUE(driver_.Acquire());
@@ -187,10 +192,7 @@ TEST_F(SidiinDriverTest, Error19EndsTheUsersSidiinServerOnceAndTriesAgain)
 
 TEST_F(SidiinDriverTest, Error19TwiceShowsTheErrorAfterTheOneRetry)
 {
-    fs::copy_file("/bin/sleep", Root() / SidiinServerName);
-    ASSERT_EQ(0, SpawnProcess({(Root() / SidiinServerName).string(), {"60"}}, "", {}, server_));
-    for (int i = 0; i < 100 && FindProgramProcess((Root() / SidiinServerName).string(), true, false, true) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    StartServer();
     Answers("error 19 No x-ray component\nerror 19 Still none\nimage 40 30\n");
     EXPECT_FALSE(driver_.Acquire());
     EXPECT_EQ(std::vector<std::string>{"19: Still none\r\nfake"}, errors_);
