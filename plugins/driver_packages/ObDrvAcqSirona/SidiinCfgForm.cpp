@@ -28,12 +28,18 @@ QCheckBox* NewCheck(QWidget* Owner, const char* Name, const QString& Caption)
     return box;
 }
 
-// Edit with its select button, which asks for a folder titled Title.
+// Edit with its select button, which asks for a folder titled Title (dialog "SelectFolderDlg"),
+// starting at the edit's folder.
 QHBoxLayout* FolderRow(QLineEdit* Edit, QPushButton* Select, const char* Title)
 {
     Edit->setPlaceholderText(SidiinLang(1839));
     return ChooserRow(Edit, Select, [Edit, Title](const QString& Current) {
-        return QFileDialog::getExistingDirectory(Edit->window(), Title, Current);
+        QFileDialog dialog(Edit->window(), Title, Current);
+        dialog.setObjectName("SelectFolderDlg");
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                       : QString();
     });
 }
 

@@ -33,11 +33,19 @@ QLineEdit* SlidaEdit(QWidget* Owner, const char* Name)
     return edit;
 }
 
-// Edit with its select button, which asks for a file titled Title.
-QHBoxLayout* FileRow(QLineEdit* Edit, QPushButton* Select, const char* Title, const char* Filter)
+// Edit with its select button, which asks for a file in the dialog Name titled Title, starting
+// at the folder and name of the edit's file.
+QHBoxLayout* FileRow(QLineEdit* Edit, QPushButton* Select, const char* Name, const char* Title, const char* Suffix,
+                     const char* Filter)
 {
-    return ChooserRow(Edit, Select, [Edit, Title, Filter](const QString& Current) {
-        return QFileDialog::getOpenFileName(Edit->window(), Title, Current, Filter);
+    return ChooserRow(Edit, Select, [=](const QString& Current) {
+        QFileDialog dialog(Edit->window(), Title, QFileInfo(Current).path(), Filter);
+        dialog.setObjectName(Name);
+        dialog.setDefaultSuffix(Suffix);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (!Current.isEmpty()) dialog.selectFile(QFileInfo(Current).fileName());
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                       : QString();
     });
 }
 
@@ -66,15 +74,18 @@ TSlidaCfgForm::TSlidaCfgForm(QWidget* Owner) : QDialog(Owner)
     CancelBtn = NamedButton(this, "CancelBtn", SlidaLang(119));
 
     const char* mailslots = "Sidexis mailslot files (*.sdx);;All files (*)";
+    const char* exeFilter = "Executable files (*.exe)";
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    form->addRow("Sidexis executable:", FileRow(SidexisExeFnEdit, SelectExeFnBtn,
-                                                "Select Sidexis executable (Sidexis.exe)", "Executable files (*.exe)"));
+    form->addRow("Sidexis executable:", FileRow(SidexisExeFnEdit, SelectExeFnBtn, "SelectSidexisExeDlg",
+                                                "Select Sidexis executable (Sidexis.exe)", "exe", exeFilter));
     form->addRow("Sidexis type:", SidexisTypeCombo);
     form->addRow("Sidexis mailslot:",
-                 FileRow(SidexisMailslotFnEdit, SelectMailslotBtn, "Select Sidexis mailslot file", mailslots));
+                 FileRow(SidexisMailslotFnEdit, SelectMailslotBtn, "SelectMailslotDlg", "Select Sidexis mailslot file",
+                         "sdx", mailslots));
     form->addRow("Orbenta mailslot:",
-                 FileRow(OrbentaMailslotFnEdit, SelectOrbentaMailslotBtn, "Select Orbenta mailslot file", mailslots));
+                 FileRow(OrbentaMailslotFnEdit, SelectOrbentaMailslotBtn, "SelectMailslotDlg", "Select Orbenta mailslot file",
+                         "sdx", mailslots));
     form->addRow("Codepage:", CodePageEdit);
     layout->addLayout(form);
     layout->addWidget(OpenPatientCk);

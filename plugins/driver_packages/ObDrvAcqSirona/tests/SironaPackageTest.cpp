@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -260,6 +261,46 @@ TEST_F(SironaPackageTest, TheSettingsDialogWritesTheLinkAndTheSidiinFormsCopiesO
         Dialog.findChild<QRadioButton*>("UseJwSdxCk")->setChecked(true);
     }, "OKBtn"));
     EXPECT_EQ(0, values.GetInteger("SdkUsed", -1));
+}
+
+TEST_F(SironaPackageTest, TheChoosersStartAtTheEditsFolderAndReplaceItsText)
+{
+    fs::create_directories(run_.PathOf("exchange/next"));
+    std::ofstream(run_.PathOf("exchange/Orbenta.sdx")) << "";
+    QWidget parent;
+    ASSERT_TRUE(WithModalDialog([&] { Driver(0)->Configure(nullptr, &parent); }, "SironaCfgDlg", [&](QDialog& Dialog) {
+        EXPECT_TRUE(WithModalDialog([&] { Dialog.findChild<QPushButton*>("SetupSidiinSdkBtn")->click(); },
+                                    "SidiinCfgForm", [&](QDialog& Form) {
+            auto* edit = Form.findChild<QLineEdit*>("DatapathEdit");
+            edit->setText(QString::fromStdString(run_.PathOf("exchange")));
+            ASSERT_TRUE(WithModalDialog([&] { Form.findChild<QPushButton*>("SelectDataPathBtn")->click(); },
+                                        "SelectFolderDlg", [&](QDialog& Choice) {
+                auto& files = static_cast<QFileDialog&>(Choice);
+                EXPECT_EQ("Select SIDIIN data path", files.windowTitle().toStdString());
+                EXPECT_EQ(fs::canonical(run_.PathOf("exchange")),
+                          fs::canonical(files.directory().absolutePath().toStdString()));
+                files.selectFile(QString::fromStdString(run_.PathOf("exchange/next")));
+                Choice.accept();
+            }));
+            EXPECT_EQ(run_.PathOf("exchange/next"), edit->text().toStdString());
+        }, "OKBtn"));
+        EXPECT_TRUE(WithModalDialog([&] { Dialog.findChild<QPushButton*>("SetupSlidaSdkBtn")->click(); },
+                                    "SlidaCfgForm", [&](QDialog& Form) {
+            ASSERT_TRUE(WithModalDialog([&] { Form.findChild<QPushButton*>("SelectOrbentaMailslotBtn")->click(); },
+                                        "SelectMailslotDlg", [&](QDialog& Choice) {
+                auto& files = static_cast<QFileDialog&>(Choice);
+                EXPECT_EQ("Select Orbenta mailslot file", files.windowTitle().toStdString());
+                EXPECT_EQ("sdx", files.defaultSuffix().toStdString());
+                files.setDirectory(QString::fromStdString(run_.PathOf("exchange")));
+                files.selectFile("Orbenta.sdx");
+                Choice.accept();
+            }));
+            EXPECT_EQ(run_.PathOf("exchange/Orbenta.sdx"),
+                      Form.findChild<QLineEdit*>("OrbentaMailslotFnEdit")->text().toStdString());
+        }, "OKBtn"));
+    }, "OKBtn"));
+    EXPECT_EQ(run_.PathOf("exchange/next"), Settings(0).GetString("DataPath", ""));
+    EXPECT_EQ(run_.PathOf("exchange/Orbenta.sdx"), Settings(0).GetString("OrbentaMailslotFn", ""));
 }
 
 TEST_F(SironaPackageTest, AWaitTimeThatIsNoNumberKeepsTheSidiinFormOpen)
