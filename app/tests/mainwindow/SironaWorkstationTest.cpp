@@ -114,6 +114,9 @@ TEST_F(SironaWorkstationTest, AXiosAddedInTheDeviceDialogAcquiresThroughTheSidii
     EXPECT_NE(std::string::npos, runs[0].find("/Orbenta/tmp/Sirona/sidiin][/parentwnd=0x")) << runs[0];
     const std::vector<std::string> input = Lines(sidiinRecord_ + ".in");
     EXPECT_NE(input.end(), std::find(input.begin(), input.end(), "Type=XI\r"));
+    // The open patient: its link id and names.
+    for (const char* line : {"ID=DP-S1\r", "LastName=Berg\r", "FirstName=Anna\r"})
+        EXPECT_NE(input.end(), std::find(input.begin(), input.end(), line)) << line;
 }
 
 TEST_F(SironaWorkstationTest, JwSdxImagesAreStoredUprightWithTheHeadersPixelSize)

@@ -100,7 +100,7 @@ protected:
 
     // Acquire, with the dialogs closed after a minute should the test go wrong; a demonstration
     // window that shows is answered with Acquire.
-    bool Acquire(int32_t Index, IAcquisitionMgr* Mgr, int* DemoWindows = nullptr)
+    bool Acquire(int32_t Index, IAcquisitionMgr* Mgr, int* DemoWindows = nullptr, std::string* StatusAtDemo = nullptr)
     {
         QWidget parent;
         QTimer guard, demo;
@@ -112,6 +112,10 @@ protected:
             QWidget* modal = QApplication::activeModalWidget();
             if (modal == nullptr || !modal->isVisible() || modal->objectName() != "SironaSidiinDemoAcqForm") return;
             if (DemoWindows != nullptr) ++*DemoWindows;
+            if (StatusAtDemo != nullptr)
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                    if (widget->objectName() == "SironaAcqDlg")
+                        *StatusAtDemo = widget->findChild<QLabel*>("pnStatus")->text().toStdString();
             modal->findChild<QPushButton*>("AcquireBtn")->click();
         });
         guard.start(60000);
@@ -341,8 +345,11 @@ TEST_F(SironaPackageTest, TheSidiinDemonstrationDeliversEachImageOfTheSequence)
     mgr->Count = 2;
     mgr->DoneAfter = 2;
     int windows = 0;
-    ASSERT_TRUE(Acquire(1, mgr.get(), &windows)) << AllLines();
+    std::string status;
+    ASSERT_TRUE(Acquire(1, mgr.get(), &windows, &status)) << AllLines();
     EXPECT_EQ(2, windows);
+    // While SIDIIN acquires, the dialog asks for the exposure.
+    EXPECT_EQ("Expose now....!", status);
     ASSERT_EQ(2u, mgr->Images.size());
     for (const IntfPtr<IPersistentValues>& image : mgr->Images) {
         const std::unique_ptr<TObImageData> data = TObImageData::CreateFromValues(image.get());
