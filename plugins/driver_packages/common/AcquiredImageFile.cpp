@@ -15,11 +15,15 @@ void LoadAcquiredImageFile(TImageData& Image, int Folder, const std::string& Nam
     int error = 0;
     const int fd = OpenRegularFileForReadingAt(Folder, Name, MaxAcquiredImageBytes, error);
     if (fd < 0) throw Exception("Cannot open the image file " + Name + ": " + std::strerror(error));
-    std::string bytes;
-    error = ReadAllBytes(fd, MaxAcquiredImageBytes, bytes);
+    // The readers open files by name (TIFF among them): they are given the open file's own name,
+    // which opens this very file again whatever lies at Name by then.
+    try {
+        Image.LoadFromFile("/proc/self/fd/" + std::to_string(fd));
+    } catch (const std::exception& e) {
+        ::close(fd);
+        throw Exception("Cannot load the image file " + Name + ": " + e.what());
+    }
     ::close(fd);
-    if (error != 0) throw Exception("Cannot read the image file " + Name + ": " + std::strerror(error));
-    Image.LoadFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
 }  // namespace orbenta::ObDrvAcqBase

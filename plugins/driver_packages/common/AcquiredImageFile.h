@@ -1,6 +1,6 @@
 // An image file a vendor's program or daemon names, loaded without trusting the name: only a
-// regular file (no link, no FIFO or device) of at most MaxAcquiredImageBytes is read, through one
-// descriptor, so a file put in its place meanwhile is never read. Throws with the file's name and
+// regular file (no link, no FIFO or device) of at most MaxAcquiredImageBytes is read, through the
+// file opened once, so a file put in its place meanwhile is never read. Throws with the file's name and
 // the reason.
 #pragma once
 
