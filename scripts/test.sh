@@ -179,6 +179,7 @@ fuzzers=(
   fuzz_rsvhd_records:rsvhd_records
   fuzz_e2v_ccd:e2v_ccd
   fuzz_map2w_info:map2w_info
+  fuzz_morita_image_info:morita_image_info
   fuzz_ct_unpack:ct_unpack:2000
   fuzz_ct_dicom_file:ct_dicom_file:3000
   fuzz_viewer_open_command:viewer_open_command

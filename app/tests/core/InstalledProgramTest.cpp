@@ -237,6 +237,8 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
                              "lib/orbenta/Drivers/ObDrvAcqDigora.so",
                              "lib/orbenta/Drivers/ObDrvAcqKodak.so",
                              "lib/orbenta/Drivers/ObDrvAcqKavo.so",
+                             "lib/orbenta/Drivers/ObDrvAcqGendex.so",
+                             "lib/orbenta/Drivers/ObDrvAcqMoritaCtp.so",
                              "share/orbenta/Orbenta.ini", "share/orbenta/orbenta.svg", "share/applications/orbenta.desktop",
                              "share/icons/hicolor/scalable/apps/orbenta.svg",
                              "share/orbenta/help/Orbenta_enu/index.html",
@@ -266,6 +268,7 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
                                             "lib/orbenta/vendor/trophy/TaskQueue.so",
                                             "lib/orbenta/vendor/gip/GIP_SDK.so",
                                             "lib/orbenta/vendor/dsd/DsdBridge.so",
+                                            "lib/orbenta/vendor/gxpicture/GxPicture.so",
                                             "lib/orbenta/CtPlugFileDbProbe.so"};
     EXPECT_FALSE(fs::exists(Prefix() + "/" + package));
     EXPECT_FALSE(fs::exists(Prefix() + "/" + vendor));

@@ -25,7 +25,6 @@ public:
         AddDriver(MakeIntf<TGendexOrthoralix>(this));
         AddDriver(MakeIntf<TGendexGx700>(this));
         AddDriver(MakeIntf<TKavoIxs>(this));
-        AddLanguageSection("gendex");
         // The library's own copy of the image library reads the control's TIFF files only with
         // its reader.
         InstallTiffImageDataLoaders();
