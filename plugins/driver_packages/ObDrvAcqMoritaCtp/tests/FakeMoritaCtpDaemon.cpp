@@ -8,6 +8,7 @@
 //   --image <file>      the image to report (none without)
 //   --info <file>       the information text sent with it (empty without)
 //   --report <path>     report this name instead of the copy in the folder (nothing is copied)
+//   --fail <method>     the method answers with an error
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -32,6 +33,7 @@ struct TOptions {
     QString Image;
     QString Info;
     QString Report;
+    QString Fail;
 };
 
 void Record(const TOptions& Options, const QString& Line)
@@ -69,7 +71,10 @@ public:
         const QList<QVariant> args = Message.arguments();
         const QString first = args.isEmpty() ? QString() : args.front().toString();
         QDBusMessage reply;
-        if (member == "GetVersionInfo") {
+        if (member == options_.Fail) {
+            Record(options_, member + " failed");
+            reply = Message.createErrorReply(QDBusError::Failed, member + " is broken");
+        } else if (member == "GetVersionInfo") {
             Record(options_, "GetVersionInfo");
             reply = Message.createReply(QStringLiteral("fake CTP 1.0"));
         } else if (member == "GetDriverStatus") {
@@ -129,6 +134,7 @@ int main(int argc, char** argv)
         else if (key == "--image") options.Image = value;
         else if (key == "--info") options.Info = value;
         else if (key == "--report") options.Report = value;
+        else if (key == "--fail") options.Fail = value;
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
     TDaemon daemon(options);

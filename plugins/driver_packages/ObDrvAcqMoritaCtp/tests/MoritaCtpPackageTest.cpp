@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -254,6 +255,33 @@ TEST_F(MoritaCtpPackageTest, WithoutTheDaemonTheDialogSaysItIsNotRunning)
         EXPECT_EQ(std::vector<std::string>{"Morita driver is not running."}, Errors());
     }));
     EXPECT_TRUE(mgr->Images.empty());
+}
+
+TEST_F(MoritaCtpPackageTest, AFailingDaemonCallEndsTheAcquisitionBeforeTheDialogShows)
+{
+    StartDaemon({"--fail", "GetVersionInfo"});
+    const IntfPtr<TFakeAcquisitionMgr> mgr = MakeIntf<TFakeAcquisitionMgr>();
+    bool dialogShown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() != nullptr) dialogShown = true;
+    });
+    watch.start(5);
+    EXPECT_FALSE(Acquire(*mgr));
+    EXPECT_FALSE(dialogShown);
+    EXPECT_EQ(std::vector<std::string>{"Exception acquiring images: \r\n\r\nGetVersionInfo: GetVersionInfo is broken"},
+              Errors());
+    EXPECT_EQ(std::vector<std::string>{"GetVersionInfo failed"}, Recorded());
+}
+
+TEST_F(MoritaCtpPackageTest, WithoutASessionBusTheDialogSaysItCannotConnect)
+{
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + folder_.PathOf("no-bus")).c_str(), 1);
+    const IntfPtr<TFakeAcquisitionMgr> mgr = MakeIntf<TFakeAcquisitionMgr>();
+    EXPECT_FALSE(AcquireAndAbort(*mgr, [&](QDialog&) {
+        ASSERT_EQ(1u, Errors().size());
+        EXPECT_EQ(0u, Errors()[0].rfind("Error connecting to CTP driver: ", 0)) << Errors()[0];
+    }));
 }
 
 TEST_F(MoritaCtpPackageTest, ARefusedDiscardIsShownAndTheDialogStillClosesWithTheImage)
