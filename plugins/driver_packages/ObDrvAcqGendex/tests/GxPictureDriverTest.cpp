@@ -439,6 +439,51 @@ TEST_F(GendexPackageTest, AGx700ClosesWhenTheHostIsDoneAndAResolutionOfZeroGives
     EXPECT_EQ(1u, RecordedCount("Release"));
 }
 
+TEST_F(GendexPackageTest, AQuadSpeedClosesAtTheEndOfItsScanWithTheImage)
+{
+    Install();
+    Script("device 9 QuadSpeed DenOptix\nsupports QuadSpeed DenOptix\nresolution 500\n"
+           "on StartAcquisition image " + Plate() + " 1 1 Intra\non StartAcquisition endscan\n");
+    const IntfPtr<TFakeAcquisitionMgr> mgr = MakeIntf<TFakeAcquisitionMgr>();
+    ASSERT_TRUE(Acquire("GendexQSpeedDenoptix", *mgr)) << FirstError();
+    ASSERT_EQ(1u, mgr->Images.size());
+    const std::unique_ptr<TObImageData> image = TObImageData::CreateFromValues(mgr->Images[0].get());
+    EXPECT_DOUBLE_EQ(50.8, image->GetCore().GetImageRes().X);
+    EXPECT_EQ(1u, RecordedCount("Commit"));
+}
+
+TEST_F(GendexPackageTest, TheStatusLineFollowsTheDriversState)
+{
+    // A sensor (no StartAcquisition) waits for its exposure; the control's states move it on.
+    struct TCase {
+        const char* Events;
+        const char* Line;
+    };
+    const TCase cases[] = {
+        {"", "Expose now....!"},
+        {"on Select state 9\n", "Busy scanning image plate"},
+        {"on Select state 3\n", "Initializing"},
+        {"on Select state 27\n", "Error"},
+    };
+    Install();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Line);
+        Script(std::string("device 10 GXS700\n") + c.Events);
+        const IntfPtr<TFakeAcquisitionMgr> mgr = MakeIntf<TFakeAcquisitionMgr>();
+        QWidget parent;
+        std::string line;
+        ASSERT_TRUE(WithModalDialog([&] { Driver("GendexGx700")->Acquire(nullptr, &parent, mgr.get()); }, "GendexAcqDlg",
+                                    [&](QDialog& Dialog) {
+                                        auto* status = Dialog.findChild<QLabel*>("pnStatusText");
+                                        ProcessEventsUntil([&] { return status->text().toStdString() == c.Line; },
+                                                           std::chrono::seconds(5));
+                                        line = status->text().toStdString();
+                                    },
+                                    "AbortBtn"));
+        EXPECT_EQ(c.Line, line);
+    }
+}
+
 TEST_F(GendexPackageTest, ALinkNamedByTheControlIsReportedAndNotTaken)
 {
     Install();
