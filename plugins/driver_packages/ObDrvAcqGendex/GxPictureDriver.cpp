@@ -196,10 +196,15 @@ bool TGxPictureDriver::Load()
 
 void TGxPictureDriver::ReleaseControl()
 {
-    // A control freed while one of its events is dispatched goes once the dispatch has returned.
+    // A control freed while one of its events is dispatched goes once the dispatch has returned,
+    // and its notifier once its signal has; otherwise both go now (the library may be unloaded
+    // next, and the notifier's handler with it).
     if (events_) {
         events_->setEnabled(false);
-        events_.release()->deleteLater();
+        if (processingDispatch_)
+            events_.release()->deleteLater();
+        else
+            events_.reset();
     }
     if (control_ && processingDispatch_) doomed_ = std::move(control_);
     control_.reset();

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -292,6 +293,29 @@ TEST_F(GxPictureDriverTest, AStopAskedForWhileAnImageIsHandledWaitsForTheStopTim
     EXPECT_EQ(1u, RecordedCount("Commit"));
     EXPECT_EQ(1u, RecordedCount("Release"));
     EXPECT_TRUE(Logged("Gendex: image file ready (name: " + Plate() + ", Modality:Intra, Position: 2, Source: 3)"));
+}
+
+TEST_F(GxPictureDriverTest, AControlFreedByTheHandlerOfItsOwnEventGoesAfterTheEvent)
+{
+    Install();
+    driver_.SetDevice(GxGx700);
+    // A second event waits behind the one whose handler frees the control: it is never delivered.
+    Script("device 10 GXS700\non Select state 27\non Select state 9\n");
+    driver_.OnStateChanged = [this](TGxPictureState New, TGxPictureState) {
+        states_.push_back(New);
+        if (New == gpsError) driver_.MoveDownTo(gpsUnloaded);
+    };
+    driver_.MoveUpTo(gpsAcquisitionStarted);
+    DispatchEvents();
+    EXPECT_EQ(gpsUnloaded, driver_.State());
+    EXPECT_EQ(1u, RecordedCount("Release"));
+    EXPECT_EQ(states_.end(), std::find(states_.begin(), states_.end(), gpsTransferringImage));
+    // The next acquisition starts a control of its own.
+    driver_.OnStateChanged = nullptr;
+    Script("device 10 GXS700\n");
+    driver_.MoveUpTo(gpsAcquisitionStarted);
+    EXPECT_EQ(gpsWaitingForExposure, driver_.State());
+    EXPECT_EQ(2u, RecordedCount("Create"));
 }
 
 TEST_F(GxPictureDriverTest, AFailingMemberIsShownAndTheClimbStopsWhereItIs)
