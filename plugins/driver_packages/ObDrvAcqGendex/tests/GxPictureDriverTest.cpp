@@ -478,29 +478,36 @@ TEST_F(GendexPackageTest, AQuadSpeedClosesAtTheEndOfItsScanWithTheImage)
 
 TEST_F(GendexPackageTest, TheStatusLineFollowsTheDriversState)
 {
-    // A sensor (no StartAcquisition) waits for its exposure; the control's states move it on.
+    // A sensor (no StartAcquisition) waits for its exposure at once, a scanner once the control
+    // reports its theta starting; the control's states move both on.
     struct TCase {
-        const char* Events;
+        const char* Driver;
+        const char* Script;
         const char* Line;
     };
     const TCase cases[] = {
-        {"", "Expose now....!"},
-        {"on Select state 9\n", "Busy scanning image plate"},
-        {"on Select state 3\n", "Initializing"},
-        {"on Select state 27\n", "Error"},
+        {"GendexGx700", "device 10 GXS700\n", "Expose now....!"},
+        {"GendexGx700", "device 10 GXS700\non Select state 9\n", "Busy scanning image plate"},
+        {"GendexGx700", "device 10 GXS700\non Select state 3\n", "Initializing"},
+        {"GendexGx700", "device 10 GXS700\non Select state 27\n", "Error"},
+        {"GendexDenoptix", "device 1 DenOptix\nsupports DenOptix\n", "Initializing"},
+        {"GendexDenoptix", "device 1 DenOptix\nsupports DenOptix\non StartAcquisition state 7\n", "Expose now....!"},
+        {"GendexDenoptix", "device 1 DenOptix\nsupports DenOptix\non StartAcquisition state 1\n", "Error"},
     };
     Install();
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Line);
-        Script(std::string("device 10 GXS700\n") + c.Events);
+        SCOPED_TRACE(std::string(c.Driver) + " " + c.Script);
+        Script(c.Script);
         const IntfPtr<TFakeAcquisitionMgr> mgr = MakeIntf<TFakeAcquisitionMgr>();
         QWidget parent;
         std::string line;
-        ASSERT_TRUE(WithModalDialog([&] { Driver("GendexGx700")->Acquire(nullptr, &parent, mgr.get()); }, "GendexAcqDlg",
+        ASSERT_TRUE(WithModalDialog([&] { Driver(c.Driver)->Acquire(nullptr, &parent, mgr.get()); }, "GendexAcqDlg",
                                     [&](QDialog& Dialog) {
                                         auto* status = Dialog.findChild<QLabel*>("pnStatusText");
                                         ProcessEventsUntil([&] { return status->text().toStdString() == c.Line; },
                                                            std::chrono::seconds(5));
+                                        // Later states would show by now.
+                                        ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(100));
                                         line = status->text().toStdString();
                                     },
                                     "AbortBtn"));
