@@ -174,6 +174,35 @@ void TImgLut::BuildWindowRel(double lowFraction, double highFraction, double gam
                 gamma, contrast);
 }
 
+void TImgLut::BuildWindowBC(double width, double brightness, double gamma, double contrast)
+{
+    const double middle = (1 - brightness) * 0.5;
+    BuildWindowRel(middle - width * 0.5, middle + width * 0.5, gamma, contrast);
+}
+
+void TImgLut::Invert()
+{
+    // Byte entries (colour entries byte by byte) and 16-bit entries alike: every bit flipped.
+    for (uint8_t& byte : table_) byte = static_cast<uint8_t>(~byte);
+}
+
+void TImgLut::PerformLut(IHvxMemoryIpp* src, IHvxMemoryIpp* dst) const
+{
+    const int32_t format = src != nullptr ? src->GetPixelFormat() : 0;
+    if ((format != 1 && format != 4) || dst == nullptr) throw Exception("PerformLut: format not supported");
+    const TPoint size = src->GetDimensions();
+    const TPoint dstSize = dst->GetDimensions();
+    if (dst->GetPixelFormat() != format || dstSize.X != size.X || dstSize.Y != size.Y)
+        throw Exception("PerformLut: images must have same formats");
+    if (format == 1) {
+        Apply8u(static_cast<const Ipp8u*>(src->GetData()), src->GetStep(), IppiSize{size.X, size.Y}, dst->GetStep(),
+                static_cast<Ipp8u*>(dst->GetData()));
+    } else {
+        Apply16u(static_cast<const Ipp16u*>(src->GetData()), src->GetStep(), IppiSize{size.X, size.Y}, dst->GetStep(),
+                 static_cast<Ipp16u*>(dst->GetData()));
+    }
+}
+
 void TImgLut::SetTable(std::vector<uint8_t> table)
 {
     if (table.size() != table_.size())
