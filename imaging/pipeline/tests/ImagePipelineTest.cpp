@@ -18,17 +18,7 @@ namespace {
 using testing::Asymmetric;
 using testing::ImageOver;
 using testing::Samples;
-
-// A pipeline showing the buffer in a view of the size at (0, 0).
-struct TShown {
-    TShown(const IntfPtr<IHvxMemoryIpp>& buffer, TPoint view) : image(ImageOver(buffer)), pipeline(nullptr)
-    {
-        pipeline.SetViewRect({0, 0, view.X, view.Y});
-        pipeline.SetImage(*image);
-    }
-    std::unique_ptr<TImageData> image;
-    TImagePipeline pipeline;
-};
+using testing::TShown;
 
 std::vector<int64_t> Counts(const TImagePipeline& p)
 {

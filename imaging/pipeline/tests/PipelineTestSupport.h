@@ -9,6 +9,7 @@
 #include "foundation/values/HvxMemory.h"
 #include "imaging/core/ImageData.h"
 #include "imaging/core/ImageDataCore.h"
+#include "imaging/pipeline/ImagePipeline.h"
 #include "imaging/tests/ImageDataTestSupport.h"
 
 namespace orbenta::testing {
@@ -33,6 +34,16 @@ inline IntfPtr<IHvxMemoryIpp> Asymmetric(int32_t format, int width, int height)
     });
 }
 
-inline int BlueAt(const QImage& picture, int x, int y) { return qBlue(picture.pixel(x, y)); }
+// A pipeline without a view showing the buffer in a view rectangle of the size at (0, 0).
+struct TShown {
+    TShown(const IntfPtr<IHvxMemoryIpp>& buffer, TPoint view = {64, 64}) : image(ImageOver(buffer)), pipeline(nullptr)
+    {
+        pipeline.SetViewRect({0, 0, view.X, view.Y});
+        pipeline.SetImage(*image);
+    }
+    std::unique_ptr<TImageData> image;
+    TImagePipeline pipeline;
+};
+
 
 }  // namespace orbenta::testing
