@@ -375,11 +375,16 @@ void TImageView::StartDrag()
 {
     mouseIsDown_ = false;
     releaseMouse();
+    auto* drag = new QDrag(this);
+    drag->setMimeData(NewDragData());
+    drag->exec(Qt::MoveAction);
+}
+
+QMimeData* TImageView::NewDragData() const
+{
     auto* data = new QMimeData;
     data->setData(ImageViewDragMimeType, DragPayload(dragId_));
-    auto* drag = new QDrag(this);
-    drag->setMimeData(data);
-    drag->exec(Qt::MoveAction);
+    return data;
 }
 
 TImageView* TImageView::DragSource(const QMimeData* data) const

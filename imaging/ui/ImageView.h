@@ -81,6 +81,8 @@ public:
     QScrollBar& HorizontalBar() const { return *hBar_; }
     QScrollBar& VerticalBar() const { return *vBar_; }
     void UpdateScrollBars();
+    // The data a drag of this view's image carries (the caller owns it).
+    QMimeData* NewDragData() const;
 
     uint8_t Mode = ModeDragOut;
     bool DrawEdges = true;
