@@ -55,7 +55,7 @@ void TObImagePipeLine::ImageChanged()
     SetSmoothen(ops.GetSmoothen());
     const TStFilter& stFilter = ops.GetStFilter();
     SetSoftTissueParams(Within(stFilter.GetThreshold(), 1, 255, 35), Within(stFilter.GetArea(), 1, 400, 30),
-                        Within(stFilter.GetEffect(), 0, 254, 60));
+                        Within(stFilter.GetEffect(), 1, 254, 60));
     SetSoftTissueMode(stFilter.GetStFilterOn() ? TImageSoftTissueFilter::ModeSoftTissue
                       : ops.GetClaheFilter().GetClaheFilterOn() ? TImageSoftTissueFilter::ModeClahe
                                                                 : TImageSoftTissueFilter::ModeOff);
