@@ -287,10 +287,21 @@ void TImgLut::Apply16u(const Ipp16u* src, int32_t srcStep, IppiSize size, int32_
 void TImgLut::PerformLut8uC3(const void* src, int32_t srcStep, IppiSize size, int32_t srcFormat, int32_t dstStep, Ipp8u* dst) const
 {
     const bool colourTable = mode_ == ModeColor;
+    // Row bands of the palette lookup, each band's status checked.
+    const auto banded = [&](int64_t bytesPerRow, auto&& lookUp) {
+        ForEachRowBandShared(size.height, bytesPerRow, [&](int32_t first, int32_t end) {
+            const auto* s = static_cast<const uint8_t*>(src) + static_cast<ptrdiff_t>(first) * srcStep;
+            CheckIppStatus(lookUp(s, dst + static_cast<ptrdiff_t>(first) * dstStep, IppiSize{size.width, end - first}));
+        });
+    };
     if (colourTable && srcFormat == 1) {
-        CheckIppStatus(ippiLUTPalette_8u24u_C1R(static_cast<const Ipp8u*>(src), srcStep, dst, dstStep, size, table_.data(), 8));
+        banded(size.width, [&](const uint8_t* s, Ipp8u* d, IppiSize part) {
+            return ippiLUTPalette_8u24u_C1R(s, srcStep, d, dstStep, part, table_.data(), 8);
+        });
     } else if (colourTable && srcFormat == 4 && inputLevels_ == 65536) {
-        CheckIppStatus(ippiLUTPalette_16u24u_C1R(static_cast<const Ipp16u*>(src), srcStep, dst, dstStep, size, table_.data(), 16));
+        banded(int64_t{2} * size.width, [&](const uint8_t* s, Ipp8u* d, IppiSize part) {
+            return ippiLUTPalette_16u24u_C1R(reinterpret_cast<const Ipp16u*>(s), srcStep, d, dstStep, part, table_.data(), 16);
+        });
     } else if (colourTable && srcFormat == 2) {
         for (int32_t y = 0; y < size.height; ++y) {
             const auto* s = static_cast<const Ipp8u*>(src) + static_cast<ptrdiff_t>(y) * srcStep;
