@@ -11,7 +11,7 @@
 //   weights, the inverse cv::dft, cv::exp). Each should take at most 1.2 times OpenCV's time.
 //
 // 2026-12-31, shared 15-processor machine (load average 8-13 from other builds), ratios on one
-// and eight threads: table 0.86 and 0.80 (1.5x slower before its rows were banded), cubic zoom
+// and eight threads: table 0.86 and 0.80 (3.66 on eight threads before its rows were banded), cubic zoom
 // 1.01 and 1.03, area down-scale 1.03 and 1.04, a move 4.3 and 3.9 ms, CLAHE 0.88 and 0.94,
 // median 2.76 and 0.78, homomorphic 2.35 and 2.38 (ours transforms a complex raster, OpenCV the
 // real one: half its work). The median on one thread and the homomorphic filter miss the mark.

@@ -343,15 +343,20 @@ void TImagePipeline::Process(TImageFilter& filter, TImageBuffer newInput)
     }
 }
 
-void TImagePipeline::SetImage(TImageData& image)
+void TImagePipeline::RequireShowable(TImageData& image)
 {
     if (!image.GetCore().IsIpp()) throw Exception("ImagePipeline requires uncomressed images");
     TImageBuffer buffer = image.GetCore().GetIppBuffer();
-    if (HasPixels(buffer.get())) {
-        const int32_t format = buffer->GetPixelFormat();
-        if (format != IppFormat8uC1 && format != IppFormat8uC3 && format != IppFormat16uC1)
-            throw Exception(Format("ImagePipeline: format not supported (%d)", format));
-    }
+    if (!HasPixels(buffer.get())) return;
+    const int32_t format = buffer->GetPixelFormat();
+    if (format != IppFormat8uC1 && format != IppFormat8uC3 && format != IppFormat16uC1)
+        throw Exception(Format("ImagePipeline: format not supported (%d)", format));
+}
+
+void TImagePipeline::SetImage(TImageData& image)
+{
+    RequireShowable(image);
+    TImageBuffer buffer = image.GetCore().GetIppBuffer();
     image_ = &image;
     buffer_ = buffer;
     if (HasPixels(buffer_.get())) {

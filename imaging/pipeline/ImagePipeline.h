@@ -176,6 +176,8 @@ public:
     // Raises "ImagePipeline requires uncomressed images" for a compressed core and an error for a
     // pixel format other than 8-bit gray, 24-bit colour and 16-bit gray (nothing changes then).
     void SetImage(TImageData& image);
+    // The checks of SetImage alone.
+    static void RequireShowable(TImageData& image);
     // Resets the view, then forgets the image.
     virtual void Close();
     // Called by SetImage after the overlays are cleared, before the image enters the chain.

@@ -117,7 +117,8 @@ bool TImageView::HasImageData() const { return image_ != nullptr && image_->HasD
 
 void TImageView::SetImage(TImageData* image, bool owns)
 {
-    if (image != nullptr && image->HasData() && !image->GetCore().IsIpp()) pipeline_->SetImage(*image);  // raises, nothing changed
+    // What the pipeline cannot show is refused before anything changes.
+    if (image != nullptr && image->HasData()) TImagePipeline::RequireShowable(*image);
     if (ownsImage_ && image_ != nullptr && image_ != image) {
         pipeline_->Close();
         ReleaseImage(true);

@@ -13,6 +13,7 @@
 #include "imaging/core/ImageDataCore.h"
 #include "imaging/pipeline/tests/PipelineTestSupport.h"
 #include "imaging/ui/ImageView.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/ui/tests/QtTestApp.h"
 
 namespace orbenta {
@@ -200,6 +201,17 @@ TEST(ImageView, ExtractGivesTheImageUpWithoutClosingIt)
     EXPECT_EQ(closed, 0);
     EXPECT_TRUE(view->GetOwnsImage());
     EXPECT_TRUE(taken->HasData());
+}
+
+TEST(ImageView, AnImageThePipelineCannotShowIsRefusedAndTheShownOneStays)
+{
+    TImageData* image = ImageOver(Asymmetric(IppFormat8uC1, 20, 20)).release();
+    auto view = ShownView(image, true);
+    std::unique_ptr<TImageData> floats = ImageOver(THvxMemoryIpp::CreateAllocatedWH(IppFormat32fC1, 8, 8));
+    EXPECT_THROW(view->SetImage(floats.get(), false), Exception);
+    EXPECT_EQ(view->GetImage(), image);
+    EXPECT_TRUE(view->GetOwnsImage());
+    EXPECT_FALSE(view->Pipeline().RenderSource().Picture().isNull());
 }
 
 }  // namespace
