@@ -195,20 +195,60 @@ bool TImageView::GetNegative() const { return (pipeline_->IntensityProps().Flags
 
 // --- setters ---------------------------------------------------------------------------------------
 
-void TImageView::SetMedian(bool flag) { pipeline_->SetMedian(flag), update(); }
+void TImageView::SetMedian(bool flag)
+{
+    pipeline_->SetMedian(flag);
+    update();
+}
 void TImageView::SetMirrorX(bool flag) { pipeline_->SetMirrorX(flag); }
 void TImageView::SetMirrorY(bool flag) { pipeline_->SetMirrorY(flag); }
 void TImageView::SetRotation(int32_t degrees) { pipeline_->SetRotation(degrees); }
-void TImageView::SetSharpen(bool flag) { pipeline_->SetSharpen(flag), update(); }
-void TImageView::SetSmoothen(bool flag) { pipeline_->SetSmoothen(flag), update(); }
-void TImageView::SetIntensityFlag(bool flag) { pipeline_->SetIntensityFlag(flag), update(); }
-void TImageView::SetWiener(bool flag) { pipeline_->SetWiener(flag), update(); }
-void TImageView::SetWienerNoise(double value) { pipeline_->SetWienerNoise(value), update(); }
-void TImageView::SetHomomorphic(bool flag, TImageBuffer spectrum) { pipeline_->SetHomomorphic(flag, std::move(spectrum)), update(); }
-void TImageView::SetSoftTissueMode(int32_t mode) { pipeline_->SetSoftTissueMode(mode), update(); }
+void TImageView::SetSharpen(bool flag)
+{
+    pipeline_->SetSharpen(flag);
+    update();
+}
+void TImageView::SetSmoothen(bool flag)
+{
+    pipeline_->SetSmoothen(flag);
+    update();
+}
+void TImageView::SetIntensityFlag(bool flag)
+{
+    pipeline_->SetIntensityFlag(flag);
+    update();
+}
+void TImageView::SetWiener(bool flag)
+{
+    pipeline_->SetWiener(flag);
+    update();
+}
+void TImageView::SetWienerNoise(double value)
+{
+    pipeline_->SetWienerNoise(value);
+    update();
+}
+void TImageView::SetHomomorphic(bool flag, TImageBuffer spectrum)
+{
+    pipeline_->SetHomomorphic(flag, std::move(spectrum));
+    update();
+}
+void TImageView::SetSoftTissueMode(int32_t mode)
+{
+    pipeline_->SetSoftTissueMode(mode);
+    update();
+}
 void TImageView::SetClaheClip(double value) { pipeline_->SetClaheClip(value); }
-void TImageView::SetSuperFilter(bool flag) { pipeline_->SetSuperFilter(flag), update(); }
-void TImageView::SetSuperFilterText(const std::string& text) { pipeline_->SetSuperFilterText(text), update(); }
+void TImageView::SetSuperFilter(bool flag)
+{
+    pipeline_->SetSuperFilter(flag);
+    update();
+}
+void TImageView::SetSuperFilterText(const std::string& text)
+{
+    pipeline_->SetSuperFilterText(text);
+    update();
+}
 
 void TImageView::SetNegative(bool flag)
 {

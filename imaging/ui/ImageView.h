@@ -98,7 +98,7 @@ protected:
     virtual void PaintCaptionText(QPainter& canvas, const QRect& rect);
     // The summary right-aligned in the caption.
     void PaintSettingsSummary(QPainter& canvas, const QRect& rect);
-    // The first text position and the caption's text y.
+    // The base line of the caption's text.
     int32_t CaptionTextY(const QPainter& canvas) const;
 
     void paintEvent(QPaintEvent* event) override;
