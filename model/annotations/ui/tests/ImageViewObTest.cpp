@@ -169,5 +169,34 @@ TEST(ImageViewOb, AGrabbedFrameShowsUprightZoomedBrightenedAndAnnotated)
     EXPECT_NE(p.RenderSource().Picture(), picture);
 }
 
+TEST(ImageViewOb, AnnotationsAreHoveredAndDraggedWithTheViewsMouse)
+{
+    testing::TProgramVersionScope version;
+    std::unique_ptr<TObImageData> image = Frame();
+    image->GetAnnotations().AddAnnotation(pv::AoKindIndicator, {20, 20});
+    auto view = Shown(image.get(), false);
+    view->Mode = TImageView::ModeAnnotations;
+    TImagePipeline& p = view->Pipeline();
+    const TPoint at = p.ViewPort().ImageToScreen({20, 20});
+    const TPoint to = p.ViewPort().ImageToScreen({40, 30});
+    QTest::mouseMove(view.get(), QPoint(at.X, at.Y));
+    EXPECT_EQ(view->cursor().shape(), Qt::SizeAllCursor);
+    QTest::mouseMove(view.get(), QPoint(5, 200));
+    EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+
+    int changes = 0;
+    view->ObPipeline().Overlay().OnChanged = [&] { ++changes; };
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(at.X, at.Y));
+    QTest::mouseMove(view.get(), QPoint(to.X, to.Y));
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(to.X, to.Y));
+    EXPECT_EQ(image->GetAnnotations().GetObject(0).Points[0], p.ScreenToImage(to));
+    EXPECT_EQ(changes, 1);
+    // The delete tool shows its cursor and removes what it is clicked on.
+    view->ObPipeline().Overlay().SetTool(TAnnotationsOverlay::ToolDelete);
+    EXPECT_EQ(view->cursor().shape(), Qt::ForbiddenCursor);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(to.X, to.Y));
+    EXPECT_EQ(image->GetAnnotations().Count(), 0);
+}
+
 }  // namespace
 }  // namespace orbenta
