@@ -236,6 +236,7 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
                              "lib/orbenta/Drivers/ObDrvAcqActeon.so",
                              "lib/orbenta/Drivers/ObDrvAcqDigora.so",
                              "lib/orbenta/Drivers/ObDrvAcqKodak.so",
+                             "lib/orbenta/Drivers/ObDrvAcqVideo.so",
                              "lib/orbenta/Drivers/ObDrvAcqKavo.so",
                              "share/orbenta/Orbenta.ini", "share/orbenta/orbenta.svg", "share/applications/orbenta.desktop",
                              "share/icons/hicolor/scalable/apps/orbenta.svg",

@@ -1,0 +1,279 @@
+// The video driver package as the host meets it: a copy of the built library in a package
+// folder, loaded through the host's package loader. Its six drivers in their order; the DV
+// driver's video window on the fake camera (64 x 48, every corner its own colour) stores the
+// frozen frame upright through the host's video manager, keeps its crash marks in the driver
+// settings and lets the host store them; the drivers without their device name what is missing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "acquisition/packages/DriverPackages.h"
+#include "capture/video/V4l2Device.h"
+#include "capture/video/VideoForm.h"
+#include "capture/video/fake/FakeV4l2Device.h"
+#include "foundation/values/PersistentValues.h"
+#include "imaging/core/ImageDataCore.h"
+#include "imaging/ui/DibDrawing.h"
+#include "model/records/ObImageData.h"
+#include "platform/tests/TestSupport.h"
+#include "platform/ui/tests/QtTestApp.h"
+#include "platform/win/GlobalMemory.h"
+#include "plugins/driver_packages/common/tests/PackageTestDoubles.h"
+
+namespace orbenta {
+namespace {
+
+namespace fs = std::filesystem;
+using ObDrvAcqBase::testing::TFakeAppIntf;
+using orbenta::testing::ProcessEventsUntil;
+
+constexpr int kWidth = 64, kHeight = 48;
+
+// Red grows to the right, green downwards, blue is 40: no two corners alike, no gray.
+fakecam::TFakePixel CornerPattern(uint32_t X, uint32_t Y, uint64_t)
+{
+    return {40, static_cast<uint8_t>(Y * 5), static_cast<uint8_t>(X * 4)};
+}
+
+// The host's video manager: keeps each image as the host decodes it and the driver settings as
+// they were each time the driver let it store them.
+class TFakeVideoMgr : public THvxInterfacedObject, public IVideoAcquisitionMgr2 {
+public:
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override
+    {
+        return QueryInterfaceOf<IVideoAcquisitionMgr, IVideoAcquisitionMgr2>(this, iid, obj);
+    }
+    std::string GetPatientFolder() override { return {}; }
+    bool IsPatientOpen() override { return true; }
+    void AddImage(IInterface*, IPersistentValues* Image) override
+    {
+        const std::unique_ptr<TObImageData> image = TObImageData::CreateFromValues(Image);
+        size_t size = 0;
+        HGLOBAL dib = image->GetCore().ConvertToDib(size, false);
+        Images.push_back(DibHandleToBitmap(dib));
+        GlobalFree(dib);
+    }
+    IntfPtr<IPersistentValues> GetDentist() override { return TPersistentValues::Create("TDentist"); }
+    IntfPtr<IPersistentValues> GetPatient() override { return TPersistentValues::Create("TPatient"); }
+    void CameraButtonPressed(IInterface*) override {}
+    void DriverClosed(IInterface* Driver) override
+    {
+        const IntfPtr<IPersistentValues> settings = Supports<IDriver>(Driver)->GetDriverSettings();
+        Closed.push_back({settings->GetInteger("DriverIndex", 0), settings->GetInteger("LastDriverIndex", 0)});
+    }
+
+    std::vector<QImage> Images;
+    std::vector<std::pair<int32_t, int32_t>> Closed;
+};
+
+class VideoPackageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orbenta::testing::TestApp();
+        SetProgramDataVersion(DataModelVersion.Major, DataModelVersion.Minor);
+        const std::string path = folder_.PathOf("ObDrvAcqVideo.so");
+        fs::copy_file(OB_VIDEO_PACKAGE, path);
+        fs::permissions(path, fs::perms(0755));
+        packages_.SetFolder(folder_.Path().string());
+        ASSERT_EQ(1, packages_.GetCount());
+        ASSERT_TRUE(packages_.GetItem(0).Load(true));
+        package_ = packages_.GetItem(0).Package;
+        ASSERT_TRUE(package_);
+        previousOpener_ = VideoDeviceOpener();
+    }
+    void TearDown() override
+    {
+        SetVideoDeviceOpener(previousOpener_);
+        package_.reset();
+        packages_.Clear();
+    }
+    IntfPtr<IVideoAcquireDriver2> Driver(const std::string& Id)
+    {
+        for (int32_t i = 0; i < package_->GetDriverCount(); ++i)
+            if (package_->GetDriver(i)->GetDriverId() == Id) return Supports<IVideoAcquireDriver2>(package_->GetDriver(i));
+        return {};
+    }
+    std::shared_ptr<fakecam::TFakeCamera> UseCamera()
+    {
+        fakecam::TFakeCameraConfig config;
+        config.PixelFormats = {V4L2_PIX_FMT_BGR24};
+        config.Sizes = {{kWidth, kHeight}};
+        config.FramesPerSecond = 60;
+        config.Pattern = CornerPattern;
+        std::shared_ptr<fakecam::TFakeCamera> camera = fakecam::TFakeCamera::Create(config);
+        SetVideoDeviceOpener(camera->Opener());
+        return camera;
+    }
+    static TVideoForm* OpenForm()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* form = dynamic_cast<TVideoForm*>(top); form != nullptr && form->isVisible()) return form;
+        return nullptr;
+    }
+    std::vector<std::string> Errors() const
+    {
+        std::vector<std::string> errors;
+        for (const auto& line : host_->Log->Lines)
+            if (line.Level == 3) errors.push_back(line.Text);
+        return errors;
+    }
+
+    testing_support::TTempFolder folder_{"videopackage"};
+    IntfPtr<TFakeAppIntf> host_ = MakeIntf<TFakeAppIntf>();
+    TDriverPackageManager packages_{host_.get()};
+    IntfPtr<IDriverPackage> package_;
+    TV4l2Opener previousOpener_;
+};
+
+TEST_F(VideoPackageTest, ThePackageOffersItsSixVideoDriversInOrder)
+{
+    EXPECT_EQ("Video driver package", package_->GetPackageName());
+    EXPECT_TRUE(package_->GetPackageFlag());
+    EXPECT_EQ(0, package_->GetPackageOptions());
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"IpVideo", "IP Video"},
+        {"DvVideo", "DV Video"},
+        {"Winus100D", "Winus 100D"},
+        {"MyRay_C-U2_Camera", "MyRay C-U2 camera"},
+        {"Duerr_VistaCamIx", "Duerr VistaCam iX camera"},
+        {"Duerr_VistaCamClIx", "Duerr VistaCam CL iX camera"},
+    };
+    ASSERT_EQ(static_cast<int32_t>(expected.size()), package_->GetDriverCount());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const IntfPtr<IDriver> driver = package_->GetDriver(static_cast<int32_t>(i));
+        EXPECT_EQ(expected[i].first, driver->GetDriverId());
+        EXPECT_EQ(expected[i].second, driver->GetDescription());
+        const IntfPtr<IVideoAcquireDriver2> video = Supports<IVideoAcquireDriver2>(driver);
+        ASSERT_TRUE(video) << expected[i].first;
+        EXPECT_FALSE(video->IsInUse()) << expected[i].first;
+        EXPECT_FALSE(driver->CanConfigure()) << expected[i].first;
+        EXPECT_FALSE(Supports<IImageAcquireDriver>(driver)) << expected[i].first;
+        // Every driver has its button picture for the host's tool bar.
+        const IntfPtr<IPersistentValues> info = driver->GetDriverInfo();
+        const IntfPtr<IPersistentValues> button = info->GetValues("DefButton", false);
+        ASSERT_TRUE(button) << expected[i].first;
+        EXPECT_LT(0, button->GetCount()) << expected[i].first;
+    }
+}
+
+TEST_F(VideoPackageTest, TheDvDriverStoresTheFrozenFrameUprightAndLeavesCleanCrashMarks)
+{
+    const std::shared_ptr<fakecam::TFakeCamera> camera = UseCamera();
+    const IntfPtr<IVideoAcquireDriver2> driver = Driver("DvVideo");
+    ASSERT_TRUE(driver);
+    driver->GetDriverSettings()->SetString("DVDeviceName", "/dev/video-fake");
+    const IntfPtr<TFakeVideoMgr> mgr = MakeIntf<TFakeVideoMgr>();
+    QWidget parent;
+
+    ASSERT_TRUE(driver->StartVideo(nullptr, &parent, mgr.get())) << (Errors().empty() ? "" : Errors()[0]);
+    TVideoForm* form = OpenForm();
+    ASSERT_NE(nullptr, form);
+    EXPECT_TRUE(driver->IsInUse());
+    // Without the host's roles the window's settings stay closed.
+    EXPECT_FALSE(form->ConfigureBtn->isEnabled());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return form->Camera() != nullptr && form->Camera()->Live() && camera->FramesDelivered() > 2; }))
+        << (Errors().empty() ? "" : Errors()[0]);
+    // While the device is open the settings hold the crash marks of the DV source.
+    EXPECT_EQ(-9999, driver->GetDriverSettings()->GetInteger("DriverIndex", 0));
+    EXPECT_EQ(-11, driver->GetDriverSettings()->GetInteger("LastDriverIndex", 0));
+    // A second start leaves the open window alone.
+    EXPECT_FALSE(driver->StartVideo(nullptr, &parent, mgr.get()));
+    EXPECT_EQ(form, OpenForm());
+
+    driver->ToggleLiveFreeze();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return form->NormalFrame() != nullptr; }));
+    EXPECT_TRUE(mgr->Images.empty());
+    driver->DoGrab();
+    ASSERT_EQ(1u, mgr->Images.size()) << (Errors().empty() ? "" : Errors()[0]);
+    const QImage image = mgr->Images[0];
+    ASSERT_EQ(QSize(kWidth, kHeight), image.size());
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}}) {
+        const QColor pixel = image.pixelColor(x, y);
+        EXPECT_NEAR(x * 4, pixel.red(), 2) << x << "," << y;
+        EXPECT_NEAR(y * 5, pixel.green(), 2) << x << "," << y;
+        EXPECT_NEAR(40, pixel.blue(), 2) << x << "," << y;
+    }
+
+    // The window's own close: the host stores the clean marks, the driver is idle again.
+    form->CloseBtn->click();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !driver->IsInUse() && OpenForm() == nullptr; }));
+    ASSERT_EQ(1u, mgr->Closed.size());
+    EXPECT_EQ(std::make_pair(-11, -9999), mgr->Closed[0]);
+}
+
+TEST_F(VideoPackageTest, TheWindowsKeysShowAFrameAndStoreTheShownFrame)
+{
+    const std::shared_ptr<fakecam::TFakeCamera> camera = UseCamera();
+    const IntfPtr<IVideoAcquireDriver2> driver = Driver("DvVideo");
+    driver->GetDriverSettings()->SetString("DVDeviceName", "/dev/video-fake");
+    const IntfPtr<TFakeVideoMgr> mgr = MakeIntf<TFakeVideoMgr>();
+    ASSERT_TRUE(driver->StartVideo(nullptr, nullptr, mgr.get()));
+    TVideoForm* form = OpenForm();
+    ASSERT_NE(nullptr, form);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return form->Camera() != nullptr && form->Camera()->Live() && camera->FramesDelivered() > 2; }));
+    QWidget* keys = form->focusWidget() != nullptr ? form->focusWidget() : form;
+    QTest::keyClick(keys, Qt::Key_F7);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return form->NormalFrame() != nullptr && form->GrabState() == 1; }));
+    EXPECT_TRUE(mgr->Images.empty());
+    QTest::keyClick(keys, Qt::Key_F8);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return mgr->Images.size() == 1; }));
+    EXPECT_TRUE(driver->StopVideo());
+}
+
+TEST_F(VideoPackageTest, StopVideoClosesTheWindowAndAStartAfterwardsOpensANewOne)
+{
+    UseCamera();
+    const IntfPtr<IVideoAcquireDriver2> driver = Driver("DvVideo");
+    driver->GetDriverSettings()->SetString("DVDeviceName", "/dev/video-fake");
+    const IntfPtr<TFakeVideoMgr> mgr = MakeIntf<TFakeVideoMgr>();
+    ASSERT_TRUE(driver->StartVideo(nullptr, nullptr, mgr.get()));
+    ASSERT_NE(nullptr, OpenForm());
+    EXPECT_TRUE(driver->StopVideo());
+    EXPECT_FALSE(driver->IsInUse());
+    EXPECT_EQ(nullptr, OpenForm());
+    ASSERT_TRUE(driver->StartVideo(nullptr, nullptr, mgr.get()));
+    EXPECT_TRUE(driver->IsInUse());
+    EXPECT_TRUE(driver->StopVideo());
+    EXPECT_TRUE(mgr->Images.empty());
+}
+
+TEST_F(VideoPackageTest, TheDriversWithoutTheirDeviceNameWhatIsMissingAndStoreNothing)
+{
+    const IntfPtr<TFakeVideoMgr> mgr = MakeIntf<TFakeVideoMgr>();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Winus100D", "Winus 100D program"},
+        {"MyRay_C-U2_Camera", "\"C-U2 VIDEO Twain Interface\""},
+        {"Duerr_VistaCamIx", "\"VistaCam iX\""},
+        {"Duerr_VistaCamClIx", "\"Duerr VistaCam CL.iX USB\""},
+    };
+    for (const auto& [id, missing] : cases) {
+        host_->Log->Lines.clear();
+        const IntfPtr<IVideoAcquireDriver2> driver = Driver(id);
+        ASSERT_TRUE(driver) << id;
+        EXPECT_FALSE(driver->StartVideo(nullptr, nullptr, mgr.get())) << id;
+        EXPECT_FALSE(driver->IsInUse()) << id;
+        const std::vector<std::string> errors = Errors();
+        ASSERT_EQ(1u, errors.size()) << id;
+        EXPECT_NE(std::string::npos, errors[0].find(missing)) << errors[0];
+    }
+    // A camera's TWAIN source is the one its settings name.
+    const IntfPtr<IVideoAcquireDriver2> myRay = Driver("MyRay_C-U2_Camera");
+    myRay->GetDriverSettings()->SetString("TwainSource", "VistaCam iX");
+    host_->Log->Lines.clear();
+    EXPECT_FALSE(myRay->StartVideo(nullptr, nullptr, mgr.get()));
+    ASSERT_EQ(1u, Errors().size());
+    EXPECT_NE(std::string::npos, Errors()[0].find("\"VistaCam iX\"")) << Errors()[0];
+    EXPECT_TRUE(mgr->Images.empty());
+}
+
+}  // namespace
+}  // namespace orbenta
