@@ -2,7 +2,8 @@
 // folder, loaded through the host's package loader. Its six drivers in their order; the DV
 // driver's video window on the fake camera (64 x 48, every corner its own colour) stores the
 // frozen frame upright through the host's video manager, keeps its crash marks in the driver
-// settings and lets the host store them; the drivers without their device name what is missing.
+// settings and lets the host store them; unloading the library ends the helper threads its window
+// started; the drivers without their device name what is missing.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,10 +25,13 @@
 #include "imaging/core/ImageDataCore.h"
 #include "imaging/ui/DibDrawing.h"
 #include "model/records/ObImageData.h"
+#include "platform/rtl/ParallelRows.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/ui/tests/QtTestApp.h"
 #include "platform/win/GlobalMemory.h"
+#include "platform/win/SystemInfo.h"
 #include "plugins/driver_packages/common/tests/PackageTestDoubles.h"
+#include "viewer/window/O3BitWnd.h"
 
 namespace orbenta {
 namespace {
@@ -74,6 +79,18 @@ public:
     std::vector<std::pair<int32_t, int32_t>> Closed;
 };
 
+// The row-band helper threads of the process: the test program's own and the package's.
+int RowBandHelperThreads()
+{
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(entry.path() / "comm"), name);
+        if (name == RowBandHelperThreadName) ++count;
+    }
+    return count;
+}
+
 class VideoPackageTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -118,6 +135,13 @@ protected:
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* form = dynamic_cast<TVideoForm*>(top); form != nullptr && form->isVisible()) return form;
         return nullptr;
+    }
+    // Every line the package logged, one per line.
+    std::string LogText() const
+    {
+        std::string text;
+        for (const auto& line : host_->Log->Lines) text += line.Text + "\n";
+        return text;
     }
     std::vector<std::string> Errors() const
     {
@@ -244,6 +268,40 @@ TEST_F(VideoPackageTest, StopVideoClosesTheWindowAndAStartAfterwardsOpensANewOne
     EXPECT_TRUE(driver->IsInUse());
     EXPECT_TRUE(driver->StopVideo());
     EXPECT_TRUE(mgr->Images.empty());
+}
+
+// The window draws its frozen frame with the package's own copy of the image code, whose row work
+// runs on helper threads; once the package's library is unloaded none of them may be left parked
+// in code that is gone.
+TEST_F(VideoPackageTest, UnloadingThePackageEndsTheHelperThreadsItsWindowStarted)
+{
+    // All of the test program's own helpers first, so that any helper more is the package's.
+    ForEachOfRowBands(1000, 1000, [](int32_t, int32_t) {});
+    const int ownHelpers = std::min(RowBandThreadLimit(), UsableProcessorCount()) - 1;
+    ASSERT_LT(0, ownHelpers) << "needs a machine with at least two usable processors";
+    ASSERT_TRUE(ProcessEventsUntil([&] { return RowBandHelperThreads() == ownHelpers; })) << RowBandHelperThreads();
+
+    const std::shared_ptr<fakecam::TFakeCamera> camera = UseCamera();
+    IntfPtr<IVideoAcquireDriver2> driver = Driver("DvVideo");
+    driver->GetDriverSettings()->SetString("DVDeviceName", "/dev/video-fake");
+    const IntfPtr<TFakeVideoMgr> mgr = MakeIntf<TFakeVideoMgr>();
+    ASSERT_TRUE(driver->StartVideo(nullptr, nullptr, mgr.get()));
+    TVideoForm* form = OpenForm();
+    ASSERT_NE(nullptr, form);
+    // Large enough that the drawing of the frame is shared out in bands.
+    form->resize(1000, 800);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return form->Camera() != nullptr && form->Camera()->Live() && camera->FramesDelivered() > 2; }));
+    QTest::keyClick(form->focusWidget() != nullptr ? form->focusWidget() : form, Qt::Key_F7);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return form->NormalFrame() != nullptr && form->BitWindow->isVisible(); }));
+    form->BitWindow->repaint();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return RowBandHelperThreads() > ownHelpers; })) << "the frame was drawn without helpers";
+    EXPECT_TRUE(driver->StopVideo());
+
+    driver.reset();
+    package_.reset();
+    packages_.Clear();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return RowBandHelperThreads() == ownHelpers; }, std::chrono::seconds(20)))
+        << RowBandHelperThreads() - ownHelpers << " helper threads outlived the package";
 }
 
 TEST_F(VideoPackageTest, TheDriversWithoutTheirDeviceNameWhatIsMissingAndStoreNothing)
