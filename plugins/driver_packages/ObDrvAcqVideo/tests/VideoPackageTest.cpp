@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "acquisition/packages/DriverPackages.h"
+#include "capture/cameras/IpVideo.h"
+#include "capture/cameras/tests/CameraServers.h"
 #include "capture/video/V4l2Device.h"
 #include "capture/video/VideoForm.h"
 #include "capture/video/fake/FakeV4l2Device.h"
@@ -268,6 +270,57 @@ TEST_F(VideoPackageTest, StopVideoClosesTheWindowAndAStartAfterwardsOpensANewOne
     EXPECT_TRUE(driver->IsInUse());
     EXPECT_TRUE(driver->StopVideo());
     EXPECT_TRUE(mgr->Images.empty());
+}
+
+// The IP driver's window on a network camera of one colour (the camera tests' server): the
+// freeze keeps the camera's picture of the moment, the grab stores it in colour at the camera's
+// size and the window goes live again, asking the camera anew.
+TEST_F(VideoPackageTest, TheIpDriverStoresTheNetworkCamerasPictureOfTheMoment)
+{
+    // The camera's picture file lies in the user's temporary folder: one of this test's own.
+    testing_support::TTempFolder cache("videopackage-cache");
+    setenv("XDG_CACHE_HOME", cache.Path().c_str(), 1);
+    testing_support::TCameraServer server({"mjpeg", "red", "320x240"});
+    ASSERT_NE(0, server.Port());
+    const IntfPtr<IVideoAcquireDriver2> driver = Driver("IpVideo");
+    ASSERT_TRUE(driver);
+    driver->GetDriverSettings()->SetString("IpVideoURL", "http://127.0.0.1:" + std::to_string(server.Port()) + "/axis-cgi/mjpg/video.cgi");
+    const IntfPtr<TFakeVideoMgr> mgr = MakeIntf<TFakeVideoMgr>();
+
+    ASSERT_TRUE(driver->StartVideo(nullptr, nullptr, mgr.get())) << (Errors().empty() ? "" : Errors()[0]);
+    TVideoForm* form = OpenForm();
+    ASSERT_NE(nullptr, form);
+    EXPECT_TRUE(driver->IsInUse());
+    // The camera's first picture has come when the panel knows its size.
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        const auto* camera = form->findChild<TIpVideoCtrl*>("IpVideoCtrl");
+        return camera != nullptr && camera->PictureSize() == QSize(320, 240);
+    })) << LogText();
+    EXPECT_EQ("GET /axis-cgi/mjpg/video.cgi", server.Expect("GET"));
+    EXPECT_EQ(-7, driver->GetDriverSettings()->GetInteger("LastDriverIndex", 0));
+    EXPECT_TRUE(form->LiveBtn->isChecked());
+
+    driver->ToggleLiveFreeze();
+    EXPECT_TRUE(form->FreezeBtn->isChecked());
+    EXPECT_TRUE(mgr->Images.empty());
+    driver->DoGrab();
+    ASSERT_EQ(1u, mgr->Images.size()) << (Errors().empty() ? "" : Errors()[0]);
+    const QImage& image = mgr->Images[0];
+    ASSERT_EQ(QSize(320, 240), image.size());
+    EXPECT_FALSE(image.isGrayscale());
+    for (const QPoint& at : {QPoint(0, 0), QPoint(319, 239), QPoint(160, 120)}) {
+        const QColor pixel = image.pixelColor(at);
+        EXPECT_GT(pixel.red(), 230) << at.x() << "," << at.y();
+        EXPECT_LT(pixel.green(), 30) << at.x() << "," << at.y();
+    }
+
+    // Once stored the window is live again: the camera is asked again.
+    EXPECT_TRUE(form->LiveBtn->isChecked());
+    EXPECT_EQ("GET /axis-cgi/mjpg/video.cgi", server.Expect("GET"));
+    EXPECT_TRUE(driver->StopVideo());
+    EXPECT_FALSE(driver->IsInUse());
+    EXPECT_EQ(1u, mgr->Images.size());
+    unsetenv("XDG_CACHE_HOME");
 }
 
 // The window draws its frozen frame with the package's own copy of the image code, whose row work
