@@ -12,6 +12,24 @@
 
 namespace orbenta::ObDrvAcqVideo {
 
+bool HandDibToHost(IVideoAcquisitionMgr* Mgr, IInterface* Driver, HGLOBAL Dib)
+{
+    if (Dib == nullptr || Mgr == nullptr) {
+        if (Dib != nullptr) GlobalFree(Dib);
+        return false;
+    }
+    try {
+        const std::unique_ptr<TObImageData> image = TObImageData::Create();
+        image->LoadFromDibHandle(Dib);
+        GlobalFree(std::exchange(Dib, nullptr));
+        Mgr->AddImage(Driver, image->Values().get());
+        return true;
+    } catch (...) {
+        if (Dib != nullptr) GlobalFree(Dib);
+        throw;
+    }
+}
+
 TPackageVideoFormHost::TPackageVideoFormHost(IntfPtr<IPersistentValues> Settings, IntfPtr<IVideoAcquisitionMgr> Mgr,
                                              IInterface* Driver, std::function<void()> Persist)
     : ini_(std::move(Settings), std::move(Persist)), mgr_(std::move(Mgr)), driver_(Driver)
@@ -44,22 +62,7 @@ std::unique_ptr<TPhotoData> TPackageVideoFormHost::NewImageTemplate() { return T
 bool TPackageVideoFormHost::StoreNewImage(std::unique_ptr<TPhotoData>& Record, HGLOBAL& Dib)
 {
     Record.reset();
-    HGLOBAL frame = std::exchange(Dib, nullptr);
-    if (frame == nullptr || !mgr_) {
-        if (frame != nullptr) GlobalFree(frame);
-        return false;
-    }
-    try {
-        const std::unique_ptr<TObImageData> image = TObImageData::Create();
-        image->LoadFromDibHandle(frame);
-        GlobalFree(frame);
-        frame = nullptr;
-        mgr_->AddImage(driver_, image->Values().get());
-        return true;
-    } catch (...) {
-        if (frame != nullptr) GlobalFree(frame);
-        throw;
-    }
+    return HandDibToHost(mgr_.get(), driver_, std::exchange(Dib, nullptr));
 }
 
 TDvVideoServices TPackageVideoFormHost::CameraServices()

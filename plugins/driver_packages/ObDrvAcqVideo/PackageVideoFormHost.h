@@ -14,6 +14,10 @@
 
 namespace orbenta::ObDrvAcqVideo {
 
+// The image of Dib (which it frees) handed to Mgr as image data of Driver; false without a
+// picture or a manager.
+bool HandDibToHost(IVideoAcquisitionMgr* Mgr, IInterface* Driver, HGLOBAL Dib);
+
 class TPackageVideoFormHost : public IVideoFormHost {
 public:
     // Persist lets the host store the settings record; Driver is the sender of each image.

@@ -1,13 +1,17 @@
 #include "plugins/driver_packages/ObDrvAcqVideo/VideoDrivers.h"
 
+#include <QCursor>
+#include <QEventLoop>
 #include <QIcon>
 #include <QPainter>
 
+#include "capture/scan/SaneTwainSource.h"
 #include "capture/video/VideoForm.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/util/LogCategories.h"
 #include "platform/rtl/Format.h"
 #include "plugins/driver_packages/ObDrvAcqVideo/PackageVideoFormHost.h"
+#include "plugins/driver_packages/ObDrvAcqVideo/VideoTwainCfgForm.h"
 #include "plugins/driver_packages/common/PackageHost.h"
 
 namespace orbenta::ObDrvAcqVideo {
@@ -173,17 +177,114 @@ bool TUnavailableVideoDriver::StartVideo(TObHandle, TObHandle, IVideoAcquisition
 
 std::string TWinus100D::MissingText() { return "The Winus 100D program is not installed on this computer"; }
 
+// ---- the TWAIN cameras ----
+
+namespace {
+
+std::unique_ptr<THvxTwainManager>& TwainEngine()
+{
+    static std::unique_ptr<THvxTwainManager> engine;
+    return engine;
+}
+
+}  // namespace
+
+THvxTwainManager* FindPackageTwainManager() { return TwainEngine().get(); }
+
+THvxTwainManager& PackageTwainManager()
+{
+    std::unique_ptr<THvxTwainManager>& engine = TwainEngine();
+    if (!engine) {
+        engine = std::make_unique<THvxTwainManager>(SaneTwainLibrary());
+        // Inside a package library: the engine hooks into no event loop of the host's.
+        engine->InsideLibrary = true;
+    }
+    return *engine;
+}
+
+TOrbentaTwainVideo::~TOrbentaTwainVideo() { ReleaseEngine(); }
+
+void TOrbentaTwainVideo::InitInfo(bool IsFirst)
+{
+    if (IsFirst) AddDefButton(VideoButtonImage());
+}
+
+bool TOrbentaTwainVideo::Configure(TObHandle, TObHandle)
+{
+    TVideoTwainCfgForm form(nullptr);
+    form.move(QCursor::pos());
+    return form.Edit(*this);
+}
+
+bool TOrbentaTwainVideo::StartVideo(TObHandle, TObHandle ParentWnd, IVideoAcquisitionMgr* Mgr)
+{
+    // An acquisition runs already: its events are being handled further up.
+    if (wait_ != nullptr) return false;
+    mgr_ = IntfPtr<IVideoAcquisitionMgr>(Mgr);
+    THvxTwainManager& engine = PackageTwainManager();
+    engine.RequestedTransferMechanism = TWSX_MEMORY;
+    // The source shows no window that the user would close: it is let go after its image.
+    engine.AfterImagesTransferredAction = TAfterImagesTransferredAction::aitUnloadSource;
+    engine.OnImage = [this](THvxTwainManager&, HGLOBAL Dib) { ImageAcquired(Dib); };
+    engine.OnLog = [](THvxTwainManager&, const std::string& Text) { LogVideo(Text, llInfo); };
+    engine.OnStateChange = [this](THvxTwainManager&, TTwainState, TTwainState New) { StateChanged(New); };
+    bound_ = true;
+    engine.SourceName = GetTwainSource();
+    engine.ShowUI = false;
+    LogVideo(GetDescription() + ": acquiring from \"" + engine.SourceName + "\"", llInfo);
+    engine.Acquire(ParentWnd);
+    if (engine.State() > TTwainState::tsSourceOpen) {
+        QEventLoop wait;
+        wait_ = &wait;
+        wait.exec();
+        wait_ = nullptr;
+    }
+    return true;
+}
+
+bool TOrbentaTwainVideo::StopVideo()
+{
+    ReleaseEngine();
+    return true;
+}
+
+bool TOrbentaTwainVideo::IsInUse()
+{
+    const THvxTwainManager* engine = FindPackageTwainManager();
+    return engine != nullptr && engine->State() > TTwainState::tsSourceMgrOpened;
+}
+
+void TOrbentaTwainVideo::ImageAcquired(HGLOBAL Dib)
+{
+    try {
+        HandDibToHost(mgr_.get(), static_cast<IVideoAcquireDriver*>(this), Dib);
+    } catch (const std::exception& e) {
+        // The engine goes on with the source; the user hears why this image is missing.
+        ShowErrorMsg(e.what());
+    }
+}
+
+void TOrbentaTwainVideo::StateChanged(TTwainState New)
+{
+    if (New <= TTwainState::tsSourceOpen && wait_ != nullptr) wait_->quit();
+}
+
+void TOrbentaTwainVideo::ReleaseEngine()
+{
+    if (wait_ != nullptr) wait_->quit();
+    THvxTwainManager* engine = FindPackageTwainManager();
+    if (engine == nullptr || !std::exchange(bound_, false)) return;
+    engine->CloseToState(TTwainState::tsSourceMgrLoaded);
+    engine->OnImage = nullptr;
+    engine->OnLog = nullptr;
+    engine->OnStateChange = nullptr;
+}
+
 std::string TOrbentaTwainVideo::GetTwainSource()
 {
     return GetDriverSettings()->GetString(TwainSourceKey, builtInSource_);
 }
 
 void TOrbentaTwainVideo::SetTwainSource(const std::string& Name) { GetDriverSettings()->SetString(TwainSourceKey, Name); }
-
-std::string TOrbentaTwainVideo::MissingText()
-{
-    return Format("The TWAIN source \"%s\" of the %s is not available on this computer", GetTwainSource(),
-                  GetDescription());
-}
 
 }  // namespace orbenta::ObDrvAcqVideo

@@ -1,8 +1,9 @@
 // The video driver package's drivers. Three families: TOrbentaVideo runs the program's video
 // window for one source code, with the window's settings kept in the driver's settings record and
-// each stored frame handed to the host's video acquisition manager; TWinus100D stands for the
-// Winus 100D vendor program and TOrbentaTwainVideo for a camera's TWAIN source, neither of which
-// exists on this system, so they name what is missing and store nothing. Main thread only.
+// each stored frame handed to the host's video acquisition manager; TOrbentaTwainVideo acquires
+// from a camera's scan source through the package's one scan engine over the system's sources,
+// each image to the host; TWinus100D stands for the Winus 100D vendor program, which does not
+// exist on this system, so it names what is missing and stores nothing. Main thread only.
 #pragma once
 
 #include <QPointer>
@@ -11,8 +12,11 @@
 #include <memory>
 #include <string>
 
+#include "capture/scan/HvxTwainManager.h"
 #include "capture/video/VideoForm.h"
 #include "plugins/driver_packages/common/DriverPackage.h"
+
+class QEventLoop;
 
 namespace orbenta::ObDrvAcqVideo {
 
@@ -26,6 +30,11 @@ inline constexpr const char* TwainSourceKey = "TwainSource";
 
 // The package's button picture of every driver.
 QImage VideoButtonImage();
+
+// The package's one scan engine of the TWAIN drivers, over the system's scan sources: made on
+// first use, kept until the library unloads.
+THvxTwainManager& PackageTwainManager();
+THvxTwainManager* FindPackageTwainManager();
 
 class TOrbentaVideo : public ObDrvAcqBase::TVideoDriver {
 public:
@@ -120,21 +129,51 @@ public:
     std::string MissingText() override;
 };
 
-class TOrbentaTwainVideo : public TUnavailableVideoDriver {
+class TOrbentaTwainVideo : public ObDrvAcqBase::TVideoDriver {
 public:
+    // The engine down to its loaded source manager when it still serves this driver.
+    ~TOrbentaTwainVideo() override;
+
+    bool CanConfigure() override { return true; }
+    // The settings dialog at the mouse position; true on OK.
+    bool Configure(TObHandle AppHandle, TObHandle ParentWnd) override;
+    void InitInfo(bool IsFirst) override;
+
+    // Enables the driver's source (no dialog of its own, memory transfer) and runs the program's
+    // events until the source is let go again, after its image or on StopVideo; every image goes
+    // to Mgr. True also when the source could not be enabled (the engine told the user).
+    bool StartVideo(TObHandle AppHandle, TObHandle ParentWnd, IVideoAcquisitionMgr* Mgr) override;
+    // The engine down to its loaded source manager, which ends a running acquisition.
+    bool StopVideo() override;
+    void ToggleLiveFreeze() override {}
+    void DoGrab() override {}
+    void ToggleRecord() override {}
+    void PatientChanged() override {}
+    // The engine is beyond its opened source manager.
+    bool IsInUse() override;
+
     // The driver setting TwainSource, the built-in source name without one.
     std::string GetTwainSource();
     void SetTwainSource(const std::string& Name);
-    std::string MissingText() override;
 
 protected:
     TOrbentaTwainVideo(ObDrvAcqBase::TDriverPackage* Package, std::string BuiltInSource)
-        : TUnavailableVideoDriver(Package), builtInSource_(std::move(BuiltInSource))
+        : TVideoDriver(Package), builtInSource_(std::move(BuiltInSource))
     {
     }
 
 private:
+    void ImageAcquired(HGLOBAL Dib);
+    void StateChanged(TTwainState New);
+    // The engine down to its loaded source manager, its events no longer this driver's.
+    void ReleaseEngine();
+
     std::string builtInSource_;
+    IntfPtr<IVideoAcquisitionMgr> mgr_;
+    // The events run while the source is enabled; none otherwise.
+    QEventLoop* wait_ = nullptr;
+    // The engine's events are this driver's.
+    bool bound_ = false;
 };
 
 class TMyRayCu2Camera : public TOrbentaTwainVideo {

@@ -3,12 +3,17 @@
 // driver's video window on the fake camera (64 x 48, every corner its own colour) stores the
 // frozen frame upright through the host's video manager, keeps its crash marks in the driver
 // settings and lets the host store them; unloading the library ends the helper threads its window
-// started; the drivers without their device name what is missing.
+// started; the TWAIN cameras acquire from SANE's test scanners (a configuration of the test
+// program's own) and keep the source picked in their settings dialog; without its program the
+// Winus driver names what is missing.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QImage>
+#include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -17,9 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/imagedevices/tests/SaneTestConfig.h"
 #include "acquisition/packages/DriverPackages.h"
 #include "capture/cameras/IpVideo.h"
 #include "capture/cameras/tests/CameraServers.h"
+#include "capture/scan/TwainSourceBox.h"
 #include "capture/video/V4l2Device.h"
 #include "capture/video/VideoForm.h"
 #include "capture/video/fake/FakeV4l2Device.h"
@@ -32,6 +39,7 @@
 #include "platform/ui/tests/QtTestApp.h"
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/SystemInfo.h"
+#include "plugins/driver_packages/ObDrvAcqVideo/VideoTwainCfgForm.h"
 #include "plugins/driver_packages/common/tests/PackageTestDoubles.h"
 #include "viewer/window/O3BitWnd.h"
 
@@ -181,7 +189,8 @@ TEST_F(VideoPackageTest, ThePackageOffersItsSixVideoDriversInOrder)
         const IntfPtr<IVideoAcquireDriver2> video = Supports<IVideoAcquireDriver2>(driver);
         ASSERT_TRUE(video) << expected[i].first;
         EXPECT_FALSE(video->IsInUse()) << expected[i].first;
-        EXPECT_FALSE(driver->CanConfigure()) << expected[i].first;
+        // Only the TWAIN cameras have settings of their own (their source).
+        EXPECT_EQ(i >= 3, driver->CanConfigure()) << expected[i].first;
         EXPECT_FALSE(Supports<IImageAcquireDriver>(driver)) << expected[i].first;
         // Every driver has its button picture for the host's tool bar.
         const IntfPtr<IPersistentValues> info = driver->GetDriverInfo();
@@ -357,32 +366,101 @@ TEST_F(VideoPackageTest, UnloadingThePackageEndsTheHelperThreadsItsWindowStarted
         << RowBandHelperThreads() - ownHelpers << " helper threads outlived the package";
 }
 
-TEST_F(VideoPackageTest, TheDriversWithoutTheirDeviceNameWhatIsMissingAndStoreNothing)
+// SANE's test scanners stand for the cameras' scan sources.
+TEST_F(VideoPackageTest, TheTwainCamerasStoreThePictureOfTheSourceTheirSettingsName)
+{
+    const fs::path config = testing::UseTestScanners("Color", "Color pattern");
+    // The same source's picture as SANE's own scanning program gets it.
+    QProcess scanimage;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("SANE_CONFIG_DIR", QString::fromStdString(config.string()));
+    scanimage.setProcessEnvironment(environment);
+    scanimage.start("scanimage", {"-d", "test:1", "--format=pnm"});
+    ASSERT_TRUE(scanimage.waitForFinished(120000));
+    ASSERT_EQ(0, scanimage.exitCode()) << scanimage.readAllStandardError().toStdString();
+    const QImage expected = QImage::fromData(scanimage.readAllStandardOutput(), "PPM").convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(expected.isNull());
+
+    const IntfPtr<TFakeVideoMgr> mgr = MakeIntf<TFakeVideoMgr>();
+    for (const char* id : {"MyRay_C-U2_Camera", "Duerr_VistaCamIx", "Duerr_VistaCamClIx"}) {
+        SCOPED_TRACE(id);
+        host_->Log->Lines.clear();
+        mgr->Images.clear();
+        const IntfPtr<IVideoAcquireDriver2> driver = Driver(id);
+        driver->GetDriverSettings()->SetString("TwainSource", "test:1");
+        // The acquisition ends once the source has delivered its picture.
+        EXPECT_TRUE(driver->StartVideo(nullptr, nullptr, mgr.get()));
+        EXPECT_FALSE(driver->IsInUse());
+        EXPECT_TRUE(Errors().empty()) << LogText();
+        ASSERT_EQ(1u, mgr->Images.size()) << LogText();
+        const QImage image = mgr->Images[0].convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(expected.size(), image.size());
+        EXPECT_FALSE(image.isGrayscale());
+        int differing = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) differing += image.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(0, differing) << "pixels unlike the scanner's";
+        EXPECT_TRUE(driver->StopVideo());
+    }
+}
+
+// A camera whose source this computer does not have: the scan engine says so, the driver is idle
+// again at once and nothing is stored.
+TEST_F(VideoPackageTest, ATwainCameraWithoutItsSourceSaysSoAndStoresNothing)
+{
+    testing::UseTestScanners();
+    const IntfPtr<TFakeVideoMgr> mgr = MakeIntf<TFakeVideoMgr>();
+    const IntfPtr<IVideoAcquireDriver2> driver = Driver("MyRay_C-U2_Camera");
+    EXPECT_TRUE(driver->StartVideo(nullptr, nullptr, mgr.get()));
+    EXPECT_FALSE(driver->IsInUse());
+    const std::vector<std::string> errors = Errors();
+    ASSERT_EQ(1u, errors.size()) << LogText();
+    EXPECT_NE(std::string::npos, errors[0].find("C-U2 VIDEO Twain Interface")) << errors[0];
+    EXPECT_TRUE(mgr->Images.empty());
+    EXPECT_TRUE(driver->StopVideo());
+}
+
+// The settings dialog of a TWAIN camera: the driver's source in its box, the installed sources in
+// the box's list; a source picked and confirmed becomes the driver's, a cancelled dialog changes
+// nothing.
+TEST_F(VideoPackageTest, TheTwainSettingsDialogSetsTheSourcePickedFromTheInstalledOnes)
+{
+    testing::UseTestScanners();
+    const IntfPtr<IVideoAcquireDriver2> driver = Driver("Duerr_VistaCamIx");
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm);
+        std::vector<std::string> listed;
+        std::string shown;
+        QTimer::singleShot(0, [&] {
+            auto* form = dynamic_cast<ObDrvAcqVideo::TVideoTwainCfgForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, form);
+            EXPECT_EQ("Twain configuration", form->windowTitle().toStdString());
+            TTwainSourceBox* box = form->TwainSourceCombo;
+            shown = box->currentText().toStdString();
+            box->showPopup();
+            for (int i = 0; i < box->count(); ++i) listed.push_back(box->itemText(i).toStdString());
+            QAbstractItemView* list = box->view();
+            const QModelIndex second = list->model()->index(1, 0);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(second).center());
+            (confirm ? form->OKBtn : form->CancelBtn)->click();
+        });
+        EXPECT_EQ(confirm, driver->Configure(nullptr, nullptr));
+        EXPECT_EQ("VistaCam iX", shown);
+        EXPECT_EQ((std::vector<std::string>{"test:0", "test:1"}), listed);
+        EXPECT_EQ(confirm ? "test:1" : "VistaCam iX", driver->GetDriverSettings()->GetString("TwainSource", "VistaCam iX"));
+    }
+}
+
+TEST_F(VideoPackageTest, WithoutItsProgramTheWinusDriverNamesWhatIsMissingAndStoresNothing)
 {
     const IntfPtr<TFakeVideoMgr> mgr = MakeIntf<TFakeVideoMgr>();
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"Winus100D", "Winus 100D program"},
-        {"MyRay_C-U2_Camera", "\"C-U2 VIDEO Twain Interface\""},
-        {"Duerr_VistaCamIx", "\"VistaCam iX\""},
-        {"Duerr_VistaCamClIx", "\"Duerr VistaCam CL.iX USB\""},
-    };
-    for (const auto& [id, missing] : cases) {
-        host_->Log->Lines.clear();
-        const IntfPtr<IVideoAcquireDriver2> driver = Driver(id);
-        ASSERT_TRUE(driver) << id;
-        EXPECT_FALSE(driver->StartVideo(nullptr, nullptr, mgr.get())) << id;
-        EXPECT_FALSE(driver->IsInUse()) << id;
-        const std::vector<std::string> errors = Errors();
-        ASSERT_EQ(1u, errors.size()) << id;
-        EXPECT_NE(std::string::npos, errors[0].find(missing)) << errors[0];
-    }
-    // A camera's TWAIN source is the one its settings name.
-    const IntfPtr<IVideoAcquireDriver2> myRay = Driver("MyRay_C-U2_Camera");
-    myRay->GetDriverSettings()->SetString("TwainSource", "VistaCam iX");
-    host_->Log->Lines.clear();
-    EXPECT_FALSE(myRay->StartVideo(nullptr, nullptr, mgr.get()));
-    ASSERT_EQ(1u, Errors().size());
-    EXPECT_NE(std::string::npos, Errors()[0].find("\"VistaCam iX\"")) << Errors()[0];
+    const IntfPtr<IVideoAcquireDriver2> driver = Driver("Winus100D");
+    ASSERT_TRUE(driver);
+    EXPECT_FALSE(driver->StartVideo(nullptr, nullptr, mgr.get()));
+    EXPECT_FALSE(driver->IsInUse());
+    const std::vector<std::string> errors = Errors();
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_NE(std::string::npos, errors[0].find("Winus 100D program")) << errors[0];
     EXPECT_TRUE(mgr->Images.empty());
 }
 
