@@ -4,20 +4,27 @@
 // (64 x 48, red growing to the right, green downwards) in the place of the computer's one video
 // device. The window first says that no device is chosen; its source dialog lists the camera by
 // its card name and the user chooses it; F7 freezes a frame and F8 stores it for the open patient
-// in colour and upright (djpeg). Without a device program the Winus 100D driver names what is
-// missing and nothing is stored.
+// in colour and upright (djpeg). The MyRay camera's source is picked in its settings dialog among
+// SANE's test scanners (a SANE configuration of the test's own); its tool-bar button stores that
+// scanner's picture for the open patient as scanimage sees it. Without a device program the
+// Winus 100D driver names what is missing and nothing is stored.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
 #include <fstream>
+#include <functional>
 
+#include "acquisition/imagedevices/tests/SaneTestConfig.h"
 #include "app/tests/mainwindow/InstalledDriverFixture.h"
 #include "app/tests/mainwindow/VideoFormSupport.h"
 #include "capture/video/DvSourceDialogs.h"
@@ -45,8 +52,22 @@ fakecam::TFakeCameraConfig DvCamera()
     return config;
 }
 
+// SANE's test scanner's grid of 10 mm squares in colour over 55 x 35 mm at 50 dots per inch, in
+// the place of the camera's scan source.
+constexpr const char* ScannerOptions = "number_of_devices 2\nmode Color\ndepth 8\nresolution 50\ntest-picture \"Grid\"\n"
+                                       "br_x 55.0\nbr_y 35.0\nread-limit true\nread-limit-size 64\n";
+
 class VideoDriverWorkstationTest : public InstalledDriverTest {
 protected:
+    void SetUp() override
+    {
+        // Before the database engine starts its threads; in the installed run only.
+        if (RunsInstalled()) {
+            saneConfig_ = orbenta::testing::UseTestScanners("Color", "Grid");
+            testing_support::WriteWholeFile((saneConfig_ / "test.conf").string(), ScannerOptions);
+        }
+        InstalledDriverTest::SetUp();
+    }
     void TearDown() override
     {
         if (!Delegated()) SetVideoDeviceFolder("/dev");
@@ -64,8 +85,9 @@ protected:
     }
 
     // In the device dialog's video page: the installed video drivers as listed, and a
-    // configuration of the one listed as Listed added.
-    std::vector<std::string> AddVideoConfiguration(const std::string& Listed)
+    // configuration of the one listed as Listed added; Then runs in the dialog afterwards.
+    std::vector<std::string> AddVideoConfiguration(const std::string& Listed,
+                                                   const std::function<void(TConfigDevForm&)>& Then = {})
     {
         std::vector<std::string> listed;
         const bool shown = WithModalForm<TConfigDevForm>([&] { Item("CfgDevSettingsItem")->trigger(); }, [&](TConfigDevForm& Form) {
@@ -79,6 +101,7 @@ protected:
                                                                }
                                                            },
                                                            "OKBtn"));
+            if (Then) Then(Form);
         }, "OKBtn");
         EXPECT_TRUE(shown) << FirstBox();
         return listed;
@@ -92,12 +115,29 @@ protected:
         return nullptr;
     }
 
+    // scanimage's picture of the test scanner "test:0".
+    orbenta::testing::TPnm Scanimage()
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("SANE_CONFIG_DIR", QString::fromStdString(saneConfig_.string()));
+        process.setProcessEnvironment(environment);
+        process.start("scanimage", {"-d", "test:0", "--format=pnm"});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        const std::string file = temp.PathOf("scanimage.pnm");
+        const QByteArray bytes = process.readAllStandardOutput();
+        orbenta::testing::WriteBytes(file, bytes.constData(), static_cast<size_t>(bytes.size()));
+        return orbenta::testing::ReadPnm(file);
+    }
+
     static TVideoForm* ShownVideoForm()
     {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* form = dynamic_cast<TVideoForm*>(top); form != nullptr && form->isVisible()) return form;
         return nullptr;
     }
+
+    fs::path saneConfig_;
 };
 
 TEST_F(VideoDriverWorkstationTest, TheDvDriverAddedInTheDeviceDialogStoresTheFrozenFrameUprightForThePatient)
@@ -167,6 +207,63 @@ TEST_F(VideoDriverWorkstationTest, TheDvDriverAddedInTheDeviceDialogStoresTheFro
     EXPECT_EQ(device, stored[0]->Values()->GetString("DVDeviceName", ""));
     EXPECT_EQ(-11, stored[0]->Values()->GetInteger("DriverIndex", 0));
     EXPECT_EQ(-9999, stored[0]->Values()->GetInteger("LastDriverIndex", 0));
+}
+
+TEST_F(VideoDriverWorkstationTest, TheMyRayCameraSetUpInTheDeviceDialogStoresItsSourcesPictureForThePatient)
+{
+    if (Delegated()) return;
+    StartWindow();
+    // Added, and its source picked in its settings dialog from the installed ones.
+    std::vector<std::string> sources;
+    AddVideoConfiguration("MyRay C-U2 camera", [&](TConfigDevForm& Form) {
+        Form.VideoCfgsLb->setCurrentRow(0);
+        ASSERT_TRUE(Form.VideoCfgEditBtn->isEnabled());
+        EXPECT_TRUE(WithModalForm<QDialog>([&] { Form.VideoCfgEditBtn->click(); }, [&](QDialog& Settings) {
+            EXPECT_EQ("Twain configuration", Settings.windowTitle().toStdString());
+            auto* box = Settings.findChild<QComboBox*>("TwainSourceCombo");
+            ASSERT_NE(nullptr, box);
+            EXPECT_EQ("C-U2 VIDEO Twain Interface", box->currentText().toStdString());
+            box->showPopup();
+            for (int i = 0; i < box->count(); ++i) sources.push_back(box->itemText(i).toStdString());
+            QAbstractItemView* list = box->view();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+        }, "OKBtn")) << FirstBox();
+    });
+    EXPECT_EQ((std::vector<std::string>{"test:0", "test:1"}), sources);
+    QAction* button = VideoButton("MyRay C-U2 camera");
+    ASSERT_NE(nullptr, button) << "no tool bar button";
+
+    OpenNewPatient("VID-3");
+    boxes.clear();
+    button->trigger();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->PhotoList()->Count() == 1; }, std::chrono::seconds(30))) << FirstBox();
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+    int32_t kind = 0;
+    const orbenta::testing::TPnm stored = Djpeg(StoredBytes(*window->PhotoList()->GetItem(0), kind));
+    const orbenta::testing::TPnm scanned = Scanimage();
+    ASSERT_EQ(scanned.Width, stored.Width);
+    ASSERT_EQ(scanned.Height, stored.Height);
+    ASSERT_EQ(3, stored.Channels) << "stored in colour";
+    ASSERT_GT(stored.Width, 16);
+    // Upright and the same: wherever scanimage's picture is even around a pixel, the stored one
+    // has its colour there (the store's compression blurs the grid's edges only).
+    int compared = 0;
+    for (int y = 2; y + 2 < scanned.Height; ++y)
+        for (int x = 2; x + 2 < scanned.Width; ++x) {
+            bool even = true;
+            for (int dy = -2; dy <= 2 && even; ++dy)
+                for (int dx = -2; dx <= 2 && even; ++dx)
+                    for (int c = 0; c < 3 && even; ++c) even = scanned.At(x + dx, y + dy, c) == scanned.At(x, y, c);
+            if (!even) continue;
+            ++compared;
+            for (int c = 0; c < 3; ++c) ASSERT_NEAR(scanned.At(x, y, c), stored.At(x, y, c), 24) << x << "," << y << " " << c;
+        }
+    EXPECT_GT(compared, stored.Width * stored.Height / 3);
+    // The source is kept with the configuration.
+    std::vector<std::unique_ptr<TDriverSettings>> configurations;
+    core->GetDriverConfigurations(DriverTypeBit(dtVideoAcquire), dcsCommon, configurations);
+    ASSERT_EQ(1u, configurations.size());
+    EXPECT_EQ("test:0", configurations[0]->Values()->GetString("TwainSource", ""));
 }
 
 TEST_F(VideoDriverWorkstationTest, WithoutItsProgramTheWinusDriverNamesWhatIsMissingAndStoresNothing)
