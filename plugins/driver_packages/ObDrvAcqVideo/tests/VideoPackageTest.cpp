@@ -11,7 +11,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QImage>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -371,14 +370,8 @@ TEST_F(VideoPackageTest, TheTwainCamerasStoreThePictureOfTheSourceTheirSettingsN
 {
     const fs::path config = testing::UseTestScanners("Color", "Color pattern");
     // The same source's picture as SANE's own scanning program gets it.
-    QProcess scanimage;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("SANE_CONFIG_DIR", QString::fromStdString(config.string()));
-    scanimage.setProcessEnvironment(environment);
-    scanimage.start("scanimage", {"-d", "test:1", "--format=pnm"});
-    ASSERT_TRUE(scanimage.waitForFinished(120000));
-    ASSERT_EQ(0, scanimage.exitCode()) << scanimage.readAllStandardError().toStdString();
-    const QImage expected = QImage::fromData(scanimage.readAllStandardOutput(), "PPM").convertToFormat(QImage::Format_RGB32);
+    const QImage expected =
+        QImage::fromData(testing::ScanimagePnm(config, "test:1"), "PPM").convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(expected.isNull());
 
     const IntfPtr<TFakeVideoMgr> mgr = MakeIntf<TFakeVideoMgr>();
