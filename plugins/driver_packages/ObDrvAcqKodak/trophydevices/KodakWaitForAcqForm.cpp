@@ -83,6 +83,19 @@ bool TKodakWaitForAcqForm::Execute()
     return result == QDialog::Accepted;
 }
 
+bool TKodakWaitForAcqForm::WaitWhile(const std::function<bool()>& Step)
+{
+    setWindowTitle("Carestream acquisition");
+    CloseBtn->show();
+    QTimer steps;
+    steps.setInterval(500);
+    connect(&steps, &QTimer::timeout, this, [&] {
+        if (!Step()) accept();
+    });
+    steps.start();
+    return exec() == QDialog::Accepted;
+}
+
 void TKodakWaitForAcqForm::ShowState(uint8_t State)
 {
     switch (State & 0x7F) {

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -22,6 +23,9 @@ public:
     // one); the driver's state changes reach the status line meanwhile, its earlier handler
     // still called and put back afterwards. True when closed with OK.
     bool Execute();
+    // Shows the wait as made ("Waiting for acquisition", Cancel) modally while Step, run every
+    // 500 ms, answers true. True when Step ended it, false when cancelled.
+    bool WaitWhile(const std::function<bool()>& Step);
     // The status line for a state of the library (its highest bit ignored); states it does not
     // know leave the line as it is.
     void ShowState(uint8_t State);
