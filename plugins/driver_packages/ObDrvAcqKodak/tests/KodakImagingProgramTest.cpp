@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/loader/VendorLibrary.h"
 #include "foundation/testing/CoreTestDouble.h"
 #include "foundation/tests/TestSupport.h"
 #include "model/records/ObImageData.h"
@@ -32,13 +33,10 @@ protected:
         orbenta::testing::TestApp();
         // The data version the host runs with, which the images are read back in.
         SetProgramDataVersion(DataModelVersion.Major, DataModelVersion.Minor);
-        const fs::path sdk = folder_.PathOf("common/Trophy/Processing");
+        const fs::path sdk = VendorSdkFolder("trophy");
         fs::create_directories(sdk);
-        fs::copy_file(OB_FAKE_TROPHY_PROCESSING, sdk / "processings2D.so");
-        fs::copy_file(OB_FAKE_TROPHY_PRESETS, sdk / "presets.so");
-        fs::create_directories(folder_.PathOf("registry"));
-        folder_.WriteFile("registry/HKEY_LOCAL_MACHINE.ini",
-                          "[SOFTWARE\\Microsoft\\Windows\\CurrentVersion]\r\nCommonFilesDir=" + folder_.PathOf("common") + "\r\n");
+        fs::copy_file(OB_FAKE_TROPHY_PROCESSING, sdk / "processings2D.so", fs::copy_options::overwrite_existing);
+        fs::copy_file(OB_FAKE_TROPHY_PRESETS, sdk / "presets.so", fs::copy_options::overwrite_existing);
         folder_.WriteFile("image.txt", "TypeId=RVG_6\nTypeNumber=16\nWidth=3\nHeight=2\nPixels=10,20,30,40,50,60\n");
     }
     // The stand-in of the imaging program: records its arguments, writes Files (names) into the
@@ -52,6 +50,7 @@ protected:
         ::chmod(path.c_str(), 0755);
         return path;
     }
+    void TearDown() override { fs::remove_all(fs::path(VendorSdkFolder("trophy")).parent_path()); }
     std::vector<std::string> Arguments() const
     {
         std::ifstream in(folder_.PathOf("args.txt"));
@@ -65,7 +64,6 @@ protected:
     }
 
     testing_support::TTempFolder folder_{"kodak-imaging"};
-    testing_support::TScopedEnv registry_{"ORBENTA_REGISTRY_DIR", folder_.PathOf("registry")};
     testing_support::TScopedEnv cache_{"XDG_CACHE_HOME", folder_.PathOf("cache")};
     TCoreTestDouble core_;
     IntfPtr<TKodakImagingProgramDevice> device_ = MakeIntf<TKodakImagingProgramDevice>(nullptr);
