@@ -68,6 +68,19 @@ protected:
         });
     }
 
+    // isql-fb: the one stored image's pixel size across and down, in micrometres.
+    void ExpectStoredPixelSize(double Across, double Down)
+    {
+        const std::vector<std::string> rows = Rows("select XMUPERD, YMUPERD from IMAGE;");
+        ASSERT_EQ(1u, rows.size());
+        std::istringstream values(rows[0]);
+        double width = 0, height = 0;
+        char bar = 0;
+        values >> width >> bar >> height;
+        EXPECT_NEAR(Across, width, 0.001) << rows[0];
+        EXPECT_NEAR(Down, height, 0.001) << rows[0];
+    }
+
     std::string script_;
 };
 
@@ -94,15 +107,8 @@ TEST_F(KodakWorkstationTest, AnRvgExposureOnTheGipSdkIsStoredUprightWithTheRecor
     if (HasFatalFailure()) return;
     ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
     ExpectStoredUpright(0, 36, 24, 1);
-    const std::vector<std::string> rows = Rows("select XMUPERD, YMUPERD from IMAGE;");
-    ASSERT_EQ(1u, rows.size());
     // The record's 0.02 mm wide and 0.04 mm high pixels.
-    std::istringstream values(rows[0]);
-    double width = 0, height = 0;
-    char bar = 0;
-    values >> width >> bar >> height;
-    EXPECT_NEAR(20.0, width, 0.001) << rows[0];
-    EXPECT_NEAR(40.0, height, 0.001) << rows[0];
+    ExpectStoredPixelSize(20.0, 40.0);
 }
 
 TEST_F(KodakWorkstationTest, WithoutTheGipSdkTheSensorNamesTheMissingLibraryAndStoresNothing)
@@ -164,14 +170,7 @@ TEST_F(KodakWorkstationTest, AnIntraImageOfTheTrophyLibraryIsProcessedAndStoredU
     if (HasFatalFailure()) return;
     ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
     ExpectStoredUpright(0, 35, 25, 1);
-    const std::vector<std::string> rows = Rows("select XMUPERD, YMUPERD from IMAGE;");
-    ASSERT_EQ(1u, rows.size());
-    std::istringstream values(rows[0]);
-    double width = 0, height = 0;
-    char bar = 0;
-    values >> width >> bar >> height;
-    EXPECT_NEAR(40.0, width, 0.001) << rows[0];
-    EXPECT_NEAR(20.0, height, 0.001) << rows[0];
+    ExpectStoredPixelSize(40.0, 20.0);
     // The library was asked for the inventory's unit and the processing loaded its image.
     EXPECT_NE(std::string::npos, testing_support::ReadWholeFile(temp.PathOf("trophy-journal")).find("LoadImage "));
 }
