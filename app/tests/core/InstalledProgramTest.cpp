@@ -265,6 +265,8 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
                                             "lib/orbenta/vendor/map2w/MAP2W",
                                             "lib/orbenta/vendor/trophy/acquisition.so",
                                             "lib/orbenta/vendor/trophy/TaskQueue.so",
+                                            "lib/orbenta/vendor/trophy/processings2D.so",
+                                            "lib/orbenta/vendor/trophy/presets.so",
                                             "lib/orbenta/vendor/gip/GIP_SDK.so",
                                             "lib/orbenta/vendor/dsd/DsdBridge.so",
                                             "lib/orbenta/CtPlugFileDbProbe.so"};
