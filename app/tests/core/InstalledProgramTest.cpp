@@ -236,6 +236,7 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
                              "lib/orbenta/Drivers/ObDrvAcqActeon.so",
                              "lib/orbenta/Drivers/ObDrvAcqDigora.so",
                              "lib/orbenta/Drivers/ObDrvAcqKodak.so",
+                             "lib/orbenta/Drivers/ObDrvAcqVideo.so",
                              "lib/orbenta/Drivers/ObDrvAcqKavo.so",
                              "share/orbenta/Orbenta.ini", "share/orbenta/orbenta.svg", "share/applications/orbenta.desktop",
                              "share/icons/hicolor/scalable/apps/orbenta.svg",
@@ -264,6 +265,8 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
                                             "lib/orbenta/vendor/map2w/MAP2W",
                                             "lib/orbenta/vendor/trophy/acquisition.so",
                                             "lib/orbenta/vendor/trophy/TaskQueue.so",
+                                            "lib/orbenta/vendor/trophy/processings2D.so",
+                                            "lib/orbenta/vendor/trophy/presets.so",
                                             "lib/orbenta/vendor/gip/GIP_SDK.so",
                                             "lib/orbenta/vendor/dsd/DsdBridge.so",
                                             "lib/orbenta/CtPlugFileDbProbe.so"};
