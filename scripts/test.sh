@@ -156,6 +156,8 @@ fuzzers=(
   fuzz_mjpeg_stream:mjpeg_stream
   fuzz_foreign_image:foreign_image
   fuzz_image_values:image_values
+  fuzz_still_image_pipeline:still_image_pipeline:5000
+  fuzz_annotation_editing:annotation_editing:5000
   fuzz_metafile:metafile:300
   fuzz_emf_to_svg:emf_to_svg
   fuzz_hdphoto_decoder:hdphoto_decoder:0
