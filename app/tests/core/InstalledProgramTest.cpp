@@ -237,7 +237,11 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
                              "lib/orbenta/Drivers/ObDrvAcqActeon.so",
                              "lib/orbenta/Drivers/ObDrvAcqDigora.so",
                              "lib/orbenta/Drivers/ObDrvAcqKodak.so",
+                             "lib/orbenta/Drivers/ObDrvAcqVideo.so",
                              "lib/orbenta/Drivers/ObDrvAcqKavo.so",
+                             "lib/orbenta/Drivers/ObDrvAcqSirona.so",
+                             "lib/orbenta/Drivers/ObDrvAcqGendex.so",
+                             "lib/orbenta/Drivers/ObDrvAcqMoritaCtp.so",
                              "share/orbenta/Orbenta.ini", "share/orbenta/orbenta.svg", "share/applications/orbenta.desktop",
                              "share/icons/hicolor/scalable/apps/orbenta.svg",
                              "share/orbenta/help/Orbenta_enu/index.html",
@@ -263,10 +267,16 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
                                             "lib/orbenta/vendor/mps4/MPS4Protocol.so",
                                             "lib/orbenta/vendor/ccd38if/libccd38if.so",
                                             "lib/orbenta/vendor/map2w/MAP2W",
+                                            "lib/orbenta/vendor/sidiin/sidiin",
+                                            "lib/orbenta/vendor/jwsdx/jwsdx.so",
+                                            "lib/orbenta/vendor/sidexis/Sidexis",
                                             "lib/orbenta/vendor/trophy/acquisition.so",
                                             "lib/orbenta/vendor/trophy/TaskQueue.so",
+                                            "lib/orbenta/vendor/trophy/processings2D.so",
+                                            "lib/orbenta/vendor/trophy/presets.so",
                                             "lib/orbenta/vendor/gip/GIP_SDK.so",
                                             "lib/orbenta/vendor/dsd/DsdBridge.so",
+                                            "lib/orbenta/vendor/gxpicture/GxPicture.so",
                                             "lib/orbenta/CtPlugFileDbProbe.so"};
     EXPECT_FALSE(fs::exists(Prefix() + "/" + package));
     EXPECT_FALSE(fs::exists(Prefix() + "/" + vendor));
