@@ -11,6 +11,7 @@
 #include "acquisition/ct/CtRecordings.h"
 #include "foundation/system/SystemQueries.h"
 #include "foundation/testing/CoreTestDouble.h"
+#include "foundation/tests/TestSupport.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
@@ -88,6 +89,9 @@ protected:
     TCoreTestDouble core;
     TRecordingLink link;
     testing_support::TTempFolder temp{"ct-palodex-nci"};
+    // The import's work folder lies in the user's private temporary folder: one of the test's own,
+    // as the tests run at once.
+    testing_support::TScopedEnv cache{"XDG_CACHE_HOME", temp.PathOf("cache")};
     TCtDriver driver;
     TCtRecordings recordings;
     std::string patient;
