@@ -12,6 +12,7 @@
 #include "foundation/values/PersistentValues.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ParallelRows.h"
 #include "platform/rtl/SysUtils.h"
 #include "plugins/driver_packages/common/PackageHost.h"
 
@@ -261,5 +262,14 @@ IntfPtr<IPersistentValues> TCtImageMgr::GetDriverInfo()
 }
 
 std::string ToothPositionName(int32_t Quadrant, int32_t Tooth) { return Format("%d%d", Quadrant, Tooth); }
+
+TPackageLibraryEnd::~TPackageLibraryEnd()
+{
+    try {
+        StopRowBandHelpers();
+    } catch (...) {
+        // The library goes either way.
+    }
+}
 
 }  // namespace orbenta::ObDrvAcqBase
