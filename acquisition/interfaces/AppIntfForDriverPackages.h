@@ -42,7 +42,8 @@ struct IAppIntfForDriverPackagesEx : IAppIntfForDriverPackages {
 
     virtual void GetCurrentDentistValues(IntfPtr<IPersistentValues>& Values) = 0;
     virtual void GetCurrentPatientValues(IntfPtr<IPersistentValues>& Values) = 0;
-    // Three text queries that the main program answers with an empty text.
+    // Three text queries: the main program answers the second with the folder of the CT image
+    // managers' stores, the others with an empty text.
     virtual std::string QueryText1() = 0;
     virtual std::string QueryText2() = 0;
     virtual std::string QueryText3() = 0;

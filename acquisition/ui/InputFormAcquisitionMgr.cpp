@@ -58,6 +58,9 @@ IntfPtr<IPersistentValues> TInputFormAcquisitionMgr::GetPatient()
     patient->SetString("PAT_PATIENTID", form_.Patient.PatientID);
     patient->SetString("PAT_FIRSTNAME", form_.Patient.FirstName);
     patient->SetString("PAT_LASTNAME", form_.Patient.LastName);
+    patient->SetString("PAT_PATIENTLINK", form_.Patient.PatientLink);
+    patient->SetDateTime("PAT_DATEOFBIRTH", form_.Patient.BirthDate);
+    patient->SetString("PAT_GENDER", form_.Patient.Gender);
     return patient;
 }
 

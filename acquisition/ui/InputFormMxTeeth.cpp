@@ -126,7 +126,9 @@ void TInputFormMx::BuildToothChart(QMenu& ViewMenu, QMenu& ToolsMenu)
     chartHost_ = std::make_unique<TInformChartHost>(host_.Settings());
     toothStatusWnd_ = new TO3ToothStatus(*chartHost_, this);
     toothStatusWnd_->setObjectName("ToothStatusWnd");
-    toothStatusWnd_->setMinimumSize(300, 240);
+    // Narrower, the whole arch with its bitewings no longer fits beside the buttons: the form grows
+    // instead when its image list takes room.
+    toothStatusWnd_->setMinimumSize(600, 240);
     toothStatusWnd_->SetOnChange([this] { ontoothselected(); });
     toothStatusWnd_->installEventFilter(this);
 

@@ -12,6 +12,7 @@
 #include "foundation/settings/ObSettingsMgr.h"
 #include "foundation/system/GlobalData.h"
 #include "foundation/util/LogCategories.h"
+#include "foundation/util/SystemFolders.h"
 #include "foundation/util/TextUtils.h"
 #include "foundation/values/HvxPersistentValuesIntf.h"
 #include "foundation/values/PersistentValues.h"
@@ -79,7 +80,9 @@ public:
         Values = core_.GetCurrentPatient().Values();
     }
     std::string QueryText1() override { return {}; }
-    std::string QueryText2() override { return {}; }
+    // The folder the packages' CT image managers keep their stores below: machine-wide, as the
+    // recordings are the practice's.
+    std::string QueryText2() override { return SystemFolderPath(TSystemFolder::CommonData) + "/CtStore"; }
     std::string QueryText3() override { return {}; }
     void GetUserValues(const std::string& Name, IntfPtr<IPersistentValues>& Values) override
     {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "imaging/core/ImageProcessor.h"
 #include "imaging/core/ImgLut.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
@@ -231,6 +232,53 @@ void TImageHistogram::ComputeIntensityWindow()
         }
         if (drawnTo < levels - 1) TImgLut::FillLineColumns(drawnTo, countAt(previous), levels - 1, countAt(previous), setter);
         Analyse(*Display.Channels[c]);
+    }
+}
+
+}  // namespace orbenta
+
+namespace orbenta {
+
+void TImageHistogram::GetWindow(double& low, double& high) const
+{
+    const TImgPropsIntensity& intensity = *Props->Intensity;
+    low = intensity.Value1;
+    high = intensity.Value2;
+    if (intensity.Flags & IntensityFlagAutoWindow) {
+        const double span = intensity.WindowTop - intensity.WindowBottom;
+        low = intensity.WindowBottom + span * intensity.Value1;
+        high = intensity.WindowBottom + span * intensity.Value2;
+    }
+}
+
+void TImageHistogram::SmoothChannel(const THistogramChannel& channel, THistogramChannel& out) const
+{
+    const auto levels = static_cast<int64_t>(channel.Counts.size());
+    out.Counts.resize(channel.Counts.size());
+    if (levels < 2) return;
+    const int64_t a = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(levels * Props->DisplayValue)));
+    // A running sum over the bins j + a div 2 - a + 1 .. j + a div 2, those outside counting 0.
+    const auto countAt = [&](int64_t i) -> uint64_t { return i >= 0 && i < levels ? channel.Counts[size_t(i)] : 0; };
+    uint64_t sum = 0;
+    const int64_t firstEnd = 1 + a / 2;
+    for (int64_t i = firstEnd - a + 1; i <= firstEnd; ++i) sum += countAt(i);
+    for (int64_t j = 1; j < levels; ++j) {
+        if (j > 1) sum += countAt(j + a / 2) - countAt(j + a / 2 - a);
+        out.Counts[size_t(j)] = static_cast<uint32_t>(sum / static_cast<uint64_t>(a));
+    }
+}
+
+void TImageHistogram::Update()
+{
+    if (!Image || !Image->IsAssigned()) return;
+    const std::unique_ptr<TImageProcessor> processor = TImageProcessor::CreateForBuffer(Image.get());
+    processor->GetHistogram(*this, LevelCount, Props->ClearEnds, Props->DropPeak, false);
+    for (size_t c = 0; c < Source.Channels.size() && c < Source.SecondChannels.size(); ++c)
+        SmoothChannel(*Source.Channels[c], *Source.SecondChannels[c]);
+    if (Props->Intensity->Flags & IntensityFlagAutoWindow) {
+        ComputeIntensityWindow();
+        for (size_t c = 0; c < Display.Channels.size() && c < Display.SecondChannels.size(); ++c)
+            SmoothChannel(*Display.Channels[c], *Display.SecondChannels[c]);
     }
 }
 

@@ -47,16 +47,20 @@ public:
     TImgPropsIntensity() { SetDefaults(); }
     void SetDefaults();
 
+    // The still view's display window (fractions; within the automatic window when that is on).
     double Value1 = 0.0;
     double Value2 = 1.0;
-    double WindowBottom = 0.0;  // fraction of the level range
+    double WindowBottom = 0.0;  // fraction of the level range; the automatic window of the stretch
     double WindowTop = 1.0;
-    double Value3 = 1.0;
-    double Value4 = 0.0;
+    double Value3 = 1.0;    // the still view's window width (its contrast)
+    double Value4 = 0.0;    // the still view's brightness
     double Gamma = 0.0;     // 0 none; g > 0 raises the normalised level to 1/(g + 1), g < 0 to |g| + 1
     double Contrast = 0.5;  // S-curve parameter, 0.5 none
-    int32_t Flags = 0;
+    int32_t Flags = 0;      // IntensityFlag... bits
 };
+
+inline constexpr int32_t IntensityFlagNegative = 1;    // the still view shows a negative
+inline constexpr int32_t IntensityFlagAutoWindow = 2;  // its window lies within WindowBottom..WindowTop
 
 // Display properties of the histogram; the options without a name belong to the viewer's display.
 class THistogramProps : public TObject {
@@ -99,6 +103,16 @@ public:
     // From the Source counts: the intensity window (Props->Intensity WindowBottom/WindowTop)
     // by the black and white clip percentages, then the Display counts stretched over it.
     void ComputeIntensityWindow();
+    // The display window (Value1, Value2), within the automatic one when IntensityFlagAutoWindow
+    // is set.
+    void GetWindow(double& low, double& high) const;
+    // A moving average of the channel's counts over Ceil(levels x DisplayValue) bins ending
+    // half of them past each bin, into out (sized like the counts; out[0] is left as it is).
+    void SmoothChannel(const THistogramChannel& channel, THistogramChannel& out) const;
+    // The attached image's counts (LevelCount levels), each channel smoothed into the second
+    // array; with the automatic window the intensity window is computed and the display counts
+    // smoothed too. Nothing without an image.
+    void Update();
 
     IntfPtr<IHvxMemoryIpp> Image;
     int32_t LevelCount = 0;

@@ -294,6 +294,28 @@ void TImageProcessor::MirrorYTo(void* dest, int32_t destStep)
     MirrorInto(pixelFormat_, data_, step_, dest, destStep, IppiSize{width_, height_}, ippAxsHorizontal);
 }
 
+void TImageProcessor::MirrorXTo(void* dest, int32_t destStep)
+{
+    RequireFormat({1, 2, 4, 10}, "MirrorXTo: format not supported");
+    if (width_ == 0) return;
+    if (width_ == 1) {
+        CopyTo(dest, destStep);
+        return;
+    }
+    MirrorInto(pixelFormat_, data_, step_, dest, destStep, IppiSize{width_, height_}, ippAxsVertical);
+}
+
+void TImageProcessor::RotateToImage(int32_t angle, IHvxMemoryIpp* dest)
+{
+    const int32_t normalized = NormalizeAngle(angle);
+    if (normalized != 90 && normalized != 180 && normalized != 270) throw Exception(Format("Rotate: Invalid rotation %d", normalized));
+    if (dest == nullptr) throw Exception("Image processor: no image buffer given");
+    RequireFormat({1, 2, 4, 10}, "Rotate: format not supported");
+    if (normalized == 180) dest->AllocateWH(pixelFormat_, width_, height_);
+    else dest->AllocateWH(pixelFormat_, height_, width_);
+    RotateTo(normalized, dest->GetData(), dest->GetStep());
+}
+
 void TImageProcessor::MirrorYToImage(IHvxMemoryIpp* dest)
 {
     const TPoint size = DimensionsOf(dest);

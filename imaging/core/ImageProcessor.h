@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "foundation/util/Geometry.h"
 #include "foundation/values/HvxMemoryIntf.h"
@@ -30,6 +31,15 @@ IntfPtr<IHvxMemoryIpp> NewWorkRaster(int32_t format, int32_t width, int32_t heig
 // The 3 x 3 emboss kernel (row by row): the base 1, 1, -1 / 1, 1, -1 / 1, -1, -1 with the outer
 // entries multiplied by strength and the centre 1, so that it always sums to 1.
 void EmbossKernel(int32_t strength, int32_t (&kernel)[9]);
+
+// The normalised Gaussian of GaussKernelSize(sigma) taps, exp(-i^2 / (2 sigma^2)) for
+// i = -Radius .. Radius (one tap of 1 for sigma 0).
+struct TGaussianKernel {
+    std::vector<float> Taps;
+    int32_t Size = 0;    // N, odd
+    int32_t Radius = 0;  // N div 2
+};
+TGaussianKernel GaussianKernel(double sigma);
 
 class TImageProcessorBase : public TObject {
 public:
@@ -72,11 +82,16 @@ public:
     // Top-bottom in place (nothing for a height below 2).
     void MirrorY();
     void MirrorYTo(void* dest, int32_t destStep);
+    // Left-right into a destination of the attached format and size.
+    void MirrorXTo(void* dest, int32_t destStep);
     void MirrorYToImage(IHvxMemoryIpp* dest);
     // A quarter turn (0, 90, 180, 270 after normalising; others raise) into a destination of
     // Height x Width (90, 270) or Width x Height pixels. 90: dest(i, j) = src(j, H - 1 - i);
     // 270: dest(i, j) = src(W - 1 - j, i) (column i, row j).
     void RotateTo(int32_t angle, void* dest, int32_t destStep);
+    // A quarter or half turn into dest, allocated Height x Width (90, 270) or Width x Height (180);
+    // any other angle after normalising, 0 included, raises "Rotate: Invalid rotation %d".
+    void RotateToImage(int32_t angle, IHvxMemoryIpp* dest);
     // RotateTo into a new buffer that the attached buffer then takes over; fires OnRotate.
     void Rotate(int32_t angle);
     // The source rectangle to destPoint where the 8-bit mask (whose origin matches the
@@ -162,8 +177,15 @@ public:
     // The buffer must have the attached format, width and height.
     void BlurToImage(IHvxMemoryIpp* dest, double sigma);
     void Blur(double sigma);
+    // Blurs 16-bit images (format 4) into dest, the same size; formats 1 and 2 leave dest as it
+    // is. Flatten blurs in place with sigma 25.
+    void FlattenTo(IHvxMemoryIpp* dest, double sigma);
+    void Flatten();
     // Local Wiener filter over maskSize x maskSize pixels (formats 1, 2, 4).
     void WienerTo(void* dest, int32_t destStep, double noise, int32_t maskSize);
+    // The buffer must have the attached format, width and height.
+    void WienerToImage(IHvxMemoryIpp* dest, int32_t maskSize, double noise);
+    void Wiener(int32_t maskSize, double noise);
     // 3 x 3 emboss in place; the kernel always sums to 1 (formats 1, 2, 4).
     void EmbossFilter(int32_t strength);
     // n x n median in place; colour images take the 3 x 3 (n < 4) or 5 x 5 vector median

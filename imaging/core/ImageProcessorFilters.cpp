@@ -19,6 +19,7 @@
 #include "imaging/core/ProcessorCpu.h"
 #include "imaging/core/ImageProcessor.h"
 #include "imaging/core/ImgLut.h"
+#include "imaging/dib/DibHelpers.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FloatVectors.h"
 #include "platform/rtl/Format.h"
@@ -833,17 +834,21 @@ void TImageProcessor::KodakFilterTo(IHvxMemoryIpp* dest, double percent)
     AlphaBlendToImage(dest, mask.get());
 }
 
+TGaussianKernel GaussianKernel(double sigma)
+{
+    TGaussianKernel kernel;
+    kernel.Size = KernelSizeOf(sigma, "GaussianKernel");
+    kernel.Radius = kernel.Size / 2;
+    orbenta::GaussianKernel(sigma, kernel.Size, kernel.Taps);
+    return kernel;
+}
+
 void TImageProcessor::BlurTo(void* dest, int32_t destStep, double sigma)
 {
     RequireFormat({1, 2, 4}, "BlurTo: format not supported");
-    const int32_t k = KernelSizeOf(sigma, "BlurTo");
-    const int32_t h = k / 2;
-    std::vector<double> weights;
-    for (int32_t t = -h; t <= h; ++t) weights.push_back(k == 1 ? 1.0 : std::exp(-static_cast<double>(t) * t / (2 * sigma * sigma)));
-    double sum = 0;
-    for (const double w : weights) sum += w;
-    std::vector<Ipp32f> taps;
-    for (const double w : weights) taps.push_back(static_cast<Ipp32f>(w / sum));
+    const TGaussianKernel kernel = GaussianKernel(sigma);
+    const int32_t k = kernel.Size;
+    const std::vector<Ipp32f>& taps = kernel.Taps;
     const IppiSize size{width_, height_};
     // A destination that is the source itself blurs a copy: the strips read rows around them.
     TRaster copy;
@@ -875,6 +880,35 @@ void TImageProcessor::Blur(double sigma)
     RequireFormat({1, 2, 4}, "BlurTo: format not supported");
     TRaster result = NewRaster(pixelFormat_, width_, height_);
     BlurToImage(result.get(), sigma);
+    CopyBack(result.get());
+}
+
+void TImageProcessor::FlattenTo(IHvxMemoryIpp* dest, double sigma)
+{
+    RequireFormat({1, 2, 4}, "FlattenTo: format not supported");
+    if (pixelFormat_ != 4) return;
+    BlurToImage(dest, sigma);
+}
+
+void TImageProcessor::Flatten()
+{
+    RequireFormat({1, 2, 4}, "FlattenTo: format not supported");
+    if (pixelFormat_ != 4) return;
+    Blur(25.0);
+}
+
+void TImageProcessor::WienerToImage(IHvxMemoryIpp* dest, int32_t maskSize, double noise)
+{
+    RequireFormat({1, 2, 4}, "WienerTo: format not supported");
+    RequireSameImage(dest, "WienerTo");
+    WienerTo(dest->GetData(), dest->GetStep(), noise, maskSize);
+}
+
+void TImageProcessor::Wiener(int32_t maskSize, double noise)
+{
+    RequireFormat({1, 2, 4}, "WienerTo: format not supported");
+    TRaster result = NewRaster(pixelFormat_, width_, height_);
+    WienerToImage(result.get(), maskSize, noise);
     CopyBack(result.get());
 }
 

@@ -174,6 +174,35 @@ void TImgLut::BuildWindowRel(double lowFraction, double highFraction, double gam
                 gamma, contrast);
 }
 
+void TImgLut::BuildWindowBC(double width, double brightness, double gamma, double contrast)
+{
+    const double middle = (1 - brightness) * 0.5;
+    BuildWindowRel(middle - width * 0.5, middle + width * 0.5, gamma, contrast);
+}
+
+void TImgLut::Invert()
+{
+    // Byte entries (colour entries byte by byte) and 16-bit entries alike: every bit flipped.
+    for (uint8_t& byte : table_) byte = static_cast<uint8_t>(~byte);
+}
+
+void TImgLut::PerformLut(IHvxMemoryIpp* src, IHvxMemoryIpp* dst) const
+{
+    const int32_t format = src != nullptr ? src->GetPixelFormat() : 0;
+    if ((format != 1 && format != 4) || dst == nullptr) throw Exception("PerformLut: format not supported");
+    const TPoint size = src->GetDimensions();
+    const TPoint dstSize = dst->GetDimensions();
+    if (dst->GetPixelFormat() != format || dstSize.X != size.X || dstSize.Y != size.Y)
+        throw Exception("PerformLut: images must have same formats");
+    if (format == 1) {
+        Apply8u(static_cast<const Ipp8u*>(src->GetData()), src->GetStep(), IppiSize{size.X, size.Y}, dst->GetStep(),
+                static_cast<Ipp8u*>(dst->GetData()));
+    } else {
+        Apply16u(static_cast<const Ipp16u*>(src->GetData()), src->GetStep(), IppiSize{size.X, size.Y}, dst->GetStep(),
+                 static_cast<Ipp16u*>(dst->GetData()));
+    }
+}
+
 void TImgLut::SetTable(std::vector<uint8_t> table)
 {
     if (table.size() != table_.size())
@@ -258,10 +287,21 @@ void TImgLut::Apply16u(const Ipp16u* src, int32_t srcStep, IppiSize size, int32_
 void TImgLut::PerformLut8uC3(const void* src, int32_t srcStep, IppiSize size, int32_t srcFormat, int32_t dstStep, Ipp8u* dst) const
 {
     const bool colourTable = mode_ == ModeColor;
+    // Row bands of the palette lookup, each band's status checked.
+    const auto banded = [&](int64_t bytesPerRow, auto&& lookUp) {
+        ForEachRowBandShared(size.height, bytesPerRow, [&](int32_t first, int32_t end) {
+            const auto* s = static_cast<const uint8_t*>(src) + static_cast<ptrdiff_t>(first) * srcStep;
+            CheckIppStatus(lookUp(s, dst + static_cast<ptrdiff_t>(first) * dstStep, IppiSize{size.width, end - first}));
+        });
+    };
     if (colourTable && srcFormat == 1) {
-        CheckIppStatus(ippiLUTPalette_8u24u_C1R(static_cast<const Ipp8u*>(src), srcStep, dst, dstStep, size, table_.data(), 8));
+        banded(size.width, [&](const uint8_t* s, Ipp8u* d, IppiSize part) {
+            return ippiLUTPalette_8u24u_C1R(s, srcStep, d, dstStep, part, table_.data(), 8);
+        });
     } else if (colourTable && srcFormat == 4 && inputLevels_ == 65536) {
-        CheckIppStatus(ippiLUTPalette_16u24u_C1R(static_cast<const Ipp16u*>(src), srcStep, dst, dstStep, size, table_.data(), 16));
+        banded(int64_t{2} * size.width, [&](const uint8_t* s, Ipp8u* d, IppiSize part) {
+            return ippiLUTPalette_16u24u_C1R(reinterpret_cast<const Ipp16u*>(s), srcStep, d, dstStep, part, table_.data(), 16);
+        });
     } else if (colourTable && srcFormat == 2) {
         for (int32_t y = 0; y < size.height; ++y) {
             const auto* s = static_cast<const Ipp8u*>(src) + static_cast<ptrdiff_t>(y) * srcStep;

@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "foundation/values/HvxMemoryIntf.h"
 #include "platform/imglib/IppTypes.h"
 #include "platform/rtl/Object.h"
 
@@ -56,6 +57,11 @@ public:
     void BuildWindow(int32_t low, int32_t high, double gamma, double contrast);
     // BuildWindow with low and high as fractions of InputLevelCount.
     void BuildWindowRel(double lowFraction, double highFraction, double gamma, double contrast);
+    // BuildWindowRel of the window of that width around the level 1 - brightness, halved:
+    // low = (1 - brightness) / 2 - width / 2, high = (1 - brightness) / 2 + width / 2.
+    void BuildWindowBC(double width, double brightness, double gamma, double contrast);
+    // Every entry complemented (255 - v for byte entries, 65535 - v for 16-bit ones): a negative.
+    void Invert();
     // Replaces the entries by table, laid out as Table() (a table composed with a later step of
     // the same levels); raises when its size differs.
     void SetTable(std::vector<uint8_t> table);
@@ -67,6 +73,9 @@ public:
     // Maps an image of format 1 (8u C1), 4 (16u C1) or 2 (8u C3, channel by channel) into a
     // 24-bit destination through the colour table; raises "PerformLut8uC3: format not supported"
     // for any other format, a table of another mode or one that does not cover the source levels.
+    // Maps an 8-bit (format 1) or 16-bit (format 4) gray image of the table's levels into dst of
+    // the same format and size; raises "PerformLut: format not supported" for any other format.
+    void PerformLut(IHvxMemoryIpp* src, IHvxMemoryIpp* dst) const;
     void PerformLut8uC3(const void* src, int32_t srcStep, IppiSize size, int32_t srcFormat, int32_t dstStep, Ipp8u* dst) const;
 
     // The integer Bresenham line from (x0, y0) to (x1, y1), every point given to setter(x, y).

@@ -200,6 +200,7 @@ TAoBase& TAnnotations::GetObject(int32_t index) const
 void TAnnotations::ValuesChanged()
 {
     TPersistentValuesClass::ValuesChanged();
+    Selected = Hot = nullptr;
     objects_.clear();
     if (!Values()) return;
     const int32_t count = Values()->GetCount();
@@ -215,6 +216,140 @@ void TAnnotations::ValuesChanged()
         object->LoadFromValues(*member);
         objects_.push_back(std::move(object));
     }
+}
+
+int32_t TAnnotations::RecordCount() const
+{
+    int32_t count = 0;
+    const int32_t members = Values() ? Values()->GetCount() : 0;
+    for (int32_t i = 0; i < members; ++i) count += Supports<IPersistentValues>(Values()->GetItem(i)) ? 1 : 0;
+    return count;
+}
+
+int32_t TAnnotations::RecordIndex(int32_t index) const
+{
+    const int32_t members = Values() ? Values()->GetCount() : 0;
+    for (int32_t i = 0; i < members; ++i) {
+        if (!Supports<IPersistentValues>(Values()->GetItem(i))) continue;
+        if (index-- == 0) return i;
+    }
+    return -1;
+}
+
+int32_t TAnnotations::IndexOf(const TAoBase* object) const
+{
+    for (size_t i = 0; i < objects_.size(); ++i)
+        if (objects_[i].get() == object) return static_cast<int32_t>(i);
+    return -1;
+}
+
+namespace {
+
+constexpr int32_t kNewAnnotationColor = 0x008000;
+constexpr int32_t kWhite = 0xFFFFFF;
+
+// A new object of the kind with the defaults the still view gives it.
+std::unique_ptr<TAoBase> NewAnnotation(uint8_t kind, const TPoint& P)
+{
+    std::unique_ptr<TAoBase> object = CreateAnnotationObject(kind);
+    if (!object) throw Exception("Invalid annotation object kind");
+    object->InitPoint1(kNewAnnotationColor, P);
+    switch (kind) {
+        case AoKindLine:
+            object->InitPoint2(P, AoHandleLineEnd);
+            static_cast<TAoLine&>(*object).SetArrows(false, true);
+            break;
+        case AoKindText: static_cast<TAoText&>(*object).SetTextProps("Text", kWhite, 0, 0, ""); break;
+        case AoKindRectangle:
+        case AoKindEllipse: {
+            object->InitPoint2(P, AoHandleCorner);
+            const bool rectangle = kind == AoKindRectangle;
+            static_cast<TAoFilled&>(*object).SetFillProps(true, rectangle ? 0x00FF00 : 0x0000FF, 0, 0, "", kWhite,
+                                                          rectangle ? "Rectangle" : "Ellipse", false);
+            break;
+        }
+        default: break;
+    }
+    return object;
+}
+
+}  // namespace
+
+TAoBase& TAnnotations::AddAnnotation(uint8_t kind, const TPoint& P)
+{
+    if (!Values()) throw Exception("TAnnotations.AddAnnotation: no values attached");
+    if (RecordCount() != Count()) throw Exception("TAnnotations.AddAnnotation: list count mismatch.");
+    std::unique_ptr<TAoBase> object = NewAnnotation(kind, P);
+    IntfPtr<IPersistentValues> record = object->SaveToValues();
+    objects_.reserve(objects_.size() + 1);
+    Values()->AddValue(record.get());
+    objects_.push_back(std::move(object));
+    return *objects_.back();
+}
+
+bool TAnnotations::HitTest(int32_t mode, TAoBase*& item, const std::function<bool(TAoBase&)>& hits)
+{
+    item = nullptr;
+    for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) {
+        item = it->get();
+        if (!hits(*item)) continue;
+        if (mode == 1) {
+            Selected = item;
+            Hot = nullptr;
+        } else if (mode == 2) {
+            Hot = item;
+        } else {
+            Selected = Hot = nullptr;
+        }
+        return true;
+    }
+    Hot = nullptr;
+    return false;
+}
+
+void TAnnotations::BringSelectedToTop()
+{
+    const int32_t index = IndexOf(Selected);
+    const int32_t last = Count() - 1;
+    if (index < 0 || index == last) return;
+    const int32_t record = RecordIndex(index), lastRecord = RecordIndex(last);
+    if (record >= 0 && lastRecord >= 0) {
+        IntfPtr<IPersistentValue> moving = Values()->GetItem(record);
+        IntfPtr<IPersistentValue> top = Values()->GetItem(lastRecord);
+        Values()->Delete(lastRecord);
+        Values()->Delete(record);
+        Values()->InsertValue(record, top.get());
+        Values()->InsertValue(lastRecord, moving.get());
+    }
+    std::swap(objects_[size_t(index)], objects_[size_t(last)]);
+}
+
+void TAnnotations::StoreSelected()
+{
+    const int32_t record = RecordIndex(IndexOf(Selected));
+    if (record < 0) return;
+    IntfPtr<IPersistentValues> values = Selected->SaveToValues();
+    Values()->Delete(record);
+    Values()->InsertValue(record, values.get());
+}
+
+void TAnnotations::DeleteSelected()
+{
+    const int32_t index = IndexOf(Selected);
+    if (index >= 0) {
+        const int32_t record = RecordIndex(index);
+        if (record >= 0) Values()->Delete(record);
+        if (Hot == Selected) Hot = nullptr;
+        objects_.erase(objects_.begin() + index);
+    }
+    Selected = nullptr;
+}
+
+bool TAnnotations::ClearSelection()
+{
+    const bool any = Selected != nullptr || Hot != nullptr;
+    Selected = Hot = nullptr;
+    return any;
 }
 
 }  // namespace orbenta::pv

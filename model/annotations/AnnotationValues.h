@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -213,11 +214,38 @@ public:
     int32_t Count() const { return static_cast<int32_t>(objects_.size()); }
     // Raises EListError outside 0..Count-1.
     TAoBase& GetObject(int32_t index) const;
+    // The members that are annotation records (nested lists).
+    int32_t RecordCount() const;
+
+    // A new object of the kind at the image point P, green, with the kind's defaults, written
+    // into a new record at the end. Raises "TAnnotations.AddAnnotation: list count mismatch."
+    // while records and objects differ in count (a record of an unknown kind) and "Invalid
+    // annotation object kind" for another kind; both lists stay as they were then.
+    TAoBase& AddAnnotation(uint8_t kind, const TPoint& P);
+    // The objects from the last (topmost) to the first until hits is true for one. On a hit
+    // mode 1 selects it (and clears Hot), mode 2 makes it Hot, mode 0 clears both; item is the
+    // object hit. Without a hit Hot is cleared and Selected kept.
+    bool HitTest(int32_t mode, TAoBase*& item, const std::function<bool(TAoBase&)>& hits);
+    // The selected object and its record exchanged with the last ones (brought to the top).
+    void BringSelectedToTop();
+    // Writes the selected object into its record again (after it was moved).
+    void StoreSelected();
+    // Removes the selected object and its record; nothing stays selected or hot.
+    void DeleteSelected();
+    // True when something was selected or hot; both cleared.
+    bool ClearSelection();
+
+    TAoBase* Selected = nullptr;
+    TAoBase* Hot = nullptr;
 
 protected:
     void ValuesChanged() override;
 
 private:
+    // Index in Values() of the record of object index.
+    int32_t RecordIndex(int32_t index) const;
+    int32_t IndexOf(const TAoBase* object) const;
+
     std::vector<std::unique_ptr<TAoBase>> objects_;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/rtl/ParallelRows.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -111,6 +113,8 @@ public:
 private:
     void Run()
     {
+        // Named so that a look at the process's threads tells the helpers apart.
+        pthread_setname_np(pthread_self(), RowBandHelperThreadName);
         for (;;) {
             std::shared_ptr<TBandCall> call;
             {

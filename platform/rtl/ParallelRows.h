@@ -42,6 +42,9 @@ int32_t RowBandStart(int32_t rows, int32_t bands, int32_t band);
 void SetRowBandThreadLimit(int32_t threads);
 int32_t RowBandThreadLimit();
 
+// The name of every helper thread.
+inline constexpr const char* RowBandHelperThreadName = "ob-row-bands";
+
 // Ends the helper threads and frees them, for a library whose own copy of this code is about to be
 // unloaded; no call may run meanwhile. A later call starts new helpers.
 void StopRowBandHelpers();

@@ -166,35 +166,6 @@ void TRovuduzeCfgForm::OkBtnClick()
 
 // ---- Dental Desktop ----
 
-TVddsIdComboBox::TVddsIdComboBox(QWidget* Parent) : QComboBox(Parent)
-{
-    setObjectName("VddsIdCombobox");
-    setEditable(true);
-}
-
-void TVddsIdComboBox::showPopup()
-{
-    shown_ = currentText();
-    ShowingErrors([this] {
-        TVddsController controller;
-        controller.SetActive(true);
-        TStringList programs;
-        controller.GetImagingPrograms(programs);
-        clear();
-        addItem(QString());
-        for (int i = 0; i < programs.Count(); ++i) addItem(QString::fromStdString(programs[i]));
-    });
-    setEditText(shown_);
-    QComboBox::showPopup();
-}
-
-void TVddsIdComboBox::hidePopup()
-{
-    QComboBox::hidePopup();
-    // Closed on the empty entry or without a choice: the id shown stays.
-    if (currentText().isEmpty()) setEditText(shown_);
-}
-
 TThreeshapeCfgForm::TThreeshapeCfgForm(QWidget* Owner, std::function<void(const std::string&)> ShowHelp)
     : QDialog(Owner), showHelp_(std::move(ShowHelp))
 {
@@ -220,6 +191,7 @@ TThreeshapeCfgForm::TThreeshapeCfgForm(QWidget* Owner, std::function<void(const 
     VddsPage->setObjectName("VddsPage");
     auto* vdds = new QFormLayout(VddsPage);
     VddsIdCombobox = new TVddsIdComboBox(VddsPage);
+    VddsIdCombobox->setObjectName("VddsIdCombobox");
     vdds->addRow("VDDS ID:", VddsIdCombobox);
     PageControl->addWidget(WebServicePage);
     PageControl->addWidget(VddsPage);

@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 
+#include "links/vdds/ui/VddsIdComboBox.h"
+
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
@@ -38,17 +40,6 @@ public:
 
 private:
     std::function<void(const std::string&)> showHelp_;
-};
-
-// The VDDS id list: filled from the VDDS-media registration each time it drops down.
-class TVddsIdComboBox : public QComboBox {
-public:
-    explicit TVddsIdComboBox(QWidget* Parent);
-    void showPopup() override;
-    void hidePopup() override;
-
-private:
-    QString shown_;
 };
 
 class TThreeshapeCfgForm : public QDialog {

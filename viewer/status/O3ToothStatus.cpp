@@ -252,9 +252,13 @@ void TO3ToothStatus::LayoutTeeth()
     if (permanent_.Count() == 0) return;
     const int32_t w = width();
     const int32_t h = height();
-    centerX_ = showOtherTypes_ ? (w - 104) / 2 : w / 2;
+    const int32_t chartWidth = showOtherTypes_ ? w - 104 : w;
+    centerX_ = chartWidth / 2;
     centerY_ = h / 2;
-    archWidth_ = std::min(w - w / 16 - 130, 340);
+    // The outer bitewings lie 12/16 of the arch's width from the centre: the arch narrows where
+    // they would leave the chart or reach the buttons (a chart beside the image list).
+    const int32_t bitewingsFit = (chartWidth / 2 - BitewingWidth / 2 - 2) * 16 / 12;
+    archWidth_ = std::min({w - w / 16 - 130, 340, bitewingsFit});
     archHeight_ = std::min(h - 8, 420);
     LayoutDentition(permanent_, 8, 1.0, 1.0, archWidth_, archHeight_);
     LayoutDentition(primaryList_, 5, 0.85, 0.8, archWidth_, archHeight_);

@@ -7,6 +7,12 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -61,6 +67,21 @@ inline void WaitForThreadCount(size_t Count)
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (ThreadCount() > Count && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// What SANE's own scanning program makes of Device under the configuration Config: its picture as
+// PNM, Arguments after the device's. The test fails when the program does not succeed.
+inline QByteArray ScanimagePnm(const std::filesystem::path& Config, const std::string& Device,
+                               const QStringList& Arguments = {})
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("SANE_CONFIG_DIR", QString::fromStdString(Config.string()));
+    process.setProcessEnvironment(environment);
+    process.start("scanimage", QStringList{"-d", QString::fromStdString(Device), "--format=pnm"} + Arguments);
+    EXPECT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(0, process.exitCode()) << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput();
 }
 
 }  // namespace orbenta::testing

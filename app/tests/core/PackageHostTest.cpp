@@ -16,6 +16,7 @@
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
 #include "foundation/testing/SettingsMgrTestDouble.h"
+#include "foundation/util/SystemFolders.h"
 #include "foundation/values/HvxPersistentValuesIntf.h"
 #include "foundation/values/PersistentValues.h"
 #include "model/records/DentistData.h"
@@ -113,7 +114,8 @@ TEST_F(PackageHostTest, EveryIdentityOfTheTableGivesTheSameOperations)
     EXPECT_EQ(ApplicationBaseCore->ApplicationLog.get(), log.get());
     EXPECT_EQ(GlobalLangManager->GetLocaleId(), basic->GetLanguageLcid());
     EXPECT_EQ(table->GetLanguageLcid(), table->GetLocaleId());
-    EXPECT_EQ("", table->QueryText1() + table->QueryText2() + table->QueryText3());
+    EXPECT_EQ("", table->QueryText1() + table->QueryText3());
+    EXPECT_EQ(SystemFolderPath(TSystemFolder::CommonData) + "/CtStore", table->QueryText2()) << "the CT stores' folder";
     EXPECT_TRUE(table->IsFunctionAllowed(1500, 0));  // roles are not in force before the database opens
 }
 

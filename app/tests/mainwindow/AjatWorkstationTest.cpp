@@ -12,8 +12,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QPushButton>
 
 #include <cstdlib>
@@ -104,14 +102,8 @@ protected:
     // scanimage's scan of the test scanner with the same options, as PNM.
     orbenta::testing::TPnm Scanimage()
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("SANE_CONFIG_DIR", QString::fromStdString(saneConfig_.string()));
-        process.setProcessEnvironment(environment);
-        process.start("scanimage", {"-d", "test:0", "--format=pnm"});
-        EXPECT_TRUE(process.waitForFinished(60000));
         const std::string file = temp.PathOf("scanimage.pnm");
-        const QByteArray bytes = process.readAllStandardOutput();
+        const QByteArray bytes = orbenta::testing::ScanimagePnm(saneConfig_, "test:0");
         orbenta::testing::WriteBytes(file, bytes.constData(), static_cast<size_t>(bytes.size()));
         return orbenta::testing::ReadPnm(file);
     }

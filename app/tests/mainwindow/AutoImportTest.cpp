@@ -10,8 +10,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -96,13 +94,7 @@ protected:
     // scanimage's size of the configured test scanner's scan: "<width>x<height>".
     std::string ScanImageSize()
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("SANE_CONFIG_DIR", QString::fromStdString(saneConfig.string()));
-        process.setProcessEnvironment(environment);
-        process.start("scanimage", {"-d", "test:0", "--format=pnm"});
-        EXPECT_TRUE(process.waitForFinished(60000));
-        const QList<QByteArray> header = process.readAllStandardOutput().split('\n');
+        const QList<QByteArray> header = orbenta::testing::ScanimagePnm(saneConfig, "test:0").split('\n');
         if (header.size() < 2) return {};
         QByteArray size = header[1];
         for (int i = 1; i < header.size() && size.startsWith('#'); ++i) size = header[i];

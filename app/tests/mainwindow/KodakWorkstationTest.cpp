@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "app/tests/mainwindow/InstalledDriverFixture.h"
+#include "foundation/tests/TestSupport.h"
+#include "platform/tests/TestSupport.h"
 
 namespace orbenta::window_flow_test {
 namespace {
@@ -66,6 +68,19 @@ protected:
         });
     }
 
+    // isql-fb: the one stored image's pixel size across and down, in micrometres.
+    void ExpectStoredPixelSize(double Across, double Down)
+    {
+        const std::vector<std::string> rows = Rows("select XMUPERD, YMUPERD from IMAGE;");
+        ASSERT_EQ(1u, rows.size());
+        std::istringstream values(rows[0]);
+        double width = 0, height = 0;
+        char bar = 0;
+        values >> width >> bar >> height;
+        EXPECT_NEAR(Across, width, 0.001) << rows[0];
+        EXPECT_NEAR(Down, height, 0.001) << rows[0];
+    }
+
     std::string script_;
 };
 
@@ -92,15 +107,8 @@ TEST_F(KodakWorkstationTest, AnRvgExposureOnTheGipSdkIsStoredUprightWithTheRecor
     if (HasFatalFailure()) return;
     ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
     ExpectStoredUpright(0, 36, 24, 1);
-    const std::vector<std::string> rows = Rows("select XMUPERD, YMUPERD from IMAGE;");
-    ASSERT_EQ(1u, rows.size());
     // The record's 0.02 mm wide and 0.04 mm high pixels.
-    std::istringstream values(rows[0]);
-    double width = 0, height = 0;
-    char bar = 0;
-    values >> width >> bar >> height;
-    EXPECT_NEAR(20.0, width, 0.001) << rows[0];
-    EXPECT_NEAR(40.0, height, 0.001) << rows[0];
+    ExpectStoredPixelSize(20.0, 40.0);
 }
 
 TEST_F(KodakWorkstationTest, WithoutTheGipSdkTheSensorNamesTheMissingLibraryAndStoresNothing)
@@ -122,6 +130,49 @@ TEST_F(KodakWorkstationTest, WithoutTheGipSdkTheSensorNamesTheMissingLibraryAndS
     EXPECT_NE(std::string::npos, boxes[0].find(InstalledSdk())) << boxes[0];
     EXPECT_EQ(0, window->PhotoList()->Count());
     EXPECT_TRUE(Rows("select XMUPERD from IMAGE;").empty());
+}
+
+// The Io/Pan/Ceph units over the Trophy acquisition library, as the test component installs its
+// fakes in the vendor folder trophy: the device dialog lists both Trophy drivers, a user adds the
+// Io/Pan/Ceph one, and the input form's acquisition goes to the inventory's unit for intra-oral
+// images; the library's image, run through the vendor's 2D processing, is stored upright with the
+// spacing "0.02\0.04" (40 micrometres across, 20 down).
+TEST_F(KodakWorkstationTest, AnIntraImageOfTheTrophyLibraryIsProcessedAndStoredUprightWithItsSpacing)
+{
+    if (Delegated()) return;
+    for (const char* file : {"acquisition.so", "processings2D.so", "presets.so"})
+        ASSERT_TRUE(fs::is_regular_file(ProgramLibraryFolder() + "/vendor/trophy/" + file)) << file;
+    fs::create_directories(temp.PathOf("trophy-requests"));
+    const std::string script = temp.WriteFile("trophy-script", "device D1 IO PANO CEPH\nline D1 L1 IO PANO CEPH\n"
+                                                               "image IM000001.dcm info=0.02\\0.04\n");
+    // 35 x 25, growing to the right and more so downwards.
+    std::string pixels;
+    for (int y = 0; y < 25; ++y)
+        for (int x = 0; x < 35; ++x) pixels += (pixels.empty() ? "" : ",") + std::to_string(x + y * 8);
+    const std::string image = temp.WriteFile("raw.txt", "TypeId=RVG_6\nTypeNumber=16\nWidth=35\nHeight=25\nPixels=" + pixels + "\n");
+    const testing_support::TScopedEnv scriptEnv("OB_FAKE_TROPHY_SCRIPT", script);
+    const testing_support::TScopedEnv recordEnv("OB_FAKE_TROPHY_RECORD", temp.PathOf("trophy-requests"));
+    const testing_support::TScopedEnv imageEnv("FAKE_TROPHY_IMAGE", image);
+    const testing_support::TScopedEnv journalEnv("FAKE_TROPHY_JOURNAL", temp.PathOf("trophy-journal"));
+
+    StartWindow();
+    const std::vector<std::string> listed = ListedXrayDrivers();
+    for (const char* name : {"CareStream Io/Pan/Ceph (Trophy Acquisition) (ObDrvAcqKodak.so)",
+                             "CareStream CR (Trophy Acquisition) (ObDrvAcqKodak.so)"})
+        EXPECT_EQ(1, std::count(listed.begin(), listed.end(), name)) << name;
+    AddConfiguration("CareStream Io/Pan/Ceph (Trophy Acquisition) (ObDrvAcqKodak.so)", "TrophyAcqConfigForm", [](QDialog&) {});
+    const std::vector<std::unique_ptr<TDriverSettings>> stored = StoredXrayConfigurations();
+    ASSERT_EQ(1u, stored.size()) << FirstBox();
+    EXPECT_EQ("TrophyAcq", stored[0]->GetDriverID());
+
+    OpenNewPatient("KT-1");
+    AcquireOneImage("CareStream Io/Pan/Ceph (Trophy Acquisition)", [] { return true; }, [] {});
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
+    ExpectStoredUpright(0, 35, 25, 1);
+    ExpectStoredPixelSize(40.0, 20.0);
+    // The library was asked for the inventory's unit and the processing loaded its image.
+    EXPECT_NE(std::string::npos, testing_support::ReadWholeFile(temp.PathOf("trophy-journal")).find("LoadImage "));
 }
 
 }  // namespace

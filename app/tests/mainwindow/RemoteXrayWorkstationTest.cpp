@@ -41,6 +41,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "viewer/lists/O3PhotoLb.h"
 #include "platform/rtl/SysUtils.h"
+#include "viewer/status/tests/ToothChartGeometry.h"
 
 namespace orbenta::window_flow_test {
 namespace {
@@ -131,6 +132,15 @@ TEST_F(RemoteXrayWorkstationTest, AFirstRemoteDeviceIsSetUpInTheHardwareDialogAn
                                                     std::chrono::seconds(60)))
                                                     << "the server's image did not come";
                                                 EXPECT_TRUE(boxes.empty()) << FirstBox();
+                                                // The image list beside the chart leaves every tooth,
+                                                // bitewing and button whole and apart.
+                                                TO3ToothStatus* chart = nullptr;
+                                                for (QWidget* widget : Form.findChildren<QWidget*>("ToothStatusWnd"))
+                                                    if (auto* found = dynamic_cast<TO3ToothStatus*>(widget)) chart = found;
+                                                ASSERT_NE(nullptr, chart);
+                                                EXPECT_TRUE(chart->isVisible());
+                                                EXPECT_EQ(std::vector<std::string>{},
+                                                          orbenta::testing::ToothChartLayoutFaults(*chart));
                                                 // The user leaves the image unsaved: closing asks, Yes
                                                 // lets the form go.
                                                 answers = {mrYes};

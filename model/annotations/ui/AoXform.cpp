@@ -11,22 +11,6 @@ int32_t ImageRectWidth(const TRect& R) { return R.Right - R.Left; }
 int32_t ImageRectHeight(const TRect& R) { return R.Bottom - R.Top; }
 TDPoint MakePointF(double X, double Y) { return {X, Y}; }
 
-void AoXformStepForward(const TAoXformStep& Step, double& X, double& Y)
-{
-    if (Step.Flags & AoXformMirrorX) X = Step.MirrorWidth - X;
-    if (Step.Flags & AoXformMirrorY) Y = Step.MirrorHeight - Y;
-    if (Step.Flags & AoXformShift) X += Step.ShiftX, Y += Step.ShiftY;
-    if (Step.Flags & AoXformScale) X *= Step.Scale, Y *= Step.Scale;
-}
-
-void AoXformStepInverse(const TAoXformStep& Step, double& X, double& Y)
-{
-    if (Step.Flags & AoXformScale) X /= Step.Scale, Y /= Step.Scale;
-    if (Step.Flags & AoXformShift) X -= Step.ShiftX, Y -= Step.ShiftY;
-    if (Step.Flags & AoXformMirrorX) X = Step.MirrorWidth - X;
-    if (Step.Flags & AoXformMirrorY) Y = Step.MirrorHeight - Y;
-}
-
 int32_t AoXformListCount(const TAoXformList& List) { return static_cast<int32_t>(List.size()); }
 
 namespace {

@@ -10,24 +10,9 @@
 #include <vector>
 
 #include "foundation/util/Geometry.h"
+#include "foundation/util/XformStep.h"
 
 namespace orbenta {
-
-enum : uint8_t {
-    AoXformMirrorX = 0x01,  // x' = MirrorWidth - x
-    AoXformMirrorY = 0x02,  // y' = MirrorHeight - y
-    AoXformShift = 0x04,    // added: ShiftX, ShiftY
-    AoXformScale = 0x08,    // multiplied: Scale
-};
-
-struct TAoXformStep {
-    uint8_t Flags = 0;
-    int32_t MirrorWidth = 0;
-    int32_t MirrorHeight = 0;
-    int32_t ShiftX = 0;
-    int32_t ShiftY = 0;
-    double Scale = 1;
-};
 
 // Step 0 is applied first on the way from image to window.
 using TAoXformList = std::vector<TAoXformStep>;
@@ -41,8 +26,6 @@ int32_t ImageRectWidth(const TRect& R);
 int32_t ImageRectHeight(const TRect& R);
 TDPoint MakePointF(double X, double Y);
 
-void AoXformStepForward(const TAoXformStep& Step, double& X, double& Y);
-void AoXformStepInverse(const TAoXformStep& Step, double& X, double& Y);
 int32_t AoXformListCount(const TAoXformList& List);
 // Steps A up to B (forward) or A down to B (inverse); nothing for an empty range; each
 // coordinate rounded, halves to even.

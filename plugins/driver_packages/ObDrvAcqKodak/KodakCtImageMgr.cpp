@@ -1,5 +1,6 @@
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakCtImageMgr.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -7,6 +8,8 @@
 #include <system_error>
 
 #include "acquisition/interfaces/AppIntfForDriverPackages.h"
+#include "foundation/system/Processes.h"
+#include "foundation/system/TrustedPrograms.h"
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/TextUtils.h"
 #include "model/records/AcquisitionValues.h"
@@ -31,6 +34,8 @@ std::vector<fs::path> SliceFiles(const fs::path& Folder)
         if (it->is_symlink(error) || !it->is_regular_file(error)) continue;
         if (name.starts_with("3DSlice") && it->path().extension() == ".dcm") slices.push_back(it->path());
     }
+    // Name order: "the first slice" is the same on every file system.
+    std::sort(slices.begin(), slices.end());
     return slices;
 }
 
@@ -69,6 +74,39 @@ bool TKodakCtImageMgr::ListCtImages(IPersistentValues* CtImages)
         FillCtImage(image);
     }
     return list->GetCount() != 0;
+}
+
+bool TKodakCtImageMgr::OpenCtImage(IPersistentValues* CtImage)
+{
+    if (CtImage == nullptr) return false;
+    TCtImage image;
+    image.SetValues(CtImage, false);
+    TProcessCommand viewer;
+    viewer.Program = "Kodak3DViewer";
+    std::string problem;
+    if (!UseTrustedProgram(viewer, problem)) {
+        LogDevice(problem, llWarning);
+        ShowErrorMsg("Kodak 3D visualisation program not installed");
+        return false;
+    }
+    const std::string id = image.GetRecordingID();
+    const std::string store = StoreFolder();
+    const fs::path folder = fs::path(store) / id;
+    std::error_code error;
+    // Only a recording of the store: a bare name of a real folder in it.
+    const bool inStore = !store.empty() && !id.empty() && id != "." && id != ".." &&
+                         id.find_first_of("/\\") == std::string::npos &&
+                         fs::symlink_status(folder, error).type() == fs::file_type::directory;
+    const std::vector<fs::path> slices = inStore ? SliceFiles(folder) : std::vector<fs::path>{};
+    if (slices.empty()) {
+        ShowErrorMsg("No Kodak CT files found:\r\n\r\nPath: " + folder.string());
+        return true;
+    }
+    viewer.Arguments.push_back(slices.front().string());
+    LogDevice(viewer.DisplayText(), llInfo);
+    int32_t exitCode = 0;
+    const std::string viewerFolder = fs::path(viewer.Program).parent_path().string();
+    return RunProcessWait(viewer, viewerFolder, exitCode, true, false, false, false, 0, false);
 }
 
 void TKodakCtImageMgr::FillCtImage(TCtImage& Image)

@@ -1,7 +1,7 @@
 // The package's CT image manager: a store of its own below the folder the host names ("<host
 // folder>/Kodak"), one subfolder per recording (a 32-hex-digit id) holding the slice files
 // ("3DSlice*.dcm") copied from a volume folder of the GIP SDK. A host that names no folder has no
-// store: nothing is imported and nothing listed.
+// store: nothing is imported, listed or opened.
 #pragma once
 
 #include <string>
@@ -23,8 +23,10 @@ public:
     std::string GetDriverId() override { return "KodakCTImageMgr"; }
     bool CanConfigure() override { return false; }
     bool Configure(TObHandle, TObHandle) override { return false; }
-    // The vendor's 3D viewer is not started by this system.
-    bool OpenCtImage(IPersistentValues*) override { return false; }
+    // Opens a recording of the store in the vendor's 3D viewer (the administrator's program
+    // "Kodak3DViewer") on its first slice and waits for it: true when it ended with 0, and when
+    // the recording has no slice (which the user is told); false without the viewer.
+    bool OpenCtImage(IPersistentValues* CtImage) override;
     // Every entry of the store, each filled; the number listed.
     bool ListCtImages(IPersistentValues* CtImages) override;
     bool CtReserved8() override { return true; }

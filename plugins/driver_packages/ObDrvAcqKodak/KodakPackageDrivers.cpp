@@ -15,9 +15,11 @@
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakCtImageMgr.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakDriver.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakGipImageData.h"
+#include "plugins/driver_packages/ObDrvAcqKodak/KodakImagingDriver.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakRvgAcqDlg.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakSharedTrophy.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/trophy/TrophyWorkFiles.h"
+#include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/KodakWaitForAcqForm.h"
 
 namespace orbenta::ObDrvAcqKodak {
 
@@ -257,6 +259,18 @@ void TKodakImagingProgramDevice::InitInfo(bool IsFirst)
 bool TKodakImagingProgramDevice::Acquire(TObHandle, TObHandle, IAcquisitionMgr* Manager)
 {
     if (Manager == nullptr) return false;
+    AcquisitionMgr = IntfPtr<IAcquisitionMgr>(Manager);
+    TKodakImagingDriver& driver = TKodakImagingDriver::Shared();
+    struct TTakeBack {
+        TKodakImagingProgramDevice& Device;
+        TKodakImagingDriver& Driver;
+        ~TTakeBack()
+        {
+            Driver.ImageFileHandler = nullptr;
+            Device.AcquisitionMgr = nullptr;
+        }
+    } takeBack{*this, driver};
+    driver.ImageFileHandler = [this](const std::string& FileName) { ImageFileReceived(FileName); };
     try {
         TKodakImagingParameters parameters;
         if (const IntfPtr<IPersistentValues> patient = PatientOf(*Manager)) {
@@ -265,24 +279,46 @@ bool TKodakImagingProgramDevice::Acquire(TObHandle, TObHandle, IAcquisitionMgr* 
             parameters.LastName = patient->GetString("PAT_LASTNAME", "");
             parameters.BirthDate = patient->GetDateTime("PAT_DATEOFBIRTH", 0);
         }
-        const std::string folder = TrophyTempPath("KodakImagingTemp");
-        PrepareTrophyWorkFolder(folder);
-        LogDevice("Kodak Temp Db Path: " + folder, llInfo);
-        TProcessCommand command = KodakImagingCommand(folder, parameters);
-        std::string problem;
-        if (!UseTrustedProgram(command, problem)) {
-            LogDevice(problem, llWarning);
-            throw Exception("Kodak Vozeduz Program not found");
-        }
-        LogDevice("Kodak Vozeduz ExeFn: " + command.Program, llInfo);
-        LogDevice(command.DisplayText(), llInfo);
-        if (const int error = StartProcess(command, ""); error != 0)
-            throw Exception("Kodak Vozeduz Program could not be started: " + SysErrorMessage(error));
+        driver.Launch(parameters);
         QCoreApplication::processEvents();
+        driver.LookForImageFiles();
+        TKodakWaitForAcqForm wait;
+        wait.WaitWhile([&driver] {
+            const bool running = driver.Running();
+            driver.LookForImageFiles();
+            // What the program wrote just before it ended stands still by the next look.
+            if (!running) driver.LookForImageFiles();
+            return running;
+        });
     } catch (const std::exception& e) {
         ShowErrorMsg(e.what());
     }
     return true;
+}
+
+void TKodakImagingProgramDevice::ImageFileReceived(const std::string& FileName)
+{
+    if (!AcquisitionMgr) return;
+    const std::unique_ptr<TObImageData> image = TObImageData::Create();
+    TDPoint remembered{0, 0};
+    try {
+        image->LoadFromFile(FileName);
+        remembered = image->GetCore().GetImageRes();
+    } catch (const std::exception& e) {
+        // The vendor's own formats are for its processing to read.
+        LogDevice(std::string("Kodak image file not read directly: ") + e.what(), llInfo);
+    }
+    HGLOBAL dib = ProcessImageFile(FileName, "", nullptr, nullptr);
+    if (dib == nullptr) return;
+    struct TFreeDib {
+        HGLOBAL Dib;
+        ~TFreeDib() { GlobalFree(Dib); }
+    } freeDib{dib};
+    image->LoadFromDibHandle(dib);
+    image->GetImageMeta().SetModality(KodakImagingFileModality(FileName, AcquisitionMgr->GetModality()));
+    const TDPoint processed = image->GetCore().GetImageRes();
+    if (processed.X <= 0 || processed.Y <= 0) image->GetCore().SetImageRes(remembered);
+    AcquisitionMgr->AddImage(static_cast<IImageAcquireDriver*>(this), image->Values().get());
 }
 
 }  // namespace orbenta::ObDrvAcqKodak

@@ -53,8 +53,14 @@ public:
     std::string GetDriverId() override { return "KodakImaging"; }
     bool CanConfigure() override { return false; }
     bool Configure(TObHandle, TObHandle) override { return false; }
+    // Starts the imaging program for the patient and waits while it runs (or until the user stops
+    // waiting): the image files it writes meanwhile reach the host, which lends its manager only
+    // for the acquisition.
     bool Acquire(TObHandle AppHandle, TObHandle ParentWnd, IAcquisitionMgr* Manager) override;
     void InitInfo(bool IsFirst) override;
+    // One file of the program: processed, with its pixel size, under the modality its extension
+    // names, handed to the host.
+    void ImageFileReceived(const std::string& FileName);
 };
 
 // The patient's values the imaging program is started with.

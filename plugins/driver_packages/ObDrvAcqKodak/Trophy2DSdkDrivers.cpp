@@ -3,14 +3,13 @@
 #include <dlfcn.h>
 
 #include <filesystem>
-#include <optional>
 
 #include "foundation/base/HvxApp.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/DynamicLibrary.h"
-#include "platform/win/Registry.h"
+#include "platform/win/ProgramFiles.h"
 
 namespace orbenta::MxSensKodakHelper {
 
@@ -36,13 +35,9 @@ std::string Text(const char* Value) { return Value != nullptr ? std::string(Valu
 
 void KodakHelperLog(const std::string& Text) { CoreLogMessage(Text, 1, 1); }
 
-std::string TrophySdkFolder()
-{
-    const std::optional<std::string> common =
-        ReadLocalMachineValue("SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "CommonFilesDir");
-    if (!common || !common->starts_with('/')) return {};
-    return ExcludeTrailingPathDelimiter(*common) + "/Trophy/Processing";
-}
+// The vendor kit's folder of the SDK (VendorSdkFolder), also for the helper program, which lives
+// in the program's library folder itself.
+std::string TrophySdkFolder() { return ProgramLibraryFolder() + "/vendor/trophy"; }
 
 TTrophySdkLibrary::TTrophySdkLibrary(TTexts Texts, std::vector<const char*> Required)
     : texts_(Texts), required_(std::move(Required))
@@ -96,9 +91,15 @@ void TTrophySdkLibrary::Unload()
     handle_ = nullptr;
 }
 
+void TTrophySdkLibrary::EnsureLoaded()
+{
+    if (!Load(true)) throw Exception(std::string(texts_.Title) + " not loaded");
+}
+
 void* TTrophySdkLibrary::Entry(const char* Name) const
 {
-    if (handle_ == nullptr) throw Exception(std::string(texts_.Title) + " not loaded");
+    // Calls through a binding load its library first; the binding's state is only the handle.
+    const_cast<TTrophySdkLibrary*>(this)->EnsureLoaded();
     return ::dlsym(handle_, Name);
 }
 

@@ -2,11 +2,10 @@
 // entry the SDK has (those no caller calls too, so that a library of another version is
 // refused as a whole) and calls through them.
 //
-// Where the libraries come from: "Trophy/Processing" under the common program files folder that
-// the machine's registry names (CommonFilesDir of SOFTWARE\Microsoft\Windows\CurrentVersion,
-// platform/win/Registry.h), loaded by full path through the program's checked loader. Nothing is
-// looked up on the system's library path and PATH is never changed; without that folder a library
-// does not load.
+// Where the libraries come from: the installation's folder of the vendor's SDK,
+// lib/orbenta/vendor/trophy/ (beside its acquisition library), loaded by full path through the
+// program's checked loader. Nothing is looked up on the system's library path and PATH is never
+// changed; without the file there a library does not load.
 #pragma once
 
 #include <memory>
@@ -20,7 +19,7 @@ namespace orbenta::MxSensKodakHelper {
 // A line of the helper's log (through the application base core's log).
 void KodakHelperLog(const std::string& Text);
 
-// The folder of the SDK's libraries; empty when the registry names none.
+// The folder of the SDK's libraries.
 std::string TrophySdkFolder();
 
 // One SDK library and its required entries (its optional ones nobody calls).
@@ -44,7 +43,10 @@ public:
     bool Loaded() const { return handle_ != nullptr; }
     // Whether the library loads: a loaded one answers at once, another is loaded and let go again.
     bool CanLoad();
-    // The entry. Raises "<title> not loaded".
+    // Loads the library (with its errors shown) unless it is; raises "<title> not loaded" when it
+    // cannot be.
+    void EnsureLoaded();
+    // The entry, the library loaded first (EnsureLoaded).
     void* Entry(const char* Name) const;
 
 private:

@@ -99,6 +99,8 @@ public:
     std::string GetDisplayName();
     // The name (without folder) of the library file that holds the driver.
     static std::string GetPackageFileName();
+    // The same with its folder: the file the library was loaded from.
+    static std::string GetPackageFilePath();
 
     TDriverPackage* Package() const { return package_; }
     // The driver's section of the package settings; the driver settings themselves without a
@@ -218,12 +220,25 @@ private:
 // "%d%d": quadrant 2 and tooth 5 give "25".
 std::string ToothPositionName(int32_t Quadrant, int32_t Tooth);
 
+// One in each package library (OB_DRIVER_PACKAGE_EXPORTS): when the library is unloaded, its own
+// copy of the image code stops its row-band helper threads, which would otherwise stay parked in
+// the unloaded code with their pool out of reach.
+class TPackageLibraryEnd {
+public:
+    TPackageLibraryEnd() = default;
+    ~TPackageLibraryEnd();
+    TPackageLibraryEnd(const TPackageLibraryEnd&) = delete;
+    TPackageLibraryEnd& operator=(const TPackageLibraryEnd&) = delete;
+};
+
 }  // namespace orbenta::ObDrvAcqBase
 
 // The exports of a package library whose package class is PackageClass: CreateDriverPackage,
-// GetObDataVersion (the program's data version) and the build tag.
+// GetObDataVersion (the program's data version) and the build tag; what the library started ends
+// when it is unloaded.
 #define OB_DRIVER_PACKAGE_EXPORTS(PackageClass)                                                                  \
     OB_DEFINE_PLUGIN_BUILD_TAG()                                                                                 \
+    static orbenta::ObDrvAcqBase::TPackageLibraryEnd ObPackageLibraryEnd;                                        \
     OB_PLUGIN_EXPORT void CreateDriverPackage(orbenta::IDriverPackage*& Package,                                 \
                                               orbenta::IAppIntfForDriverPackages* AppIntf,                       \
                                               orbenta::IPersistentValues* Settings)                              \

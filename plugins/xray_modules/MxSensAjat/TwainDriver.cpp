@@ -6,13 +6,11 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include <vector>
 
 #include "acquisition/blocks/MxBlockCopies.h"
 #include "capture/scan/SaneTwainSource.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
-#include "foundation/util/CursorStack.h"
 #include "foundation/util/LogCategories.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
@@ -193,30 +191,13 @@ std::optional<double> TTWainDevice::DeliveredPixelSize() const
 
 // ---- settings frame ----
 
-void TTwainSourceBox::showPopup()
-{
-    if (OnDropDown) OnDropDown();
-    dropped_ = true;
-    QComboBox::showPopup();
-}
-
-void TTwainSourceBox::hidePopup()
-{
-    QComboBox::hidePopup();
-    // Qt also hides a list that never showed (the box hiding with its window): no close-up then.
-    if (!dropped_) return;
-    dropped_ = false;
-    if (OnCloseUp) OnCloseUp();
-}
-
 TTwainDriverCfgFrame::TTwainDriverCfgFrame(QWidget* Owner) : TXrayDeviceInstanceCfgFrame(Owner)
 {
     setObjectName("TwainDriverCfgFrame");
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(Q(GetLangStrColon(LangAcquisitionSource)), this), 0, 0);
-    cbSource = new TTwainSourceBox(this);
+    cbSource = new TTwainSourceBox(this, TwainManager);
     cbSource->setObjectName("cbSource");
-    cbSource->setEditable(true);
     grid->addWidget(cbSource, 0, 1, 1, 2);
     cbFixedPixelSize = new QCheckBox(Q(GetLangStrColon(LangFixedPixelSize)), this);
     cbFixedPixelSize->setObjectName("cbFixedPixelSize");
@@ -226,9 +207,6 @@ TTwainDriverCfgFrame::TTwainDriverCfgFrame(QWidget* Owner) : TXrayDeviceInstance
     grid->addWidget(edPixelSize, 1, 1);
     grid->addWidget(new QLabel(QString::fromUtf8("\u00b5m"), this), 1, 2);
     grid->setRowStretch(2, 1);
-    cbSource->OnDropDown = [this] { FillSources(); };
-    cbSource->OnCloseUp = [this] { SourcesClosed(); };
-    connect(cbSource, &QComboBox::activated, this, [this] { chosen_ = true; });
     connect(edPixelSize, &QLineEdit::editingFinished, this, [this] { AcceptPixelSizeText(); });
 }
 
@@ -267,31 +245,6 @@ void TTwainDriverCfgFrame::SaveToObject()
     device->SourceName = cbSource->currentText().toStdString();
     device->FixedPixelSize = pixelSize_;
     device->UseFixedPixelSize = cbFixedPixelSize->isChecked();
-}
-
-void TTwainDriverCfgFrame::FillSources()
-{
-    chosen_ = false;
-    remembered_ = cbSource->currentText().toStdString();
-    std::vector<std::string> names;
-    PushHourGlass();
-    try {
-        TwainManager().GetSourceNames(reinterpret_cast<void*>(winId()), names);
-    } catch (...) {
-        PopCursor();
-        throw;
-    }
-    PopCursor();
-    const QSignalBlocker quiet(cbSource);
-    cbSource->clear();
-    for (const std::string& name : names) cbSource->addItem(Q(name));
-    cbSource->setCurrentIndex(cbSource->findText(Q(remembered_), Qt::MatchExactly));
-    cbSource->setEditText(Q(remembered_));
-}
-
-void TTwainDriverCfgFrame::SourcesClosed()
-{
-    if (!chosen_) cbSource->setEditText(Q(remembered_));
 }
 
 }  // namespace orbenta::MxSensAjat

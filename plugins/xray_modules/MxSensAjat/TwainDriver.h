@@ -13,14 +13,12 @@
 // Main thread only.
 #pragma once
 
-#include <QComboBox>
-
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "capture/scan/HvxTwainManager.h"
+#include "capture/scan/TwainSourceBox.h"
 #include "plugins/xray_modules/common/ConfigDialogs.h"
 #include "plugins/xray_modules/common/DeviceInfo.h"
 #include "plugins/xray_modules/common/DeviceInstance.h"
@@ -94,20 +92,6 @@ public:
     bool UseFixedPixelSize = false;
 };
 
-// The source box: OnDropDown runs before its list shows, OnCloseUp after it closed.
-class TTwainSourceBox : public QComboBox {
-public:
-    explicit TTwainSourceBox(QWidget* Parent) : QComboBox(Parent) {}
-    void showPopup() override;
-    void hidePopup() override;
-
-    std::function<void()> OnDropDown;
-    std::function<void()> OnCloseUp;
-
-private:
-    bool dropped_ = false;
-};
-
 class TTwainDriverCfgFrame : public TXrayDeviceInstanceCfgFrame {
 public:
     explicit TTwainDriverCfgFrame(QWidget* Owner);
@@ -125,13 +109,9 @@ public:
     QLineEdit* edPixelSize;
 
 private:
-    void FillSources();
-    void SourcesClosed();
     TTWainDevice* Device() const;
 
     double pixelSize_ = DefaultFixedPixelSize;
-    std::string remembered_;
-    bool chosen_ = false;
 };
 
 }  // namespace orbenta::MxSensAjat

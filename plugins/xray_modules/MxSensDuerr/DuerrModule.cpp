@@ -7,6 +7,7 @@
 #include "acquisition/blocks/MxBlockCopies.h"
 #include "acquisition/interfaces/ConfigLinkIntf.h"
 #include "acquisition/prefilters/PreFiltersCfg.h"
+#include "foundation/base/HvxApp.h"
 #include "foundation/util/LogCategories.h"
 #include "foundation/util/RecordKeys.h"
 #include "imaging/dib/DibHelpers.h"
@@ -17,6 +18,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
+#include "plugins/xray_modules/MxSensDuerr/DuerrVddsImagesDlg.h"
 #include "plugins/xray_modules/MxSensDuerr/DuerrVistaSoftCfgFrame.h"
 #include "plugins/xray_modules/common/LastImages.h"
 #include "plugins/xray_modules/common/PluginHost.h"
@@ -114,6 +116,11 @@ TDuerrVistaSoftConnection::TDuerrVistaSoftConnection(TXRayModule* Module) : TXRa
 // The acquisition outlives its connections: it must not call one that is gone.
 TDuerrVistaSoftConnection::~TDuerrVistaSoftConnection() { DetachAndStop(); }
 
+HRESULT TDuerrVistaSoftConnection::QueryInterface(const TGUID& iid, void** obj)
+{
+    return QueryInterfaceOf<IXRayDeviceInfoEx, IXRayDeviceInfo, IXRayLoadImages>(this, iid, obj);
+}
+
 std::unique_ptr<TXRayDeviceInfo> TDuerrVistaSoftConnection::NewOfSameClass(TXRayModule* Module) const
 {
     return std::make_unique<TDuerrVistaSoftConnection>(Module);
@@ -187,6 +194,22 @@ void TDuerrVistaSoftConnection::PrepareAcquisition()
     acquisition.OnImage = [this](TVddsAcquisiton&, const TVddsAcquisitionImgInfo& Image) { ImageReceived(Image); };
     acquisition.OnStateChanged = [this](TVddsAcquisiton&, uint8_t Old, uint8_t New) { AcquisitionStateChanged(Old, New); };
     acquisition.OnError = [this](TVddsAcquisiton&, const std::string& Text) { AcquisitionError(Text); };
+}
+
+void TDuerrVistaSoftConnection::LoadImages()
+{
+    if (DuerrAcquisitionExists() && DuerrAcquisition().State() > vdaStopping) {
+        ShowErrorMsg("Cannot load images: please stop acquitision first.");
+        return;
+    }
+    try {
+        TDuerrVddsImagesForm form;
+        PrepareAcquisition();
+        const TVddsAcquisitionPatientParams& patient = DuerrAcquisition().PatientParams;
+        form.Execute(this, patient.Bvs, patient.PrxNr, patient.PatId);
+    } catch (const std::exception& e) {
+        ShowErrorMsg(e.what());
+    }
 }
 
 void TDuerrVistaSoftConnection::AcquisitionStateChanged(uint8_t OldState, uint8_t NewState)

@@ -34,11 +34,17 @@ std::string VddsSexCode(const std::string& Sex);
 TVddsAcquisiton& DuerrAcquisition();
 bool DuerrAcquisitionExists();
 
-class TDuerrVistaSoftConnection : public TXRayDeviceInfo {
+// Also offers the host's images command (IXRayLoadImages): VistaSoft's images of the patient in a
+// dialog, one of them fetched again on request.
+class TDuerrVistaSoftConnection : public TXRayDeviceInfo, public IXRayLoadImages {
 public:
     explicit TDuerrVistaSoftConnection(TXRayModule* Module);
     // Stops the acquisition and unbinds it.
     ~TDuerrVistaSoftConnection() override;
+
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override;
+    int32_t _AddRef() override { return -1; }
+    int32_t _Release() override { return -1; }
 
     std::string ClassDeviceID() const override { return DuerrVistaSoftDeviceID; }
     std::unique_ptr<TXRayDeviceInfo> NewOfSameClass(TXRayModule* Module) const override;
@@ -57,6 +63,9 @@ public:
     void ImageReceived(const TVddsAcquisitionImgInfo& Image);
     void AcquisitionStateChanged(uint8_t OldState, uint8_t NewState);
     void AcquisitionError(const std::string& Text);
+    // The images dialog for the open patient; refused while an acquisition runs. Its failures are
+    // shown here: nothing raised crosses into the host.
+    void LoadImages() override;
 
     // Shown on the device button in the error state; cleared when the state is left.
     std::string ErrorText;

@@ -40,39 +40,9 @@ QLineEdit* NumberEdit(QWidget* Parent, const char* Name)
 
 }  // namespace
 
-TVddsProgramCombo::TVddsProgramCombo(QWidget* Parent) : QComboBox(Parent) { setEditable(true); }
-
-void TVddsProgramCombo::showPopup()
-{
-    textBefore_ = currentText();
-    {
-        const IntfPtr<IInterface> hourGlass = AutoHourGlass();
-        TStringList programs;
-        try {
-            TVddsController controller;
-            controller.SetActive(true);
-            controller.GetImagingPrograms(programs);
-        } catch (const std::exception& e) {
-            LogDevice(e.what(), llInfo);
-        }
-        clear();
-        addItem(QString());
-        for (int i = 0; i < programs.Count(); ++i) addItem(QString::fromStdString(programs.ValueFromIndex(i)));
-        setCurrentIndex(-1);
-        setEditText(textBefore_);
-    }
-    QComboBox::showPopup();
-}
-
-void TVddsProgramCombo::hidePopup()
-{
-    QComboBox::hidePopup();
-    if (currentIndex() <= 0) setEditText(textBefore_);
-}
-
 TDuerrVddsVistaSoftCfgFrame::TDuerrVddsVistaSoftCfgFrame(QWidget* Owner)
     : TXrayDeviceInstanceCfgFrame(Owner),
-      cbImageServer(new TVddsProgramCombo(this)),
+      cbImageServer(new TVddsIdComboBox(this)),
       UseVddsNewRadioButton(new QRadioButton("Use VDDS New", this)),
       PollForImagesRadioButton(new QRadioButton("Poll for images", this)),
       FirstWaitTimeEdit(NumberEdit(this, "FirstWaitTimeEdit")),

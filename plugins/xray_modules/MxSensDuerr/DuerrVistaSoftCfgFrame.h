@@ -3,9 +3,7 @@
 // with the waits of polling, and the pre-filters. Main thread only.
 #pragma once
 
-#include <QComboBox>
-#include <QString>
-
+#include "links/vdds/ui/VddsIdComboBox.h"
 #include "plugins/xray_modules/common/ConfigDialogs.h"
 
 class QLineEdit;
@@ -20,18 +18,6 @@ namespace orbenta::MxSensDuerr {
 
 using namespace MxModuleBase;
 
-// The imaging programs' combo box: lists the registered programs when it drops down, and keeps
-// the text it had when the drop-down closes on the empty item or on none.
-class TVddsProgramCombo : public QComboBox {
-public:
-    explicit TVddsProgramCombo(QWidget* Parent);
-    void showPopup() override;
-    void hidePopup() override;
-
-private:
-    QString textBefore_;
-};
-
 class TDuerrVddsVistaSoftCfgFrame : public TXrayDeviceInstanceCfgFrame {
 public:
     explicit TDuerrVddsVistaSoftCfgFrame(QWidget* Owner);
@@ -43,7 +29,7 @@ public:
     // Both waits can be edited exactly while polling is chosen.
     void UpdateModeControls();
 
-    TVddsProgramCombo* cbImageServer;
+    TVddsIdComboBox* cbImageServer;
     QRadioButton* UseVddsNewRadioButton;
     QRadioButton* PollForImagesRadioButton;
     QLineEdit* FirstWaitTimeEdit;

@@ -1,5 +1,5 @@
-// MxSensKodakHelper as the Kodak module runs it, on a fake SDK of ours in the SDK folder the
-// registry names: what it asks the SDK, what it logs, and its output files as xmllint and
+// MxSensKodakHelper as the Kodak module runs it, on a fake SDK of ours in the installation's folder
+// of the SDK: what it asks the SDK, what it logs, and its output files as xmllint and
 // ImageMagick read them; and the filter rules by image type.
 #include <gtest/gtest.h>
 
@@ -107,11 +107,12 @@ protected:
     KodakHelperProgramTest()
     {
         ::chmod(temp.Path().c_str(), 0755);
-        for (const char* folder : {"sdk/Trophy/Processing", "registry", "cache", "work"})
+        for (const char* folder : {"prefix/lib/orbenta/vendor/trophy", "cache", "work"})
             fs::create_directories(temp.PathOf(folder));
+        // The helper as an installation holds it, in the program's library folder with the SDK's
+        // folder below it.
+        fs::copy_file(OB_KODAK_HELPER, Helper());
         InstallSdk(OB_FAKE_TROPHY_PROCESSING, true);
-        temp.WriteFile("registry/HKEY_LOCAL_MACHINE.ini",
-                       "[SOFTWARE\\Microsoft\\Windows\\CurrentVersion]\r\nCommonFilesDir=" + temp.PathOf("sdk") + "\r\n");
         temp.WriteFile("work/image.txt", "TypeId=RVG_6X\nTypeNumber=12\nInfo=<ImageInfo type=\"RVG_6X\"><Size w=\"3\" h=\"2\"/>"
                                          "</ImageInfo>\nWidth=3\nHeight=2\nPixels=10,20,30,40,50,60\n");
         temp.WriteFile("work/state.ini", "state\n");
@@ -119,7 +120,7 @@ protected:
 
     void InstallSdk(const std::string& Processing, bool WithPresets)
     {
-        const fs::path folder = temp.PathOf("sdk/Trophy/Processing");
+        const fs::path folder = temp.PathOf("prefix/lib/orbenta/vendor/trophy");
         fs::copy_file(Processing, folder / "processings2D.so", fs::copy_options::overwrite_existing);
         fs::remove(folder / "presets.so");
         if (WithPresets) fs::copy_file(OB_FAKE_TROPHY_PRESETS, folder / "presets.so");
@@ -135,8 +136,9 @@ protected:
     {
         fs::remove(work("journal.txt"));
         GiveToToolUser(temp.Path());
-        return RunAsToolUser(OB_KODAK_HELPER, Arguments);
+        return RunAsToolUser(Helper(), Arguments);
     }
+    std::string Helper() const { return temp.PathOf("prefix/lib/orbenta/MxSensKodakHelper"); }
 
     std::string work(const std::string& Name) const { return temp.PathOf("work/" + Name); }
     std::string Journal() const { return ReadWholeFile(work("journal.txt")); }
@@ -153,7 +155,6 @@ protected:
     }
 
     TTempFolder temp{"kodakhelper"};
-    const TScopedEnv registry{"ORBENTA_REGISTRY_DIR", temp.PathOf("registry")};
     const TScopedEnv cache{"XDG_CACHE_HOME", temp.PathOf("cache")};
     const TScopedEnv home{"HOME", temp.PathOf("work")};
     const TScopedEnv journal{"FAKE_TROPHY_JOURNAL", work("journal.txt")};
@@ -175,7 +176,7 @@ TEST_F(KodakHelperProgramTest, AFavouritePresetThenTheFiltersThenBothOutputFiles
     EXPECT_EQ("Create\nLoadImage " + work("image.txt") + "\nGetFavoritePreset 12/bright\nSetState state of 12/bright\n"
               "EnableAlgo 2 20005 1\nEnableAlgo 1 10016 0\nGetProcessedHBITMAP\nDestroy\n",
               Journal());
-    const std::string sdk = temp.PathOf("sdk/Trophy/Processing/");
+    const std::string sdk = temp.PathOf("prefix/lib/orbenta/vendor/trophy/");
     EXPECT_EQ("Loading parameters from: " + parameters + "\r\nImgFn: " + work("image.txt") +
                   "\r\nSdkPath: C:\\Sdk\r\nImgProcFn: " + work("state.ini") + "\r\nImgInfoOutFn: " + work("info.xml") +
                   "\r\nImgOutFn: " + work("image.bmp") +
@@ -275,8 +276,8 @@ TEST_F(KodakHelperProgramTest, ACommandLineFaultIsInBothLogsOnly)
     }
 }
 
-// The processing library is used only from the registry's SDK folder and only when it has every
-// entry; otherwise the reason is an error and nothing is processed.
+// The processing library is used only from the installation's SDK folder and only when it has
+// every entry; otherwise the reason is an error and nothing is processed.
 TEST_F(KodakHelperProgramTest, TheProcessingLibraryMustBeCompleteAndInTheSdkFolder)
 {
     const std::string parameters = Parameters("ImgOutFn=" + work("image.bmp") + "\r\n");
@@ -286,8 +287,8 @@ TEST_F(KodakHelperProgramTest, TheProcessingLibraryMustBeCompleteAndInTheSdkFold
     EXPECT_NE(std::string::npos, MainLog().find("\r\nUnloading 2D Processing library\r\n"));
     EXPECT_FALSE(fs::exists(work("journal.txt")));
 
-    InstallSdk(OB_FAKE_TROPHY_PROCESSING, true);
-    temp.WriteFile("registry/HKEY_LOCAL_MACHINE.ini", "");
+    // A library elsewhere (the program's working folder) is not looked for.
+    fs::rename(temp.PathOf("prefix/lib/orbenta/vendor/trophy/processings2D.so"), work("processings2D.so"));
     RunHelper({"-ParametersFn", parameters});
     EXPECT_TRUE(ErrorLog().starts_with("Error loading DLL: processings2D.so\r\n\r\n")) << ErrorLog();
     EXPECT_FALSE(fs::exists(work("journal.txt")));

@@ -1,4 +1,5 @@
 #include "viewer/status/O3ToothStatus.h"
+#include "viewer/status/tests/ToothChartGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,8 @@ protected:
     }
     static void TearDownTestSuite() { FreeToothUtilsGlb(); }
 
-    // A chart of 600 x 440: centre (248, 220), arch 340 x 420.
+    // A chart of 600 x 440: centre (248, 220), arch 302 x 420 (narrowed for the bitewings beside
+    // the buttons).
     void SetUp() override
     {
         Chart = std::make_unique<TO3ToothStatus>(Host);
@@ -209,7 +211,9 @@ TEST_F(ToothChart, CaptionsEqualToTheAutomaticNameAreStoredEmpty)
 
 TEST_F(ToothChart, LaysTheArchOutAroundTheCentre)
 {
-    EXPECT_EQ(248, Chart->CenterX());
+    // Wide enough for the whole arch beside the buttons.
+    Chart->resize(700, 440);
+    EXPECT_EQ(298, Chart->CenterX());
     EXPECT_EQ(220, Chart->CenterY());
     EXPECT_EQ(340, Chart->ArchWidth());
     EXPECT_EQ(420, Chart->ArchHeight());
@@ -244,12 +248,12 @@ TEST_F(ToothChart, LaysTheArchOutAroundTheCentre)
     // Buttons at the right edge, hidden ones leave no gap.
     Chart->OtherTypes().Items(1)->Visible = false;
     Chart->LayoutTeeth();
-    EXPECT_EQ(QPoint(542, 26), At(*Chart->OtherTypes().Items(0)));
-    EXPECT_EQ(QPoint(542, 78), At(*Chart->OtherTypes().Items(2)));
-    EXPECT_EQ(QPoint(542, 234), At(*Chart->OtherTypes().Items(5)));
+    EXPECT_EQ(QPoint(642, 26), At(*Chart->OtherTypes().Items(0)));
+    EXPECT_EQ(QPoint(642, 78), At(*Chart->OtherTypes().Items(2)));
+    EXPECT_EQ(QPoint(642, 234), At(*Chart->OtherTypes().Items(5)));
 
     Chart->SetShowOtherTypes(false);
-    EXPECT_EQ(300, Chart->CenterX());
+    EXPECT_EQ(350, Chart->CenterX());
 
     // A small chart narrows the arch.
     Chart->resize(320, 200);
@@ -257,16 +261,32 @@ TEST_F(ToothChart, LaysTheArchOutAroundTheCentre)
     EXPECT_EQ(192, Chart->ArchHeight());
 }
 
+// A chart as wide as the input form makes it beside its image list, and wider, keeps every tooth,
+// bitewing and button whole inside it and apart from each other.
+TEST_F(ToothChart, AtEveryWidthEachItemLiesWholeInsideAndApart)
+{
+    for (const bool buttons : {true, false}) {
+        Chart->SetShowOtherTypes(buttons);
+        for (const int width : {600, 700, 900}) {
+            SCOPED_TRACE(::testing::Message() << width << (buttons ? " with buttons" : ""));
+            Chart->resize(width, 440);
+            EXPECT_EQ(std::vector<std::string>{}, orbenta::testing::ToothChartLayoutFaults(*Chart));
+        }
+    }
+}
+
 TEST_F(ToothChart, ToothHitWithinSeventeenPixelsBitewingInsideItsRectangle)
 {
-    // Tooth 0's centre is (233, 24), bitewing 32's (48, 220) with 39 x 78.
+    // At 700 x 440 (the whole arch): tooth 0's centre is (283, 24), bitewing 32's (98, 220) with
+    // 39 x 78.
+    Chart->resize(700, 440);
     struct TCase {
         int X, Y;
         int Hit;  // index in the permanent list, -1 none
     } Cases[] = {
-        {233, 24, 0},  {233, 41, 0},  {233, 42, -1}, {216, 24, 0}, {245, 36, 0},  // 12,12: 16.97
-        {246, 37, -1},                                                             // 13,13: 18.4
-        {29, 181, 32}, {28, 181, -1}, {68, 260, 32}, {69, 220, -1}, {48, 261, -1},
+        {283, 24, 0},  {283, 41, 0},  {283, 42, -1}, {266, 24, 0}, {295, 36, 0},  // 12,12: 16.97
+        {296, 37, -1},                                                             // 13,13: 18.4
+        {79, 181, 32}, {78, 181, -1}, {118, 260, 32}, {119, 220, -1}, {98, 261, -1},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(::testing::Message() << C.X << "," << C.Y);

@@ -3,6 +3,8 @@
 // slice sizes, what stays when the host cannot take CT recordings or names no folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -223,6 +225,51 @@ TEST_F(KodakCtImageMgrTest, APlainFileInTheStoreIsListedWithoutTimeOrSize)
     EXPECT_EQ("stray.txt", listed[0].GetRecordingID());
     EXPECT_EQ(0u, listed[0].GetCtSize());
     EXPECT_EQ(0, listed[0].GetImageTime());
+}
+
+// The store's recording opens in the administrator's 3D viewer on its first slice, run in the
+// viewer's folder and waited for; a recording without slices, or a name that leaves the store,
+// starts nothing.
+TEST_F(KodakCtImageMgrTest, ARecordingOpensInTheListedViewerOnItsFirstSlice)
+{
+    Volume("VOL_STITCH_0002", {20, 30});
+    const IntfPtr<TCtAcquisitionMgr> mgr = MakeIntf<TCtAcquisitionMgr>(true);
+    ASSERT_EQ(1u, Manager().ImportVolumes(static_cast<IAcquisitionMgr*>(mgr.get()), Scanned(), false).size());
+    const IntfPtr<IPersistentValues> values = TPersistentValues::Create("TCtImages");
+    const std::vector<TCtImage> listed = Listed(values.get());
+    ASSERT_EQ(1u, listed.size());
+    const std::string id = listed[0].GetRecordingID();
+    TCtImage record;
+    const IntfPtr<IPersistentValues> recordValues = TPersistentValues::Create("TCtImage");
+    record.SetValues(recordValues.get(), false);
+
+    // Without the administrator's entry.
+    {
+        testing_support::TScopedProgramList none(folder_.PathOf("admin"), {});
+        record.SetRecordingID(id);
+        EXPECT_FALSE(Manager().OpenCtImage(recordValues.get()));
+        EXPECT_EQ("Kodak 3D visualisation program not installed", Messages().back());
+    }
+    fs::create_directories(folder_.PathOf("viewer"));
+    const std::string viewer = folder_.WriteFile("viewer/view3d.sh", "#!/bin/sh\npwd > '" + folder_.PathOf("ran.txt") +
+                                                                          "'\nprintf '%s\\n' \"$@\" >> '" + folder_.PathOf("ran.txt") + "'\n");
+    ::chmod(viewer.c_str(), 0755);
+    testing_support::TScopedProgramList programs(folder_.PathOf("admin"), {{"Kodak3DViewer", "\"" + viewer + "\""}});
+    EXPECT_TRUE(Manager().OpenCtImage(recordValues.get()));
+    std::ifstream ran(folder_.PathOf("ran.txt"));
+    std::string workingFolder, argument;
+    std::getline(ran, workingFolder);
+    std::getline(ran, argument);
+    EXPECT_EQ(fs::canonical(folder_.PathOf("viewer")).string(), workingFolder);
+    EXPECT_EQ(Store() + "/" + id + "/3DSlice0.dcm", argument);
+
+    for (const std::string& outside : {std::string("../data"), std::string("missing")}) {
+        fs::remove(folder_.PathOf("ran.txt"));
+        record.SetRecordingID(outside);
+        EXPECT_TRUE(Manager().OpenCtImage(recordValues.get())) << outside;
+        EXPECT_EQ(0u, Messages().back().find("No Kodak CT files found:\r\n\r\nPath: ")) << Messages().back();
+        EXPECT_FALSE(fs::exists(folder_.PathOf("ran.txt"))) << outside;
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "foundation/testing/CoreTestDouble.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/win/Dib.h"
+#include "acquisition/loader/VendorLibrary.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/tests/KodakTestDevices.h"
 
 namespace orbenta::ObDrvAcqKodak {
@@ -23,20 +24,17 @@ class KodakImageProcessingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const fs::path sdk = folder_.PathOf("common/Trophy/Processing");
+        // The installation's folder of the SDK beside this program.
+        const fs::path sdk = VendorSdkFolder("trophy");
         fs::create_directories(sdk);
-        fs::copy_file(OB_FAKE_TROPHY_PROCESSING, sdk / "processings2D.so");
-        fs::copy_file(OB_FAKE_TROPHY_PRESETS, sdk / "presets.so");
-        fs::create_directories(folder_.PathOf("registry"));
-        folder_.WriteFile("registry/HKEY_LOCAL_MACHINE.ini", "[SOFTWARE\\Microsoft\\Windows\\CurrentVersion]\r\nCommonFilesDir=" +
-                                                                 folder_.PathOf("common") + "\r\n");
-        ::setenv("ORBENTA_REGISTRY_DIR", folder_.PathOf("registry").c_str(), 1);
+        fs::copy_file(OB_FAKE_TROPHY_PROCESSING, sdk / "processings2D.so", fs::copy_options::overwrite_existing);
+        fs::copy_file(OB_FAKE_TROPHY_PRESETS, sdk / "presets.so", fs::copy_options::overwrite_existing);
         ::setenv("FAKE_TROPHY_JOURNAL", folder_.PathOf("journal").c_str(), 1);
         ::unsetenv("FAKE_TROPHY_FAVORITES");
     }
     void TearDown() override
     {
-        ::unsetenv("ORBENTA_REGISTRY_DIR");
+        fs::remove_all(fs::path(VendorSdkFolder("trophy")).parent_path());
         ::unsetenv("FAKE_TROPHY_JOURNAL");
         ::unsetenv("FAKE_TROPHY_FAVORITES");
     }
@@ -168,7 +166,7 @@ TEST_F(KodakImageProcessingTest, TheBitmapIsUprightWithTheResolutionOfItsSpacing
 
 TEST_F(KodakImageProcessingTest, WithoutTheProcessingLibraryThereIsNoImageAndALogLine)
 {
-    fs::remove(folder_.PathOf("common/Trophy/Processing/processings2D.so"));
+    fs::remove(fs::path(VendorSdkFolder("trophy")) / "processings2D.so");
     const IntfPtr<TTestRvg> rvg = MakeIntf<TTestRvg>();
     Process(*rvg, "RVG_6");
     EXPECT_EQ(nullptr, dib_);

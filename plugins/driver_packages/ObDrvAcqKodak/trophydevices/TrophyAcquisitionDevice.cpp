@@ -1,9 +1,5 @@
 #include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/TrophyAcquisitionDevice.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QVBoxLayout>
-
 #include <cstdio>
 #include <exception>
 
@@ -14,6 +10,7 @@
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/MessageLoop.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakTrace.h"
+#include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/KodakWaitForAcqForm.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/TrophyAcqConfigForm.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/TrophySharedDriver.h"
 #include "plugins/driver_packages/common/SettingsStoragePersistentValues.h"
@@ -154,19 +151,8 @@ bool TTrophyAcquisitionDevice::Acquire(TObHandle, TObHandle, IAcquisitionMgr* Mg
 
 void TTrophyAcquisitionDevice::WaitForAsyncImages()
 {
-    if (RunAsyncWait) {
-        RunAsyncWait(*this);
-        return;
-    }
-    QDialog wait;
-    wait.setObjectName("TrophyAsyncWait");
-    wait.setWindowTitle(QString::fromStdString(GetDescription()));
-    auto* layout = new QVBoxLayout(&wait);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &wait);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &wait, &QDialog::reject);
-    layout->addWidget(buttons);
-    wait.resize(280, 125);
-    wait.exec();
+    TKodakWaitForAcqForm wait;
+    wait.Execute();
 }
 
 void TTrophyAcquisitionDevice::FinishAcquisition()

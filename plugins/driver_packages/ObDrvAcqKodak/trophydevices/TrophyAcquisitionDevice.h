@@ -6,7 +6,6 @@
 // the acquisition's modality.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,10 +38,6 @@ public:
 
     // "IO", "PANO" or "CEPH" (every other modality as "Intra"); "CR" throughout for the CR device.
     std::string DefaultSensorType(const std::string& Modality) const;
-
-    // Waits, in asynchronous mode, while the library delivers images, until the user closes the
-    // wait; the package gives its wait form here. Without one a plain modal box waits.
-    std::function<void(TTrophyAcquisitionDevice& Device)> RunAsyncWait;
 
 protected:
     std::string intraSensor_ = "IO";

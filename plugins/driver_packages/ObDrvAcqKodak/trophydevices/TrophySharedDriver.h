@@ -2,6 +2,7 @@
 // and the mappings dialog share: made on first use, let go when the package library unloads.
 #pragma once
 
+#include "foundation/values/HvxPersistentValuesIntf.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/trophy/TrophyAcqSdkDrv.h"
 
 namespace orbenta::ObDrvAcqKodak {

@@ -3,11 +3,20 @@
 // last-images keeper, and the settings frame.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include <chrono>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -18,6 +27,7 @@
 #include "platform/tests/TestSupport.h"
 #include "platform/ui/tests/QtTestApp.h"
 #include "plugins/xray_modules/MxSensDuerr/DuerrModule.h"
+#include "plugins/xray_modules/MxSensDuerr/DuerrVddsImagesDlg.h"
 #include "plugins/xray_modules/MxSensDuerr/DuerrVistaSoftCfgFrame.h"
 #include "plugins/xray_modules/common/ModuleLibrary.h"
 #include "plugins/xray_modules/common/tests/ModuleTestDoubles.h"
@@ -217,6 +227,188 @@ TEST_F(DuerrModuleTest, TheFrameKeepsTheSettingsAndGivesWaitsThatAreNoNumberThei
     EXPECT_EQ(750, device.PollInterval);
     ASSERT_EQ(3, device.PreFilters.Count());
     EXPECT_EQ("Ceph", device.PreFilters.Item(2)->Name);
+}
+
+
+TEST(DuerrImageTypesTest, OnlyTheXrayTypesOfVddsAreListed)
+{
+    std::vector<int> listed;
+    for (int type = -1; type <= 40; ++type)
+        if (IsVddsXrayType(type)) listed.push_back(type);
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 7, 8, 9, 19, 20, 21, 29, 30, 32}), listed);
+}
+
+// The program list drops down with the registered imaging programs after an empty item; closing it
+// on the empty item keeps the typed section; the filters button edits the device's own list.
+TEST_F(DuerrModuleTest, TheFrameOffersTheRegisteredProgramsAndEditsTheDevicesPreFilters)
+{
+    TDuerrVistaSoftDevice& device = Device();
+    TDuerrVddsVistaSoftCfgFrame frame(nullptr);
+    frame.EditedInstance = &device;
+    frame.LoadFromObject();
+    frame.show();
+    frame.cbImageServer->setEditText("TYPED");
+    frame.cbImageServer->showPopup();
+    ASSERT_EQ(2, frame.cbImageServer->count());
+    EXPECT_EQ("", frame.cbImageServer->itemText(0).toStdString());
+    EXPECT_EQ("DUERR_DENTAL_VISTASOFT", frame.cbImageServer->itemText(1).toStdString());
+    frame.cbImageServer->setCurrentIndex(0);
+    frame.cbImageServer->hidePopup();
+    EXPECT_EQ("TYPED", frame.cbImageServer->currentText().toStdString());
+
+    std::string title;
+    int pages = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dialog);
+        title = dialog->windowTitle().toStdString();
+        if (auto* tabs = dialog->findChild<QTabWidget*>("Pages")) pages = tabs->count();
+        dialog->findChild<QPushButton*>("CancelBtn")->click();
+    });
+    frame.FiltersBtn->click();
+    EXPECT_EQ("Pre-filters configuration", title);
+    EXPECT_EQ(3, pages) << "Intra, Pan and Ceph";
+}
+
+// The images dialog as the input form's images command opens it through the connection.
+class DuerrImagesDialogTest : public DuerrModuleTest {
+protected:
+    // VistaSoft's list: an intra-oral image of March, a panoramic one of May, a photo (type 10,
+    // not listed), a ceph of January and one without a date; only the panoramic one has a file.
+    void WriteList()
+    {
+        orbenta::testing::TTiffFixture tiff;
+        tiff.Width = 30;
+        tiff.Height = 20;
+        tiff.BitsPerSample = 8;
+        tiff.Sample = [](uint32_t x, uint32_t y, uint32_t) { return y < 10 ? 250u - x : 10u + x; };
+        const std::string image = temp_.PathOf("vistasoft/P1.tif");
+        orbenta::testing::WriteTiffFixture(image, tiff);
+        temp_.WriteFile("vistasoft/list1.ini",
+                        "[MMOS]\r\nCOUNT=5\r\n"
+                        "[MMO1]\r\nMMOID=I1\r\nTYPE=Intraoral\r\nTYPENR=1\r\nTEETH=11,12\r\nDATE=20240301\r\nTIME=09:00\r\n"
+                        "[MMO2]\r\nMMOID=P1\r\nTYPE=Panoramic\r\nTYPENR=3\r\nDATE=20240510\r\nTIME=10:30\r\n"
+                        "XRAYCOMMENT=after treatment\r\nFILE=" + image + "\r\n"
+                        "[MMO3]\r\nMMOID=F1\r\nTYPE=Photo\r\nTYPENR=10\r\nDATE=20240601\r\n"
+                        "[MMO4]\r\nMMOID=C1\r\nTYPE=Ceph\r\nTYPENR=4\r\nDATE=20240115\r\nTIME=08:15\r\n"
+                        "[MMO5]\r\nMMOID=B1\r\nTYPE=Bitewing\r\nTYPENR=32\r\n");
+    }
+    // Runs LoadImages; Act gets the dialog once its list is shown.
+    bool WithImagesDialog(const std::function<void(TDuerrVddsImagesForm&)>& Act)
+    {
+        bool shown = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* form = dynamic_cast<TDuerrVddsImagesForm*>(QApplication::activeModalWidget());
+            if (form == nullptr || !form->MainPanel->isVisible() || shown) return;
+            shown = true;
+            Act(*form);
+            form->CloseBtn->click();
+        });
+        poll.start(20);
+        const IntfPtr<IXRayLoadImages> command = Supports<IXRayLoadImages>(module_->GetDeviceInfo(0).get());
+        EXPECT_TRUE(command);
+        if (command) command->LoadImages();
+        return shown;
+    }
+    static std::vector<std::string> Column(const QTreeWidget& Tree, int Index)
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < Tree.topLevelItemCount(); ++i) texts.push_back(Tree.topLevelItem(i)->text(Index).toStdString());
+        return texts;
+    }
+};
+
+TEST_F(DuerrImagesDialogTest, TheXrayImagesAreListedByTypeAndTheHeaderSortsThem)
+{
+    WriteList();
+    Device();
+    const bool shown = WithImagesDialog([&](TDuerrVddsImagesForm& Form) {
+        const QTreeWidget& tree = *Form.ImagesListView;
+        EXPECT_EQ((std::vector<std::string>{"Panoramic", "Intraoral", "Ceph", "Bitewing"}), Column(tree, 1));
+        EXPECT_EQ("", Column(tree, 0)[3]) << "no date, no time";
+        EXPECT_EQ("after treatment", Column(tree, 3)[0]);
+        EXPECT_EQ(std::set<int>{1}, Form.ShadedColumns());
+        EXPECT_EQ(-1, Form.SortColumn());
+        EXPECT_FALSE(Form.DownloadBtn->isEnabled()) << "nothing is selected yet";
+        // The first click on "Time": newest first; the type column keeps its shade, as no
+        // column was chosen before.
+        Form.ImagesListView->header()->sectionClicked(0);
+        EXPECT_EQ((std::vector<std::string>{"Panoramic", "Intraoral", "Ceph", "Bitewing"}), Column(tree, 1));
+        EXPECT_EQ((std::set<int>{0, 1}), Form.ShadedColumns());
+        Form.ImagesListView->header()->sectionClicked(0);
+        EXPECT_EQ((std::vector<std::string>{"Bitewing", "Ceph", "Intraoral", "Panoramic"}), Column(tree, 1));
+        // Another column: ascending, case-sensitive, and the time column loses its shade.
+        Form.ImagesListView->header()->sectionClicked(2);
+        EXPECT_EQ(2, Form.SortColumn());
+        EXPECT_EQ(Qt::AscendingOrder, Form.SortOrder());
+        EXPECT_EQ((std::set<int>{1, 2}), Form.ShadedColumns());
+        EXPECT_EQ("11,12", Column(tree, 2).back());
+    });
+    EXPECT_TRUE(shown);
+    const std::vector<std::string> calls = Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(0u, calls.front().rfind("MMOINFEXPORT", 0)) << calls.front();
+    EXPECT_TRUE(host_.Images.empty());
+}
+
+TEST_F(DuerrImagesDialogTest, ASelectedImageIsFetchedAndDeliveredWhileTheDialogStaysOpen)
+{
+    WriteList();
+    Device();
+    const bool shown = WithImagesDialog([&](TDuerrVddsImagesForm& Form) {
+        Form.ImagesListView->setCurrentItem(Form.ImagesListView->topLevelItem(0));
+        ASSERT_TRUE(Form.DownloadBtn->isEnabled());
+        Form.DownloadBtn->click();
+        EXPECT_TRUE(Form.isVisible());
+        ASSERT_EQ(1u, host_.Images.size()) << ::testing::PrintToString(link_.Messages);
+        const TMxImageRecord& record = host_.Images[0].Record;
+        EXPECT_EQ(static_cast<uint8_t>(TXrayDeviceCategory::dtPan), record.Category);
+        EXPECT_DOUBLE_EQ(EncodeDate(2024, 5, 10) + EncodeTime(10, 30, 0, 0), record.AcquisitionTime);
+        // An image VistaSoft exports no file for delivers nothing.
+        Form.ImagesListView->setCurrentItem(Form.ImagesListView->topLevelItem(1));
+        Form.DownloadBtn->click();
+        EXPECT_EQ(1u, host_.Images.size());
+    });
+    EXPECT_TRUE(shown);
+    const std::vector<std::string> calls = Calls();
+    EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "MMOEXPORT P1"));
+    EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "MMOEXPORT I1"));
+}
+
+TEST_F(DuerrImagesDialogTest, TheCommandIsRefusedWhileAnAcquisitionRunsAndWithoutARegisteredProgram)
+{
+    WriteList();
+    TDuerrVistaSoftDevice& device = Device();
+    device.WaitTimeAfterOpenPatient = 60000;
+    Connection().PrepareAcquisition();
+    module_->GetDeviceInfo(0)->StartXray(0, 0);
+    ASSERT_LT(vdaStopping, DuerrAcquisition().State());
+    EXPECT_FALSE(WithImagesDialog([](TDuerrVddsImagesForm&) {}));
+    EXPECT_EQ(std::vector<std::string>{"Cannot load images: please stop acquitision first."}, link_.Messages);
+    DuerrAcquisition().Stop(vdaNone);
+
+    device.VddsId = "OTHER";
+    EXPECT_FALSE(WithImagesDialog([](TDuerrVddsImagesForm&) {}));
+    ASSERT_EQ(2u, link_.Messages.size());
+    EXPECT_EQ("VistaSoft not registered for VDDS", link_.Messages.back());
+}
+
+// VistaSoft's error is shown once: the closed box activates the dialog again, which must not ask
+// (and fail) again and again.
+TEST_F(DuerrImagesDialogTest, AFailedListingShowsVistaSoftsErrorOnceAndAnEmptyList)
+{
+    WriteList();
+    temp_.WriteFile("vistasoft/fail", "MMOINFEXPORT 3 Database locked\n");
+    Device();
+    const bool shown = WithImagesDialog([&](TDuerrVddsImagesForm& Form) {
+        EXPECT_EQ(0, Form.ImagesListView->topLevelItemCount());
+        Form.ReloadImageList();
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(std::vector<std::string>{"Database locked"}, link_.Messages);
+    const std::vector<std::string> calls = Calls();
+    EXPECT_EQ(1, std::count_if(calls.begin(), calls.end(), [](const std::string& Call) { return Call.rfind("MMOINFEXPORT", 0) == 0; }));
 }
 
 }  // namespace

@@ -4,15 +4,21 @@
 // asynchronous images during the wait, and a missing unit or library.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QToolButton>
 #include <QTest>
 #include <QTimer>
 
 #include <cstring>
+#include <functional>
 
 #include "platform/win/Dib.h"
+#include "plugins/driver_packages/common/PackageSupport.h"
 #include "platform/win/GlobalMemory.h"
 
+#include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/KodakWaitForAcqForm.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/TrophyAcquisitionDevice.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/TrophyDrivers.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/tests/TrophyDevicesTestSupport.h"
@@ -178,39 +184,79 @@ TEST_F(TrophyAcquisitionDeviceTest, StopStateLowersTheLibraryDriverUnlessItIsUnk
     }
 }
 
-TEST_F(TrophyAcquisitionDeviceTest, AsynchronousImagesArriveWhileTheWaitIsShown)
+// The asynchronous wait is the package's wait form: the library's state on its status line, the
+// images it reports arriving meanwhile.
+TEST_F(TrophyAcquisitionDeviceTest, AsynchronousImagesArriveWhileTheWaitFormShowsTheLibrarysState)
 {
     Map(*device_, {"Intra", "IO", "D1", "L1", "L1"});
     device_->SetAsyncMode(true);
     size_t imagesDuringWait = 0;
-    device_->RunAsyncWait = [&](TTrophyAcquisitionDevice&) {
+    std::string title, status;
+    QTimer::singleShot(0, [&] {
+        auto* wait = dynamic_cast<TKodakWaitForAcqForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, wait);
+        title = wait->windowTitle().toStdString();
+        status = wait->StatusPanel->text().toStdString();
+        EXPECT_FALSE(wait->StatusLabel->isVisible());
         const std::string image = TempPath("TrophyAcq") + "/IM000001.dcm";
         ASSERT_TRUE(fs::is_regular_file(image));
         fs::last_write_time(image, fs::file_time_type::clock::now() - std::chrono::seconds(10));
         ExistingTrophyAcqDriver()->TimerTick();
         imagesDuringWait = mgr_->Images.size();
-    };
+        wait->CloseBtn->click();
+    });
     ASSERT_TRUE(Acquire(*device_, "Intra"));
-    EXPECT_EQ((std::vector<std::string>{"setasyncinformation", "queryimagefilesinformation"}), Commands())
+    EXPECT_EQ("Carestream acquisition", title);
+    QLabel exposeNow;
+    ObDrvAcqBase::ShowStatusExposeNow(exposeNow);
+    EXPECT_EQ(exposeNow.text().toStdString(), status) << "the library waits for the exposure";
+    const std::vector<std::string> commands = Commands();
+    ASSERT_LE(2u, commands.size());
+    EXPECT_EQ((std::vector<std::string>{"setasyncinformation", "queryimagefilesinformation"}),
+              std::vector<std::string>(commands.begin(), commands.begin() + 2))
         << "the image detected is asked about";
     EXPECT_EQ(1u, imagesDuringWait);
     EXPECT_EQ("Intra", mgr_->ModalityOf(0));
     EXPECT_FALSE(SharedTrophyAcqDriver().TimerActive()) << "the stop state ends the polling";
+    EXPECT_FALSE(SharedTrophyAcqDriver().OnStateChange) << "the form's handler is taken back";
 }
 
-TEST_F(TrophyAcquisitionDeviceTest, WithoutAWaitOfThePackageAModalBoxWaitsUntilClosed)
+TEST_F(TrophyAcquisitionDeviceTest, EachStateOfTheLibraryHasItsStatusOnTheWaitFormAndOthersLeaveIt)
 {
-    Map(*device_, {"Intra", "IO", "D1", "L1", "L1"});
-    device_->SetAsyncMode(true);
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* wait = QApplication::activeModalWidget()) {
-            shown = true;
-            static_cast<QDialog*>(wait)->reject();
-        }
-    });
-    ASSERT_TRUE(Acquire(*device_, "Intra"));
-    EXPECT_TRUE(shown);
+    TKodakWaitForAcqForm form;
+    EXPECT_FALSE(form.CloseBtn->isVisible());
+    FreeSharedTrophyAcqDriver();
+    EXPECT_FALSE(form.Execute()) << "nothing to wait for without the library's driver";
+    // Reloading the last output makes the driver it needs.
+    form.ReloadImageBtn->click();
+    EXPECT_NE(nullptr, ExistingTrophyAcqDriver());
+    struct TCase {
+        uint8_t State;
+        std::function<void(QLabel&)> Show;
+    };
+    const std::vector<TCase> cases = {
+        {tasInitialized, [](QLabel& L) { ObDrvAcqBase::ShowStatusInitializing(L); }},
+        {tasStartReconstTask, [](QLabel& L) { ObDrvAcqBase::ShowStatusInitializing(L); }},
+        {tasWaitReconstructTask | 0x80, [](QLabel& L) { ObDrvAcqBase::ShowStatusInitializing(L); }},
+        {tasAcquiring, [](QLabel& L) { ObDrvAcqBase::ShowStatusExposeNow(L); }},
+        {tasAsyncstarted, [](QLabel& L) { ObDrvAcqBase::ShowStatusExposeNow(L); }},
+        {tasLoadingImages, [](QLabel& L) { ObDrvAcqBase::ShowStatusRetrieving(L); }},
+        {tasAsyncImageDetected, [](QLabel& L) { ObDrvAcqBase::ShowStatusRetrieving(L); }},
+        {tasUnloaded, [](QLabel& L) { ObDrvAcqBase::ShowStatusIdle(L); }},
+        {tasLoaded, [](QLabel& L) { ObDrvAcqBase::ShowStatusIdle(L); }},
+    };
+    for (const TCase& c : cases) {
+        form.StatusPanel->setText("before");
+        form.ShowState(c.State);
+        QLabel expected;
+        c.Show(expected);
+        EXPECT_EQ(expected.text().toStdString(), form.StatusPanel->text().toStdString()) << int(c.State);
+    }
+    for (uint8_t state : {uint8_t(9), uint8_t(127)}) {
+        form.StatusPanel->setText("before");
+        form.ShowState(state);
+        EXPECT_EQ("before", form.StatusPanel->text().toStdString()) << int(state);
+    }
 }
 
 TEST_F(TrophyAcquisitionDeviceTest, DescriptionsIdsAndModalities)

@@ -76,15 +76,9 @@ protected:
     TrophyDeviceTest()
     {
         Install(OB_FAKE_TROPHY_ACQUISITION);
-        const fs::path sdk = folder_.PathOf("common/Trophy/Processing");
-        fs::create_directories(sdk);
-        fs::copy_file(OB_FAKE_TROPHY_PROCESSING, sdk / "processings2D.so");
-        fs::copy_file(OB_FAKE_TROPHY_PRESETS, sdk / "presets.so");
-        fs::create_directories(folder_.PathOf("registry"));
-        folder_.WriteFile("registry/HKEY_LOCAL_MACHINE.ini",
-                          "[SOFTWARE\\Microsoft\\Windows\\CurrentVersion]\r\nCommonFilesDir=" + folder_.PathOf("common") +
-                              "\r\n");
-        ::setenv("ORBENTA_REGISTRY_DIR", folder_.PathOf("registry").c_str(), 1);
+        // The processing libraries beside the acquisition library (built as processings2D.so and presets.so).
+        Install(OB_FAKE_TROPHY_PROCESSING);
+        Install(OB_FAKE_TROPHY_PRESETS);
         ::setenv("FAKE_TROPHY_JOURNAL", folder_.PathOf("journal").c_str(), 1);
         // 7 x 5, every pixel its own value: a turned or mirrored image shows.
         std::string pixels;
@@ -101,7 +95,7 @@ protected:
         FreeSharedTrophyAcqDriver();
         MxSensKodakHelper::SharedTrophyPresets().Unload();
         MxSensKodakHelper::SharedTrophy2DProcessing().Unload();
-        for (const char* name : {"ORBENTA_REGISTRY_DIR", "FAKE_TROPHY_JOURNAL", "FAKE_TROPHY_IMAGE",
+        for (const char* name : {"FAKE_TROPHY_JOURNAL", "FAKE_TROPHY_IMAGE",
                                  "FAKE_TROPHY_FAVORITES", "FAKE_TROPHY_TYPES"})
             ::unsetenv(name);
     }

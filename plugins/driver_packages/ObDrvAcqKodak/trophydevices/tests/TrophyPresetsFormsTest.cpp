@@ -95,7 +95,7 @@ TEST_F(TrophyPresetsFormsTest, CancelLeavesTheListAndNoLibraryShowsNothing)
     EXPECT_EQ((std::vector<std::string>{"5=Soft", "99=Gone"}), presets);
 
     MxSensKodakHelper::SharedTrophyPresets().Unload();
-    fs::remove(folder_.PathOf("common/Trophy/Processing/presets.so"));
+    fs::remove(VendorFolder() / "presets.so");
     int shown = 0;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {

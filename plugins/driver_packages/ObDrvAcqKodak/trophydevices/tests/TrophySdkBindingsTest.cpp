@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win/Dib.h"
+#include "foundation/tests/TestSupport.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/KodakProcessedBitmap.h"
 #include "plugins/driver_packages/ObDrvAcqKodak/trophydevices/tests/TrophyDevicesTestSupport.h"
 
@@ -29,7 +30,7 @@ using TrophySdkBindingsTest = TrophyDeviceTest;
 
 TEST_F(TrophySdkBindingsTest, ProcessingLibraryWithoutAnEntryIsNamedOnceAndTriedAgainLater)
 {
-    const fs::path library = folder_.PathOf("common/Trophy/Processing/processings2D.so");
+    const fs::path library = VendorFolder() / "processings2D.so";
     fs::copy_file(OB_FAKE_TROPHY_INCOMPLETE, library, fs::copy_options::overwrite_existing);
     EXPECT_FALSE(SharedTrophy2DProcessing().Load(true));
     EXPECT_EQ((std::vector<std::string>{"Entry point ImageProcessor2DGetStepId is missing in DLL processings2D.so."}),
@@ -39,9 +40,25 @@ TEST_F(TrophySdkBindingsTest, ProcessingLibraryWithoutAnEntryIsNamedOnceAndTried
     EXPECT_TRUE(SharedTrophy2DProcessing().Load(true)) << "the fake has no ImageProcessor2DInfo, which is optional";
 }
 
+// A call through the binding loads the library first; without the library it names the missing
+// file and raises.
+TEST_F(TrophySdkBindingsTest, ACallLoadsTheLibraryOrRaisesThatItIsNotLoaded)
+{
+    SharedTrophy2DProcessing().Unload();
+    void* processor = SharedTrophy2DProcessing().Create();
+    EXPECT_TRUE(SharedTrophy2DProcessing().Loaded());
+    EXPECT_NE(nullptr, processor);
+    SharedTrophy2DProcessing().Destroy(processor);
+    SharedTrophy2DProcessing().Unload();
+    fs::remove(VendorFolder() / "processings2D.so");
+    EXPECT_EQ("2D Processing library not loaded", testing_support::MessageOf([] { SharedTrophy2DProcessing().Create(); }));
+    ASSERT_EQ(1u, Shown().size());
+    EXPECT_EQ(0u, Shown()[0].find("Error loading DLL: processings2D.so\r\n\r\n")) << Shown()[0];
+}
+
 TEST_F(TrophySdkBindingsTest, PresetsLibraryLackingAnEntryNoCallerUsesIsRefused)
 {
-    fs::copy_file(OB_FAKE_TROPHY_PRESETS_INCOMPLETE, folder_.PathOf("common/Trophy/Processing/presets.so"),
+    fs::copy_file(OB_FAKE_TROPHY_PRESETS_INCOMPLETE, VendorFolder() / "presets.so",
                   fs::copy_options::overwrite_existing);
     EXPECT_FALSE(SharedTrophyPresets().Load(true));
     EXPECT_EQ((std::vector<std::string>{"Entry point PresetManagerDeleteFavoritePreset is missing in DLL presets.so."}),
@@ -56,7 +73,7 @@ TEST_F(TrophySdkBindingsTest, ProbeLeavesTheLibraryAsItWas)
     EXPECT_TRUE(SharedTrophyPresets().CanLoad());
     EXPECT_TRUE(SharedTrophyPresets().Loaded());
     SharedTrophyPresets().Unload();
-    fs::remove(folder_.PathOf("common/Trophy/Processing/presets.so"));
+    fs::remove(VendorFolder() / "presets.so");
     EXPECT_FALSE(SharedTrophyPresets().CanLoad());
     EXPECT_TRUE(Shown().empty()) << "the probe only logs";
 }
