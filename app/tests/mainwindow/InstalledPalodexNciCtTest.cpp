@@ -31,14 +31,6 @@ namespace {
 using InstalledPalodexNciCtTest = InstalledDriverTest;
 using ::testing::HasSubstr;
 
-TCtViewPage* CtPage(QWidget& Window)
-{
-    // The page has no meta-object of its own: findChild would take any widget for it.
-    for (QWidget* widget : Window.findChildren<QWidget*>())
-        if (auto* page = dynamic_cast<TCtViewPage*>(widget)) return page;
-    return nullptr;
-}
-
 // The driver's configuration dialog opened from the page's configuration menu.
 bool Configure(TCtViewPage& Page, const std::function<void(QDialog&)>& Body)
 {

@@ -169,15 +169,6 @@ TEST_F(VatechWorkstationTest, WithoutTheScannerLibraryTheDriverNamesItAndOffersN
     EXPECT_EQ(0, window->PhotoList()->Count());
 }
 
-// The main window's CT page as it is now (opening a patient builds it anew).
-TCtViewPage* CtPage(QWidget& Window)
-{
-    // The page has no meta-object of its own: findChild would take any widget for it.
-    for (QWidget* widget : Window.findChildren<QWidget*>())
-        if (auto* found = dynamic_cast<TCtViewPage*>(widget)) return found;
-    return nullptr;
-}
-
 TEST_F(VatechWorkstationTest, TheAcquisitionProgramsImageAndCtSeriesAreStoredForTheOpenPatient)
 {
     if (Delegated()) return;
