@@ -241,7 +241,7 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
                              "lib/orbenta/Drivers/ObDrvAcqKavo.so",
                              "lib/orbenta/Drivers/ObDrvAcqVatech.so",
                              "lib/orbenta/Drivers/ObDrvAcqDuerr.so", "lib/orbenta/Drivers/VistaScanNetDef.ini",
-                             "lib/orbenta/CtPlugOwandy.so", "lib/orbenta/CtPlugSamsung.so",
+                             "lib/orbenta/CtPlugOwandy.so", "lib/orbenta/CtPlugSamsung.so", "lib/orbenta/CtPlugScanora3D.so",
                              "lib/orbenta/Drivers/ObDrvAcqSirona.so",
                              "lib/orbenta/Drivers/ObDrvAcqGendex.so",
                              "lib/orbenta/Drivers/ObDrvAcqMoritaCtp.so",
