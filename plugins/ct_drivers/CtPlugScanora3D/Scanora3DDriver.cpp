@@ -234,8 +234,10 @@ bool TScanora3DDriver::LocalViewerHasStudy(const std::string& StudyUid)
 {
     odbc::TOdbcConnectParams params;
     params.Driver = "MDBTools";
-    params.Server.clear();
-    params.Extra = "DBQ=" + cfg_.OnDemandAccessDb + ";";
+    // Braced, so that a ";" in the file name adds no key.
+    std::string file = cfg_.OnDemandAccessDb;
+    for (size_t at = file.find('}'); at != std::string::npos; at = file.find('}', at + 2)) file.insert(at, 1, '}');
+    params.Extra = "DBQ={" + file + "};";
     try {
         const std::unique_ptr<odbc::IOdbcSession> session = sessionFactory_(params);
         if (session->Query("Select Study_Key from Study where StudyInstanceUID=?", {odbc::TOdbcParam(StudyUid)}).Rows.empty()) {

@@ -66,13 +66,6 @@ bool InsideFilesRoot(const std::string& FilesRoot, const std::string& Folder)
 
 }  // namespace
 
-const TScanoraImage* TScanoraImages::Find(const std::string& ImageGuid) const
-{
-    for (const TScanoraImage& image : items_)
-        if (image.ImageGuid == ImageGuid) return &image;
-    return nullptr;
-}
-
 std::string ScanoraImageFolder(const std::string& FilesRoot, const std::string& MediaSubDirectory)
 {
     if (FilesRoot.empty()) return {};

@@ -4,7 +4,6 @@
 // file must be a regular one there, else the entry has no file.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,16 +26,13 @@ struct TScanoraImage {
     int64_t FileSize = 0;
 };
 
-// An owning list of images; the copy is deep.
+// An owning list of images.
 class TScanoraImages {
 public:
     int Count() const { return static_cast<int>(items_.size()); }
     const TScanoraImage& Item(int Index) const { return items_.at(static_cast<size_t>(Index)); }
     void Clear() { items_.clear(); }
     void Add(TScanoraImage Image) { items_.push_back(std::move(Image)); }
-    // The image of this GUID (exact comparison), else nullptr.
-    const TScanoraImage* Find(const std::string& ImageGuid) const;
-    void Delete(int Index) { items_.erase(items_.begin() + Index); }
 
 private:
     std::vector<TScanoraImage> items_;

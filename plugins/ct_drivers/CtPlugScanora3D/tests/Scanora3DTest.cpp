@@ -471,7 +471,7 @@ TEST_F(Scanora3DTest, TheLocalViewerDatabaseIsAskedForTheStudyAsABoundValue)
     EXPECT_EQ("Select Study_Key from Study where StudyInstanceUID=?", session.Calls[0].Sql);
     EXPECT_EQ((std::vector<odbc::TOdbcValue>{"1.2.1' or '1'='1"}), session.Calls[0].Params);
     ASSERT_EQ(1u, connections.size());
-    EXPECT_NE(std::string::npos, connections[0].Extra.find("/srv/od.mdb"));
+    EXPECT_EQ("DBQ={/srv/od.mdb};", connections[0].Extra);
     // Not found there: the Scanora program.
     ASSERT_EQ(1u, RunsAfterAWhile(1).size());
     EXPECT_EQ(program, Runs()[0][0]);
