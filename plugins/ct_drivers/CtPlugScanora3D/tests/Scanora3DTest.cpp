@@ -528,6 +528,25 @@ TEST_F(Scanora3DTest, SettingsDialogShowsAndStoresTheValues)
     EXPECT_EQ("", cfg.Scanora3DExe);
 }
 
+TEST_F(Scanora3DTest, FilterSetsEditedFromTheSettingsDialogStayWhenItIsCancelled)
+{
+    WithDialog([](QDialog& dialog) {
+        QTimer::singleShot(0, [] {
+            auto* filters = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, filters);
+            EXPECT_EQ("PreFiltersDlg", filters->objectName());
+            // The first page is the "Pan" set.
+            auto* gamma = filters->findChild<QWidget*>("PreFiltersCfgView_0")->findChild<QLineEdit*>("GammaEdit");
+            ASSERT_NE(nullptr, gamma);
+            gamma->setText("-2.2");
+            filters->findChild<QPushButton*>("OkBtn")->click();
+        });
+        dialog.findChild<QPushButton*>("FiltersBtn")->click();
+    }, "Cancel");
+    EXPECT_FALSE(driver->Configure(0));
+    EXPECT_DOUBLE_EQ(-2.2, driver->Cfg().FilterSet("Pan")->Gamma);
+}
+
 TEST(ScanoraFixedLength, TypedTextOtherThanANumberIsZero)
 {
     EXPECT_EQ(0, FixedLengthFromText(""));
