@@ -281,6 +281,7 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
                                             "lib/orbenta/vendor/dsd/DsdBridge.so",
                                             "lib/orbenta/vendor/vsp/VSP_sdk.so",
                                             "lib/orbenta/vendor/vatech/VatechAcquisition",
+                                            "lib/orbenta/vendor/vadav/EzSensorEnuM.so",
                                             "lib/orbenta/vendor/vistascaneasy/VistaScanConfig",
                                             "lib/orbenta/vendor/ddconfig/ddconfig.so",
                                             "lib/orbenta/vendor/gxpicture/GxPicture.so",
