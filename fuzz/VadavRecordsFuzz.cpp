@@ -1,15 +1,18 @@
 // Feeds arbitrary bytes to the readers of what the VADAV sensor libraries hand over (the sensor
-// records in both forms and the callback records of each kind) and of the sensor ini file's
-// "Capture application" values. Every input must end without a crash or a read outside the bytes;
-// no more sensors than the limit are read, and texts never grow past their fields.
+// records in both forms and the callback records of each kind), of the sensor ini file's
+// "Capture application" values, and to the check of the interface library a sensor reports.
+// Every input must end without a crash or a read outside the bytes; no more sensors than the
+// limit are read, and texts never grow past their fields.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "plugins/driver_packages/ObDrvAcqVatech/vadav/VadavCaptureSettings.h"
 #include "plugins/driver_packages/ObDrvAcqVatech/vadav/VadavRecords.h"
+#include "plugins/driver_packages/ObDrvAcqVatech/vadav/VadavSensorChoice.h"
 
 using namespace orbenta::VatechVadav;
 
@@ -36,5 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     ParseVadavIniInteger(text, "BMPCropLeft", messages);
     const TVadavProcessingMode mode = ChooseVadavProcessingMode(text, count);
     if (mode.Ok == !mode.Error.empty()) std::abort();
+    // The interface library a sensor reports: what is loaded is always a bare name.
+    const TVadavInterfaceLibrary library = VadavInterfaceLibrary(std::string(text), "/opt/lib/orbenta/vendor/vadav");
+    if (library.Ok && (library.File.find_first_of("/\\") != std::string::npos || library.File == ".."))
+        std::abort();
     return 0;
 }
