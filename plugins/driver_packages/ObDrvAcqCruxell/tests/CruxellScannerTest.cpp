@@ -1,6 +1,6 @@
 // The Cruxell scanner classes in their own library copy: the ring list record read newest first,
 // the demo scanner's list and picture, the library's name in the load error, a lock another
-// process holds, and the stop states the acquisition dialog takes the scanner down to.
+// process holds, and the scanner left opened between acquisitions.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -186,6 +186,25 @@ TEST_F(CruxellScanner, TheStandInLibraryIsLoadedFromTheCruxellFolderAndLogsAsCru
     EXPECT_TRUE(fs::is_directory(folder_.PathOf("common") + "/Halvernix/Orbenta/CruxellScanner"));
     sdk_->MoveDownTo(csssUnloaded);
     EXPECT_TRUE(has("Unloading Cruxel SDK DLL"));
+}
+
+TEST_F(CruxellScanner, TakenDownToOpenedTheScannerIsReadyAgainWithoutReopening)
+{
+    Install();
+    Make(false);
+    sdk_->MoveUpTo(cssReady);
+    ASSERT_TRUE(WaitFor([&] { return sdk_->State() == cssReady; })) << sdk_->State();
+    sdk_->MoveDownTo(cssSdkOpened);
+    EXPECT_EQ(cssSdkOpened, sdk_->State());
+    EXPECT_EQ(0u, Count("close_scanner_sdk"));
+    // The library reports no new status: the one it has is asked for.
+    sdk_->MoveUpTo(cssReady);
+    EXPECT_EQ(cssReady, sdk_->State());
+    EXPECT_EQ(1u, Count("open_scanner_sdk2"));
+    EXPECT_EQ(2u, Count("set_patient_name"));
+    sdk_->MoveDownTo(csssUnloaded);
+    EXPECT_EQ(1u, Count("close_scanner_sdk"));
+    EXPECT_EQ(csssUnloaded, sdk_->State());
 }
 
 TEST_F(CruxellScanner, ALockAnotherProcessHoldsOnTheFolderKeepsTheSecondWorkplaceOut)

@@ -217,6 +217,15 @@ void TVspSdk::StepUp()
             SetState(cssSdkOpened);
             break;
         default:
+            // A scanner left opened reports no status it already had: it is asked for once.
+            if (state_ == cssSdkOpened && keptOpened_) {
+                keptOpened_ = false;
+                const int32_t status = table_->GetScannerStatus();
+                if (status >= 0 && status <= 6) {
+                    SetState(cssDisconnected + status);
+                    break;
+                }
+            }
             // The retry timer and the scanner's status move on from here.
             return;
         }
@@ -244,6 +253,13 @@ void TVspSdk::StepDown()
             SetState(cssLoaded);
             break;
         default:
+            if (state_ > cssSdkOpened && stop_ >= cssSdkOpened) {
+                // The scanner stays opened; only its status is no longer followed.
+                SetState(cssSdkOpened);
+                keptOpened_ = true;
+                break;
+            }
+            keptOpened_ = false;
             table_->CloseScannerSdk();
             SetState(UseLocking && lock_.Handle >= 0 ? cssLocked : cssLoaded);
             break;
