@@ -49,7 +49,7 @@ TVspSdk& PrepareLibraryVspSdk(bool DemoMode)
     if (TVspSdk* sdk = LibraryVspSdk(); sdk != nullptr && IsVspDemoFunctions(&sdk->Table()) != DemoMode)
         SetLibraryVspSdk(nullptr);
     if (LibraryVspSdk() == nullptr) {
-        LogDevice("Creating VSP SDK instance", llTrace);
+        if (!VspTexts().CreationLogLine.empty()) LogDevice(VspTexts().CreationLogLine, llTrace);
         SetLibraryVspSdk(std::make_unique<TVspSdk>(CreateVspFunctions(DemoMode).release(), true));
     }
     return *LibraryVspSdk();

@@ -25,6 +25,8 @@ struct TVspTexts {
     std::string CachedImagesCaption;
     std::string ConfigCaption;
     std::string SdkFolderTitle;
+    // Logged when the library's scanner object is made; empty: nothing.
+    std::string CreationLogLine;
     // The dialogs' object names.
     std::string AcqFormName;
     std::string CachedImagesFormName;
