@@ -2,10 +2,10 @@
 
 #include <exception>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "foundation/base/HvxApp.h"
-#include "foundation/util/LogCategories.h"
 #include "model/annotations/ui/ImageViewOb.h"
 #include "model/records/ObImageData.h"
 
@@ -37,8 +37,7 @@ void TVideoStillView::ShowDib(HGLOBAL Dib)
     } catch (const std::exception& error) {
         if (Dib != nullptr) GlobalFree(Dib);
         view_->CloseImage();
-        LogVideo(std::string("Video driver: the frame cannot be shown: ") + error.what(), llError);
-        ShowErrorMsg(error.what());
+        ShowErrorMsg(std::string("The frame cannot be shown: ") + error.what());
     }
 }
 
