@@ -15,7 +15,7 @@ TVideoStillView::TVideoStillView(QWidget* Parent) : view_(new TImageViewV6(Paren
 {
     view_->setObjectName("ImageView");
     view_->DrawEdges = true;
-    // The window has its own buttons for what the caption would show.
+    // A frame not yet stored has no name, date or notes for a caption.
     view_->DrawCaption = false;
 }
 
