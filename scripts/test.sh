@@ -182,6 +182,7 @@ fuzzers=(
   fuzz_e2v_ccd:e2v_ccd
   fuzz_map2w_info:map2w_info
   fuzz_ct_unpack:ct_unpack:2000
+  fuzz_kodak_ct_files:kodak_ct_files:3000
   fuzz_ct_dicom_file:ct_dicom_file:3000
   fuzz_viewer_open_command:viewer_open_command
   fuzz_trophy_responses:trophy_responses

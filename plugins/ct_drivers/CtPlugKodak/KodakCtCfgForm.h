@@ -13,7 +13,6 @@ namespace orbenta::CtPlugin {
 struct TKodakCtCfg;
 
 class TKodakCtCfgForm : public QDialog {
-    Q_OBJECT
 public:
     TKodakCtCfgForm(TKodakCtCfg& Cfg, QWidget* Parent);
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QWidget>
 
 #include <algorithm>
@@ -187,7 +188,8 @@ void TKodakDriver::ImportReconstruction(ICtRecording* Recording, const std::stri
     const std::string work = GetTempDir() + "/" + KodakWorkFolderName;
     PrepareMarkedFolder(work);
     std::string listed;
-    TKodakReconstructForm form(static_cast<QWidget*>(MxModuleBase::PluginAppHandle()));
+    // The import has no window of its own to hand over: the dialog belongs to the window in use.
+    TKodakReconstructForm form(QApplication::activeWindow());
     if (!form.Execute(SourceFolder, work, listed)) throw Exception("The reconstruction was not completed.");
     LogDevice("Kodak 3D: Folders=" + listed, llInfo);
     const std::vector<std::string> folders = AcceptedResultFolders(work, listed);

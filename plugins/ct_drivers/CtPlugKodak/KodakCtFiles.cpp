@@ -14,7 +14,7 @@ std::vector<std::string> SplitResultFolders(const std::string& List)
     while (start <= List.size()) {
         const size_t end = std::min(List.find(';', start), List.size());
         std::string part = Trim(List.substr(start, end - start));
-        while (part.size() > 1 && part.back() == '/') part.pop_back();
+        while (part.size() > 1 && part.back() == '/') part = Trim(part.substr(0, part.size() - 1));
         if (!part.empty()) folders.push_back(part);
         start = end + 1;
     }

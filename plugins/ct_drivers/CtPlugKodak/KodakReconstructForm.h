@@ -18,7 +18,6 @@ class TTrophyTaskQueueDriver;
 namespace orbenta::CtPlugin {
 
 class TKodakReconstructForm : public QDialog {
-    Q_OBJECT
 public:
     explicit TKodakReconstructForm(QWidget* Parent = nullptr);
 

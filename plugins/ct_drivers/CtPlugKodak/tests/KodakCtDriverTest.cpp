@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QTimer>
 
@@ -136,6 +140,31 @@ TEST_F(KodakCtDriverTest, TheHostLoadsItAsAFolderDatabaseDriver)
     EXPECT_EQ("CSMESHVIEWER", saved.ReadString("general", "ModelViewerID", ""));
 }
 
+// The dialog on the driver's settings; Answer closes it with OK or Cancel after switching the
+// driver off.
+bool ConfigureSwitchingOff(TCtDriver& Driver, bool Ok)
+{
+    QTimer::singleShot(0, [Ok] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(nullptr, dialog);
+        EXPECT_EQ("Kodak CT configuration", dialog->windowTitle().toStdString());
+        auto* viewers = dialog->findChild<QComboBox*>("ViewerComboBox");
+        ASSERT_NE(nullptr, viewers);
+        EXPECT_EQ("CS3D", viewers->currentData().toString().toStdString());
+        dialog->findChild<QCheckBox*>("EnabledCk")->setChecked(false);
+        dialog->findChild<QDialogButtonBox*>()->button(Ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+    });
+    return Driver.Driver()->Configure(nullptr);
+}
+
+TEST_F(KodakCtDriverTest, TheSettingsDialogAnswersWhetherTheUserTookItsValues)
+{
+    EXPECT_FALSE(ConfigureSwitchingOff(driver, false));
+    EXPECT_TRUE(driver.Is2DEnabled()) << "Cancel keeps the settings";
+    EXPECT_TRUE(ConfigureSwitchingOff(driver, true));
+    EXPECT_FALSE(driver.Is2DEnabled());
+}
+
 TEST_F(KodakCtDriverTest, ARawFolderWithOnlyTaskInfoMarIsReconstructedAndBothListedVolumesImported)
 {
     Install(OB_FAKE_TROPHY_TASKQUEUE);
@@ -185,6 +214,26 @@ TEST_F(KodakCtDriverTest, AQueueOfProtocol204004IsAskedForTheLastTaskId)
     RawAcquisition();
     ASSERT_TRUE(Import());
     EXPECT_EQ(1, std::ranges::count(Calls(), std::string("GetLastTaskId")));
+}
+
+// The program loads its CT drivers afresh on a restart: a library whose dialog ran must go and
+// come back without leaving anything of it behind in the host.
+TEST_F(KodakCtDriverTest, TheLibraryLoadedAgainAfterAReconstructionReconstructsAndUnloadsAgain)
+{
+    Install(OB_FAKE_TROPHY_TASKQUEUE);
+    Script("volume VOL_1\nstatus 1\n");
+    RawAcquisition();
+    ASSERT_TRUE(Import());
+    recording = {};
+    driver.Unload();
+    driver.Load(OB_CT_PLUG_KODAK, nullptr, &link);
+    TMemIniFile ini("");
+    ini.WriteBool("general", "Enabled", true);
+    driver.Driver()->LoadSettings(ini);
+    ASSERT_TRUE(Import());
+    recording = {};
+    driver.Unload();
+    EXPECT_EQ(2, std::ranges::count_if(Calls(), [](const std::string& Call) { return Call.starts_with("AddReconstruction"); }));
 }
 
 TEST_F(KodakCtDriverTest, AQueueOfProtocol204005AnswersTheTaskIdItself)
