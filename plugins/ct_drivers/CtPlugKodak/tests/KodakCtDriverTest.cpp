@@ -272,6 +272,27 @@ TEST_F(KodakCtDriverTest, ResultFoldersOutsideTheWorkFolderAreRefused)
     EXPECT_TRUE(fs::exists(source + "p1.dcm"));
 }
 
+TEST_F(KodakCtDriverTest, TheWorkFolderIsPrivateMadeAfreshAndAForeignOneIsLeftAlone)
+{
+    Install(OB_FAKE_TROPHY_TASKQUEUE);
+    Script("volume VOL_1\nslices\nstatus 1\n");
+    RawAcquisition();
+    const std::string work = temp.PathOf("cache") + "/Orbenta/tmp/TrophyReconstruction";
+    fs::create_directories(work);
+    std::ofstream(work + "/kept.txt") << "not the driver's";
+    EXPECT_FALSE(Import());
+    EXPECT_TRUE(Boxed("Error importing CT recording:\r\n\r\nUnable to empty folder:")) << ::testing::PrintToString(link.boxes);
+    EXPECT_TRUE(fs::exists(work + "/kept.txt"));
+    EXPECT_TRUE(Calls().empty()) << "nothing was queued";
+
+    fs::remove_all(work);
+    ASSERT_TRUE(Import()) << ::testing::PrintToString(link.boxes);
+    EXPECT_EQ(fs::perms::owner_all, fs::status(work).permissions() & fs::perms::all);
+    std::ofstream(work + "/VOL_1/stale.dcm") << "left from before";
+    ASSERT_TRUE(Import()) << "its own folder is emptied for the next reconstruction";
+    EXPECT_FALSE(fs::exists(work + "/VOL_1/stale.dcm"));
+}
+
 TEST_F(KodakCtDriverTest, WithoutTheQueueLibraryNothingIsImportedAndTheSourceIsUntouched)
 {
     RawAcquisition();
