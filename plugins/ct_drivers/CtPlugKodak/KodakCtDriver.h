@@ -5,7 +5,6 @@
 // captured DICOM images of the recording folders are listed as 2D images.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,9 +28,6 @@ struct TKodakCtCfg {
     void Save(TCustomIniFile& Ini) const;
 };
 
-// The reconstruction the import runs: source folder, work folder, the result folders it reports.
-using TKodakReconstruction = std::function<bool(const std::string&, const std::string&, std::string&)>;
-
 class TKodakDriver final : public TFileDbCtDriver {
 public:
     TKodakDriver();
@@ -46,8 +42,6 @@ public:
     void ResetSettingsLoaded() override { loaded_ = false; }
     void Scan2DImages(const std::string& PatientFolder, I2DImages* Images) override;
     bool IsEnabled() override { return cfg_.Enabled; }
-
-    TKodakCtCfg& Cfg() { return cfg_; }
 
 protected:
     TCustomIniFile& GetViewerSettings() override { return viewerSettings_; }
