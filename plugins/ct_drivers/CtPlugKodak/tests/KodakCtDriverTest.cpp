@@ -41,7 +41,13 @@ public:
         boxes.push_back(Text);
         return answer;
     }
+    bool LogMessage(const std::string& Text, int32_t) override
+    {
+        logs.push_back(Text);
+        return true;
+    }
     std::vector<std::string> boxes;
+    std::vector<std::string> logs;
     int32_t answer = mrYes;
 };
 
@@ -192,8 +198,12 @@ TEST_F(KodakCtDriverTest, ARawFolderWithOnlyTaskInfoMarIsReconstructedAndBothLis
     const std::vector<std::string> folders = Names(patient + "Kodak");
     ASSERT_EQ(2u, folders.size());
     for (const std::string& folder : folders) EXPECT_EQ(std::vector<std::string>{"p1.dcm"}, Names(patient + "Kodak/" + folder));
-    // The recording keeps the folder of the last volume, which holds the copy made from VOL_B.
-    EXPECT_NE(folders.end(), std::ranges::find(folders, recording->GetFolderName()));
+    // The recording keeps the folder the last volume, VOL_B, was copied to.
+    const auto last = std::ranges::find_if(link.logs, [](const std::string& Line) {
+        return Line.find("Kodak: Importing CT '") != std::string::npos && Line.find("/VOL_B' to '") != std::string::npos;
+    });
+    ASSERT_NE(link.logs.end(), last) << ::testing::PrintToString(link.logs);
+    EXPECT_NE(std::string::npos, last->find("/Kodak/" + recording->GetFolderName() + "/'")) << *last;
     EXPECT_TRUE(fs::exists(source + "p1.dcm"));
 }
 
