@@ -232,6 +232,9 @@ std::string AnatomicCodeItems(const std::string& codes)
 // --- the image ------------------------------------------------------------------------------------
 
 struct TPixels {
+    TPixels() = default;
+    TPixels(TPixels&&) = default;  // a moved vector keeps its block: Rows stays valid
+    TPixels(const TPixels&) = delete;
     int Width = 0;
     int Height = 0;
     int Samples = 0;  // 1 gray, 3 colour
