@@ -181,10 +181,19 @@ fuzzers=(
   fuzz_rsvhd_records:rsvhd_records
   fuzz_e2v_ccd:e2v_ccd
   fuzz_map2w_info:map2w_info
+  fuzz_vistascan_easy_files:vistascan_easy_files
+  fuzz_sidiin_output:sidiin_output
+  fuzz_slida_mailbox:slida_mailbox
+  fuzz_morita_image_info:morita_image_info
   fuzz_ct_unpack:ct_unpack:2000
   fuzz_kodak_ct_files:kodak_ct_files:3000
   fuzz_ct_dicom_file:ct_dicom_file:3000
   fuzz_viewer_open_command:viewer_open_command
+  fuzz_dtxsync_log:dtxsync_log
+  fuzz_ez3di_save:ez3di_save
+  fuzz_tiff_stack_description:tiff_stack_description
+  fuzz_tiff_stack_convert:tiff_stack_convert:2000
+  fuzz_ct_split:ct_split:3000
   fuzz_trophy_responses:trophy_responses
   fuzz_trophy_output_reload:trophy_output:5000
   fuzz_twain_transfer:twain_transfer
@@ -245,6 +254,8 @@ fuzzers=(
   fuzz_dsd_raw_image:dsd_raw_image:5000
   fuzz_dsd_params:dsd_params
   fuzz_dsd_image_data:dsd_image_data:5000
+  fuzz_vatech_tag_dicom:vatech_tag_dicom
+  fuzz_vsp_records:vsp_records
   fuzz_conexio_image:conexio_image:5000
   fuzz_cr3_image:cr3_image
   fuzz_hamamatsu_tiff:hamamatsu_tiff

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "acquisition/interfaces/ConfigLinkIntf.h"
 #include "foundation/values/HvxPersistentValuesIntf.h"
@@ -68,6 +69,13 @@ struct IAcquisitionMgr2 : virtual IAcquisitionMgr {
 struct IAcquisitionMgr3 : virtual IAcquisitionMgr2 {
     static constexpr TGUID IID = TGUID::Literal("{CF6A5884-D6CB-4CE1-852A-4A4D13FB6038}");
     virtual void AcquisitionReserved17() = 0;
+};
+
+// A host that takes the files of one 3D or multi-image acquisition (Files: full paths).
+struct IAcquisitionMgr3D : virtual IAcquisitionMgr2 {
+    static constexpr TGUID IID = TGUID::Literal("{6A80054A-0C2D-4352-B3F6-E47F306A3884}");
+    virtual void Add3DImages(IInterface* Caller, const std::string& SourceName, const std::vector<std::string>& Files,
+                             TDateTime Time) = 0;
 };
 
 struct IDriver : virtual IInterface {

@@ -58,6 +58,9 @@ IntfPtr<IPersistentValues> TInputFormAcquisitionMgr::GetPatient()
     patient->SetString("PAT_PATIENTID", form_.Patient.PatientID);
     patient->SetString("PAT_FIRSTNAME", form_.Patient.FirstName);
     patient->SetString("PAT_LASTNAME", form_.Patient.LastName);
+    patient->SetString("PAT_PATIENTLINK", form_.Patient.PatientLink);
+    patient->SetDateTime("PAT_DATEOFBIRTH", form_.Patient.BirthDate);
+    patient->SetString("PAT_GENDER", form_.Patient.Gender);
     return patient;
 }
 
@@ -82,16 +85,28 @@ void TInputFormAcquisitionMgr::AddImage(IInterface*, IPersistentValues* Image)
         HGLOBAL dib = core.ConvertToDib(size, false);
         if (dib == nullptr) throw Exception("The driver's image holds no picture");
         const double pixelSize = core.GetImageRes().X;
+        const TDateTime taken = image->GetImageMeta().GetSavedTime();
         ++images_;
         const int32_t count = GetStepCount();
         lastTaken_ = count < 1 || GetStepIndex() >= count - 1;
-        form_.Accept(dib, pixelSize);
+        form_.Accept(dib, pixelSize, taken);
         if (!lastTaken_) {
             if (form_.Store)
                 form_.Store();
             else
                 NextStep();
         }
+    } catch (const std::exception& e) {
+        ShowErrorMsg(e.what());
+    }
+}
+
+void TInputFormAcquisitionMgr::Add3DImages(IInterface*, const std::string& SourceName, const std::vector<std::string>& Files,
+                                           TDateTime Time)
+{
+    if (Files.empty() || !form_.ImportCt) return;
+    try {
+        form_.ImportCt(SourceName, Files, Time);
     } catch (const std::exception& e) {
         ShowErrorMsg(e.what());
     }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "acquisition/interfaces/DriverPackageIntf.h"
 #include "acquisition/ui/XrayHost.h"
@@ -15,7 +16,7 @@ namespace orbenta {
 
 struct timageseq;
 
-class TInputFormAcquisitionMgr : public IAcquisitionMgr3 {
+class TInputFormAcquisitionMgr : public IAcquisitionMgr3, public IAcquisitionMgr3D {
 public:
     // What the form gives the manager.
     struct TFormSide {
@@ -27,8 +28,12 @@ public:
         std::function<void()> PrevStep;
         // The selected positions when no sequence runs.
         std::function<std::string()> SelectedTeeth;
-        // One image: the DIB (taken over) with its pixel size in micrometres (0 unknown).
-        std::function<void(HGLOBAL Dib, double PixelSize)> Accept;
+        // One image: the DIB (taken over) with its pixel size in micrometres (0 unknown) and the
+        // time it was taken (0: now).
+        std::function<void(HGLOBAL Dib, double PixelSize, TDateTime Time)> Accept;
+        // The files of one CT acquisition, as a recording of the form's patient; false when it
+        // was not stored (the user was told why).
+        std::function<bool(const std::string& SourceName, const std::vector<std::string>& Files, TDateTime Time)> ImportCt;
         // Stores the image just accepted and goes on to the next step (in place of NextStep): a
         // sequence's steps before the last come one after another inside the driver's dialog,
         // where nobody could store one before the next.
@@ -39,7 +44,7 @@ public:
 
     HRESULT QueryInterface(const TGUID& iid, void** obj) override
     {
-        return QueryInterfaceOf<IAcquisitionMgr, IAcquisitionMgr2, IAcquisitionMgr3>(this, iid, obj);
+        return QueryInterfaceOf<IAcquisitionMgr, IAcquisitionMgr2, IAcquisitionMgr3, IAcquisitionMgr3D>(this, iid, obj);
     }
     // Lives on the form's stack for one acquisition.
     int32_t _AddRef() override { return -1; }
@@ -66,6 +71,9 @@ public:
     bool GetAutoClose() override { return true; }
     void AcquisitionReserved16() override {}
     void AcquisitionReserved17() override {}
+    // The files become one CT recording of the form's patient (nothing without files).
+    void Add3DImages(IInterface* Caller, const std::string& SourceName, const std::vector<std::string>& Files,
+                     TDateTime Time) override;
 
     int ImageCount() const { return images_; }
 

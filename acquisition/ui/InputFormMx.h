@@ -195,6 +195,9 @@ public:
     // The stored driver configuration at Index acquires for the form's patient; false when it did
     // not run (no patient, an X-ray acquisition prepared, or the driver refused).
     bool DriverSourceItemClick(int32_t Index);
+    // The files of a driver's CT acquisition (full paths) as one recording of the open patient,
+    // through the CT driver chosen on the CT page; false when it was not stored (reported).
+    bool ImportCtFiles(const std::string& SourceName, const std::vector<std::string>& Files);
 
     // ---- commands ----
     // XrayMode 0 normal (F12), 1 multiple (F11), 2 quick (F10).

@@ -7,9 +7,18 @@
 #include "acquisition/manager/XRayModuleManager.h"
 #include "acquisition/ui/InputFormAcquisitionMgr.h"
 #include "acquisition/ui/InputFormMx.h"
+#include <filesystem>
+
+#include "acquisition/ct/CtViewMgrBase.h"
+#include "foundation/base/HvxApp.h"
+#include "foundation/util/SystemFolders.h"
+#include "foundation/util/TextUtils.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
 
 namespace orbenta {
+
+namespace fs = std::filesystem;
 
 void TInputFormMx::BuildDriverSourceCommands(QMenu& ImageMenu)
 {
@@ -34,11 +43,16 @@ bool TInputFormMx::DriverSourceItemClick(int32_t Index)
     side.NextStep = [this] { NextSequenceStep(false); };
     side.PrevStep = [this] { sequence_.PreviousSequenceStep(); };
     side.SelectedTeeth = [this] { return SelectedToothText(); };
-    side.Accept = [this](HGLOBAL Dib, double PixelSize) {
+    side.Accept = [this](HGLOBAL Dib, double PixelSize, TDateTime Time) {
+        // A buffered image keeps the time it was scanned.
+        const TDateTime taken = Time != 0 ? Time : Now();
         if (multiImageItem_->isChecked())
-            AcceptXrayImageMulti(Dib, nullptr, Now(), {}, {}, {}, MxFormatDib, PixelSize, 0, 1.0, 0, 0, false);
+            AcceptXrayImageMulti(Dib, nullptr, taken, {}, {}, {}, MxFormatDib, PixelSize, 0, 1.0, 0, 0, false);
         else
-            AcceptXrayImage(Dib, true, true, true, Now(), "", true);
+            AcceptXrayImage(Dib, true, true, true, taken, "", true);
+    };
+    side.ImportCt = [this](const std::string& SourceName, const std::vector<std::string>& Files, TDateTime) {
+        return ImportCtFiles(SourceName, Files);
     };
     side.Store = [this] {
         // Storing an image moves the sequence on by itself.
@@ -48,6 +62,35 @@ bool TInputFormMx::DriverSourceItemClick(int32_t Index)
     };
     TInputFormAcquisitionMgr mgr(std::move(side));
     return host_.AcquireFromDriverSource(Index, this, &mgr);
+}
+
+bool TInputFormMx::ImportCtFiles(const std::string& SourceName, const std::vector<std::string>& Files)
+{
+    auto* viewer = dynamic_cast<TCtViewMgrBase*>(manager_.CtViewManager);
+    TCtDriver* driver = viewer != nullptr ? viewer->GetSelectedCtDriver() : nullptr;
+    if (driver == nullptr) {
+        ShowErrorMsg("The CT recording of " + SourceName + " cannot be stored: no CT driver is chosen on the CT page");
+        return false;
+    }
+    // Only the files handed over make the recording: they are gathered in a folder of their own.
+    const fs::path folder = fs::path(SystemFolderPath(TSystemFolder::Temp)) / ("ct-" + NewGuidStr(true, true));
+    std::error_code error;
+    if (!fs::create_directory(folder, error)) {
+        ShowErrorMsg("Unable to create folder: " + folder.string() + "\r\n\r\n" + error.message());
+        return false;
+    }
+    bool imported = false;
+    try {
+        for (const std::string& file : Files) {
+            fs::copy_file(file, folder / fs::path(file).filename(), error);
+            if (error) throw Exception("Error copying file " + file + ": " + error.message());
+        }
+        imported = ImportCtRecording(driver->GetCtId(), folder.string() + "/");
+    } catch (const std::exception& e) {
+        ShowErrorMsg(e.what());
+    }
+    fs::remove_all(folder, error);
+    return imported;
 }
 
 }  // namespace orbenta

@@ -35,6 +35,10 @@ struct TInformPatient {
     std::string LastName;
     // The name of the patient's clinic.
     std::string ClinicName;
+    // The patient's id in the practice program that links to this one.
+    std::string PatientLink;
+    TDateTime BirthDate = 0;
+    std::string Gender;
 };
 
 using TFootPedalHandler = std::function<void(uint32_t Bits)>;

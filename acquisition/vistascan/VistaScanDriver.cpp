@@ -275,10 +275,14 @@ void ReadScannerType(const TCustomIniFile& Ini)
 {
     TVistaScanState& S = VistaScanState();
     const std::string type = Ini.ReadString("Scanner", "ScannerType", "");
-    S.IsPerioScan = SameText(type, "PerioScan");
-    S.ParamPrefix = S.IsPerioScan ? "PerioParam_#" : "Param_#";
+    S.IsPerioScan = IsPerioScanner(Ini);
+    S.ParamPrefix = VistaScanParamPrefix(S.IsPerioScan);
     Log("VistaScan inifile ScannerType=" + type);
 }
+
+bool IsPerioScanner(const TCustomIniFile& Ini) { return SameText(Ini.ReadString("Scanner", "ScannerType", ""), "PerioScan"); }
+
+const char* VistaScanParamPrefix(bool PerioScan) { return PerioScan ? "PerioParam_#" : "Param_#"; }
 
 std::string VistaScanParamSection(int32_t Number) { return VistaScanState().ParamPrefix + std::to_string(Number); }
 

@@ -99,6 +99,9 @@ bool VistaScanLoadCfg(bool& Changed);
 
 // Sets ParamPrefix and IsPerioScan from [Scanner] ScannerType.
 void ReadScannerType(const TCustomIniFile& Ini);
+// Whether [Scanner] ScannerType names the Perio scanner, and the prefix of its parameter sections.
+bool IsPerioScanner(const TCustomIniFile& Ini);
+const char* VistaScanParamPrefix(bool PerioScan);
 // Section of parameter set Number (1-based).
 std::string VistaScanParamSection(int32_t Number);
 // Drops stored choices whose section is gone or of another kind.

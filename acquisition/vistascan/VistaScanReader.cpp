@@ -205,24 +205,32 @@ HGLOBAL XyzRawImageToDib(const uint8_t* Data, size_t Size, std::string& Problem)
     }
     const int32_t width = Data[0] | Data[1] << 8;
     const int32_t height = Data[2] | Data[3] << 8;
-    if (width == 0 || height == 0) {
+    const uint8_t* raw = XyzRawSamples(Data, Size, width, height, Problem);
+    if (raw == nullptr) return nullptr;
+    std::vector<uint16_t> samples;
+    try {
+        samples.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    std::memcpy(samples.data(), raw, samples.size() * 2);
+    return SamplesToGrayDib(samples.data(), width, height, false);
+}
+
+const uint8_t* XyzRawSamples(const uint8_t* Data, size_t Size, int32_t Width, int32_t Height, std::string& Problem)
+{
+    Problem.clear();
+    if (Width <= 0 || Height <= 0) {
         Problem = "Resolution of xyz file is zero";
         return nullptr;
     }
     // The samples are never read past the file's end.
-    const size_t sampleBytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 2;
-    if (Size - 4 < sampleBytes) {
+    const size_t sampleBytes = static_cast<size_t>(Width) * static_cast<size_t>(Height) * 2;
+    if (Size < 4 || Size - 4 < sampleBytes) {
         Problem = VistaScanErrorText(-1014);
         return nullptr;
     }
-    std::vector<uint16_t> samples;
-    try {
-        samples.resize(sampleBytes / 2);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    std::memcpy(samples.data(), Data + 4, sampleBytes);
-    return SamplesToGrayDib(samples.data(), width, height, false);
+    return Data + 4;
 }
 
 HGLOBAL ReadVistaScanXyzImage(const std::string& FileName) { return ReadVistaScanXyzImageFrom("", FileName); }

@@ -38,5 +38,10 @@ HGLOBAL ReadVistaScanXyzImageFrom(const std::string& LibraryFolder, const std::s
 // for a zero size or fewer samples than the header promises. An allocation that fails gives
 // none with Problem empty.
 HGLOBAL XyzRawImageToDib(const uint8_t* Data, size_t Size, std::string& Problem);
+// The samples of a raw file whose size another source gives (the header's two words are not
+// used): the bytes after the 4-byte header, Width x Height little-endian 16-bit samples, top row
+// first. None with the reason in Problem for a size that is not positive or a file shorter than
+// the header and those samples.
+const uint8_t* XyzRawSamples(const uint8_t* Data, size_t Size, int32_t Width, int32_t Height, std::string& Problem);
 
 }  // namespace orbenta

@@ -69,7 +69,7 @@ TInformPatient TObWindowXray::OpenPatient()
 {
     const TPatientData& patient = window_.CurrentPatient();
     return {window_.CurrentClinic().ClinicID, patient.PatientID, patient.FirstName, patient.LastName,
-            window_.CurrentClinic().ClinicName};
+            window_.CurrentClinic().ClinicName, patient.PatientSrcID, patient.BirthDate, patient.Gender};
 }
 
 std::string TObWindowXray::PatientCaption() { return window_.PatientCaptionByRights(window_.CurrentPatient()); }

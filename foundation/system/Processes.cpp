@@ -201,6 +201,9 @@ int SpawnProcess(const TProcessCommand& Command, const std::string& Folder, cons
     const int sources[] = {Streams.Input, Streams.Output, Streams.Error};
     for (int i = 0; i < 3 && error == 0; ++i)
         if (sources[i] >= 0) error = posix_spawn_file_actions_adddup2(&actions, sources[i], targets[i]);
+    // Nothing else of this process reaches the program: an inherited descriptor of the database
+    // file would keep its lock held by the program and lock out every other engine.
+    if (error == 0) error = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     if (error == 0 && !Folder.empty()) error = posix_spawn_file_actions_addchdir_np(&actions, Folder.c_str());
     if (error == 0)
         error = posix_spawnp(&Pid, Command.Program.c_str(), &actions, &attributes, argv.data(),

@@ -224,6 +224,118 @@ TDicomVrBase* TDicomDataElements::GetFirstValue(uint32_t tag, uint16_t vr) const
     return element->GetValue(0);
 }
 
+namespace {
+
+// A new element of a text VR with one value per text.
+template <class Element, class Value>
+std::unique_ptr<TDicomDataElement> TextElement(uint32_t tag, TDicomVrOptions* options,
+                                               const std::vector<std::string>& texts)
+{
+    auto element = std::make_unique<Element>(tag, options);
+    for (const std::string& text : texts) {
+        auto value = std::make_unique<Value>(options);
+        value->Value = text;
+        element->AddValue(std::move(value));
+    }
+    return element;
+}
+
+template <class Element, class Value, class T>
+std::unique_ptr<TDicomDataElement> ValueElement(uint32_t tag, TDicomVrOptions* options, T datum)
+{
+    auto element = std::make_unique<Element>(tag, options);
+    auto value = std::make_unique<Value>(options);
+    value->SetValue(datum);
+    element->AddValue(std::move(value));
+    return element;
+}
+
+}  // namespace
+
+TDicomDataElement* TDicomDataElements::AddCS(uint32_t tag, const std::string& text)
+{
+    return AddCS(tag, std::vector<std::string>{text});
+}
+TDicomDataElement* TDicomDataElements::AddCS(uint32_t tag, const std::vector<std::string>& values)
+{
+    return AddDataElement(TextElement<TDicomDataElement_CS, TDicomVR_CS>(tag, Options, values));
+}
+TDicomDataElement* TDicomDataElements::AddLO(uint32_t tag, const std::string& text)
+{
+    return AddDataElement(TextElement<TDicomDataElement_LO, TDicomVR_LO>(tag, Options, {text}));
+}
+TDicomDataElement* TDicomDataElements::AddLT(uint32_t tag, const std::string& text)
+{
+    return AddDataElement(TextElement<TDicomDataElement_LT, TDicomVR_LT>(tag, Options, {text}));
+}
+TDicomDataElement* TDicomDataElements::AddPN(uint32_t tag, const std::string& text)
+{
+    return AddDataElement(TextElement<TDicomDataElement_PN, TDicomVR_PN>(tag, Options, {text}));
+}
+TDicomDataElement* TDicomDataElements::AddSH(uint32_t tag, const std::string& text)
+{
+    return AddDataElement(TextElement<TDicomDataElement_SH, TDicomVR_SH>(tag, Options, {text}));
+}
+TDicomDataElement* TDicomDataElements::AddUI(uint32_t tag, const std::string& text)
+{
+    return AddDataElement(TextElement<TDicomDataElement_UI, TDicomVR_UI>(tag, Options, {text}));
+}
+TDicomDataElement* TDicomDataElements::AddDA(uint32_t tag, TDateTime date)
+{
+    return AddDataElement(ValueElement<TDicomDataElement_DA, TDicomVR_DA>(tag, Options, date));
+}
+TDicomDataElement* TDicomDataElements::AddTM(uint32_t tag, TDateTime time)
+{
+    return AddDataElement(ValueElement<TDicomDataElement_TM, TDicomVR_TM>(tag, Options, time));
+}
+TDicomDataElement* TDicomDataElements::AddDS(uint32_t tag, const std::vector<double>& numbers)
+{
+    auto element = std::make_unique<TDicomDataElement_DS>(tag, Options);
+    for (double number : numbers) {
+        auto value = std::make_unique<TDicomVR_DS>(Options);
+        value->SetValue(number);
+        element->AddValue(std::move(value));
+    }
+    return AddDataElement(std::move(element));
+}
+TDicomDataElement* TDicomDataElements::AddIS(uint32_t tag, int32_t number)
+{
+    return AddDataElement(ValueElement<TDicomDataElement_IS, TDicomVR_IS>(tag, Options, number));
+}
+TDicomDataElement* TDicomDataElements::AddFD(uint32_t tag, double number)
+{
+    return AddDataElement(ValueElement<TDicomDataElement_FD, TDicomVR_FD>(tag, Options, number));
+}
+TDicomDataElement* TDicomDataElements::AddUL(uint32_t tag, uint32_t number)
+{
+    return AddDataElement(ValueElement<TDicomDataElement_UL, TDicomVR_UL>(tag, Options, number));
+}
+TDicomDataElement* TDicomDataElements::AddUS(uint32_t tag, uint16_t number)
+{
+    return AddDataElement(ValueElement<TDicomDataElement_US, TDicomVR_US>(tag, Options, number));
+}
+TDicomDataElement* TDicomDataElements::AddOB(uint32_t tag, TStream* stream, uint32_t size, bool ownsStream)
+{
+    auto element = std::make_unique<TDicomDataElement_OB>(tag, Options);
+    element->AddStreamValue(stream, ownsStream, size, 0);
+    return AddDataElement(std::move(element));
+}
+TDicomDataElement* TDicomDataElements::AddEmpty(uint32_t tag, uint16_t vr)
+{
+    return AddDataElement(CreateDicomDataElement(tag, vr, Options));
+}
+TDicomVR_SQ* TDicomDataElements::AddSQ(uint32_t tag)
+{
+    auto element = std::make_unique<TDicomDataElement_SQ>(tag, Options);
+    TDicomVR_SQ* sequence = element->SetSequence(std::make_unique<TDicomVR_SQ>(Options));
+    AddDataElement(std::move(element));
+    return sequence;
+}
+void TDicomDataElements::Remove(uint32_t tag)
+{
+    if (elements_.erase(tag) != 0) orderedValid_ = false;
+}
+
 std::string TDicomDataElements::GetCS(uint32_t tag) const
 {
     auto* value = dynamic_cast<TDicomVR_CS*>(GetFirstValue(tag, DicomVr::CS));

@@ -273,6 +273,32 @@ public:
     // without a time (result the date alone).
     bool GetDateTime(uint32_t dateTag, uint32_t timeTag, TDateTime& dateTime) const;
 
+    // One new element of the VR with its values, for writing; each raises as AddDataElement.
+    // A text element given the empty text holds that one empty value (written with length 0).
+    TDicomDataElement* AddCS(uint32_t tag, const std::string& text);
+    TDicomDataElement* AddCS(uint32_t tag, const std::vector<std::string>& values);
+    TDicomDataElement* AddLO(uint32_t tag, const std::string& text);
+    TDicomDataElement* AddLT(uint32_t tag, const std::string& text);
+    TDicomDataElement* AddPN(uint32_t tag, const std::string& text);
+    TDicomDataElement* AddSH(uint32_t tag, const std::string& text);
+    TDicomDataElement* AddUI(uint32_t tag, const std::string& text);
+    // Date and time of a date-time; 0 writes the empty value.
+    TDicomDataElement* AddDA(uint32_t tag, TDateTime date);
+    TDicomDataElement* AddTM(uint32_t tag, TDateTime time);
+    TDicomDataElement* AddDS(uint32_t tag, const std::vector<double>& numbers);
+    TDicomDataElement* AddIS(uint32_t tag, int32_t number);
+    TDicomDataElement* AddFD(uint32_t tag, double number);
+    TDicomDataElement* AddUL(uint32_t tag, uint32_t number);
+    TDicomDataElement* AddUS(uint32_t tag, uint16_t number);
+    // A value over the first size bytes of the stream (from its start).
+    TDicomDataElement* AddOB(uint32_t tag, TStream* stream, uint32_t size, bool ownsStream);
+    // No value at all: written as its header with length 0.
+    TDicomDataElement* AddEmpty(uint32_t tag, uint16_t vr);
+    // A sequence without items; the caller adds them to the answer.
+    TDicomVR_SQ* AddSQ(uint32_t tag);
+    // Removes and frees the element of the tag, when there is one.
+    void Remove(uint32_t tag);
+
     TDicomVrOptions* Options;  // handed to elements added without options; not owned
 
 private:

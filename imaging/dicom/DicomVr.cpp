@@ -1,6 +1,8 @@
 #include "imaging/dicom/DicomVr.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include "foundation/util/NumberTexts.h"
 #include "imaging/dicom/DicomDataElements.h"
@@ -18,6 +20,7 @@ constexpr std::string_view kDsChars = " +-.0123456789Ee";
 constexpr std::string_view kIsChars = " +-0123456789";
 constexpr std::string_view kTmChars = " -.0123456789:";
 constexpr std::string_view kUiChars = ".0123456789";
+constexpr size_t kMaxDecimalStringLength = 16;
 
 // Milliseconds of a fraction of a second given by its digits (0.d1..dn s), rounded half to even.
 uint16_t FractionToMilliseconds(std::string_view digits)
@@ -234,6 +237,42 @@ TDateTime TDicomVR_DA::GetValue() const
     // Out-of-range parts become values EncodeDate refuses with its own error.
     auto part = [](int32_t v) { return static_cast<uint16_t>(v < 0 || v > 0xFFFF ? 0 : v); };
     return EncodeDate(part(year), part(month), part(day));
+}
+
+void TDicomVR_DS::SetValue(double number)
+{
+    if (!std::isfinite(number)) throw EConvertError("A decimal string cannot hold " + FloatToStrDot(number));
+    std::string text = FloatToStrDot(number);
+    // Fewer significant digits until the text fits (an exponent or a long fraction).
+    for (int precision = 14; text.size() > kMaxDecimalStringLength && precision > 0; --precision) {
+        char buffer[32];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, precision);
+        text.assign(buffer, result.ptr);
+    }
+    Value = text;
+}
+
+void TDicomVR_DA::SetValue(TDateTime date)
+{
+    if (date == 0) {
+        Value.clear();
+        return;
+    }
+    uint16_t year = 0, month = 0, day = 0;
+    DecodeDate(date, year, month, day);
+    Value = Format("%.4d%.2d%.2d", year, month, day);
+}
+
+void TDicomVR_TM::SetValue(TDateTime time)
+{
+    if (time == 0) {
+        Value.clear();
+        return;
+    }
+    uint16_t hour = 0, minute = 0, second = 0, millisecond = 0;
+    DecodeTime(time, hour, minute, second, millisecond);
+    Value = Format("%.2d%.2d%.2d", hour, minute, second);
+    if (millisecond != 0) Value += Format(".%.3d", millisecond);
 }
 
 TDateTime TDicomVR_TM::GetValue() const

@@ -191,6 +191,9 @@ public:
     // Empty gives 0; otherwise checked (16) and converted with '.' as decimal separator; a
     // text that is no number is reported and gives 1.7e308.
     double GetValue() const;
+    // The general form with "." (FloatToStrDot), fewer digits where that form would pass the
+    // 16 characters a decimal string may have. A number that is not finite raises EConvertError.
+    void SetValue(double number);
 };
 
 class TDicomVR_IS final : public TDicomVrImpl<TDicomVR_IS, TDicomStringVR, DicomVr::IS> {
@@ -198,6 +201,7 @@ public:
     using TDicomVrImpl::TDicomVrImpl;
     // The trimmed text checked (12), the text converted (EConvertError when no integer).
     int32_t GetValue() const;
+    void SetValue(int32_t number) { Value = std::to_string(number); }
 };
 
 class TDicomVR_DA final : public TDicomVrImpl<TDicomVR_DA, TDicomStringVR, DicomVr::DA> {
@@ -205,6 +209,8 @@ public:
     using TDicomVrImpl::TDicomVrImpl;
     // YYYYMMDD as a date; empty or eight zero bytes give 0.
     TDateTime GetValue() const;
+    // 0 (no date) gives the empty text, any other value its date as YYYYMMDD.
+    void SetValue(TDateTime date);
 };
 
 class TDicomVR_TM final : public TDicomVrImpl<TDicomVR_TM, TDicomStringVR, DicomVr::TM> {
@@ -214,6 +220,9 @@ public:
     // milliseconds) as a time of day; empty gives 0. A bad form raises EDicomVrException
     // "TDicomVR_TM.GetValue: Invalid format (\"<text>\")".
     TDateTime GetValue() const;
+    // 0 (no time) gives the empty text, any other value its time of day as HHMMSS, with ".mmm"
+    // when the milliseconds are not 0.
+    void SetValue(TDateTime time);
 };
 
 // --- Binary values --------------------------------------------------------------------------

@@ -34,15 +34,6 @@ std::string ReadSidexisConfig(const std::string& Path)
     return text;
 }
 
-// Windows paths from the registry and Sidexis's files use "\".
-std::string JoinSidexisPath(const std::string& Folder, const std::string& Relative)
-{
-    std::string path = Folder.empty() ? Relative : IncludeTrailingPathDelimiter(Folder) + Relative;
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
-}
-
 bool ParseXml(std::string_view Xml, pugi::xml_document& Document)
 {
     return Document.load_buffer(Xml.data(), Xml.size(), pugi::parse_default, pugi::encoding_auto);
@@ -53,9 +44,32 @@ std::string ExistingFolder(const std::optional<std::string>& Folder)
     return Folder && !Folder->empty() && DirectoryExists(*Folder) ? *Folder : std::string();
 }
 
-const char* const Sidexis4Key = "Software\\Sirona\\SIDEXIS4";
-
 }  // namespace
+
+std::string JoinSidexisPath(const std::string& Folder, const std::string& Relative)
+{
+    std::string path = Folder.empty() ? Relative : IncludeTrailingPathDelimiter(Folder) + Relative;
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+std::string TSidexisInstallation::Program() const
+{
+    return JoinSidexisPath(Folder, Type == stSidexis4 ? "Sidexis4.exe" : "Sidexis.exe");
+}
+
+std::optional<TSidexisInstallation> FindSidexisInstallation()
+{
+    if (const std::string folder = ExistingFolder(ReadLocalMachineValue(Sidexis4RegistryKey, "InstallLocation"));
+        !folder.empty())
+        return TSidexisInstallation{folder, stSidexis4};
+    if (const std::string older =
+            ExistingFolder(ReadLocalMachineValue("Software\\Sirona Dental Systems\\Paths", "VZSIDEXIS"));
+        !older.empty())
+        return TSidexisInstallation{older, stSidexisXG};
+    return std::nullopt;
+}
 
 std::string SidexisTypeText(int32_t Type)
 {
@@ -91,7 +105,7 @@ std::string OwnMailboxOfOrderProductionConfiguration(std::string_view Xml)
     if (!ParseXml(Xml, document)) return {};
     const pugi::xml_node items = document.child("OrderProductionConfiguration").child("OrderProductionConfigurationItems");
     for (const pugi::xml_node item : items.children("OrderProductionConfigurationItem"))
-        if (SameText(item.child("PartnerName").text().as_string(), "Orbenta"))
+        if (SameText(item.child("PartnerName").text().as_string(), SidexisPartnerName))
             return item.child("MailboxFilename").text().as_string();
     return {};
 }
@@ -111,7 +125,7 @@ std::string OwnMailboxOfSiFileDb(std::string_view Ini)
         if (!file.ValueExists("OfficeManagement", key)) return {};
         const std::string partner = file.ReadString("OfficeManagement", key, "");
         LogLink("PartnerName: " + partner, llInfo);
-        if (SameText(partner, "Orbent")) {
+        if (SameText(partner, SidexisPartnerName)) {
             const std::string result = file.ReadString(Format("ToStation%d", n), "File", "");
             LogLink("File: " + result, llInfo);
             return result;
@@ -128,17 +142,12 @@ void TSidexisLink::ResolvePaths()
 {
     if (resolved_) return;
     LogLink("Start GetSidexisExeFn", llInfo);
-    if (const std::string folder = ExistingFolder(ReadLocalMachineValue(Sidexis4Key, "InstallLocation")); !folder.empty()) {
-        type_ = stSidexis4;
-        folder_ = folder;
-    } else if (const std::string older =
-                   ExistingFolder(ReadLocalMachineValue("Software\\Sirona Dental Systems\\Paths", "VZSIDEXIS"));
-               !older.empty()) {
-        type_ = stSidexisXG;
-        folder_ = older;
+    const std::optional<TSidexisInstallation> installation = FindSidexisInstallation();
+    if (installation) {
+        type_ = installation->Type;
+        folder_ = installation->Folder;
     }
-    const std::string candidate =
-        type_ == stNone ? std::string() : JoinSidexisPath(folder_, type_ == stSidexis4 ? "Sidexis4.exe" : "Sidexis.exe");
+    const std::string candidate = installation ? installation->Program() : std::string();
     LogLink("End GetSidexisExeFn", llInfo);
     if (candidate.empty()) throw Exception("Sidexis not found");
     if (!FileExists(candidate)) throw Exception("Sidexis filename does not exist: " + candidate);
@@ -147,7 +156,7 @@ void TSidexisLink::ResolvePaths()
     // Sidexis 4 keeps its station's configuration on its deployment share.
     std::string stationFolder;
     if (type_ == stSidexis4)
-        if (const auto share = ReadLocalMachineValue(std::string(Sidexis4Key) + "\\Provisioning", "DeploymentShare"))
+        if (const auto share = ReadLocalMachineValue(std::string(Sidexis4RegistryKey) + "\\Provisioning", "DeploymentShare"))
             stationFolder = JoinSidexisPath(*share, Format("Configuration\\StationSpecific\\%s", computer_));
     const std::string siFileDb = type_ == stSidexisXG ? ReadSidexisConfig(JoinSidexisPath(folder_, "SiFileDb.ini")) : "";
 
@@ -209,51 +218,106 @@ void TSidexisLink::SendPatientEx(const std::string& LastName, const std::string&
                                  const std::string& ImageNumber, const std::string& Gender, const std::string& PatientId)
 {
     ResolvePaths();
-    TProcessCommand command{exe_, {}};
-    if (!UseTrustedProgram(command)) return;
-    if (StartProcess(command, "") != 0) {
-        ShowErrorMsg(Format("Error executing Sidexis (%s)", exe_));
-        return;
-    }
-    const std::string sender = Format("\\\\%s\\Orbenta", computer_);
-    const std::string receiver = Format("\\\\%s\\Sidexis", computer_);
-    const char gender = SidexisGenderLetter(Gender);
-    TSlidaOrders orders;
+    if (!StartSidexis(exe_)) return;
+    SidexisOpenPatientOrders({LastName, FirstName, BirthDate, Gender, PatientId}, computer_, ImageNumber, Now())
+        .SaveToMailbox(mailbox_, GetCodePage(), false);
+}
 
+namespace {
+
+std::unique_ptr<TSlidaNOrder> NewPatientOrder(const TSidexisOrderPatient& Patient, const std::string& Sender,
+                                              const std::string& Receiver)
+{
     auto n = std::make_unique<TSlidaNOrder>();
-    n->SetLastName(LastName);
-    n->SetFirstName(FirstName);
-    n->SetPatientId(PatientId);
-    n->SetGender(gender);
-    n->SetBirthDate(BirthDate);
-    n->SetSenderAddress(sender);
-    n->SetReceiverAddress(receiver);
-    orders.Add(std::move(n));
+    n->SetLastName(Patient.LastName);
+    n->SetFirstName(Patient.FirstName);
+    n->SetPatientId(Patient.PatientId);
+    n->SetGender(SidexisGenderLetter(Patient.Gender));
+    n->SetBirthDate(Patient.BirthDate);
+    n->SetSenderAddress(Sender);
+    n->SetReceiverAddress(Receiver);
+    return n;
+}
+
+std::unique_ptr<TSlidaAOrder> CallOrder(const TSidexisOrderPatient& Patient, const std::string& Computer,
+                                        TDateTime Now, const std::string& Sender, const std::string& Receiver)
+{
+    auto a = std::make_unique<TSlidaAOrder>();
+    a->SetLastName(Patient.LastName);
+    a->SetFirstName(Patient.FirstName);
+    a->SetPatientId(Patient.PatientId);
+    a->SetBirthDate(Patient.BirthDate);
+    a->SetCallingStation(Computer);
+    a->SetTime(Now);
+    a->SetSenderAddress(Sender);
+    a->SetReceiverAddress(Receiver);
+    return a;
+}
+
+std::string SenderAddress(const std::string& Computer) { return Format("\\\\%s\\Orbenta", Computer); }
+std::string ReceiverAddress(const std::string& Computer) { return Format("\\\\%s\\Sidexis", Computer); }
+
+}  // namespace
+
+TSlidaOrders SidexisOpenPatientOrders(const TSidexisOrderPatient& Patient, const std::string& Computer,
+                                      const std::string& ImageNumber, TDateTime Now)
+{
+    const std::string sender = SenderAddress(Computer);
+    const std::string receiver = ReceiverAddress(Computer);
+    TSlidaOrders orders;
+    orders.Add(NewPatientOrder(Patient, sender, receiver));
 
     auto u = std::make_unique<TSlidaUOrder>();
-    u->SetNewLastName(LastName);
-    u->SetNewFirstName(FirstName);
-    u->SetNewPatientId(PatientId);
-    u->SetNewBirthDate(BirthDate);
+    u->SetNewLastName(Patient.LastName);
+    u->SetNewFirstName(Patient.FirstName);
+    u->SetNewPatientId(Patient.PatientId);
+    u->SetNewBirthDate(Patient.BirthDate);
     u->CopyNewToOld();
-    u->SetGender(gender);
+    u->SetGender(SidexisGenderLetter(Patient.Gender));
     u->SetSenderAddress(sender);
     u->SetReceiverAddress(receiver);
     orders.Add(std::move(u));
 
-    auto a = std::make_unique<TSlidaAOrder>();
-    a->SetLastName(LastName);
-    a->SetFirstName(FirstName);
-    a->SetPatientId(PatientId);
-    a->SetBirthDate(BirthDate);
+    auto a = CallOrder(Patient, Computer, Now, sender, receiver);
     a->SetImageNumber(ImageNumber);
-    a->SetCallingStation(computer_);
-    a->SetTime(Now());
-    a->SetSenderAddress(sender);
-    a->SetReceiverAddress(receiver);
     orders.Add(std::move(a));
+    return orders;
+}
 
-    orders.SaveToMailbox(mailbox_, GetCodePage(), false);
+TSlidaOrders SidexisTakeXrayOrders(const TSidexisOrderPatient& Patient, const std::string& Computer,
+                                   const std::string& ImageType, const std::string& OrderNum, TDateTime Now)
+{
+    const std::string sender = SenderAddress(Computer);
+    const std::string receiver = ReceiverAddress(Computer);
+    TSlidaOrders orders;
+    orders.Add(NewPatientOrder(Patient, sender, receiver));
+    orders.Add(CallOrder(Patient, Computer, Now, sender, receiver));
+    auto x = std::make_unique<TSlidaXOrder>();
+    x->SetOrderNum(OrderNum);
+    x->SetLastName(Patient.LastName);
+    x->SetFirstName(Patient.FirstName);
+    x->SetPatientId(Patient.PatientId);
+    x->SetBirthDate(Patient.BirthDate);
+    x->SetGender(SidexisGenderLetter(Patient.Gender));
+    x->SetPregnancy('N');
+    x->SetImageType(ImageType);
+    x->SetCallingStation(Computer);
+    x->SetTime(Now);
+    x->SetSenderAddress(sender);
+    x->SetReceiverAddress(receiver);
+    orders.Add(std::move(x));
+    return orders;
+}
+
+bool StartSidexis(const std::string& Exe)
+{
+    TProcessCommand command{Exe, {}};
+    if (!UseTrustedProgram(command)) return false;
+    if (StartProcess(command, "") != 0) {
+        ShowErrorMsg(Format("Error executing Sidexis (%s)", Exe));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace orbenta

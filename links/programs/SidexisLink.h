@@ -19,6 +19,33 @@ std::string SidexisTypeText(int32_t Type);
 // F, M, or F for V (first letter, any case); 0 (the default letter) for anything else.
 char SidexisGenderLetter(const std::string& Gender);
 
+// The name this program has among Sidexis's communication partners.
+inline constexpr const char* SidexisPartnerName = "Orbenta";
+
+class TSlidaOrders;
+
+// The patient as the orders to Sidexis carry it.
+struct TSidexisOrderPatient {
+    std::string LastName;
+    std::string FirstName;
+    TDateTime BirthDate = 0;
+    std::string Gender;  // a text whose first letter tells (SidexisGenderLetter)
+    std::string PatientId;
+};
+
+// The orders that open Patient in Sidexis: new patient, update and call (with ImageNumber), sent
+// from this program on Computer to its Sidexis, called at Now.
+TSlidaOrders SidexisOpenPatientOrders(const TSidexisOrderPatient& Patient, const std::string& Computer,
+                                      const std::string& ImageNumber, TDateTime Now);
+// The orders that ask Sidexis for an exposure of Patient: new patient, call and take X-ray (order
+// number OrderNum, image type ImageType).
+TSlidaOrders SidexisTakeXrayOrders(const TSidexisOrderPatient& Patient, const std::string& Computer,
+                                   const std::string& ImageType, const std::string& OrderNum, TDateTime Now);
+// Starts the Sidexis program Exe when it is on the list of programs this system may start (else
+// the list's refusal is shown); a failed start shows "Error executing Sidexis (<Exe>)". True once
+// started.
+bool StartSidexis(const std::string& Exe);
+
 // The readers of Sidexis's own configuration files (outside input). Empty results when the
 // element or key is missing or the text is damaged.
 // The text of SlidaConfiguration/MailboxFile.
@@ -30,8 +57,22 @@ std::string OwnMailboxOfOrderProductionConfiguration(std::string_view Xml);
 std::string MailboxOfSiFileDb(std::string_view Ini);
 // SiFileDb.ini: key File of section ToStation<n>, n the number of the first OffManName<n> of
 // section OfficeManagement ("OffManName" itself is 1, then "OffManName2", ...) that equals
-// "Orbent" (case ignored).
+// SidexisPartnerName (case ignored).
 std::string OwnMailboxOfSiFileDb(std::string_view Ini);
+
+// The installed Sidexis as the registry names it (Sidexis 4 before the older versions): its
+// folder and kind; none when neither names an existing folder.
+struct TSidexisInstallation {
+    std::string Folder;
+    int32_t Type = stNone;
+    // The program file in Folder ("Sidexis4.exe" or "Sidexis.exe").
+    std::string Program() const;
+};
+std::optional<TSidexisInstallation> FindSidexisInstallation();
+// Windows paths from the registry and Sidexis's files use "\"; Relative appended to Folder.
+std::string JoinSidexisPath(const std::string& Folder, const std::string& Relative);
+// The registry key of Sidexis 4.
+inline constexpr const char* Sidexis4RegistryKey = "Software\\Sirona\\SIDEXIS4";
 
 class TSidexisLink {
 public:

@@ -128,6 +128,9 @@ std::string TSlidaOrder::Body(int32_t CodePage) const
         if (def.Type == sftText && def.Width > 0 && value.size() > static_cast<size_t>(def.Width))
             value = IsUtf8CodePage(CodePage) ? TruncateUtf8(value, static_cast<size_t>(def.Width))
                                              : value.substr(0, static_cast<size_t>(def.Width));
+        if (def.Type == sftRight && value.size() > static_cast<size_t>(def.Width))
+            value = value.substr(0, static_cast<size_t>(def.Width));
+        if (def.Type == sftRight) value.insert(0, static_cast<size_t>(def.Width) - value.size(), ' ');
         if (def.Type == sftChar && value.size() > 1) value.clear();
         body += value;
         body += '\0';
@@ -152,6 +155,37 @@ TDateTime TSlidaOrder::ParseDate(const std::string& Text)
         !TryEncodeDate(static_cast<uint16_t>(year), static_cast<uint16_t>(month), static_cast<uint16_t>(day), result))
         return 0;
     return result;
+}
+
+TDateTime TSlidaOrder::ParseTime(const std::string& Text)
+{
+    if (Text.size() < 8) return 0;
+    auto number = [&](size_t From) {
+        if (Text[From] < '0' || Text[From] > '9' || Text[From + 1] < '0' || Text[From + 1] > '9') return -1;
+        return (Text[From] - '0') * 10 + (Text[From + 1] - '0');
+    };
+    const int hours = number(0), minutes = number(3), seconds = number(6);
+    TDateTime result = 0;
+    if (hours < 0 || minutes < 0 || seconds < 0 ||
+        !TryEncodeTime(static_cast<uint16_t>(hours), static_cast<uint16_t>(minutes), static_cast<uint16_t>(seconds), 0,
+                       result))
+        return 0;
+    return result;
+}
+
+std::unique_ptr<TSlidaOrder> TSlidaOrder::CreateOfKind(char Kind)
+{
+    switch (Kind) {
+    case 'A': return std::make_unique<TSlidaAOrder>();
+    case 'I': return std::make_unique<TSlidaIOrder>();
+    case 'M': return std::make_unique<TSlidaMOrder>();
+    case 'N': return std::make_unique<TSlidaNOrder>();
+    case 'S': return std::make_unique<TSlidaSOrder>();
+    case 'T': return std::make_unique<TSlidaTOrder>();
+    case 'U': return std::make_unique<TSlidaUOrder>();
+    case 'X': return std::make_unique<TSlidaXOrder>();
+    default: return nullptr;
+    }
 }
 
 TSlidaNOrder::TSlidaNOrder() : TSlidaOrder('N')
@@ -209,6 +243,112 @@ TSlidaAOrder::TSlidaAOrder() : TSlidaOrder('A')
 
 std::string TSlidaAOrder::Describe() const { return "Slida A order: Patient ID=" + GetField(3); }
 
+TSlidaSOrder::TSlidaSOrder() : TSlidaOrder('S')
+{
+    fields_.AddLastName();
+    fields_.AddFirstName();
+    fields_.AddBirthDate();
+    fields_.AddPatientId();
+    fields_.AddCallingStation();
+    fields_.AddCallDateTime();
+    fields_.AddSenderAddress();
+    fields_.AddReceiverAddress();
+}
+
+std::string TSlidaSOrder::Describe() const { return Format("Slida S order: Patient ID=%s", PatientId()); }
+
+TSlidaXOrder::TSlidaXOrder() : TSlidaOrder('X')
+{
+    fields_.AddOrderNum();
+    fields_.AddLastName();
+    fields_.AddFirstName();
+    fields_.AddBirthDate();
+    fields_.AddPatientId();
+    fields_.AddGender();
+    fields_.AddPregnancy();
+    fields_.AddImageType();
+    fields_.AddImageNotes();
+    fields_.AddCallingStation();
+    fields_.AddCallDateTime();
+    fields_.AddSenderAddress();
+    fields_.AddReceiverAddress();
+}
+
+std::string TSlidaXOrder::Describe() const
+{
+    return Format("Slida X order: Patient ID=%s, ImageType=%s", PatientId(), ImageType());
+}
+
+TSlidaTOrder::TSlidaTOrder() : TSlidaOrder('T')
+{
+    fields_.AddOrderNum();
+    fields_.AddLastName();
+    fields_.AddFirstName();
+    fields_.AddBirthDate();
+    fields_.AddPatientId();
+    fields_.AddGender();
+    fields_.AddPregnancy();
+    fields_.AddImageType();
+    fields_.AddImageDateTime();
+    fields_.AddPersonInCharge();
+    fields_.AddImageNotes();
+    fields_.AddDiagnosis();
+    fields_.AddRadiation();
+    fields_.AddSenderAddress();
+    fields_.AddReceiverAddress();
+}
+
+std::string TSlidaTOrder::Describe() const
+{
+    return Format("Slida T order: Patient ID=%s, ImageType=%s, OrderNum=%s", PatientId(), ImageType(), OrderNum());
+}
+
+TSlidaIOrder::TSlidaIOrder() : TSlidaOrder('I')
+{
+    fields_.AddLastName();
+    fields_.AddFirstName();
+    fields_.AddBirthDate();
+    fields_.AddPatientId();
+    fields_.AddImageNumber();
+    fields_.AddImageType();
+    fields_.AddImageDateTime();
+    fields_.AddPersonInCharge();
+    fields_.AddImageNotes();
+    fields_.AddDiagnosis();
+    fields_.AddRadiation();
+    fields_.AddSenderAddress();
+    fields_.AddReceiverAddress();
+}
+
+std::string TSlidaIOrder::Describe() const
+{
+    return Format("Slida I order: Patient ID=%s, ImageType=%s, ImageNumber=%s", PatientId(), ImageType(),
+                  ImageNumber());
+}
+
+TSlidaMOrder::TSlidaMOrder() : TSlidaOrder('M')
+{
+    fields_.AddLastName();
+    fields_.AddFirstName();
+    fields_.AddBirthDate();
+    fields_.AddPatientId();
+    fields_.AddImageType();
+    fields_.AddImageDateTime();
+    fields_.AddPersonInCharge();
+    fields_.AddImageFilename();
+    fields_.AddSenderAddress();
+    fields_.AddReceiverAddress();
+    fields_.AddImageNumber();
+}
+
+std::string TSlidaMOrder::Describe() const
+{
+    return Format("Slida M order: Patient ID=%s, ImageType=%s, ImageNumber=%s, ImageFile=%s", PatientId(), ImageType(),
+                  ImageNumber(), ImageFilename());
+}
+
+TDateTime TSlidaMOrder::ImageDateTime() const { return ParseDate(GetField(5)) + ParseTime(GetField(6)); }
+
 TSlidaOrder& TSlidaOrders::Add(std::unique_ptr<TSlidaOrder> Order)
 {
     orders_.push_back(std::move(Order));
@@ -226,6 +366,48 @@ std::vector<std::string> TSlidaOrders::Records(int32_t CodePage) const
         records.push_back(LengthBytes(body.size() + 4) + body + "\r\n");
     }
     return records;
+}
+
+void TSlidaOrders::LoadFromBuffer(std::string_view Data, int32_t CodePage)
+{
+    orders_.clear();
+    size_t at = 0;
+    while (Data.size() - at >= 2) {
+        const size_t length = static_cast<uint8_t>(Data[at]) | (static_cast<size_t>(static_cast<uint8_t>(Data[at + 1])) << 8);
+        at += 2;
+        if (length < 2) {
+            const char kind = Data.size() > at ? Data[at] : '?';
+            throw Exception(Format("Error loading '%s' order from stream\r\n\r\n", std::string(1, kind)) +
+                            Format("Invalid record length %d", static_cast<int>(length)));
+        }
+        if (Data.size() - at < length - 2) break;
+        if (length == 2) break;
+        const std::string_view record = Data.substr(at, length - 2);
+        at += length - 2;
+        if (record.size() < 2) continue;
+        const char kind = record[0];
+        std::unique_ptr<TSlidaOrder> order = TSlidaOrder::CreateOfKind(kind);
+        if (!order) continue;
+        TSlidaOrder& added = Add(std::move(order));
+        try {
+            std::string field;
+            for (size_t i = 2; i < record.size(); ++i) {
+                const char c = record[i];
+                if (c == '\0') {
+                    added.AppendValue(ConvertFromCodePage(field, CodePage));
+                    field.clear();
+                } else if (c == '\r') {
+                    if (i + 1 >= record.size() || record[i + 1] != '\n')
+                        throw Exception("No linefeed after control character");
+                    break;
+                } else {
+                    field.push_back(c);
+                }
+            }
+        } catch (const std::exception& e) {
+            throw Exception(Format("Error loading '%s' order from stream\r\n\r\n", std::string(1, kind)) + e.what());
+        }
+    }
 }
 
 void TSlidaOrders::WriteToStream(TStream& Stream, int32_t CodePage) const

@@ -1,11 +1,14 @@
-// Slida orders: the order records that Sidexis reads from its order mailbox. A record is a 16-bit
-// little-endian length (of the whole record), the order's kind letter and each field value, each
-// followed by a zero byte, then CR LF. Values are written in the mailbox's code page.
+// Slida orders: the order records that Sidexis and its partners exchange through mailbox files. A
+// record is a 16-bit little-endian length (of the whole record), the order's kind letter and each
+// field value, each followed by a zero byte, then CR LF. Values are written in the mailbox's code
+// page. Kinds: N new patient, U update patient, A call, S, X take X-ray, T, I image, M image
+// message (an image file Sidexis left for the partner).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/DateTime.h"
@@ -15,7 +18,8 @@ namespace orbenta {
 class TStream;
 
 // Field types.
-enum TSidexisFieldType : int32_t { sftText = 0, sftDate = 2, sftTime = 3, sftChar = 4 };
+// sftRight: right-aligned, padded on the left with blanks to the width.
+enum TSidexisFieldType : int32_t { sftText = 0, sftRight = 1, sftDate = 2, sftTime = 3, sftChar = 4 };
 
 struct TSidexisFieldDef {
     std::string Name;
@@ -42,6 +46,24 @@ public:
     void AddSenderAddress() { AddField("SenderAddress", sftText, "", 0); }
     void AddReceiverAddress() { AddField("ReceiverAddress", sftText, "", 0); }
     void AddImageNumber() { AddField("ImageNumber", sftText, "", 10); }
+    void AddOrderNum() { AddField("OrderNum", sftText, "", 10); }
+    void AddPregnancy() { AddCharField("Pregnancy", "N"); }
+    void AddImageType() { AddField("ImageType", sftRight, "", 4); }
+    void AddImageNotes() { AddField("ImageNotes", sftText, "", 32); }
+    void AddImageDateTime()
+    {
+        AddDateField("ImageDate");
+        AddTimeField("ImageTime");
+    }
+    void AddPersonInCharge() { AddField("PersonInCharge", sftText, "", 10); }
+    void AddDiagnosis() { AddField("Diagnosis", sftText, "", 4999); }
+    void AddRadiation()
+    {
+        AddField("RadiationDuration", sftText, "", 5);
+        AddField("TubeVoltage", sftText, "", 5);
+        AddField("TubeCurrent", sftRight, "", 5);
+    }
+    void AddImageFilename() { AddField("ImageFilename", sftText, "", 0); }
     void AddDateField(const std::string& Name) { AddField(Name, sftDate, "", 10); }
     void AddTimeField(const std::string& Name) { AddField(Name, sftTime, "", 8); }
     void AddCharField(const std::string& Name, const std::string& Default) { AddField(Name, sftChar, Default, 1); }
@@ -72,6 +94,12 @@ public:
     std::string Body(int32_t CodePage) const;
     // A date written dd.mm.yyyy; 0 when shorter than 10 characters or not a date.
     static TDateTime ParseDate(const std::string& Text);
+    // A time written hh:nn:ss; 0 when shorter than 8 characters or not a time.
+    static TDateTime ParseTime(const std::string& Text);
+    // One more value, after the stored ones (the reader of a record).
+    void AppendValue(const std::string& Value) { values_.push_back(Value); }
+    // The order of kind Kind without values; none for a letter that is no kind.
+    static std::unique_ptr<TSlidaOrder> CreateOfKind(char Kind);
 
 protected:
     explicit TSlidaOrder(char Kind) : kind_(Kind) {}
@@ -144,10 +172,86 @@ public:
     void SetImageNumber(const std::string& V) { SetField(9, V); }
 };
 
+// S order.
+class TSlidaSOrder : public TSlidaOrder {
+public:
+    TSlidaSOrder();
+    std::string Describe() const override;
+    std::string PatientId() const { return GetField(3); }
+};
+
+// Take X-ray (X): asks Sidexis for an exposure of the patient.
+class TSlidaXOrder : public TSlidaOrder {
+public:
+    TSlidaXOrder();
+    std::string Describe() const override;
+    std::string PatientId() const { return GetField(4); }
+    std::string ImageType() const { return GetField(7); }
+    void SetOrderNum(const std::string& V) { SetField(0, V); }
+    void SetLastName(const std::string& V) { SetField(1, V); }
+    void SetFirstName(const std::string& V) { SetField(2, V); }
+    void SetBirthDate(TDateTime V) { SetDateField(3, V); }
+    void SetPatientId(const std::string& V) { SetField(4, V); }
+    void SetGender(char V) { SetCharField(5, V); }
+    void SetPregnancy(char V) { SetCharField(6, V); }
+    void SetImageType(const std::string& V) { SetField(7, V); }
+    void SetImageNotes(const std::string& V) { SetField(8, V); }
+    void SetCallingStation(const std::string& V) { SetField(9, V); }
+    // CallDate and CallTime together.
+    void SetTime(TDateTime V)
+    {
+        SetDateField(10, V);
+        SetTimeField(11, V);
+    }
+    void SetSenderAddress(const std::string& V) { SetField(12, V); }
+    void SetReceiverAddress(const std::string& V) { SetField(13, V); }
+};
+
+// T order.
+class TSlidaTOrder : public TSlidaOrder {
+public:
+    TSlidaTOrder();
+    std::string Describe() const override;
+    std::string OrderNum() const { return GetField(0); }
+    std::string PatientId() const { return GetField(4); }
+    std::string ImageType() const { return GetField(7); }
+};
+
+// Image (I).
+class TSlidaIOrder : public TSlidaOrder {
+public:
+    TSlidaIOrder();
+    std::string Describe() const override;
+    std::string PatientId() const { return GetField(3); }
+    std::string ImageNumber() const { return GetField(4); }
+    std::string ImageType() const { return GetField(5); }
+};
+
+// Image message (M): an image file Sidexis put beside the partner's mailbox.
+class TSlidaMOrder : public TSlidaOrder {
+public:
+    TSlidaMOrder();
+    std::string Describe() const override;
+    std::string PatientId() const { return GetField(3); }
+    std::string ImageType() const { return GetField(4); }
+    std::string ImageFilename() const { return GetField(8); }
+    std::string ImageNumber() const { return GetField(11); }
+    // ImageDate plus ImageTime; a part that does not convert counts as 0.
+    TDateTime ImageDateTime() const;
+};
+
 class TSlidaOrders {
 public:
     TSlidaOrder& Add(std::unique_ptr<TSlidaOrder> Order);
     int Count() const { return static_cast<int>(orders_.size()); }
+    TSlidaOrder& Order(int Index) const { return *orders_.at(static_cast<size_t>(Index)); }
+
+    // The orders of a mailbox file's bytes (the list is cleared first), fields converted from
+    // CodePage. A record of a kind no order class has is skipped; the bytes after a record whose
+    // length they do not hold, and those after a record of length 2, are not read. A record of
+    // length 0 or 1 or a CR without LF raises "Error loading '<kind>' order from stream" (the
+    // orders read so far stay).
+    void LoadFromBuffer(std::string_view Data, int32_t CodePage);
 
     // One whole record per order, in list order.
     std::vector<std::string> Records(int32_t CodePage) const;

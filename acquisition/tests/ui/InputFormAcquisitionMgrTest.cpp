@@ -43,13 +43,13 @@ protected:
         SetProgramDataVersion(DataModelVersion.Major, DataModelVersion.Minor);
         sequence_.Name = "Bitewings";
         sequence_.Steps = {{"16 17", "", "Left side"}, {"26 27", "", "Right side"}};
-        side_.Patient = {12, "P-7", "Anna", "Berg", "Smile Clinic"};
+        side_.Patient = {12, "P-7", "Anna", "Berg", "Smile Clinic", "PP-3", EncodeDate(1980, 5, 17), "F"};
         side_.Sequence = [this]() -> const timageseq* { return running_ ? &sequence_ : nullptr; };
         side_.StepIndex = [this] { return step_; };
         side_.NextStep = [this] { ++step_; };
         side_.PrevStep = [this] { --step_; };
         side_.SelectedTeeth = [] { return std::string("11"); };
-        side_.Accept = [this](HGLOBAL Dib, double PixelSize) {
+        side_.Accept = [this](HGLOBAL Dib, double PixelSize, TDateTime) {
             pixelSizes_.push_back(PixelSize);
             GlobalFree(Dib);
         };
@@ -89,6 +89,9 @@ TEST_F(InputFormAcquisitionMgrTest, TheStepsAreTheFormsSequenceAndTheLastStepsIm
     EXPECT_EQ("P-7", patient->GetString("PAT_PATIENTID", ""));
     EXPECT_EQ("Anna", patient->GetString("PAT_FIRSTNAME", ""));
     EXPECT_EQ("Berg", patient->GetString("PAT_LASTNAME", ""));
+    EXPECT_EQ("PP-3", patient->GetString("PAT_PATIENTLINK", ""));
+    EXPECT_EQ(EncodeDate(1980, 5, 17), patient->GetDateTime("PAT_DATEOFBIRTH", 0));
+    EXPECT_EQ("F", patient->GetString("PAT_GENDER", ""));
     EXPECT_EQ("Smile Clinic", mgr.GetDentist()->GetString("DENT_NAME", ""));
     EXPECT_EQ(12, mgr.GetDentist()->GetInteger("DENTISTID", 0));
     EXPECT_TRUE(Supports<IAcquisitionMgr3>(static_cast<IAcquisitionMgr*>(&mgr)));

@@ -34,6 +34,7 @@
 
 #include "acquisition/packages/DriverManager.h"
 #include "acquisition/ui/InputFormMx.h"
+#include "app/mainwindow/CtViewPage.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "foundation/tests/ChildProcess.h"
@@ -43,6 +44,15 @@
 #include "viewer/lists/O3PhotoLb.h"
 
 namespace orbenta::window_flow_test {
+
+// The main window's CT page as it is now (opening a patient builds it anew). The page has no
+// meta-object of its own: findChild would take any widget for it.
+inline TCtViewPage* CtPage(QWidget& Window)
+{
+    for (QWidget* widget : Window.findChildren<QWidget*>())
+        if (auto* page = dynamic_cast<TCtViewPage*>(widget)) return page;
+    return nullptr;
+}
 
 // Whether this program runs from an installation (<prefix>/bin beside <prefix>/lib/orbenta).
 inline bool RunsInstalled()

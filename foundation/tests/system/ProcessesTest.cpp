@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -85,6 +86,25 @@ TEST(ProcessesTest, AStartedProgramDoesNotInheritBlockedSignals)
 
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     EXPECT_TRUE(unblocked);
+}
+
+// A descriptor opened without close-on-exec (as a database engine may open its file) stays with
+// this process: the started program has only its three standard streams.
+TEST(ProcessesTest, AStartedProgramDoesNotInheritOpenDescriptors)
+{
+    TTempFolder folder("inherit");
+    const int open = ::open(folder.PathOf("held").c_str(), O_CREAT | O_RDWR, 0600);
+    ASSERT_GE(open, 3);
+    TMessageBoxRecorder boxes;
+    int32_t exitCode = -1;
+    // The shell tests its own descriptor table.
+    const std::string script = "[ -e /proc/$$/fd/" + std::to_string(open) + " ]";
+    EXPECT_TRUE(RunProcessWait(TProcessCommand{"sh", {"-c", script}}, "", exitCode, true, false, false, true, 0, false));
+    EXPECT_EQ(1, exitCode) << "the descriptor reached the program";
+    EXPECT_TRUE(RunProcessWait(TProcessCommand{"sh", {"-c", "[ -e /proc/$$/fd/2 ]"}}, "", exitCode, true, false, false, true, 0,
+                               false));
+    EXPECT_EQ(0, exitCode);
+    ::close(open);
 }
 
 TEST(ProcessesTest, AProgramThatCannotStartIsReported)

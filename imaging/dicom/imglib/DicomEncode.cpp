@@ -21,11 +21,14 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "imaging/dicom/DicomPixelData.h"
+#include "imaging/dicom/DicomWriter.h"
+#include "platform/rtl/Streams.h"
 #include "platform/imglib/src/CodecJpegIjg.h"
 #include "platform/imglib/src/CodecStatus.h"
 #include "platform/imglib/src/CodecSupport.h"
@@ -39,64 +42,35 @@ using namespace imglib;
 
 namespace {
 
-// This encoder's own implementation class UID (a UUID-derived UID), used when the caller gives no
-// usable organisation root.
-constexpr const char* kOwnImplementationUid = "2.25.318633623680118473356228413774549107306";
 constexpr int kMaxUidLength = 64;
 // The Digital X-Ray storage classes, whose image module this encoder fills in.
 const std::string kDxForPresentation = "1.2.840.10008.5.1.4.1.1.1.1";
 const std::string kDxForProcessing = "1.2.840.10008.5.1.4.1.1.1.1.1";
 
-// --- element bytes --------------------------------------------------------------------------------
+// --- elements -------------------------------------------------------------------------------------
 
-class TDicomBuilder {
-public:
-    void Element(uint32_t tag, const char* vr, std::string value)
-    {
-        const bool uid = std::strcmp(vr, "UI") == 0;
-        const bool binary = std::strcmp(vr, "OB") == 0 || std::strcmp(vr, "OW") == 0;
-        if (value.size() % 2) value += uid || binary ? '\0' : ' ';
-        Header(tag, vr, static_cast<uint32_t>(value.size()));
-        bytes_ += value;
-    }
-    void U16(uint32_t tag, uint16_t value) { Element(tag, "US", std::string(reinterpret_cast<const char*>(&value), 2)); }
-    void U32(uint32_t tag, uint32_t value) { Element(tag, "UL", std::string(reinterpret_cast<const char*>(&value), 4)); }
-    // Explicit VR little endian: long VRs have two reserved bytes and a 32-bit length.
-    void Header(uint32_t tag, const char* vr, uint32_t length)
-    {
-        Put16(static_cast<uint16_t>(tag >> 16));
-        Put16(static_cast<uint16_t>(tag & 0xFFFF));
-        const bool longForm = std::strcmp(vr, "OB") == 0 || std::strcmp(vr, "OW") == 0 ||
-                              std::strcmp(vr, "SQ") == 0 || std::strcmp(vr, "UN") == 0 || std::strcmp(vr, "UT") == 0;
-        bytes_ += vr;
-        if (longForm) {
-            Put16(0);
-            Put32(length);
-        } else {
-            if (length > 0xFFFF) Fail(kCodecBadArgument, Format("a value of %d bytes for a short element", length));
-            Put16(static_cast<uint16_t>(length));
-        }
-    }
-    void Item(const std::string& bytes)
-    {
-        Put16(0xFFFE);
-        Put16(0xE000);
-        Put32(static_cast<uint32_t>(bytes.size()));
-        bytes_ += bytes;
-    }
-    void SequenceEnd()
-    {
-        Put16(0xFFFE);
-        Put16(0xE0DD);
-        Put32(0);
-    }
-    std::string& Bytes() { return bytes_; }
+// One element of a text VR holding the text as it is (several values already joined by
+// backslashes); the writer pads it to an even length.
+void AddText(TDicomDataElements& list, uint32_t tag, uint16_t vr, const std::string& value)
+{
+    auto element = CreateDicomDataElement(tag, vr, list.Options);
+    auto text = CreateDicomVr(vr, list.Options);
+    static_cast<TDicomStringVR&>(*text).Value = value;
+    element->AddValue(std::move(text));
+    list.AddDataElement(std::move(element));
+}
 
-private:
-    void Put16(uint16_t v) { bytes_.append(reinterpret_cast<const char*>(&v), 2); }
-    void Put32(uint32_t v) { bytes_.append(reinterpret_cast<const char*>(&v), 4); }
-    std::string bytes_;
-};
+void AddSS(TDicomDataElements& list, uint32_t tag, int16_t value)
+{
+    auto element = std::make_unique<TDicomDataElement_SS>(tag, list.Options);
+    element->AddNumber(value);
+    list.AddDataElement(std::move(element));
+}
+
+void AddBytes(TDicomDataElements& list, uint32_t tag, const std::string& bytes)
+{
+    list.AddOB(tag, new TStringStream(bytes), static_cast<uint32_t>(bytes.size()), true);
+}
 
 std::string Text(const char* value) { return value == nullptr ? std::string() : std::string(value); }
 
@@ -118,21 +92,15 @@ bool IsUidRoot(const std::string& root)
     return std::all_of(root.begin(), root.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
 }
 
-// A fresh UID: root + "." + a random decimal number, else 2.25 + a random 128-bit number.
+// A fresh UID: root + "." + a random decimal number, else a UUID-derived one (NewDicomUid).
 std::string NewUid(const std::string& root)
 {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    const uint64_t high = random(), low = random();
     if (IsUidRoot(root)) {
-        std::string uid = root + "." + std::to_string(high >> 1);
+        std::string uid = root + "." + std::to_string(random() >> 1);
         if (uid.size() <= kMaxUidLength) return uid;
     }
-    // A random integer of 38 decimal digits (below 2^128, as the form asks): the high number with
-    // its top bit set, so that it has no leading zero, followed by 19 digits of the low one.
-    std::string digits = std::to_string(high | (uint64_t{1} << 63));
-    const std::string tail = std::to_string(low % 10000000000000000000ULL);
-    digits += std::string(19 - tail.size(), '0') + tail;
-    return "2.25." + digits;
+    return NewDicomUid();
 }
 
 std::string DateText(double when)
@@ -206,9 +174,9 @@ std::string DentalPatientOrientation(const std::string& modality, const std::str
 
 // The items of a code sequence for comma-separated SNOMED code values; a code this encoder has no
 // name for is its own meaning.
-std::string AnatomicCodeItems(const std::string& codes)
+std::vector<std::unique_ptr<TDicomDataElements>> AnatomicCodeItems(const std::string& codes)
 {
-    std::string items;
+    std::vector<std::unique_ptr<TDicomDataElements>> items;
     size_t start = 0;
     while (start <= codes.size()) {
         const size_t comma = std::min(codes.find(',', start), codes.size());
@@ -218,13 +186,11 @@ std::string AnatomicCodeItems(const std::string& codes)
         start = comma + 1;
         if (code.empty()) continue;
         const std::string meaning = ToothCodeMeaning(code);
-        TDicomBuilder item;
-        item.Element(0x00080100, "SH", Cut(code, 16));
-        item.Element(0x00080102, "SH", "SRT");
-        item.Element(0x00080104, "LO", meaning.empty() ? Cut(code, 64) : meaning);
-        TDicomBuilder wrapped;
-        wrapped.Item(item.Bytes());
-        items += wrapped.Bytes();
+        auto item = std::make_unique<TDicomDataElements>();
+        item->AddSH(0x00080100, Cut(code, 16));
+        item->AddSH(0x00080102, "SRT");
+        item->AddLO(0x00080104, meaning.empty() ? Cut(code, 64) : meaning);
+        items.push_back(std::move(item));
     }
     return items;
 }
@@ -232,10 +198,19 @@ std::string AnatomicCodeItems(const std::string& codes)
 // --- the image ------------------------------------------------------------------------------------
 
 struct TPixels {
+    TPixels() = default;
+    TPixels(TPixels&&) = default;  // a moved vector keeps its block: Rows stays valid
+    TPixels(const TPixels&) = delete;
     int Width = 0;
     int Height = 0;
-    int Samples = 0;                // 1 gray, 3 colour
-    std::vector<uint8_t> Interleaved;  // rows packed, top row first; colour as blue, green, red
+    int Samples = 0;  // 1 gray, 3 colour
+    // Rows top row first, Step bytes apart; colour as blue, green, red. They are the bitmap's own
+    // rows where those already hold the samples, else those of Converted.
+    const uint8_t* Rows = nullptr;
+    int64_t Step = 0;
+    std::vector<uint8_t> Converted;
+    const uint8_t* Row(int64_t y) const { return Rows + y * Step; }
+    size_t PackedBytes() const { return static_cast<size_t>(Width) * Height * Samples; }
 };
 
 // A packed DIB with top-down rows: 8-bit pixels through their colour table to gray, 24- and
@@ -265,24 +240,31 @@ TPixels DibPixels(const void* block, int64_t count, int width, int height, int s
     p.Width = width;
     p.Height = height;
     p.Samples = samples;
-    p.Interleaved.resize(static_cast<size_t>(width) * height * samples);
+    p.Rows = bytes + offset;
+    p.Step = rowBytes;
     // Each table entry's gray value once, not once a pixel; an index past the table takes its last entry.
     std::array<uint8_t, 256> gray{};
+    bool identity = true;
     for (int64_t i = 0; i < static_cast<int64_t>(gray.size()) && bits == 8; ++i) {
         const uint8_t* c = table + 4 * std::min<int64_t>(i, colours - 1);  // blue, green, red, reserved
         gray[static_cast<size_t>(i)] = static_cast<uint8_t>((c[2] * 299 + c[1] * 587 + c[0] * 114 + 500) / 1000);
+        identity = identity && gray[static_cast<size_t>(i)] == i;
     }
+    // Gray rows through an identity table and 24-bit rows are coded from the bitmap as they are.
+    if ((bits == 8 && identity) || bits == 24) return p;
+    const int64_t packedRow = int64_t{width} * samples;
+    p.Converted.resize(p.PackedBytes());
     for (int64_t y = 0; y < height; ++y) {
-        const uint8_t* in = bytes + offset + y * rowBytes;
-        uint8_t* out = p.Interleaved.data() + y * width * samples;
+        const uint8_t* in = p.Row(y);
+        uint8_t* out = p.Converted.data() + y * packedRow;
         if (bits == 8) {
             for (int64_t x = 0; x < width; ++x) out[x] = gray[in[x]];
-        } else if (bits == 24) {
-            std::memcpy(out, in, static_cast<size_t>(width) * 3);
         } else {
             for (int64_t x = 0; x < width; ++x) std::memcpy(out + 3 * x, in + x * 4, 3);
         }
     }
+    p.Rows = p.Converted.data();
+    p.Step = packedRow;
     return p;
 }
 
@@ -316,7 +298,9 @@ TCoded Code(const TPixels& p, const std::string& syntax, int quality)
 {
     TCoded c;
     if (syntax == DicomTransferSyntax::ExplicitLittleEndian) {
-        c.PixelData.assign(p.Interleaved.begin(), p.Interleaved.end());
+        const size_t packedRow = static_cast<size_t>(p.Width) * p.Samples;
+        c.PixelData.resize(p.PackedBytes());
+        for (int64_t y = 0; y < p.Height; ++y) std::memcpy(c.PixelData.data() + y * packedRow, p.Row(y), packedRow);
         if (p.Samples == 3)
             for (size_t i = 0; i + 2 < c.PixelData.size(); i += 3) std::swap(c.PixelData[i], c.PixelData[i + 2]);
         c.Photometric = p.Samples == 3 ? "RGB" : "MONOCHROME2";
@@ -329,19 +313,19 @@ TCoded Code(const TPixels& p, const std::string& syntax, int quality)
     params.Quality = quality;
     std::vector<uint8_t> jpeg;
     if (syntax == DicomTransferSyntax::JpegBaseline) {
-        params.Src = p.Interleaved.data();
-        params.Step = p.Width * p.Samples;
+        params.Src = p.Rows;
+        params.Step = static_cast<int>(p.Step);
         params.Precision = 8;
         // Colour as YCbCr with the chroma at half the width (YBR_FULL_422), the form the colour
         // image IODs name for lossy JPEG.
         params.HalfWidthChroma = true;
         jpeg8::Encode(params, jpeg);
         c.Lossy = true;
-        c.Ratio = static_cast<double>(p.Interleaved.size()) / static_cast<double>(std::max<size_t>(jpeg.size(), 1));
+        c.Ratio = static_cast<double>(p.PackedBytes()) / static_cast<double>(std::max<size_t>(jpeg.size(), 1));
         c.Photometric = p.Samples == 3 ? "YBR_FULL_422" : "MONOCHROME2";
     } else if (syntax == DicomTransferSyntax::JpegLosslessSV1) {
-        params.Src = p.Interleaved.data();
-        params.Step = p.Width * p.Samples;
+        params.Src = p.Rows;
+        params.Step = static_cast<int>(p.Step);
         params.Precision = 8;
         params.Lossless = true;
         ijg8::Encode(params, jpeg);
@@ -421,123 +405,122 @@ OB_IMGLIB_API int DicomEncode(const char* implementationClassUid, const char* im
         const std::string root = Text(implementationClassUid);
         const std::string sopInstance = NewUid(root);
         const std::string implementation = IsUidRoot(root) && root.size() <= kMaxUidLength ? root
-                                                                                            : kOwnImplementationUid;
+                                                                                            : OrbentaImplementationClassUid;
         const std::string sopClass = Text(sopClassUid);
         if (sopClass.empty() || sopClass.size() > kMaxUidLength) Fail(kCodecBadArgument, "no SOP class UID");
 
-        TDicomBuilder meta;
-        meta.Element(0x00020001, "OB", std::string("\0\1", 2));
-        meta.Element(0x00020002, "UI", sopClass);
-        meta.Element(0x00020003, "UI", sopInstance);
-        meta.Element(0x00020010, "UI", target);
-        meta.Element(0x00020012, "UI", implementation);
-        meta.Element(0x00020013, "SH", Cut(Text(implementationVersionName), 16));
-        meta.Element(0x00020016, "AE", Cut(Text(applicationName), 16));
+        TDicomDataElements meta;
+        AddBytes(meta, 0x00020001, std::string("\0\1", 2));
+        AddText(meta, 0x00020002, DicomVr::UI, sopClass);
+        AddText(meta, 0x00020003, DicomVr::UI, sopInstance);
+        AddText(meta, 0x00020010, DicomVr::UI, target);
+        AddText(meta, 0x00020012, DicomVr::UI, implementation);
+        AddText(meta, 0x00020013, DicomVr::SH, Cut(Text(implementationVersionName), 16));
+        AddText(meta, 0x00020016, DicomVr::AE, Cut(Text(applicationName), 16));
 
         const std::string date = DateText(imageDateTime), time = TimeText(imageDateTime);
-        TDicomBuilder ds;
-        ds.Element(0x00080005, "CS", "ISO_IR 192");  // texts are UTF-8
-        ds.Element(0x00080008, "CS", processed != 0 ? "DERIVED\\PRIMARY" : "ORIGINAL\\PRIMARY");
-        ds.Element(0x00080016, "UI", sopClass);
-        ds.Element(0x00080018, "UI", sopInstance);
-        ds.Element(0x00080020, "DA", date);
-        ds.Element(0x00080023, "DA", date);
-        ds.Element(0x00080030, "TM", time);
-        ds.Element(0x00080033, "TM", time);
-        ds.Element(0x00080050, "SH", "");
-        ds.Element(0x00080060, "CS", Cut(Text(modality), 16));
+        TDicomDataElements ds;
+        AddText(ds, 0x00080005, DicomVr::CS, "ISO_IR 192");  // texts are UTF-8
+        AddText(ds, 0x00080008, DicomVr::CS, processed != 0 ? "DERIVED\\PRIMARY" : "ORIGINAL\\PRIMARY");
+        AddText(ds, 0x00080016, DicomVr::UI, sopClass);
+        AddText(ds, 0x00080018, DicomVr::UI, sopInstance);
+        AddText(ds, 0x00080020, DicomVr::DA, date);
+        AddText(ds, 0x00080023, DicomVr::DA, date);
+        AddText(ds, 0x00080030, DicomVr::TM, time);
+        AddText(ds, 0x00080033, DicomVr::TM, time);
+        AddText(ds, 0x00080050, DicomVr::SH, "");
+        AddText(ds, 0x00080060, DicomVr::CS, Cut(Text(modality), 16));
         const bool forProcessing = sopClass == kDxForProcessing;
         const bool digitalXRay = forProcessing || sopClass == kDxForPresentation;
-        if (digitalXRay) ds.Element(0x00080068, "CS", forProcessing ? "FOR PROCESSING" : "FOR PRESENTATION");
-        ds.Element(0x00080070, "LO", "");  // the equipment's maker is not known here
-        ds.Element(0x00080080, "LO", Cut(Text(institutionName), 64));
-        ds.Element(0x00080090, "PN", "");
+        if (digitalXRay) AddText(ds, 0x00080068, DicomVr::CS, forProcessing ? "FOR PROCESSING" : "FOR PRESENTATION");
+        AddText(ds, 0x00080070, DicomVr::LO, "");  // the equipment's maker is not known here
+        AddText(ds, 0x00080080, DicomVr::LO, Cut(Text(institutionName), 64));
+        AddText(ds, 0x00080090, DicomVr::PN, "");
         // The image's region is not coded here: present and empty (type 2).
-        if (digitalXRay) ds.Header(0x00082218, "SQ", 0);
-        const std::string anatomy = AnatomicCodeItems(Text(anatomicCodes));
+        if (digitalXRay) ds.AddSQ(0x00082218);
+        std::vector<std::unique_ptr<TDicomDataElements>> anatomy = AnatomicCodeItems(Text(anatomicCodes));
         if (!anatomy.empty()) {
-            ds.Header(0x00082228, "SQ", static_cast<uint32_t>(anatomy.size()));
-            ds.Bytes() += anatomy;
+            TDicomVR_SQ* structures = ds.AddSQ(0x00082228);
+            for (auto& item : anatomy) structures->AddItem(std::move(item));
         }
-        ds.Element(0x00100010, "PN", Cut(Text(lastName) + "^" + Text(firstName), 64));
-        ds.Element(0x00100020, "LO", Cut(Text(patientId), 64));
-        ds.Element(0x00100030, "DA", DateText(birthDate));
-        ds.Element(0x00100040, "CS", Cut(Text(sexCode), 16));
+        AddText(ds, 0x00100010, DicomVr::PN, Cut(Text(lastName) + "^" + Text(firstName), 64));
+        AddText(ds, 0x00100020, DicomVr::LO, Cut(Text(patientId), 64));
+        AddText(ds, 0x00100030, DicomVr::DA, DateText(birthDate));
+        AddText(ds, 0x00100040, DicomVr::CS, Cut(Text(sexCode), 16));
         const std::string ssn = Text(socialSecurityNumber);
         if (!ssn.empty()) {
-            TDicomBuilder id;
-            id.Element(0x00100020, "LO", Cut(ssn, 64));
-            id.Element(0x00100022, "CS", "TEXT");
-            TDicomBuilder item;
-            item.Item(id.Bytes());
-            ds.Header(0x00101002, "SQ", static_cast<uint32_t>(item.Bytes().size()));
-            ds.Bytes() += item.Bytes();
+            auto id = std::make_unique<TDicomDataElements>();
+            id->AddLO(0x00100020, Cut(ssn, 64));
+            id->AddCS(0x00100022, "TEXT");
+            ds.AddSQ(0x00101002)->AddItem(std::move(id));
         }
-        ds.Element(0x00181020, "LO", Cut(Text(implementationVersionName), 64));
+        AddText(ds, 0x00181020, DicomVr::LO, Cut(Text(implementationVersionName), 64));
         // Imager Pixel Spacing: between rows, then between columns, in millimetres.
         if (digitalXRay && pixelSizeX > 0 && pixelSizeY > 0)
-            ds.Element(0x00181164, "DS", DecimalText(pixelSizeY / 1000) + "\\" + DecimalText(pixelSizeX / 1000));
-        ds.Element(0x00181508, "CS", Cut(Text(positionerType), 16));
-        if (digitalXRay) ds.Element(0x00187004, "CS", "");  // detector type not known here
-        ds.Element(0x0020000D, "UI", NewUid(root));
-        ds.Element(0x0020000E, "UI", NewUid(root));
-        ds.Element(0x00200010, "SH", "");
-        ds.Element(0x00200011, "IS", "1");
-        ds.Element(0x00200013, "IS", "1");
-        ds.Element(0x00200020, "CS",
+            AddText(ds, 0x00181164, DicomVr::DS, DecimalText(pixelSizeY / 1000) + "\\" + DecimalText(pixelSizeX / 1000));
+        AddText(ds, 0x00181508, DicomVr::CS, Cut(Text(positionerType), 16));
+        if (digitalXRay) AddText(ds, 0x00187004, DicomVr::CS, "");  // detector type not known here
+        AddText(ds, 0x0020000D, DicomVr::UI, NewUid(root));
+        AddText(ds, 0x0020000E, DicomVr::UI, NewUid(root));
+        AddText(ds, 0x00200010, DicomVr::SH, "");
+        AddText(ds, 0x00200011, DicomVr::IS, "1");
+        AddText(ds, 0x00200013, DicomVr::IS, "1");
+        AddText(ds, 0x00200020, DicomVr::CS,
                    DentalPatientOrientation(Text(modality), Text(positionerType), Text(laterality), Text(anatomicCodes)));
-        ds.Element(0x00200062, "CS", Cut(Text(laterality), 16));
-        ds.U16(0x00280002, static_cast<uint16_t>(samplesPerPixel));
-        ds.Element(0x00280004, "CS", coded.Photometric);
-        if (samplesPerPixel == 3) ds.U16(0x00280006, 0);
-        ds.U16(0x00280010, static_cast<uint16_t>(height));
-        ds.U16(0x00280011, static_cast<uint16_t>(width));
+        AddText(ds, 0x00200062, DicomVr::CS, Cut(Text(laterality), 16));
+        ds.AddUS(0x00280002, static_cast<uint16_t>(samplesPerPixel));
+        AddText(ds, 0x00280004, DicomVr::CS, coded.Photometric);
+        if (samplesPerPixel == 3) ds.AddUS(0x00280006, 0);
+        ds.AddUS(0x00280010, static_cast<uint16_t>(height));
+        ds.AddUS(0x00280011, static_cast<uint16_t>(width));
         // Pixel Spacing: between rows (vertical), then between columns, in millimetres.
         if (pixelSizeX > 0 && pixelSizeY > 0)
-            ds.Element(0x00280030, "DS", DecimalText(pixelSizeY / 1000) + "\\" + DecimalText(pixelSizeX / 1000));
-        ds.U16(0x00280100, 8);
-        ds.U16(0x00280101, 8);
-        ds.U16(0x00280102, 7);
-        ds.U16(0x00280103, 0);
+            AddText(ds, 0x00280030, DicomVr::DS, DecimalText(pixelSizeY / 1000) + "\\" + DecimalText(pixelSizeX / 1000));
+        ds.AddUS(0x00280100, 8);
+        ds.AddUS(0x00280101, 8);
+        ds.AddUS(0x00280102, 7);
+        ds.AddUS(0x00280103, 0);
         // The exported pixels never carry burnt-in text: the patient is in the attributes.
-        ds.Element(0x00280301, "CS", "NO");
+        AddText(ds, 0x00280301, DicomVr::CS, "NO");
         if (digitalXRay) {
-            ds.Element(0x00281040, "CS", "LIN");
-            const int16_t brighter = 1;  // higher values are brighter (MONOCHROME2)
-            ds.Element(0x00281041, "SS", std::string(reinterpret_cast<const char*>(&brighter), 2));
+            AddText(ds, 0x00281040, DicomVr::CS, "LIN");
+            AddSS(ds, 0x00281041, 1);  // higher values are brighter (MONOCHROME2)
             // An image for presentation is shown as it is: the window spans the whole 8-bit range.
             if (!forProcessing) {
-                ds.Element(0x00281050, "DS", "127.5");
-                ds.Element(0x00281051, "DS", "256");
+                AddText(ds, 0x00281050, DicomVr::DS, "127.5");
+                AddText(ds, 0x00281051, DicomVr::DS, "256");
             }
-            ds.Element(0x00281052, "DS", "0");
-            ds.Element(0x00281053, "DS", "1");
-            ds.Element(0x00281054, "LO", "US");
+            AddText(ds, 0x00281052, DicomVr::DS, "0");
+            AddText(ds, 0x00281053, DicomVr::DS, "1");
+            AddText(ds, 0x00281054, DicomVr::LO, "US");
         }
-        ds.Element(0x00282110, "CS", coded.Lossy ? "01" : "00");
+        AddText(ds, 0x00282110, DicomVr::CS, coded.Lossy ? "01" : "00");
         if (coded.Lossy) {
-            ds.Element(0x00282112, "DS", DecimalText(coded.Ratio));
-            ds.Element(0x00282114, "CS", "ISO_10918_1");
+            AddText(ds, 0x00282112, DicomVr::DS, DecimalText(coded.Ratio));
+            AddText(ds, 0x00282114, DicomVr::CS, "ISO_10918_1");
         }
-        ds.Header(0x00400555, "SQ", 0);  // Acquisition Context Sequence, empty (type 2)
-        if (digitalXRay) ds.Element(0x20500020, "CS", "IDENTITY");
+        ds.AddSQ(0x00400555);  // Acquisition Context Sequence, empty (type 2)
+        if (digitalXRay) AddText(ds, 0x20500020, DicomVr::CS, "IDENTITY");
+        // The file is put together once in memory: the pixel data is most of it.
+        TStringStream file;
+        TDicomWriter writer(&file, nullptr, false);
+        writer.WriteFileMetaInformation(meta);
+        writer.WriteDataElements(ds);
+        if (coded.PixelData.size() % 2) coded.PixelData += '\0';
         if (coded.Encapsulated) {
-            ds.Header(0x7FE00010, "OB", 0xFFFFFFFF);
-            ds.Item({});  // an empty basic offset table: one frame
-            if (coded.PixelData.size() % 2) coded.PixelData += '\0';
-            ds.Item(coded.PixelData);
-            ds.SequenceEnd();
+            writer.WriteElementHeader(DicomTag::PixelData, DicomVr::OB, DicomUndefinedLength);
+            writer.WriteTag(DicomTag::Item);  // an empty basic offset table: one frame
+            writer.WriteUInt32(0);
+            writer.WriteTag(DicomTag::Item);
+            writer.WriteUInt32(static_cast<uint32_t>(coded.PixelData.size()));
+            writer.WriteBytes(coded.PixelData.data(), static_cast<int64_t>(coded.PixelData.size()));
+            writer.WriteTag(DicomTag::SequenceDelimitationItem);
+            writer.WriteUInt32(0);
         } else {
-            ds.Element(0x7FE00010, "OB", coded.PixelData);
+            writer.WriteElementHeader(DicomTag::PixelData, DicomVr::OB, static_cast<uint32_t>(coded.PixelData.size()));
+            writer.WriteBytes(coded.PixelData.data(), static_cast<int64_t>(coded.PixelData.size()));
         }
-
-        TDicomBuilder group;
-        group.U32(0x00020000, static_cast<uint32_t>(meta.Bytes().size()));
-        // The file is put together once: the pixel data is most of it.
-        std::string file;
-        file.reserve(132 + group.Bytes().size() + meta.Bytes().size() + ds.Bytes().size());
-        file.append(128, '\0').append("DICM").append(group.Bytes()).append(meta.Bytes()).append(ds.Bytes());
-        return OutputBlock(file.data(), file.size(), block, byteCount);
+        return OutputBlock(file.DataString().data(), file.DataString().size(), block, byteCount);
     });
 }
 

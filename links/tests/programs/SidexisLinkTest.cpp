@@ -69,7 +69,7 @@ protected:
     {
         const std::string folder = InstallSidexis("SidexisXG", "Sidexis.exe");
         std::ofstream(folder + "/SiFileDb.ini") << "[FromStation0]\nFile=" << temp.PathOf("xg.mbx")
-                                                << "\n[OfficeManagement]\nOffManName=Praxis\nOffManName2=orbent\n"
+                                                << "\n[OfficeManagement]\nOffManName=Praxis\nOffManName2=orbenta\n"
                                                    "[ToStation2]\nFile=/srv/xg-to-orbenta.mbx\n";
         return folder;
     }

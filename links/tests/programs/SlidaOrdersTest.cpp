@@ -202,5 +202,114 @@ TEST(SlidaOrdersTest, AFifoOrASocketMailboxGetsOneRecordPerWriteOrDatagram)
     EXPECT_EQ(records[0] + records[1], std::string(buffer, static_cast<size_t>(std::max<ssize_t>(n, 0))));
 }
 
+TEST(SlidaOrdersTest, ATakeXrayOrderHasItsFieldsInOrderWithTheTypeRightAligned)
+{
+    TSlidaXOrder x;
+    x.SetOrderNum("123");
+    x.SetLastName("Doe");
+    x.SetFirstName("Jo");
+    x.SetBirthDate(EncodeDate(1960, 2, 1));
+    x.SetPatientId("815");
+    x.SetGender('M');
+    x.SetPregnancy('N');
+    x.SetImageType("XP");
+    x.SetCallingStation("PC1");
+    x.SetTime(EncodeDate(2026, 12, 31) + EncodeTime(10, 20, 30, 0));
+    x.SetSenderAddress("\\\\PC1\\Orbenta");
+    x.SetReceiverAddress("\\\\PC1\\Sidexis");
+    TSlidaOrders orders;
+    orders.Add(std::make_unique<TSlidaXOrder>(x));
+    const std::string body = "X\0"s "123\0"s "Doe\0"s "Jo\0"s "01.02.1960\0"s "815\0"s "M\0"s "N\0"s "  XP\0"s "\0"s
+                             "PC1\0"s "31.12.2026\0"s "10:20:30\0"s "\\\\PC1\\Orbenta\0"s "\\\\PC1\\Sidexis\0"s;
+    const std::string length{static_cast<char>(body.size() + 4), 0};
+    EXPECT_EQ(std::vector<std::string>{length + body + "\r\n"}, orders.Records(0));
+    EXPECT_EQ("Slida X order: Patient ID=815, ImageType=XP", x.Describe());
+}
+
+// A record as Sidexis writes it: its length, kind, fields and CR LF.
+std::string Record(char Kind, const std::vector<std::string>& Fields, const std::string& End = "\r\n")
+{
+    std::string body(1, Kind);
+    body += '\0';
+    for (const std::string& field : Fields) body += field + '\0';
+    body += End;
+    const size_t length = body.size() + 2;
+    return std::string{static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)} + body;
+}
+
+TEST(SlidaOrdersTest, MailboxRecordsReadBackIntoTheirOrderKinds)
+{
+    const std::vector<std::string> image = {"Doe", "Jo", "01.02.1960", "815", "  XC", "31.12.2026", "10:20:30", "Dr",
+                                            "img1.tif", "\\\\PC1\\Sidexis", "\\\\PC1\\Orbenta", "7"};
+    TSlidaOrders orders;
+    orders.LoadFromBuffer(Record('M', image) + Record('Q', {"unknown"}) + Record('S', {"Doe", "Jo", "", "816"}), 0);
+    ASSERT_EQ(2, orders.Count());
+    ASSERT_EQ('M', orders.Order(0).Kind());
+    const auto& m = static_cast<const TSlidaMOrder&>(orders.Order(0));
+    EXPECT_EQ("815", m.PatientId());
+    EXPECT_EQ("img1.tif", m.ImageFilename());
+    EXPECT_EQ("7", m.ImageNumber());
+    EXPECT_EQ("  XC", m.ImageType());
+    EXPECT_EQ(EncodeDate(2026, 12, 31) + EncodeTime(10, 20, 30, 0), m.ImageDateTime());
+    EXPECT_EQ("Slida M order: Patient ID=815, ImageType=  XC, ImageNumber=7, ImageFile=img1.tif", m.Describe());
+    EXPECT_EQ("Slida S order: Patient ID=816", orders.Order(1).Describe());
+
+    // A date or time that does not convert counts as 0.
+    std::vector<std::string> undated = image;
+    undated[5] = "31.13.2026";
+    undated[6] = "10:2";
+    orders.LoadFromBuffer(Record('M', undated), 0);
+    EXPECT_EQ(0, static_cast<const TSlidaMOrder&>(orders.Order(0)).ImageDateTime());
+
+    // Every kind the link exchanges has its class.
+    for (const char kind : std::string("AIMNSTUX")) {
+        orders.LoadFromBuffer(Record(kind, {"a"}), 0);
+        ASSERT_EQ(1, orders.Count()) << kind;
+        EXPECT_EQ(kind, orders.Order(0).Kind());
+        EXPECT_EQ("a", orders.Order(0).GetField(0));
+    }
+}
+
+TEST(SlidaOrdersTest, TheReaderStopsAtTheEndAndRefusesWhatNoRecordIs)
+{
+    TSlidaOrders orders;
+    // Without CR LF at the end the fields read so far stay.
+    std::string open = Record('N', {"Doe", "Jo"}, "");
+    orders.LoadFromBuffer(open, 0);
+    ASSERT_EQ(1, orders.Count());
+    EXPECT_EQ("Jo", orders.Order(0).GetField(1));
+    // A record longer than the bytes left, and everything after a record of length 2, is not read.
+    const std::string full = Record('N', {"Doe"});
+    orders.LoadFromBuffer(full + full.substr(0, full.size() - 3), 0);
+    EXPECT_EQ(1, orders.Count());
+    orders.LoadFromBuffer(full + "\x02\x00"s + full, 0);
+    EXPECT_EQ(1, orders.Count());
+    orders.LoadFromBuffer("", 0);
+    EXPECT_EQ(0, orders.Count());
+    // Lengths 0 and 1 and a CR without LF raise.
+    for (const std::string& bad : {full + "\x00\x00N"s, "\x01\x00"s + full, Record('X', {"1"}, "\rx")}) {
+        try {
+            orders.LoadFromBuffer(bad, 0);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(0u, std::string(e.what()).find("Error loading '")) << e.what();
+        }
+    }
+    try {
+        orders.LoadFromBuffer(Record('X', {"1"}, "\rx"), 0);
+    } catch (const Exception& e) {
+        EXPECT_EQ("Error loading 'X' order from stream\r\n\r\nNo linefeed after control character", std::string(e.what()));
+    }
+}
+
+TEST(SlidaOrdersTest, FieldsAreReadFromTheMailboxCodePage)
+{
+    TSlidaOrders orders;
+    orders.LoadFromBuffer(Record('N', {"M\x81ller"}), 437);
+    ASSERT_EQ(1, orders.Count());
+    EXPECT_EQ(ConvertFromCodePage("M\x81ller", 437), orders.Order(0).GetField(0));
+    EXPECT_NE("M\x81ller", orders.Order(0).GetField(0));
+}
+
 }  // namespace
 }  // namespace orbenta

@@ -9,6 +9,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Registry.h"
+#include "plugins/ct_drivers/common/CommandLineViewerFrame.h"
 #include "plugins/ct_drivers/common/CtDicomFile.h"
 
 namespace orbenta::CtPlugin {
@@ -27,6 +28,15 @@ std::optional<std::string> ExistingFile(const std::string& Folder, const std::st
     const std::string path = IncludeTrailingPathDelimiter(Folder) + FileName;
     if (!FileExists(path)) return std::nullopt;
     return path;
+}
+
+// The program a class key of HKEY_CLASSES_ROOT (the machine's "Software\Classes") names by its
+// "InstallDir" and "Target" values, when that file exists.
+std::optional<std::string> ClassKeyProgram(const std::string& ClassKey)
+{
+    const std::string key = "Software\\Classes\\" + ClassKey;
+    if (!LocalMachineKeyExists(key)) return std::nullopt;
+    return ExistingFile(ReadLocalMachineValue(key, "InstallDir").value_or(""), ReadLocalMachineValue(key, "Target").value_or(""));
 }
 
 }  // namespace
@@ -97,7 +107,7 @@ void TCommandLineViewerLink::RunViewer()
         return;
     }
     if (const int error = StartProcess(command, folder); error != 0)
-        throw Exception(Format("Error running Cs3D:\r\n\r\n%s\r\n\r\nFile: %s", SysErrorMessage(error), *executable));
+        throw Exception(Format("Error running %s:\r\n\r\n%s\r\n\r\nFile: %s", DetachedProgramName(), SysErrorMessage(error), *executable));
 }
 
 std::optional<std::string> TBlueSkyPlanViewerLink::DetectExecutable()
@@ -108,10 +118,24 @@ std::optional<std::string> TBlueSkyPlanViewerLink::DetectExecutable()
 
 std::optional<std::string> TCs3DViewerLink::DetectExecutable()
 {
-    // HKEY_CLASSES_ROOT is the machine's "Software\Classes".
-    const std::string key = "Software\\Classes\\TROPHY\\3D Visualization Application";
-    if (!LocalMachineKeyExists(key)) return std::nullopt;
-    return ExistingFile(ReadLocalMachineValue(key, "InstallDir").value_or(""), ReadLocalMachineValue(key, "Target").value_or(""));
+    return ClassKeyProgram("TROPHY\\3D Visualization Application");
+}
+
+void TCsModelSettings::LoadFromStorage(ISettingsStorage& Storage) { LoadExeFn(Storage, "CsModel", *this); }
+void TCsModelSettings::SaveToStorage(ISettingsStorage& Storage) { Storage.WriteString("CsModel", "ExeFn", ExeFn); }
+
+std::optional<std::string> TCsModelViewerLink::DetectExecutable() { return ClassKeyProgram("TROPHY\\3D Mesh Application"); }
+
+TCtModelViewersFactoryList::TCtModelViewersFactoryList() : TSettingsObjectFactoryList("CT model viewers")
+{
+    for (const auto& [id, name] : {std::pair{"CSMODEL", "CS Model"}, std::pair{"CSMESHVIEWER", "CS Mesh Viewer"}})
+        Register(id, name, ObjectClassOf<TCsModelViewerLink>, SettingsClassOf<TCsModelSettings>, CommandLineFrameClass<TCsModelSettings>);
+}
+
+TCtModelViewersFactoryList& GetCtModelViewersFactoryList()
+{
+    static TCtModelViewersFactoryList list;
+    return list;
 }
 
 std::optional<std::string> TImplaStationViewerLink::DetectExecutable()

@@ -78,6 +78,8 @@ protected:
     virtual std::string NotFoundText() const = 0;
     // The viewer is given the work folder itself rather than its representative CT file.
     virtual bool TakesFolder() const { return false; }
+    // The program's name in the failure of a start that is not waited for.
+    virtual std::string DetachedProgramName() const { return {}; }
 
 private:
     std::optional<std::string> FindExecutable(std::string& Problem);
@@ -103,6 +105,7 @@ protected:
     std::optional<std::string> DetectExecutable() override;
     std::string NotFoundText() const override { return "Cs3D not found"; }
     bool LeavesViewerRunning() const override { return true; }
+    std::string DetachedProgramName() const override { return "Cs3D"; }
 };
 
 class TImplaStationViewerLink final : public TCommandLineViewerLink {
@@ -131,6 +134,36 @@ protected:
     std::optional<std::string> DetectExecutable() override;
     std::string NotFoundText() const override { return "Slicer3D not found"; }
 };
+
+// The model program of surface-model recordings ("CT model viewers"); started and not waited for.
+class TCsModelSettings final : public TCommandLineViewerSettings {
+public:
+    using TCommandLineViewerSettings::TCommandLineViewerSettings;
+    void LoadFromStorage(ISettingsStorage& Storage) override;
+    void SaveToStorage(ISettingsStorage& Storage) override;
+    std::string GetDisplayText() override { return "CSModel"; }
+};
+
+class TCsModelViewerLink final : public TCommandLineViewerLink {
+public:
+    using TCommandLineViewerLink::TCommandLineViewerLink;
+
+protected:
+    std::optional<std::string> DetectExecutable() override;
+    std::string NotFoundText() const override { return "CSModel not found"; }
+    bool LeavesViewerRunning() const override { return true; }
+    std::string DetachedProgramName() const override { return "CSModel"; }
+};
+
+// "CT model viewers": "CSMODEL" ("CS Model") and "CSMESHVIEWER" ("CS Mesh Viewer"), both the CS
+// model link.
+class TCtModelViewersFactoryList : public TSettingsObjectFactoryList {
+public:
+    TCtModelViewersFactoryList();
+};
+
+// The library's model viewers, made on first use.
+TCtModelViewersFactoryList& GetCtModelViewersFactoryList();
 
 // The items of a stored open command: split at tabs and blanks, a part in double or single quotes
 // counting as one item (quotes kept).

@@ -19,6 +19,17 @@ int ValueCount(const TDicomDataElements& Elements, uint32_t Tag)
     return element == nullptr ? 0 : element->GetValueCount();
 }
 
+// The slice thickness of the data set, or of an enhanced multi-frame object's shared pixel
+// measures, holds one value.
+bool HasOneSliceThickness(const TDicomDataElements& Elements)
+{
+    if (ValueCount(Elements, 0x00180050) == 1) return true;
+    const TDicomVR_SQ* shared = Elements.GetSQ(DicomTag::SharedFunctionalGroupsSequence);
+    if (shared == nullptr || shared->GetItemCount() == 0) return false;
+    const TDicomVR_SQ* measures = shared->GetItem(0)->GetSQ(DicomTag::PixelMeasuresSequence);
+    return measures != nullptr && measures->GetItemCount() > 0 && ValueCount(*measures->GetItem(0), 0x00180050) == 1;
+}
+
 // The file's header; none when it cannot be read.
 std::unique_ptr<TDicomReader> ReadHeader(const std::string& FileName)
 {
@@ -39,7 +50,7 @@ bool IsCtDicomFile(const std::string& FileName, bool AcceptDx, TDateTime& DateTi
     const TDicomDataElements& elements = *reader->DataElements;
     const std::string modality = elements.GetCS(0x00080060);
     bool counts = false;
-    if (SameText(modality, "CT") && ValueCount(elements, 0x00180050) == 1)
+    if (SameText(modality, "CT") && HasOneSliceThickness(elements))
         counts = elements.GetIS(0x00280008) > 1 || ValueCount(elements, 0x00200037) == 6;
     else if (AcceptDx && SameText(modality, "DX"))
         counts = elements.GetIS(0x00201002) > 1;

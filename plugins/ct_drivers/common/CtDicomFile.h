@@ -8,7 +8,8 @@
 
 namespace orbenta::CtPlugin {
 
-// A CT slice: Modality "CT" with one Slice Thickness and either more than one frame or an Image
+// A CT slice: Modality "CT" with one Slice Thickness (in the data set, or in the shared pixel
+// measures of an enhanced multi-frame object) and either more than one frame or an Image
 // Orientation of six values; with AcceptDx also a "DX" file of more than one image in its
 // acquisition. For a file that counts, DateTime becomes its content date and time, else its
 // series date and time, when the file has them (otherwise it stays). A file that cannot be read

@@ -12,7 +12,13 @@
 #include "foundation/system/FileOperations.h"
 #include "foundation/util/SystemFolders.h"
 #include "platform/rtl/SysUtils.h"
+#include "plugins/ct_drivers/common/CmvViewerFrames.h"
+#include "plugins/ct_drivers/common/CmvViewerLinks.h"
 #include "plugins/ct_drivers/common/CommandLineViewerFrame.h"
+#include "plugins/ct_drivers/common/DtxStudioFrame.h"
+#include "plugins/ct_drivers/common/DtxStudioLink.h"
+#include "plugins/ct_drivers/common/VatechEzFrames.h"
+#include "plugins/ct_drivers/common/VatechEzLinks.h"
 
 namespace orbenta::CtPlugin {
 namespace {
@@ -131,9 +137,15 @@ TCtViewersFactoryList::TCtViewersFactoryList() : TSettingsObjectFactoryList("CT 
         TObjectSettingsFrameClass Frame;
     };
     std::vector<TEntry> entries = {
+        {"EZ3D", "Ez3D", ObjectClassOf<TEz3DViewerLink>, SettingsClassOf<TEz3DSettings>, FrameClassOf<TEz3DSettingsCfgFrame>},
+        {"EZ3D-I", "Ez3D-i", ObjectClassOf<TEz3DiViewerLink>, SettingsClassOf<TEz3DiSettings>, FrameClassOf<TEz3DiSettingsCfgFrame>},
+        {"EZIMPLA", "EzImpla", ObjectClassOf<TEzImplaViewerLink>, SettingsClassOf<TEzImplaSettings>, FrameClassOf<TEzImplaSettingsCfgFrame>},
         {"BLUESKYPLAN", "Blue Sky Plan", ObjectClassOf<TBlueSkyPlanViewerLink>, SettingsClassOf<TBlueSkyPlanSettings>, CommandLineFrameClass<TBlueSkyPlanSettings>},
         {"CS3D", "CS3D", ObjectClassOf<TCs3DViewerLink>, SettingsClassOf<TCs3DSettings>, CommandLineFrameClass<TCs3DSettings>},
+        {"DTXSTUDIO", "Dtx Studio", ObjectClassOf<TDtxStudioLink>, SettingsClassOf<TDtxStudioSettings>, FrameClassOf<TDtxStudioSettingsCfgFrame>},
         {"IMPLASTATION", "ImplaStation", ObjectClassOf<TImplaStationViewerLink>, SettingsClassOf<TImplaStationSettings>, CommandLineFrameClass<TImplaStationSettings>},
+        {"ONDEMAND3D", "OnDemand3D", ObjectClassOf<TOnDemand3dViewerLink>, SettingsClassOf<TOnDemand3dSettings>, FrameClassOf<TOnDemand3dSettingsCfgFrame>},
+        {"XELISDENTAL", "Xelis Dental", ObjectClassOf<TXelisDentalViewerLink>, SettingsClassOf<TXelisDentalSettings>, FrameClassOf<TXelisDentalSettingsCfgFrame>},
         {"QUICKVISION3D", "QuickVision 3D", ObjectClassOf<TQuickVision3DViewerLink>, SettingsClassOf<TQuickVision3DSettings>, CommandLineFrameClass<TQuickVision3DSettings>},
         {"SLICER3D", "3D Slicer", ObjectClassOf<TSlicer3DViewerLink>, SettingsClassOf<TSlicer3DSettings>, CommandLineFrameClass<TSlicer3DSettings>},
     };

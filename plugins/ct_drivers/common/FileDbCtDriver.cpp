@@ -196,9 +196,9 @@ bool TFileDbCtDriver::ImportFiles(TObHandle ParentWindow, bool PackNew)
         return false;
     }
     QFileDialog dialog(static_cast<QWidget*>(ParentWindow), {}, QString::fromStdString(lastImportFolder_),
-                       "Dicom files (*.dcm)");
+                       QString::fromStdString(ImportFileFilter()));
     dialog.setObjectName("CtImportFilesDialog");
-    dialog.setDefaultSuffix("dcm");
+    dialog.setDefaultSuffix(QString::fromStdString(ImportFileSuffix()));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;

@@ -61,6 +61,9 @@ protected:
     virtual TCustomIniFile& GetViewerSettings() = 0;
     // Whether recording dates are read from the DICOM files.
     virtual bool GetScanDicomFiles() = 0;
+    // The file types of the import dialog (Qt's filter form) and the suffix it adds.
+    virtual std::string ImportFileFilter() const { return "Dicom files (*.dcm)"; }
+    virtual std::string ImportFileSuffix() const { return "dcm"; }
 
 private:
     std::string RecordingFolder(ICtRecording* Recording);

@@ -95,17 +95,19 @@ std::string TDriver::GetDisplayName()
     return settings->GetDisplayName();
 }
 
-std::string TDriver::GetPackageFileName()
+std::string TDriver::GetPackageFilePath()
 {
     Dl_info info{};
-    if (::dladdr(reinterpret_cast<const void*>(&TDriver::GetPackageFileName), &info) == 0 || info.dli_fname == nullptr)
+    if (::dladdr(reinterpret_cast<const void*>(&TDriver::GetPackageFilePath), &info) == 0 || info.dli_fname == nullptr)
         return {};
     // The program's loader opens a library as "/proc/self/fd/<n>" of the checked file, which
     // stays open: resolved, that names the file itself.
     std::error_code error;
     const std::filesystem::path path = std::filesystem::weakly_canonical(info.dli_fname, error);
-    return (error ? std::filesystem::path(info.dli_fname) : path).filename().string();
+    return (error ? std::filesystem::path(info.dli_fname) : path).string();
 }
+
+std::string TDriver::GetPackageFileName() { return std::filesystem::path(GetPackageFilePath()).filename().string(); }
 
 IntfPtr<IHvxMemory> TDriver::BitmapBlock(const QImage& Bitmap)
 {

@@ -99,6 +99,8 @@ public:
     std::string GetDisplayName();
     // The name (without folder) of the library file that holds the driver.
     static std::string GetPackageFileName();
+    // The same with its folder: the file the library was loaded from.
+    static std::string GetPackageFilePath();
 
     TDriverPackage* Package() const { return package_; }
     // The driver's section of the package settings; the driver settings themselves without a

@@ -142,4 +142,15 @@ void HandOverImage(IAcquisitionMgr& Mgr, IInterface* Sender, IPersistentValues* 
         Qt::QueuedConnection);
 }
 
+std::string ExchangeIniValue(const std::string& Text)
+{
+    std::string value;
+    value.reserve(Text.size());
+    for (const char c : Text)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) value += c;
+    const size_t first = value.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return value.substr(first, value.find_last_not_of(' ') - first + 1);
+}
+
 }  // namespace orbenta::ObDrvAcqBase

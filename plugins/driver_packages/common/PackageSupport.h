@@ -44,6 +44,12 @@ void StoreFormPlacement(QWidget& Form);
 // durations than 1 to 60000 show nothing.
 void ShowWaitBusy(const std::string& Text, int32_t Milliseconds);
 
+// ---- values written into files other programs read ----
+// Text as one value of an exchange ini file (job and parameter files of outside programs):
+// control characters (line breaks among them) dropped, blanks at the ends trimmed, so it stays
+// one value of its key whatever a patient record holds.
+std::string ExchangeIniValue(const std::string& Text);
+
 // ---- one acquired image to the host ----
 // Hands Image to Mgr (Sender: the driver or its dialog), shows the host's step in Frame (when
 // given) and asks whether the acquisition is done: then Dialog is accepted, else Rearm runs for

@@ -25,6 +25,7 @@
 #include "platform/ui/tests/QtTestApp.h"
 #include "plugins/ct_drivers/common/CommandLineViewerLinks.h"
 #include "plugins/ct_drivers/common/tests/CtTestFiles.h"
+#include "plugins/ct_drivers/common/tests/ViewerLinkTestSupport.h"
 
 namespace orbenta::CtPlugin {
 namespace {
@@ -35,16 +36,8 @@ using ct_files::Names;
 using testing_support::MessageOf;
 using testing_support::TScopedEnv;
 
-class CommandLineViewerLinksTest : public ::testing::Test {
+class CommandLineViewerLinksTest : public viewer_tests::TViewerLinkTest {
 protected:
-    void SetUp() override { orbenta::testing::TestApp(); }
-
-    std::string Folder(const std::string& Name)
-    {
-        const std::string path = temp.PathOf(Name) + "/";
-        fs::create_directories(path);
-        return path;
-    }
     // A recording folder with two slices of one series.
     std::string Recording(const std::string& Name)
     {
@@ -58,59 +51,8 @@ protected:
         }
         return folder;
     }
-    // A copy of the fake viewer as Folder/FileName.
-    std::string Viewer(const std::string& Folder, const std::string& FileName)
-    {
-        fs::create_directories(Folder);
-        const std::string path = Folder + "/" + FileName;
-        fs::copy_file(OB_FAKE_CT_VIEWER, path, fs::copy_options::overwrite_existing);
-        return path;
-    }
-    void Registry(const std::string& Hive, const std::string& Text)
-    {
-        std::ofstream(temp.PathOf("registry/" + Hive + ".ini"), std::ios::app) << Text;
-    }
-    // The link of ViewerId with the settings Ini (ini text).
-    std::unique_ptr<TCtViewerLinkBase> Link(const std::string& ViewerId, const std::string& Ini = {})
-    {
-        TMemIniFile settings("", Ini);
-        const IntfPtr<ISettingsStorage> storage = MakeIntf<TCustomIniFileStorage>(&settings, false);
-        TSettingsObjectFactory* factory = GetCtViewersFactoryList().FindByName(ViewerId);
-        EXPECT_NE(nullptr, factory) << ViewerId;
-        std::unique_ptr<TObjectSettingsObject> object = factory->CreateFromStorage(*storage);
-        auto* link = dynamic_cast<TCtViewerLinkBase*>(object.get());
-        EXPECT_NE(nullptr, link);
-        object.release();
-        return std::unique_ptr<TCtViewerLinkBase>(link);
-    }
-    // The runs the fake viewer recorded: its path and arguments per run.
-    std::vector<std::vector<std::string>> Runs() const
-    {
-        std::vector<std::vector<std::string>> runs(1);
-        std::ifstream in(record);
-        for (std::string line; std::getline(in, line);) {
-            if (line == "--") runs.emplace_back();
-            else runs.back().push_back(line);
-        }
-        runs.pop_back();
-        return runs;
-    }
-    std::vector<std::vector<std::string>> RunsAfterAWhile() const
-    {
-        for (int i = 0; i < 100 && Runs().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return Runs();
-    }
-    std::string DefaultTemp() const { return temp.PathOf("data") + "/Halvernix/Orbenta/CtTemp"; }
 
-    TCoreTestDouble core;
-    testing_support::TTempFolder temp{"ct-viewer-links"};
-    std::string record = temp.PathOf("record.txt");
-    TScopedEnv recordEnv{"OB_FAKE_CT_VIEWER_RECORD", record};
     TScopedEnv writesEnv{"OB_FAKE_CT_VIEWER_WRITES", std::string("viewer-note.txt")};
-    TScopedEnv dataEnv{"XDG_DATA_HOME", temp.PathOf("data")};
-    TScopedEnv registryEnv{"ORBENTA_REGISTRY_DIR", temp.PathOf("registry")};
-    testing_support::TScopedProgramList programs{temp.PathOf("admin"), {}};
-    bool registryMade = fs::create_directories(temp.PathOf("registry"));
 };
 
 TEST_F(CommandLineViewerLinksTest, TheRegistryListsTheViewersByDisplayNameAndFindsIdsInAnyCase)
@@ -125,14 +67,22 @@ TEST_F(CommandLineViewerLinksTest, TheRegistryListsTheViewersByDisplayNameAndFin
     EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"3D Slicer", "3D Slicer"},
                                                                  {"Blue Sky Plan", "Blue Sky Plan"},
                                                                  {"CS3D", "CS3D"},
+                                                                 {"Dtx Studio", "DtxStudio"},
+                                                                 {"Ez3D", "Ez3D"},
+                                                                 {"Ez3D-i", "Ez3d-i"},
+                                                                 {"EzImpla", "EzImpla"},
                                                                  {"ImplaStation", "ImplaStation"},
-                                                                 {"QuickVision 3D", "QuickVision 3D"}}),
+                                                                 {"OnDemand3D", "OnDemand3D"},
+                                                                 {"QuickVision 3D", "QuickVision 3D"},
+                                                                 {"Xelis Dental", "XelisDental"}}),
               entries);
     ASSERT_NE(nullptr, list.FindByName("slicer3d"));
     EXPECT_EQ("SLICER3D", list.FindByName("slicer3d")->Name());
     EXPECT_EQ(-1, list.IndexOf("slicer3d"));
     EXPECT_EQ(0, list.IndexOf("SLICER3D"));
     EXPECT_EQ(nullptr, list.FindByName("EZ3D-X"));
+    ASSERT_NE(nullptr, list.FindByName("ondemand3d"));
+    EXPECT_EQ(-1, list.IndexOf("ondemand3d"));
 }
 
 TEST_F(CommandLineViewerLinksTest, EachLinkKeepsItsExecutableInItsOwnSection)
@@ -272,6 +222,47 @@ TEST_F(CommandLineViewerLinksTest, Cs3DIsNotWaitedForAndSoWorksOnTheRecordingIts
     EXPECT_EQ((std::vector<std::vector<std::string>>{{cs3d, recording + "s1.dcm"}}), RunsAfterAWhile());
     EXPECT_EQ((std::vector<std::string>{"s1.dcm", "s2.dcm", "viewer-note.txt"}), Names(recording));
     EXPECT_FALSE(fs::exists(DefaultTemp()));
+}
+
+TEST_F(CommandLineViewerLinksTest, TheModelProgramIsFoundStartedOnTheFirstSliceAndNotWaitedFor)
+{
+    TCtModelViewersFactoryList& list = GetCtModelViewersFactoryList();
+    EXPECT_EQ("CT model viewers", list.Name());
+    ASSERT_EQ(2, list.Count());
+    EXPECT_EQ("CSMODEL", list.GetItem(0)->Name());
+    EXPECT_EQ("CS Mesh Viewer", list.GetItem(1)->Caption());
+    const auto model = [&](const std::string& Id, const std::string& Ini) {
+        TMemIniFile settings("", Ini);
+        const IntfPtr<ISettingsStorage> storage = MakeIntf<TCustomIniFileStorage>(&settings, false);
+        std::unique_ptr<TObjectSettingsObject> object = list.FindByName(Id)->CreateFromStorage(*storage);
+        return std::unique_ptr<TCtViewerLinkBase>(dynamic_cast<TCtViewerLinkBase*>(object.release()));
+    };
+    const std::string recording = Recording("rec");
+    EXPECT_EQ("CSModel not found", MessageOf([&] { model("CSMODEL", "")->Open(recording, "", ""); }));
+    Registry("HKEY_LOCAL_MACHINE", "[Software\\Classes\\TROPHY\\3D Mesh Application]\nInstallDir=" + temp.PathOf("mesh") + "\nTarget=mesh-run\n");
+    EXPECT_EQ("CSModel not found", MessageOf([&] { model("CSMESHVIEWER", "")->Open(recording, "", ""); })) << "no such program file";
+    const std::string configured = Viewer(temp.PathOf("opt"), "model");
+    EXPECT_EQ("CSModel not found", MessageOf([&] { model("CSMODEL", "[CsModel]\nExeFn=" + configured + "\n")->Open(recording, "", ""); }));
+    const std::string folder = Folder("no slices");
+    EXPECT_EQ("No CT files found:\r\n\r\nPath: " + temp.PathOf("no slices"), MessageOf([&] { model("CSMODEL", "")->Open(folder, "", ""); }));
+    EXPECT_TRUE(Runs().empty());
+    const std::string mesh = Viewer(temp.PathOf("mesh"), "mesh-run");
+    model("CSMESHVIEWER", "[CsModel]\nUseTempDir=1\n")->Open(recording, "", "");
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{mesh, recording + "s1.dcm"}}), RunsAfterAWhile());
+    EXPECT_EQ((std::vector<std::string>{"s1.dcm", "s2.dcm", "viewer-note.txt"}), Names(recording)) << "works on the recording itself";
+    // The frame keeps the program under its own section.
+    testing_support::ActivateEnglishGlobTexts();
+    std::unique_ptr<TObjectSettingsFrame> frame(list.FindByName("CSMODEL")->CreateFrame(nullptr));
+    TMemIniFile ini("", "[CsModel]\nExeFn=/opt/model\n");
+    const IntfPtr<ISettingsStorage> storage = MakeIntf<TCustomIniFileStorage>(&ini, false);
+    frame->LoadFromStorage(*storage);
+    auto* edit = frame->findChild<QLineEdit*>("ExeFnEdit");
+    ASSERT_NE(nullptr, edit);
+    EXPECT_EQ("/opt/model", edit->text().toStdString());
+    EXPECT_EQ(nullptr, frame->findChild<QCheckBox*>("UseTempDirCk"));
+    edit->setText("/opt/other");
+    frame->SaveToStorage(*storage);
+    EXPECT_EQ("/opt/other", ini.ReadString("CsModel", "ExeFn", ""));
 }
 
 // A viewer that adds a file and rewrites the second slice of its working copy.

@@ -48,6 +48,16 @@ TEST_F(CtDicomFileTest, CtSlicesAndDxSeriesAreToldFromOtherDicomFiles)
         {"dx of two images, dx accepted", {"(0008,0060) CS [DX]", "(0020,1002) IS [2]"}, true, true},
         {"dx of one image", {"(0008,0060) CS [DX]", "(0020,1002) IS [1]"}, true, false},
         {"mr slice", {"(0008,0060) CS [MR]", thickness, orientation}, true, false},
+        {"enhanced ct, thickness in the shared pixel measures",
+         {"(0008,0060) CS [CT]", "(0028,0008) IS [40]", "(5200,9229) SQ (Sequence with undefined length)",
+          "(fffe,e000) na (Item with undefined length)", "(0028,9110) SQ (Sequence with undefined length)",
+          "(fffe,e000) na (Item with undefined length)", thickness, "(fffe,e00d)", "(fffe,e0dd)", "(fffe,e00d)",
+          "(fffe,e0dd)"},
+         false, true},
+        {"enhanced ct without pixel measures",
+         {"(0008,0060) CS [CT]", "(0028,0008) IS [40]", "(5200,9229) SQ (Sequence with undefined length)",
+          "(fffe,e000) na (Item with undefined length)", "(fffe,e00d)", "(fffe,e0dd)"},
+         false, false},
     };
     for (const auto& c : cases) {
         const std::string file = temp.PathOf("case.dcm");

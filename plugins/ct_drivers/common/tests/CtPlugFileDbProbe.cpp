@@ -1,13 +1,16 @@
 // A test CT driver on the folder-database base, built with ob_ct_plugin as a real driver is. Its
-// recordings live in "<patient folder>/FileDbProbe/"; it opens them in the probe viewer, which
-// writes "viewer.txt" (the recording folder and the patient reference) into the recording folder.
+// recordings live in "<patient folder>/FileDbProbe/"; it opens them in the viewer its settings
+// choose ("FileDbProbe", "Viewer"), by default the probe viewer, which writes "viewer.txt" (the
+// recording folder and the patient reference) into the recording folder. Its configuration is the
+// viewer-choice dialog the vendor drivers have.
 #include <fstream>
 #include <memory>
 
+#include "foundation/ui/DialogParts.h"
 #include "platform/rtl/IniFiles.h"
 #include "plugins/ct_drivers/common/CtPluginExports.h"
 #include "plugins/ct_drivers/common/CtViewerLinks.h"
-#include "plugins/ct_drivers/common/FileDbCtDriver.h"
+#include "plugins/ct_drivers/common/ViewerChoiceCtDriver.h"
 
 namespace orbenta::CtPlugin {
 namespace {
@@ -31,46 +34,32 @@ public:
     void SaveToStorage(ISettingsStorage&) override {}
 };
 
-class TFileDbProbe final : public TFileDbCtDriver {
+class TFileDbProbe final : public TViewerChoiceCtDriver {
 public:
-    TFileDbProbe() : TFileDbCtDriver("FILEDBPROBE", "File database probe", "FileDbProbe")
+    TFileDbProbe()
+        : TViewerChoiceCtDriver("FILEDBPROBE", "File database probe", "FileDbProbe",
+                                {"File database probe configuration", LangText(296, "..."), "PROBEVIEWER"},
+                                {"", "Probe: Loading settings", "Probe: Saving settings", "Error loading probe configuration: %s ",
+                                 "Error saving probe configuration: %s "})
     {
         if (GetCtViewersFactoryList().FindByName("PROBEVIEWER") == nullptr)
             GetCtViewersFactoryList().Register("PROBEVIEWER", "Probe viewer", ObjectClassOf<TProbeViewerLink>,
                                                SettingsClassOf<TProbeViewerSettings>, nullptr);
+        LoadChoiceDefaults();
     }
-
-    int32_t OpenRecording(ICtRecording* Recording) override
-    {
-        OpenInViewer(viewer_, Recording);
-        return 0;
-    }
-    bool Configure(TObHandle) override { return false; }
-    void LoadSettings(TCustomIniFile& Ini) override
-    {
-        enabled_ = Ini.ReadBool("FileDbProbe", "Enabled", true);
-        viewer_ = Ini.ReadString("FileDbProbe", "Viewer", "PROBEVIEWER");
-        loaded_ = true;
-    }
-    void SaveSettings(TCustomIniFile& Ini) override
-    {
-        Ini.WriteBool("FileDbProbe", "Enabled", enabled_);
-        Ini.WriteString("FileDbProbe", "Viewer", viewer_);
-    }
-    bool GetSettingsLoaded() override { return loaded_; }
-    void ResetSettingsLoaded() override { loaded_ = false; }
-    void Scan2DImages(const std::string&, I2DImages*) override {}
-    bool IsEnabled() override { return enabled_; }
 
 protected:
-    TCustomIniFile& GetViewerSettings() override { return viewerSettings_; }
-    bool GetScanDicomFiles() override { return true; }
-
-private:
-    bool enabled_ = true;
-    bool loaded_ = false;
-    std::string viewer_ = "PROBEVIEWER";
-    TMemIniFile viewerSettings_{""};
+    void ReadChoice(const TCustomIniFile& Ini, TCtViewerChoice& Choice) override
+    {
+        Choice.Enabled = Ini.ReadBool("FileDbProbe", "Enabled", true);
+        Choice.ViewerId = Ini.ReadString("FileDbProbe", "Viewer", "PROBEVIEWER");
+        Choice.ScanDicomFiles = true;
+    }
+    void WriteChoice(TCustomIniFile& Ini, const TCtViewerChoice& Choice) override
+    {
+        Ini.WriteBool("FileDbProbe", "Enabled", Choice.Enabled);
+        Ini.WriteString("FileDbProbe", "Viewer", Choice.ViewerId);
+    }
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Files of the CT recording tests: DICOM slices made by dcmtk's dump2dcm, zip archives made by
-// python's zipfile, file times set by hand.
+// python's zipfile, file times set by hand; and the host link the tests load drivers with.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,7 +14,21 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/loader/DummyConfigLink.h"
+
 namespace orbenta::CtPlugin::ct_files {
+
+// The host's link as the driver sees it, its message boxes recorded.
+class TRecordingLink : public TDummyConfigLink {
+public:
+    TRecordingLink() : TDummyConfigLink(nullptr, nullptr) {}
+    int32_t MessageDialog(const std::string& Text, int32_t, int32_t, TConfigLinkButtons) override
+    {
+        boxes.push_back(Text);
+        return 0;
+    }
+    std::vector<std::string> boxes;
+};
 
 inline int RunCommand(const std::string& Command) { return std::system(Command.c_str()); }
 
@@ -62,6 +76,19 @@ inline std::string Content(const std::string& File)
 {
     std::ifstream in(File, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The runs the fake viewer recorded in Record: its path and arguments per run.
+inline std::vector<std::vector<std::string>> RecordedRuns(const std::string& Record)
+{
+    std::vector<std::vector<std::string>> runs(1);
+    std::ifstream in(Record);
+    for (std::string line; std::getline(in, line);) {
+        if (line == "--") runs.emplace_back();
+        else runs.back().push_back(line);
+    }
+    runs.pop_back();
+    return runs;
 }
 
 // The files of Folder by name, sorted.

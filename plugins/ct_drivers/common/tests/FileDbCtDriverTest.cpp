@@ -24,18 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace ct_files;
 
-// The host's link as the driver sees it, its message boxes recorded.
-class TRecordingLink : public TDummyConfigLink {
-public:
-    TRecordingLink() : TDummyConfigLink(nullptr, nullptr) {}
-    int32_t MessageDialog(const std::string& Text, int32_t, int32_t, TConfigLinkButtons) override
-    {
-        boxes.push_back(Text);
-        return 0;
-    }
-    std::vector<std::string> boxes;
-};
-
 class FileDbCtDriverTest : public ::testing::Test {
 protected:
     void SetUp() override
