@@ -239,6 +239,7 @@ TEST_F(InstalledProgramTest, TheInstallationHoldsTheProgramItsHelpersLibrariesAn
                              "lib/orbenta/Drivers/ObDrvAcqKodak.so",
                              "lib/orbenta/Drivers/ObDrvAcqVideo.so",
                              "lib/orbenta/Drivers/ObDrvAcqKavo.so",
+                             "lib/orbenta/CtPlugKodak.so",
                              "lib/orbenta/Drivers/ObDrvAcqVatech.so",
                              "lib/orbenta/Drivers/ObDrvAcqCruxell.so",
                              "lib/orbenta/Drivers/ObDrvAcqDuerr.so", "lib/orbenta/Drivers/VistaScanNetDef.ini",
