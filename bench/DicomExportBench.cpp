@@ -2,19 +2,33 @@
 // first-order prediction): our export (TObImportExportImageUtils::ExportImageAsDicom, which codes
 // through the codec library's DicomEncode and writes the file) beside dcmtk's dcmjpeg coding the
 // same pixels in the same process (the work of `dcmcjpeg +e14 +un`: a data set with the native
-// pixels, chooseRepresentation to JPEG lossless SV1, saveFile). Both write to a private folder.
+// pixels, chooseRepresentation to JPEG lossless SV1, then saveFile's write). Both write to a
+// private folder through the same safe file step (a temporary file, synced, renamed into place).
 // Before timing, both files are decoded by dcmtk and their pixels checked to equal the source.
 // Counter: megapixels per second; InTurns times the pair in turns for the ratio ours / dcmtk.
+//
+// 2026-12-31, shared 13-processor machine under other builds (load average 9-11), `taskset -c 12`,
+// InTurns, three runs each, the branch point's coder and this one alternating: 1.16-1.17 (median
+// 1.17) before, 1.02-1.10 (median 1.08) at 761dfefb, since the coder takes a gray bitmap's rows as
+// they are (no packed copy through an identity table). The two coders take about the same time;
+// what was left of ours beside them was that copy, its page faults and the turning back of the
+// rows, which this bench used to time as ours.
 #include <benchmark/benchmark.h>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcostrmf.h>
+#include <dcmtk/dcmdata/dcwcache.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
 #include <dcmtk/dcmjpeg/djencode.h>
 #include <dcmtk/dcmjpeg/djrplol.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +44,7 @@
 #include "model/records/PatientData.h"
 #include "model/records/PhotoData.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/SafeFileWrite.h"
 #include "platform/win/GlobalMemory.h"
 
 namespace orbenta {
@@ -106,9 +121,10 @@ struct TOurExport {
     void Run(const std::string& Path)
     {
         TObImportExportImageUtils::ExportImageAsDicom(Path, Params, false, ExportKindDib, Size, Dib);
-        // The export turns the rows top row first for the coder; turn them back for the next run.
-        DibFlipVertical(Dib);
     }
+    // The export turns the rows top row first for the coder; this turns them back for the next
+    // run, outside the timed work.
+    void Restore() { DibFlipVertical(Dib); }
 };
 
 void DcmtkExport(const std::string& Path)
@@ -134,7 +150,31 @@ void DcmtkExport(const std::string& Path)
     if (set->chooseRepresentation(EXS_JPEGProcess14SV1, &lossless).bad() ||
         !set->canWriteXfer(EXS_JPEGProcess14SV1))
         throw std::runtime_error("dcmtk cannot code JPEG lossless");
-    if (file.saveFile(Path.c_str(), EXS_JPEGProcess14SV1).bad()) throw std::runtime_error("dcmtk cannot write");
+    // What saveFile does, through the same safe file step as our export (a temporary file synced
+    // and renamed into place); the stream closes its own descriptor of the file.
+    OFCondition written = EC_Normal;
+    int error = 0;
+    const bool saved = TryWriteFileSafely(
+        Path,
+        [&](int fd) {
+            const int own = dup(fd);
+            FILE* stream = own >= 0 ? fdopen(own, "wb") : nullptr;
+            if (stream == nullptr) {
+                const int failed = errno;
+                if (own >= 0) close(own);
+                return failed;
+            }
+            DcmWriteCache cache;
+            {
+                DcmOutputFileStream out(stream);
+                file.transferInit();
+                written = file.write(out, EXS_JPEGProcess14SV1, EET_UndefinedLength, &cache, EGL_recalcGL);
+                file.transferEnd();
+            }
+            return written.good() ? 0 : EIO;
+        },
+        error);
+    if (!saved || written.bad()) throw std::runtime_error("dcmtk cannot write");
 }
 
 // The file's pixels as dcmtk decodes them; throws when they differ from the source.
@@ -166,6 +206,7 @@ void Prepare()
         static TCodecs codecs;
         TOurExport ours;
         ours.Run(BenchFolder() + "/ours.dcm");
+        ours.Restore();
         DcmtkExport(BenchFolder() + "/dcmtk.dcm");
         CheckPixels(BenchFolder() + "/ours.dcm", "ours");
         CheckPixels(BenchFolder() + "/dcmtk.dcm", "dcmtk");
@@ -186,7 +227,12 @@ void BM_DicomExportLossless_Ours(benchmark::State& state)
     Prepare();
     TOurExport ours;
     const std::string path = BenchFolder() + "/ours.dcm";
-    for (auto _ : state) ours.Run(path);
+    for (auto _ : state) {
+        ours.Run(path);
+        state.PauseTiming();
+        ours.Restore();
+        state.ResumeTiming();
+    }
     SetRate(state);
 }
 
@@ -203,7 +249,10 @@ void BM_DicomExportLossless_InTurns(benchmark::State& state)
     Prepare();
     TOurExport ours;
     const std::string a = BenchFolder() + "/ours.dcm", b = BenchFolder() + "/dcmtk.dcm";
-    RunInTurns(state, "ours/dcmtk", [&] { ours.Run(a); }, [&] { DcmtkExport(b); }, [](int) {});
+    RunInTurns(state, "ours/dcmtk", [&] { ours.Run(a); }, [&] { DcmtkExport(b); },
+        [&](int side) {
+            if (side == 0) ours.Restore();
+        });
 }
 
 BENCHMARK(BM_DicomExportLossless_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -22,6 +22,12 @@
 //
 // 2026-12-29, evening, quiet machine (load average 1-2), `taskset -c 12`, NativeInTurns in five
 // runs: 1.14-1.18 from disk, 1.10-1.17 memory-backed.
+//
+// 2026-12-31, shared 13-processor machine under other builds (load average 9-14), `taskset -c 11`
+// or `-c 12`, main 70cd3dae, NativeInTurns in five runs: 1.20-1.26 (median 1.24) memory-backed,
+// 1.25-1.52 (median 1.37) from disk. Run apart, one side after the other, ours took 1.51 ms a load
+// from disk and dcmtk 0.68 ms, both 81-86 % in the kernel's copy out of the page cache, ours into
+// rows bottom row first and 6,016 bytes apart, dcmtk's into one block.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

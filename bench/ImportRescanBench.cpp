@@ -4,6 +4,12 @@
 // also opens each file and asks for its lock, as the activation does. Both sides read the same
 // folder in the same process on one thread; the InTurns pairs time them in turns (InTurns.h) for
 // the ratio ours / plain, which should stay the same at every size.
+//
+// 2026-12-31, shared 13-processor machine under other builds (load average 9-11), `taskset -c 12`,
+// the branch point and this program alternating, three runs each, BM_Rescan_InTurns at 100 / 1,000
+// / 10,000 files: before 0.94-0.95 / 1.12-1.13 / 1.20-1.24 (median 1.22 at 10,000); now, each
+// entry looked at as it is read instead of after the whole listing, 0.96-0.97 / 1.14-1.15 /
+// 1.16-1.18 (median 1.17). BM_FirstListing_InTurns now: 1.29-1.30 / 1.21-1.22 / 1.19-1.21.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>

@@ -1,15 +1,23 @@
 // Persistent values at the sizes of large records: building, copying, inserting into and looking
 // up a list of 100,000 values, and streaming a 20 MB image memory value against a plain copy of
 // its bytes (the load reads into the block it holds, as a memcpy into existing memory does).
+//
+// 2026-12-31, shared 13-processor machine under other builds (load average 9-11), `taskset -c 12`,
+// main 70cd3dae, BM_SortedInsertRemove_InTurns in three runs, ours / std::map in the list's order:
+// 2.35-2.47 / 3.90-4.12 / 5.32-5.96 at 10,000 / 100,000 / 1,000,000 values. The ratio grows by
+// about one factor of log n: the list finds a name by halving over positions, each probe a walk
+// down its treap; the name comparisons are the same.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/InTurns.h"
 #include "foundation/values/HvxMemory.h"
 #include "foundation/values/HvxPersistentValuesFactory.h"
 #include "foundation/values/PersistentValues.h"
@@ -95,6 +103,44 @@ void BM_InsertIntoLargeSortedList(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_InsertIntoLargeSortedList)->Unit(benchmark::kMicrosecond);
+
+// The list's order of names (collation, then bytes), for a std::map that sorts as the list does.
+struct TByValueName {
+    bool operator()(const std::string& a, const std::string& b) const { return CompareValueNames(a, b) < 0; }
+};
+
+// The same step in turns (InTurns.h) beside std::map holding the same names with their integers in
+// the list's order, at 10,000, 100,000 and 1,000,000 values (the argument): a thousand names added
+// and removed again a turn, on both sides the same names in the same order. The counter OursOverMap.
+void BM_SortedInsertRemove_InTurns(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    std::vector<int> order(static_cast<size_t>(count));
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    IntfPtr<IPersistentValues> list = PvFactory().CreateValues("bench");
+    std::map<std::string, int64_t, TByValueName> map;
+    for (int i : order) {
+        const std::string name = "Value" + std::to_string(i);
+        list->AddInteger(name, i);
+        map.emplace(name, i);
+    }
+    Supports<ISortablePersistentValues>(list)->SetSorted(true);
+    std::vector<std::string> added;
+    for (size_t k = 0; k < 1000; ++k) added.push_back("Value" + std::to_string(order[k * order.size() / 1000]) + "+");
+    RunInTurns(
+        state, "OursOverMap",
+        [&] {
+            for (const std::string& name : added) list->AddInteger(name, 1);
+            for (const std::string& name : added) list->Remove(name);
+        },
+        [&] {
+            for (const std::string& name : added) map.emplace(name, 1);
+            for (const std::string& name : added) map.erase(name);
+        });
+    if (list->GetCount() != count || map.size() != static_cast<size_t>(count)) state.SkipWithError("a size changed");
+}
+BENCHMARK(BM_SortedInsertRemove_InTurns)->ArgName("values")->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 void BM_DeepCopy(benchmark::State& state)
 {

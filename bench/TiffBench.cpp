@@ -7,6 +7,13 @@
 // (one strip, LZW with the horizontal predictor for 8-bit samples), both through the same safe
 // file step, in a memory-backed folder where there is one. Before timing, each pair's output is
 // checked to be the same pixels. Counter: megapixels per second.
+//
+// 2026-12-31, shared 13-processor machine under other builds (load average 7-13), `taskset -c 10`,
+// main 70cd3dae, BM_Load_InTurns in four runs (ours / libtiff, lowest-highest, median): gray 16
+// 1.16-1.17 (1.16), RGB 1.12-1.19 (1.14), gray 16 LZW 0.96-1.07 (1.02), in 64-row strips 0.87-1.04
+// (1.02), RGB LZW 1.04-1.06 (1.05). Of our uncompressed gray read, 44 % is the copy out of the
+// mapped file and most of the rest the page faults of the mapping and of the new image, as on
+// libtiff's side; what is left is the image's row order (bottom row first, rows padded).
 #include <benchmark/benchmark.h>
 
 #include <tiffio.h>

@@ -186,6 +186,7 @@ fuzzers=(
   fuzz_slida_mailbox:slida_mailbox
   fuzz_morita_image_info:morita_image_info
   fuzz_ct_unpack:ct_unpack:2000
+  fuzz_kodak_ct_files:kodak_ct_files:3000
   fuzz_ct_dicom_file:ct_dicom_file:3000
   fuzz_viewer_open_command:viewer_open_command
   fuzz_dtxsync_log:dtxsync_log
@@ -256,6 +257,7 @@ fuzzers=(
   fuzz_dsd_image_data:dsd_image_data:5000
   fuzz_vatech_tag_dicom:vatech_tag_dicom
   fuzz_vsp_records:vsp_records
+  fuzz_vadav_records:vadav_records
   fuzz_conexio_image:conexio_image:5000
   fuzz_cr3_image:cr3_image
   fuzz_hamamatsu_tiff:hamamatsu_tiff

@@ -366,13 +366,13 @@ std::vector<std::pair<std::string, TImportFileFromDrive::TLook>> TImportFileFrom
     const std::function<bool(const std::string&)>& Lock)
 {
     std::vector<std::pair<std::string, TLook>> found;
-    std::vector<std::string> names;
-    if (folderFd_.Valid()) ListFolderAt(folderFd_.Get(), names);
-    found.reserve(names.size());
-    for (std::string& name : names) {
-        if (!IsImportable(name)) continue;
+    if (!folderFd_.Valid()) return found;
+    // Each entry is looked at as it is read, while the kernel has it at hand.
+    ForEachNameAt(folderFd_.Get(), [&](std::string_view Entry) {
+        std::string name(Entry);
+        if (!IsImportable(name)) return;
         if (const std::optional<TLook> look = LookAtName(name, Lock(name))) found.emplace_back(std::move(name), *look);
-    }
+    });
     return found;
 }
 

@@ -184,6 +184,11 @@ TVideoForm::TVideoForm(QWidget* Owner, IVideoFormHost& Host, TVideoFormCallback 
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(MainImagePanel, 1);
     layout->addWidget(BitWindow, 1);
+    stillView_ = host_.NewStillView(this);
+    if (stillView_) {
+        stillView_->Widget()->hide();
+        layout->insertWidget(layout->indexOf(BitWindow), stillView_->Widget(), 1);
+    }
     layout->addLayout(buttons);
     resize(900, 640);
 
@@ -364,13 +369,14 @@ void TVideoForm::ShowLiveView(bool Live)
 {
     if (Live) {
         BitWindow->CloseDib();
-        BitWindow->hide();
+        if (stillView_) stillView_->ShowDib(nullptr);
+        FrozenView()->hide();
         MainImagePanel->show();
         StartSourceLive();
         SetSourceLive(true, false);
     } else {
         SetSourceLive(false, false);
-        BitWindow->show();
+        FrozenView()->show();
         MainImagePanel->hide();
     }
 }
@@ -550,8 +556,19 @@ void TVideoForm::ShowFrame(HGLOBAL Dib)
             imageTemplate_->SetPixelSizeY(size.Y);
         }
     }
-    BitWindow->SetDibHandle(Dib, imageTemplate_.get(), false, true);
+    if (stillView_)
+        stillView_->ShowDib(Dib);
+    else
+        BitWindow->SetDibHandle(Dib, imageTemplate_.get(), false, true);
     EnableOrientationButtons(Dib != nullptr);
+}
+
+QWidget* TVideoForm::FrozenView() const { return stillView_ ? stillView_->Widget() : BitWindow; }
+
+bool TVideoForm::ShowsFrozenFrame() const
+{
+    if (!FrozenView()->isVisible()) return false;
+    return stillView_ ? stillView_->HasImage() : BitWindow->GetOrgDibHandle() != nullptr;
 }
 
 void TVideoForm::RefreshFrozenView()
@@ -625,7 +642,7 @@ void TVideoForm::StoreImage(HGLOBAL Dib)
 
 void TVideoForm::CloseBtnClick()
 {
-    if (BitWindow->isVisible() && BitWindow->GetOrgDibHandle() != nullptr &&
+    if (ShowsFrozenFrame() &&
         AppMessageDlg(GetLangStr(390), TMsgDlgType::mtConfirmation, TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbCancel},
                       0) != mrYes)
         return;

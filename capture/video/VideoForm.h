@@ -50,6 +50,17 @@ std::string VideoSourceName(int32_t Code);
 // The camera kind of a camera's source code; none for the other codes.
 std::optional<uint8_t> CameraKindOfSource(int32_t Code);
 
+// A still view of frozen and grabbed frames that a host puts in place of the window's bitmap
+// window. Its widget is a child of the window.
+class IVideoStillView {
+public:
+    virtual ~IVideoStillView() = default;
+    virtual QWidget* Widget() = 0;
+    // Shows the frame of Dib, which the view frees; none empties the view.
+    virtual void ShowDib(HGLOBAL Dib) = 0;
+    virtual bool HasImage() const = 0;
+};
+
 // What the form needs from the program.
 class IVideoFormHost {
 public:
@@ -84,6 +95,8 @@ public:
     // The program's USB intra-oral camera and the main window's serial port it answers on.
     virtual TVistaCamUsbDevice& VistaCamUsbDevice() = 0;
     virtual QSerialPort& VistaCamUsbPort() = 0;
+    // The host's still view on Parent; none keeps the window's bitmap window.
+    virtual std::unique_ptr<IVideoStillView> NewStillView(QWidget* /*Parent*/) { return nullptr; }
 };
 
 // Receives each stored frame (its DIB and record become the callee's); clearing KeepOpen closes
@@ -111,6 +124,8 @@ public:
     uint8_t GrabState() const { return grabState_; }
     TDvVideo* Camera() const { return dvVideo_.get(); }
     HGLOBAL NormalFrame() const { return normalFrame_; }
+    // The host's still view, none where the bitmap window shows the frames.
+    IVideoStillView* StillView() const { return stillView_.get(); }
     // The grabber, the cameras' companions and their buttons.
     TVideoFormSources& Sources() const { return *sources_; }
 
@@ -173,6 +188,9 @@ private:
     void FrameGrabbed(const void* Dib);
     void GrabAndShow();
     void ShowFrame(HGLOBAL Dib);
+    // The widget that shows frozen frames and whether it shows one.
+    QWidget* FrozenView() const;
+    bool ShowsFrozenFrame() const;
     void RefreshFrozenView();
     void EnableOrientationButtons(bool On);
     TFrameOrientation Orientation() const;
@@ -204,6 +222,7 @@ private:
     HGLOBAL normalFrame_ = nullptr;
     std::unique_ptr<TPhotoData> imageTemplate_;
     std::unique_ptr<TDvVideo> dvVideo_;
+    std::unique_ptr<IVideoStillView> stillView_;
     TAxisVideoCtrl* axisVideo_ = nullptr;
     TIpVideoCtrl* ipVideo_ = nullptr;
     std::unique_ptr<TVideoFormSources> sources_;

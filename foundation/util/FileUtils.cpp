@@ -106,6 +106,11 @@ bool IsNetworkFileSystem(long type)
 
 bool ListFolderAt(int FolderFd, std::vector<std::string>& Names)
 {
+    return ForEachNameAt(FolderFd, [&](std::string_view Name) { Names.emplace_back(Name); });
+}
+
+bool ForEachNameAt(int FolderFd, const std::function<void(std::string_view Name)>& Each)
+{
     const int dup = ::fcntl(FolderFd, F_DUPFD_CLOEXEC, 0);
     if (dup < 0) return false;
     DIR* dir = ::fdopendir(dup);
@@ -117,7 +122,7 @@ bool ListFolderAt(int FolderFd, std::vector<std::string>& Names)
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") Names.emplace_back(name);
+        if (name != "." && name != "..") Each(name);
     }
     const bool ok = errno == 0;
     ::closedir(dir);

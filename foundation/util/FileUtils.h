@@ -6,6 +6,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -57,6 +58,9 @@ bool DeleteDirRecursive(const std::string& Folder);
 // Appends the names in the open folder FolderFd, without "." and "..", to Names; false when the
 // folder cannot be read. FolderFd keeps its position.
 bool ListFolderAt(int FolderFd, std::vector<std::string>& Names);
+// The same, each name handed to Each as it is read (valid during the call only), so that a caller
+// that looks at every entry does so while the folder's entry is fresh.
+bool ForEachNameAt(int FolderFd, const std::function<void(std::string_view Name)>& Each);
 
 // Whether the open folder is the file system root, however it was named (a link to "/", "a/..").
 bool IsFileSystemRoot(int FolderFd);

@@ -303,11 +303,15 @@ void TImgLut::PerformLut8uC3(const void* src, int32_t srcStep, IppiSize size, in
             return ippiLUTPalette_16u24u_C1R(reinterpret_cast<const Ipp16u*>(s), srcStep, d, dstStep, part, table_.data(), 16);
         });
     } else if (colourTable && srcFormat == 2) {
-        for (int32_t y = 0; y < size.height; ++y) {
-            const auto* s = static_cast<const Ipp8u*>(src) + static_cast<ptrdiff_t>(y) * srcStep;
-            Ipp8u* d = dst + static_cast<ptrdiff_t>(y) * dstStep;
-            for (int32_t i = 0; i < 3 * size.width; ++i) d[i] = table_[3 * static_cast<size_t>(s[i]) + i % 3];
-        }
+        // A colour frame goes through this on every move of a still view: in row bands as well.
+        const Ipp8u* const table = table_.data();
+        ForEachRowBandShared(size.height, int64_t{3} * size.width, [=](int32_t first, int32_t end) {
+            for (int32_t y = first; y < end; ++y) {
+                const auto* s = static_cast<const Ipp8u*>(src) + static_cast<ptrdiff_t>(y) * srcStep;
+                Ipp8u* d = dst + static_cast<ptrdiff_t>(y) * dstStep;
+                for (int32_t i = 0; i < 3 * size.width; ++i) d[i] = table[3 * static_cast<size_t>(s[i]) + i % 3];
+            }
+        });
     } else {
         throw Exception("PerformLut8uC3: format not supported");
     }

@@ -3,7 +3,8 @@
 // its button on the acquisition tool bar opens the video window on the capture tests' fake camera
 // (64 x 48, red growing to the right, green downwards) in the place of the computer's one video
 // device. The window first says that no device is chosen; its source dialog lists the camera by
-// its card name and the user chooses it; F7 freezes a frame and F8 stores it for the open patient
+// its card name and the user chooses it; F7 freezes a frame, which shows upright in the image view
+// and grows with a wheel turn, and F8 stores it for the open patient
 // in colour and upright (djpeg). The MyRay camera's source is picked in its settings dialog among
 // SANE's test scanners (a SANE configuration of the test's own); its tool-bar button stores that
 // scanner's picture for the open patient as scanimage sees it. Without a device program the
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QWheelEvent>
 
 #include <fstream>
 #include <functional>
@@ -28,7 +30,7 @@
 #include "app/tests/mainwindow/VideoFormSupport.h"
 #include "capture/video/DvSourceDialogs.h"
 #include "capture/video/VideoForm.h"
-#include "viewer/window/O3BitWnd.h"
+#include "plugins/driver_packages/ObDrvAcqVideo/tests/StillViewPicture.h"
 
 namespace orbenta::window_flow_test {
 namespace {
@@ -175,7 +177,20 @@ TEST_F(VideoDriverWorkstationTest, TheDvDriverAddedInTheDeviceDialogStoresTheFro
 
     QWidget* keys = form->focusWidget() != nullptr ? form->focusWidget() : form;
     QTest::keyClick(keys, Qt::Key_F7);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return form->BitWindow->isVisible() && form->NormalFrame() != nullptr; })) << FirstBox();
+    // The frame shows upright in the image view in place of the live picture; the wheel zooms it.
+    ASSERT_NE(nullptr, form->StillView());
+    QWidget* still = form->StillView()->Widget();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return still->isVisible() && form->NormalFrame() != nullptr; })) << FirstBox();
+    EXPECT_FALSE(form->MainImagePanel->isVisible());
+    const QImage shown = orbenta::testing::StillViewShot(*still);
+    EXPECT_EQ("", orbenta::testing::UprightProblem(shown));
+    const QPointF centre = QRectF(still->rect()).center();
+    QWheelEvent wheel(centre, still->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(still, &wheel);
+    const QRect fitted = orbenta::testing::PatternArea(shown);
+    const QRect zoomed = orbenta::testing::PatternArea(orbenta::testing::StillViewShot(*still));
+    EXPECT_GT(zoomed.width() * zoomed.height(), fitted.width() * fitted.height());
     EXPECT_EQ(0, window->PhotoList()->Count());
     QTest::keyClick(keys, Qt::Key_F8);
     ASSERT_TRUE(ProcessEventsUntil([&] { return window->PhotoList()->Count() == 1; }, std::chrono::seconds(30))) << FirstBox();

@@ -198,10 +198,19 @@ std::vector<std::unique_ptr<TDicomDataElements>> AnatomicCodeItems(const std::st
 // --- the image ------------------------------------------------------------------------------------
 
 struct TPixels {
+    TPixels() = default;
+    TPixels(TPixels&&) = default;  // a moved vector keeps its block: Rows stays valid
+    TPixels(const TPixels&) = delete;
     int Width = 0;
     int Height = 0;
-    int Samples = 0;                // 1 gray, 3 colour
-    std::vector<uint8_t> Interleaved;  // rows packed, top row first; colour as blue, green, red
+    int Samples = 0;  // 1 gray, 3 colour
+    // Rows top row first, Step bytes apart; colour as blue, green, red. They are the bitmap's own
+    // rows where those already hold the samples, else those of Converted.
+    const uint8_t* Rows = nullptr;
+    int64_t Step = 0;
+    std::vector<uint8_t> Converted;
+    const uint8_t* Row(int64_t y) const { return Rows + y * Step; }
+    size_t PackedBytes() const { return static_cast<size_t>(Width) * Height * Samples; }
 };
 
 // A packed DIB with top-down rows: 8-bit pixels through their colour table to gray, 24- and
@@ -231,24 +240,31 @@ TPixels DibPixels(const void* block, int64_t count, int width, int height, int s
     p.Width = width;
     p.Height = height;
     p.Samples = samples;
-    p.Interleaved.resize(static_cast<size_t>(width) * height * samples);
+    p.Rows = bytes + offset;
+    p.Step = rowBytes;
     // Each table entry's gray value once, not once a pixel; an index past the table takes its last entry.
     std::array<uint8_t, 256> gray{};
+    bool identity = true;
     for (int64_t i = 0; i < static_cast<int64_t>(gray.size()) && bits == 8; ++i) {
         const uint8_t* c = table + 4 * std::min<int64_t>(i, colours - 1);  // blue, green, red, reserved
         gray[static_cast<size_t>(i)] = static_cast<uint8_t>((c[2] * 299 + c[1] * 587 + c[0] * 114 + 500) / 1000);
+        identity = identity && gray[static_cast<size_t>(i)] == i;
     }
+    // Gray rows through an identity table and 24-bit rows are coded from the bitmap as they are.
+    if ((bits == 8 && identity) || bits == 24) return p;
+    const int64_t packedRow = int64_t{width} * samples;
+    p.Converted.resize(p.PackedBytes());
     for (int64_t y = 0; y < height; ++y) {
-        const uint8_t* in = bytes + offset + y * rowBytes;
-        uint8_t* out = p.Interleaved.data() + y * width * samples;
+        const uint8_t* in = p.Row(y);
+        uint8_t* out = p.Converted.data() + y * packedRow;
         if (bits == 8) {
             for (int64_t x = 0; x < width; ++x) out[x] = gray[in[x]];
-        } else if (bits == 24) {
-            std::memcpy(out, in, static_cast<size_t>(width) * 3);
         } else {
             for (int64_t x = 0; x < width; ++x) std::memcpy(out + 3 * x, in + x * 4, 3);
         }
     }
+    p.Rows = p.Converted.data();
+    p.Step = packedRow;
     return p;
 }
 
@@ -282,7 +298,9 @@ TCoded Code(const TPixels& p, const std::string& syntax, int quality)
 {
     TCoded c;
     if (syntax == DicomTransferSyntax::ExplicitLittleEndian) {
-        c.PixelData.assign(p.Interleaved.begin(), p.Interleaved.end());
+        const size_t packedRow = static_cast<size_t>(p.Width) * p.Samples;
+        c.PixelData.resize(p.PackedBytes());
+        for (int64_t y = 0; y < p.Height; ++y) std::memcpy(c.PixelData.data() + y * packedRow, p.Row(y), packedRow);
         if (p.Samples == 3)
             for (size_t i = 0; i + 2 < c.PixelData.size(); i += 3) std::swap(c.PixelData[i], c.PixelData[i + 2]);
         c.Photometric = p.Samples == 3 ? "RGB" : "MONOCHROME2";
@@ -295,19 +313,19 @@ TCoded Code(const TPixels& p, const std::string& syntax, int quality)
     params.Quality = quality;
     std::vector<uint8_t> jpeg;
     if (syntax == DicomTransferSyntax::JpegBaseline) {
-        params.Src = p.Interleaved.data();
-        params.Step = p.Width * p.Samples;
+        params.Src = p.Rows;
+        params.Step = static_cast<int>(p.Step);
         params.Precision = 8;
         // Colour as YCbCr with the chroma at half the width (YBR_FULL_422), the form the colour
         // image IODs name for lossy JPEG.
         params.HalfWidthChroma = true;
         jpeg8::Encode(params, jpeg);
         c.Lossy = true;
-        c.Ratio = static_cast<double>(p.Interleaved.size()) / static_cast<double>(std::max<size_t>(jpeg.size(), 1));
+        c.Ratio = static_cast<double>(p.PackedBytes()) / static_cast<double>(std::max<size_t>(jpeg.size(), 1));
         c.Photometric = p.Samples == 3 ? "YBR_FULL_422" : "MONOCHROME2";
     } else if (syntax == DicomTransferSyntax::JpegLosslessSV1) {
-        params.Src = p.Interleaved.data();
-        params.Step = p.Width * p.Samples;
+        params.Src = p.Rows;
+        params.Step = static_cast<int>(p.Step);
         params.Precision = 8;
         params.Lossless = true;
         ijg8::Encode(params, jpeg);

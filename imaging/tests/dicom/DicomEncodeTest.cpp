@@ -207,6 +207,19 @@ TEST_F(DicomEncodeTest, ColourDibsBecomeJpegBaselineOrRgbFiles)
     EXPECT_EQ(RenderedByDcmtk(dir_, native.File), s.Values);
 }
 
+// Rows padded to 4 bytes (37 pixels of 3 bytes) are coded from the bitmap without their padding,
+// in both the lossy and the native file.
+TEST_F(DicomEncodeTest, PaddedColourRowsAreCodedWithoutTheirPadding)
+{
+    const TSource s = MakeSource(37, 5, 3);
+    const TEncoded native = EncodeDib(s, DicomTransferSyntax::ExplicitLittleEndian, 100);
+    ASSERT_EQ(native.Status, 0) << JpegGetErrorStr(native.Status);
+    EXPECT_EQ(RenderedByDcmtk(dir_, native.File), s.Values);
+    const TEncoded lossy = EncodeDib(s, DicomTransferSyntax::JpegBaseline, 100);
+    ASSERT_EQ(lossy.Status, 0) << JpegGetErrorStr(lossy.Status);
+    EXPECT_LT(testing::MeanAbsDiff(RenderedByDcmtk(dir_, lossy.File), s.Values), 8.0);
+}
+
 // A stored JPEG image goes into the file unchanged, as the one fragment of the only frame.
 TEST_F(DicomEncodeTest, JpegImagesAreKeptAsTheyAre)
 {

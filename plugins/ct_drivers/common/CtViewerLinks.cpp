@@ -83,15 +83,20 @@ void TCtViewerLinkBase::PrepareTempFolder()
 {
     if (!tempFolder_.Folder().empty()) return;
     const std::string folder = ExcludeTrailingPathDelimiter(tempFolderPath_);
-    struct stat info {};
-    if (lstat(folder.c_str(), &info) == 0) {
-        if (!IsOurMarkedFolder(folder) || !DeleteFilesInDir(folder, "*.*", true) ||
-            (!IsOurMarkedFolder(folder) && !MarkFolder(folder)))
-            throw Exception(Format("Unable to empty folder:\r\n\r\n%s", folder));
-    } else if (!MakePrivateFolder(folder)) {
-        throw Exception(Format("Unable to create folder:\r\n\r\n%s", folder));
-    }
+    PrepareMarkedFolder(folder);
     tempFolder_.SetFolder(folder);
+}
+
+void PrepareMarkedFolder(const std::string& Folder)
+{
+    struct stat info {};
+    if (lstat(Folder.c_str(), &info) == 0) {
+        if (!IsOurMarkedFolder(Folder) || !DeleteFilesInDir(Folder, "*.*", true) ||
+            (!IsOurMarkedFolder(Folder) && !MarkFolder(Folder)))
+            throw Exception(Format("Unable to empty folder:\r\n\r\n%s", Folder));
+    } else if (!MakePrivateFolder(Folder)) {
+        throw Exception(Format("Unable to create folder:\r\n\r\n%s", Folder));
+    }
 }
 
 void TCtViewerLinkBase::Open(const std::string& RecordingFolder, const std::string& PatientReference,

@@ -67,6 +67,10 @@ private:
     TCtFolder* workFolder_ = &recordingFolder_;
 };
 
+// Makes Folder private to the user (0700) and marked, or empties it when it is such a folder
+// already; raises "Unable to empty folder:" for any other folder, which stays untouched.
+void PrepareMarkedFolder(const std::string& Folder);
+
 // The user's default temporary folder of the links (in the local application data folder).
 std::string DefaultCtTempFolder();
 

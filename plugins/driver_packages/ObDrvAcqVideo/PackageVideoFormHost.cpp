@@ -8,6 +8,7 @@
 #include "model/records/ObImageData.h"
 #include "model/records/PhotoData.h"
 #include "platform/win/GlobalMemory.h"
+#include "plugins/driver_packages/ObDrvAcqVideo/VideoStillView.h"
 #include "plugins/driver_packages/common/PackageHost.h"
 
 namespace orbenta::ObDrvAcqVideo {
@@ -70,6 +71,11 @@ TDvVideoServices TPackageVideoFormHost::CameraServices()
     TDvVideoServices services;
     services.Opener = VideoDeviceOpener();
     return services;
+}
+
+std::unique_ptr<IVideoStillView> TPackageVideoFormHost::NewStillView(QWidget* Parent)
+{
+    return std::make_unique<TVideoStillView>(Parent);
 }
 
 std::string TPackageVideoFormHost::VideoDeviceFolder() { return orbenta::VideoDeviceFolder(); }

@@ -1,6 +1,7 @@
 // What the program's video window needs, served inside the video driver package: its settings
-// are the driver's settings record, its role checks ask the host (refused without one), and each
-// frame it stores goes to the host's video acquisition manager as image data of the driver.
+// are the driver's settings record, its role checks ask the host (refused without one), its still
+// frames show in the image view, and each frame it stores goes to the host's video acquisition
+// manager as image data of the driver.
 #pragma once
 
 #include <QSerialPort>
@@ -34,6 +35,8 @@ public:
     std::string VideoDeviceFolder() override;
     TVistaCamUsbDevice& VistaCamUsbDevice() override;
     QSerialPort& VistaCamUsbPort() override { return usbPort_; }
+    // Frozen and grabbed frames show in the image view.
+    std::unique_ptr<IVideoStillView> NewStillView(QWidget* Parent) override;
 
 private:
     TDriverSettingsIni ini_;

@@ -49,6 +49,10 @@ protected:
         SetProgramDataVersion(DataModelVersion.Major, DataModelVersion.Minor);
         ::setenv("OB_FAKE_DSD_SCRIPT", folder_.PathOf("script").c_str(), 1);
         ::setenv("ORBENTA_COMMON_DATA", folder_.PathOf("common").c_str(), 1);
+        // The scanner layer keeps its values in the user's folders: the test's own, as the tests
+        // of the package run one after another on one account.
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+            ::setenv(name, folder_.PathOf(name).c_str(), 1);
         const std::string path = folder_.PathOf("ObDrvAcqDigora.so");
         fs::copy_file(OB_DIGORA_PACKAGE, path);
         fs::permissions(path, fs::perms(0755));
@@ -65,6 +69,7 @@ protected:
         fs::remove_all(fs::path(VendorSdkFolder("dsd")).parent_path());
         ::unsetenv("OB_FAKE_DSD_SCRIPT");
         ::unsetenv("ORBENTA_COMMON_DATA");
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) ::unsetenv(name);
     }
     static void InstallFakeBridge()
     {

@@ -1,8 +1,9 @@
 // The stand-in for the VSP scanner library: the entry points by their names, calling back from a
 // thread of its own as the real library does. Opening reports the statuses waiting and ready;
-// each request of the buffered list delivers one entry; a requested image is a 9 x 6 picture,
+// each request of the buffered list delivers one entry; a requested image is a 9 x 6 picture (45 x 30 for Cruxell),
 // bottom row first, whose samples grow in reading order of the upright picture. Every call's name
-// and argument is appended to the file named by OB_FAKE_VSP_LOG.
+// and argument is appended to the file named by OB_FAKE_VSP_LOG. Built as the Cruxell library
+// (FAKE_VSP_RING_INDEX), the buffered image is asked for by its ring slot + 1.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -53,7 +54,14 @@ void OnThread(F Work)
     });
 }
 
-constexpr int32_t kWidth = 9, kHeight = 6;
+#ifdef FAKE_VSP_RING_INDEX
+// A plate large enough for the program's thumbnails.
+constexpr int32_t kWidth = 45, kHeight = 30, kStep = 48;
+constexpr int32_t kBufferedIndex = 1;
+#else
+constexpr int32_t kWidth = 9, kHeight = 6, kStep = 1000;
+constexpr int32_t kBufferedIndex = 0;
+#endif
 
 }  // namespace
 
@@ -102,13 +110,13 @@ FAKE_EXPORT int32_t request_image_list_with_name() { return request_image_list()
 FAKE_EXPORT int32_t request_image(int32_t Index)
 {
     Log("request_image " + std::to_string(Index));
-    if (Index != 0) return 0;
+    if (Index != kBufferedIndex) return 0;
     OnThread([] {
         std::vector<uint16_t> pixels(size_t(kWidth) * kHeight);
         // Bottom row first: row r of the buffer is row kHeight - 1 - r of the picture.
         for (int32_t r = 0; r < kHeight; ++r)
             for (int32_t x = 0; x < kWidth; ++x)
-                pixels[size_t(r) * kWidth + size_t(x)] = uint16_t(1000 * ((kHeight - 1 - r) * kWidth + x));
+                pixels[size_t(r) * kWidth + size_t(x)] = uint16_t(kStep * ((kHeight - 1 - r) * kWidth + x));
         uint8_t record[12 + sizeof(void*)] = {};
         record[3] = 0;
         std::memcpy(record + 4, &kWidth, 4);

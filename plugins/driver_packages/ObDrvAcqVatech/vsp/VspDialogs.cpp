@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 
 #include "foundation/base/HvxApp.h"
 #include "foundation/lang/HvxLang.h"
@@ -31,6 +32,7 @@
 #include "plugins/driver_packages/common/DriverPackage.h"
 #include "plugins/driver_packages/common/ImageSequenceControl.h"
 #include "plugins/driver_packages/common/PackageSupport.h"
+#include "plugins/driver_packages/ObDrvAcqVatech/vsp/VspTexts.h"
 
 namespace orbenta::VatechVsp {
 
@@ -47,7 +49,7 @@ TVspSdk& PrepareLibraryVspSdk(bool DemoMode)
     if (TVspSdk* sdk = LibraryVspSdk(); sdk != nullptr && IsVspDemoFunctions(&sdk->Table()) != DemoMode)
         SetLibraryVspSdk(nullptr);
     if (LibraryVspSdk() == nullptr) {
-        LogDevice("Creating VSP SDK instance", llTrace);
+        if (!VspTexts().CreationLogLine.empty()) LogDevice(VspTexts().CreationLogLine, llTrace);
         SetLibraryVspSdk(std::make_unique<TVspSdk>(CreateVspFunctions(DemoMode).release(), true));
     }
     return *LibraryVspSdk();
@@ -76,7 +78,7 @@ std::unique_ptr<TObImageData> VspImageData(const TVspImage& Image, TDateTime Tim
 
 TVspScannerAcqForm::TVspScannerAcqForm(QWidget* Parent) : QDialog(Parent)
 {
-    setObjectName("VspScannerAcqForm");
+    setObjectName(QString::fromStdString(VspTexts().AcqFormName));
     auto* layout = new QVBoxLayout(this);
     auto* tools = new QToolBar(this);
     CloseBtn = new QToolButton(tools);
@@ -87,7 +89,7 @@ TVspScannerAcqForm::TVspScannerAcqForm(QWidget* Parent) : QDialog(Parent)
     ImagesBufferBtn = new QToolButton(tools);
     ImagesBufferBtn->setObjectName("ImagesBufferBtn");
     ImagesBufferBtn->setIcon(QIcon::fromTheme("folder-download"));
-    ImagesBufferBtn->setToolTip("VSP scanner images");
+    ImagesBufferBtn->setToolTip(QString::fromStdString(VspTexts().CachedImagesCaption));
     tools->addWidget(ImagesBufferBtn);
     layout->addWidget(tools);
     ImageSequenceControl = new TImageSequenceControl(this);
@@ -133,7 +135,10 @@ bool TVspScannerAcqForm::Execute(TImageAcquireDriver& Driver, IAcquisitionMgr& M
     };
     StateChanged(csssUnloaded, sdk_->State());
     const auto finish = [&] {
-        sdk_->MoveDownTo(settings.StopState() == 1 ? cssLoaded : csssUnloaded);
+        if (!VspTexts().KeepsScannerOpened)
+            sdk_->MoveDownTo(settings.StopState() == 1 ? cssLoaded : csssUnloaded);
+        else if (settings.StopState() >= 0 && settings.StopState() <= 2)
+            sdk_->MoveDownTo(std::array{csssUnloaded, cssLoaded, cssSdkOpened}[size_t(settings.StopState())]);
         sdk_->OnStateChanged = nullptr;
         sdk_->OnImage = nullptr;
         sdk_->OnProgress = nullptr;
@@ -174,13 +179,17 @@ void TVspScannerAcqForm::StateChanged(int32_t OldState, int32_t NewState)
 void TVspScannerAcqForm::ImageReceived(const TVspImage& Image, TDateTime Time)
 {
     if (Image.Pixels.empty()) {
-        ShowErrorMsg("The VSP scanner delivered an image without pixels");
+        ShowErrorMsg("The " + VspTexts().Scanner + " scanner delivered an image without pixels");
         return;
     }
     const std::unique_ptr<TObImageData> image = VspImageData(Image, Time);
     mgr_->AddImage(static_cast<IImageAcquireDriver*>(driver_), image->Values().get());
     ImageSequenceControl->Refresh();
-    if (mgr_->IsAcquisitionDone()) CloseTimer.start();
+    if (!mgr_->IsAcquisitionDone()) return;
+    if (VspTexts().CloseWhenDone)
+        accept();
+    else
+        CloseTimer.start();
 }
 
 void TVspScannerAcqForm::ShowImagesBuffer()
@@ -230,8 +239,8 @@ private:
 
 TVspCachedImagesForm::TVspCachedImagesForm(QWidget* Parent, TVspSdk& Sdk) : QDialog(Parent), sdk_(Sdk)
 {
-    setObjectName("VspCachedImagesForm");
-    setWindowTitle("VSP scanner images");
+    setObjectName(QString::fromStdString(VspTexts().CachedImagesFormName));
+    setWindowTitle(QString::fromStdString(VspTexts().CachedImagesCaption));
     auto* layout = new QVBoxLayout(this);
     ProgressPanel = new QLabel(Lang(1015), this);
     ProgressPanel->setObjectName("ProgressPanel");
@@ -286,9 +295,14 @@ void TVspCachedImagesForm::ListReceived(const std::vector<TVspImageListEntry>& L
     images_.Assign(List);
     ImagesList->clear();
     for (const TVspImageInfo& info : images_.Items()) ImagesList->addTopLevelItem(new TImageItem(info, &sortColumn_, &descending_));
-    sortColumn_ = colTime;
-    descending_ = true;
-    Resort();
+    if (VspTexts().RingImageList) {
+        // The ring's order, newest first, until a column is chosen.
+        sortColumn_ = -1;
+    } else {
+        sortColumn_ = colTime;
+        descending_ = true;
+        Resort();
+    }
     UpdateDownload();
     ProgressPanel->hide();
     ListPanel->show();
@@ -325,8 +339,8 @@ void TVspCachedImagesForm::Download()
 
 TVatechVspDeviceCfgDlg::TVatechVspDeviceCfgDlg(QWidget* Parent) : QDialog(Parent)
 {
-    setObjectName("VatechVspDeviceCfgDlg");
-    setWindowTitle("Vatech VSP Scanner");
+    setObjectName(QString::fromStdString(VspTexts().ConfigDialogName));
+    setWindowTitle(QString::fromStdString(VspTexts().ConfigCaption));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     SdkPathEdit = new QLineEdit(this);
@@ -337,6 +351,7 @@ TVatechVspDeviceCfgDlg::TVatechVspDeviceCfgDlg(QWidget* Parent) : QDialog(Parent
     StopStateCb = new QComboBox(this);
     StopStateCb->setObjectName("StopStateCb");
     StopStateCb->addItems({"Unloaded", "Loaded"});
+    if (VspTexts().KeepsScannerOpened) StopStateCb->addItem("Initialized");
     form->addRow("Driver stop state:", StopStateCb);
     DemoModeCk = new QCheckBox("Demo mode", this);
     DemoModeCk->setObjectName("DemoModeCk");
@@ -357,7 +372,7 @@ TVatechVspDeviceCfgDlg::TVatechVspDeviceCfgDlg(QWidget* Parent) : QDialog(Parent
     connect(UseLockingCk, &QCheckBox::toggled, this, [this] { ShowLocking(); });
     connect(OptionsBtn, &QPushButton::clicked, this, [this] { ShowingErrors([this] { Options(); }); });
     connect(SdkPathBtn, &QToolButton::clicked, this, [this] {
-        const std::string folder = ChooseFolder(this, "Select VSP SDK folder", SdkPathEdit->text().toStdString());
+        const std::string folder = ChooseFolder(this, VspTexts().SdkFolderTitle, SdkPathEdit->text().toStdString());
         if (!folder.empty()) SdkPathEdit->setText(QString::fromStdString(folder));
     });
     connect(LockFolderBtn, &QToolButton::clicked, this, [this] {
@@ -379,7 +394,7 @@ TVatechVspDeviceCfgDlg::~TVatechVspDeviceCfgDlg()
         // A library of another folder is loaded anew by the next acquisition.
         if (sdk->State() != csssUnloaded && sdk->GetSdkPath() != rememberedSdkPath_) sdk->MoveDownTo(csssUnloaded);
     } catch (const std::exception& e) {
-        LogDevice(std::string("VSP scanner: ") + e.what(), llError);
+        LogDevice(VspTexts().Scanner + " scanner: " + e.what(), llError);
     }
 }
 
@@ -388,7 +403,7 @@ bool TVatechVspDeviceCfgDlg::Execute(IPersistentValues* Values)
     TVatechVspSettings settings(Values);
     RestoreFormPlacement(*this);
     SdkPathEdit->setText(QString::fromStdString(settings.SdkPath()));
-    StopStateCb->setCurrentIndex(std::clamp(settings.StopState(), 0, 1));
+    StopStateCb->setCurrentIndex(std::clamp(settings.StopState(), 0, StopStateCb->count() - 1));
     DemoModeCk->setChecked(settings.DemoMode());
     UseLockingCk->setChecked(settings.UseLocking());
     LockFolderEdit->setText(QString::fromStdString(settings.LockFolder()));

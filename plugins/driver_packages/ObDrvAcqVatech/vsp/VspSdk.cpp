@@ -1,4 +1,5 @@
 #include "plugins/driver_packages/ObDrvAcqVatech/vsp/VspSdk.h"
+#include "plugins/driver_packages/ObDrvAcqVatech/vsp/VspTexts.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -137,7 +138,7 @@ void TVspScannerSdkImageList::Assign(const std::vector<TVspImageListEntry>& Entr
     const int32_t count = static_cast<int32_t>(Entries.size());
     for (int32_t i = 0; i < count; ++i) {
         const TVspImageListEntry& entry = Entries[size_t(i)];
-        items_.push_back({count - 1 - i, entry.Time, entry.Resolution, entry.Name, entry.Number, entry.PlateSize});
+        items_.push_back({entry.Index, entry.Time, entry.Resolution, entry.Name, entry.Number, entry.PlateSize});
     }
 }
 
@@ -158,7 +159,7 @@ TVspSdk::~TVspSdk()
     try {
         MoveDownTo(csssUnloaded);
     } catch (const std::exception& e) {
-        LogDevice(std::string("VSP scanner: ") + e.what(), llError);
+        LogDevice(VspTexts().Scanner + " scanner: " + e.what(), llError);
     }
     {
         const std::lock_guard<std::mutex> guard(InstanceLock());
@@ -172,11 +173,11 @@ TVspSdk::~TVspSdk()
 std::string TVspSdk::VspSdkConfigDir()
 {
     // A single user without the machine-wide folder (or no right to it) keeps it in her own.
-    const std::string common = SystemFolderPath(TSystemFolder::CommonData) + "/Halvernix/Orbenta/VspScanner";
+    const std::string common = SystemFolderPath(TSystemFolder::CommonData) + "/Halvernix/Orbenta/" + VspTexts().ConfigFolder;
     std::error_code error;
     fs::create_directories(common, error);
     if (fs::is_directory(common, error) && ::access(common.c_str(), W_OK) == 0) return common;
-    return SystemFolderPath(TSystemFolder::UserData) + "/Halvernix/Orbenta/VspScanner";
+    return SystemFolderPath(TSystemFolder::UserData) + "/Halvernix/Orbenta/" + VspTexts().ConfigFolder;
 }
 
 void TVspSdk::MoveUpTo(int32_t State)
@@ -216,6 +217,15 @@ void TVspSdk::StepUp()
             SetState(cssSdkOpened);
             break;
         default:
+            // A scanner left opened reports no status it already had: it is asked for once.
+            if (state_ == cssSdkOpened && keptOpened_) {
+                keptOpened_ = false;
+                const int32_t status = table_->GetScannerStatus();
+                if (status >= 0 && status <= 6) {
+                    SetState(cssDisconnected + status);
+                    break;
+                }
+            }
             // The retry timer and the scanner's status move on from here.
             return;
         }
@@ -243,6 +253,13 @@ void TVspSdk::StepDown()
             SetState(cssLoaded);
             break;
         default:
+            if (state_ > cssSdkOpened && stop_ >= cssSdkOpened) {
+                // The scanner stays opened; only its status is no longer followed.
+                SetState(cssSdkOpened);
+                keptOpened_ = true;
+                break;
+            }
+            keptOpened_ = false;
             table_->CloseScannerSdk();
             SetState(UseLocking && lock_.Handle >= 0 ? cssLocked : cssLoaded);
             break;
@@ -255,7 +272,7 @@ void TVspSdk::SetState(int32_t State)
     if (State == state_) return;
     const int32_t old = state_;
     state_ = State;
-    LogDevice(Format("VSP Scanner SDK state changed from '%s' to '%s'", VspSdkStateName(old), VspSdkStateName(State)), llInfo);
+    LogDevice(Format("%s Scanner SDK state changed from '%s' to '%s'", VspTexts().Scanner, VspSdkStateName(old), VspSdkStateName(State)), llInfo);
     if (OnStateChanged) OnStateChanged(*this, old, State);
     if (State == cssReady) table_->SetPatientName(PatientName);
 }
@@ -263,7 +280,7 @@ void TVspSdk::SetState(int32_t State)
 bool TVspSdk::PrepareLockFolder()
 {
     if (LockFolder.empty()) {
-        ShowErrorMsg("VSP lock folder is not set");
+        ShowErrorMsg(VspTexts().Scanner + " lock folder is not set");
         return false;
     }
     std::string folder = LockFolder;
@@ -274,7 +291,7 @@ bool TVspSdk::PrepareLockFolder()
         ShowErrorMsg("Unable to create folder: " + folder);
         return false;
     }
-    lockFileName_ = folder + "/Vsp.lck";
+    lockFileName_ = folder + "/" + VspTexts().LockFileName;
     try {
         const std::string probe = folder + "/" + NewGuidStr(true, false) + ".txt";
         const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -282,7 +299,7 @@ bool TVspSdk::PrepareLockFolder()
         ::close(fd);
         ::unlink(probe.c_str());
     } catch (const std::exception& e) {
-        ShowErrorMsg(std::string("Exception initializing VSP lock folder: ") + e.what());
+        ShowErrorMsg("Exception initializing " + VspTexts().Scanner + " lock folder: " + e.what());
         return false;
     }
     return true;
@@ -295,14 +312,14 @@ bool TVspSdk::TakeLock()
         std::string owner;
         if (OpenLockFile(lockFileName_, workplace, lock_, false, true, owner)) {
             lockOwner_.clear();
-            LogDevice("Acquired lock for VSP scanner: " + lockFileName_, llTrace);
+            LogDevice("Acquired lock for " + VspTexts().Scanner + " scanner: " + lockFileName_, llTrace);
             LogDevice("Workplace name: " + workplace, llInfo);
             return true;
         }
         lockOwner_ = owner;
-        LogDevice("Unable to Acquire lock for VSP scanner: " + lockFileName_ + ":" + SysErrorMessage(EWOULDBLOCK), llTrace);
+        LogDevice("Unable to Acquire lock for " + VspTexts().Scanner + " scanner: " + lockFileName_ + ":" + SysErrorMessage(EWOULDBLOCK), llTrace);
     } catch (const std::exception& e) {
-        ShowErrorMsg(std::string("Exception locking VSP scanner: ") + e.what());
+        ShowErrorMsg("Exception locking " + VspTexts().Scanner + " scanner: " + e.what());
     }
     return false;
 }
@@ -325,7 +342,7 @@ bool TVspSdk::OpenScanner()
         const std::string config = VspSdkConfigDir();
         std::error_code error;
         fs::create_directories(config, error);
-        if (!fs::is_directory(config, error)) throw Exception("Error creating VSP configPath: " + config);
+        if (!fs::is_directory(config, error)) throw Exception("Error creating " + VspTexts().Scanner + " configPath: " + config);
         if (notifier_ == nullptr) {
             const std::lock_guard<std::mutex> guard(InstanceLock());
             notifier_ = std::make_unique<QObject>();
@@ -362,12 +379,12 @@ void TVspSdk::HandleEvent(int32_t Event, int32_t WParam, const std::shared_ptr<v
 {
     switch (Event) {
     case veScannerStatus:
-        LogDevice(Format("VSP scanner status event '%s'", VspScannerStatusName(WParam)), llInfo);
+        LogDevice(Format("%s scanner status event '%s'", VspTexts().Scanner, VspScannerStatusName(WParam)), llInfo);
         if (state_ > cssLocked && WParam >= 0 && WParam <= 6) SetState(cssDisconnected + WParam);
         break;
     case veImageReceived: {
         const auto& image = *static_cast<const TVspImage*>(Data.get());
-        LogDevice("VSP scanner rcv done event", llInfo);
+        LogDevice(VspTexts().Scanner + " scanner rcv done event", llInfo);
         LogDevice(Format("width: %d, height: %d, res: %d, ip: %x, offset: %d)", image.Width, image.Height, image.Resolution,
                          image.PlateSize, image.Offset),
                   llInfo);
@@ -379,7 +396,8 @@ void TVspSdk::HandleEvent(int32_t Event, int32_t WParam, const std::shared_ptr<v
     case veImageList:
     case veImageListWithName: {
         const auto& record = *static_cast<const std::vector<uint8_t>*>(Data.get());
-        const std::vector<TVspImageListEntry> list = DecodeVspImageList(record.data(), record.size());
+        const std::vector<TVspImageListEntry> list = VspTexts().RingImageList ? DecodeVspImageRing(record.data(), record.size())
+                                                                              : DecodeVspImageList(record.data(), record.size());
         LogDevice(Format(Event == veImageList ? "OnImageListRcvDone(%d)" : "OnImageListWithNameRcvDone(%d)",
                          static_cast<int32_t>(list.size())),
                   llInfo);
@@ -390,9 +408,9 @@ void TVspSdk::HandleEvent(int32_t Event, int32_t WParam, const std::shared_ptr<v
         if (OnProgress) OnProgress(*this, WParam);
         break;
     case veTwainScan:
-        LogDevice(Format("VSP scanner twain scan event: %s", *static_cast<const std::string*>(Data.get())), llInfo);
+        LogDevice(Format("%s scanner twain scan event: %s", VspTexts().Scanner, *static_cast<const std::string*>(Data.get())), llInfo);
         break;
-    case veTwainCancel: LogDevice("VSP scanner twain cancel event", llInfo); break;
+    case veTwainCancel: LogDevice(VspTexts().Scanner + " scanner twain cancel event", llInfo); break;
     default: break;
     }
 }

@@ -133,6 +133,8 @@ private:
     int32_t state_ = csssUnloaded;
     int32_t target_ = csssUnloaded;
     int32_t stop_ = csssUnloaded;
+    // Taken down to cssSdkOpened with the scanner left open.
+    bool keptOpened_ = false;
     TDateTime requestedTime_ = 0;
     std::string lockFileName_;
     TFileLockHandle lock_;

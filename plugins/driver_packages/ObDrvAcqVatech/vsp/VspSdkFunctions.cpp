@@ -16,6 +16,7 @@
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "plugins/driver_packages/ObDrvAcqVatech/vsp/VspTexts.h"
 
 namespace orbenta::VatechVsp {
 namespace {
@@ -62,21 +63,45 @@ size_t VspImagePixelCount(const TVspImageRecordHeader& Header)
     return count < (uint64_t(1) << 28) ? static_cast<size_t>(count) : 0;
 }
 
+namespace {
+
+// The entry in slot Slot (below the capacity) of a full-sized record.
+TVspImageListEntry DecodeVspImageSlot(const uint8_t* Record, size_t Slot)
+{
+    TVspImageListEntry entry;
+    entry.Time = ReadLe<double>(Record + kListTimes + Slot * 8);
+    if (!std::isfinite(entry.Time)) entry.Time = 0;
+    entry.Resolution = Record[kListResolutions + Slot];
+    const char* name = reinterpret_cast<const char*>(Record + kListNames + Slot * VspImageNameSize);
+    entry.Name.assign(name, strnlen(name, VspImageNameSize));
+    entry.Number = ReadLe<int32_t>(Record + kListNumbers + Slot * 4);
+    entry.PlateSize = Record[kListPlateSizes + Slot];
+    return entry;
+}
+
+}  // namespace
+
 std::vector<TVspImageListEntry> DecodeVspImageList(const uint8_t* Record, size_t Size)
 {
     std::vector<TVspImageListEntry> entries;
     if (Record == nullptr || Size < VspImageListRecordSize) return entries;
     const int32_t count = std::clamp(ReadLe<int32_t>(Record), 0, VspImageListCapacity);
     for (int32_t i = 0; i < count; ++i) {
-        TVspImageListEntry entry;
-        entry.Time = ReadLe<double>(Record + kListTimes + size_t(i) * 8);
-        if (!std::isfinite(entry.Time)) entry.Time = 0;
-        entry.Resolution = Record[kListResolutions + size_t(i)];
-        const char* name = reinterpret_cast<const char*>(Record + kListNames + size_t(i) * VspImageNameSize);
-        entry.Name.assign(name, strnlen(name, VspImageNameSize));
-        entry.Number = ReadLe<int32_t>(Record + kListNumbers + size_t(i) * 4);
-        entry.PlateSize = Record[kListPlateSizes + size_t(i)];
-        entries.push_back(std::move(entry));
+        entries.push_back(DecodeVspImageSlot(Record, size_t(i)));
+        entries.back().Index = count - 1 - i;
+    }
+    return entries;
+}
+
+std::vector<TVspImageListEntry> DecodeVspImageRing(const uint8_t* Record, size_t Size)
+{
+    std::vector<TVspImageListEntry> entries;
+    if (Record == nullptr || Size < VspImageListRecordSize) return entries;
+    const int64_t position = ReadLe<int32_t>(Record);
+    for (int64_t i = 1; i <= VspImageListCapacity; ++i) {
+        const int64_t slot = ((position - i) % VspImageListCapacity + VspImageListCapacity) % VspImageListCapacity;
+        entries.push_back(DecodeVspImageSlot(Record, size_t(slot)));
+        entries.back().Index = static_cast<int32_t>(slot + 1);
     }
     return entries;
 }
@@ -137,18 +162,19 @@ bool TVspSdkFunctionsDll::IsLoaded() const { return library_ != nullptr && libra
 bool TVspSdkFunctionsDll::Load()
 {
     if (IsLoaded()) return true;
+    const TVspTexts& texts = VspTexts();
     // An SDK of its own is one installed folder below the SDK's folder, named without a path.
     const bool bareName = sdkPath_.find('/') == std::string::npos && sdkPath_.find('\\') == std::string::npos &&
                           sdkPath_ != "." && sdkPath_ != "..";
     if (!bareName) {
-        ShowErrorMsg(std::string("VSP SDK DLL not found or error loading: ") + VspSdkDisplayName + "\r\n\r\n" +
-                     "The SDK folder must be one of the installed folders in " + VendorSdkFolder(VspSdkName) + ": " +
+        ShowErrorMsg(texts.SdkKind + " SDK DLL not found or error loading: " + texts.SdkDisplayName + "\r\n\r\n" +
+                     "The SDK folder must be one of the installed folders in " + VendorSdkFolder(texts.SdkFolder) + ": " +
                      sdkPath_);
         return false;
     }
     if (!sdkPath_.empty()) LogDevice("Adding to path: " + sdkPath_, llInfo);
-    library_ = std::make_unique<TVendorLibrary>(sdkPath_.empty() ? std::string(VspSdkName) : std::string(VspSdkName) + "/" + sdkPath_,
-                                                VspSdkFileName);
+    library_ = std::make_unique<TVendorLibrary>(sdkPath_.empty() ? texts.SdkFolder : texts.SdkFolder + "/" + sdkPath_,
+                                                texts.SdkFileName);
     TEntries bound;
     const std::vector<std::pair<const char*, void**>> names = {
         {"open_scanner_sdk", reinterpret_cast<void**>(&bound.OpenScannerSdk)},
@@ -172,14 +198,14 @@ bool TVspSdkFunctionsDll::Load()
     std::vector<TVendorLibrary::TEntry> entries;
     for (const auto& [name, target] : names) entries.push_back({name, target, false});
     if (!library_->Load(entries)) {
-        ShowErrorMsg(std::string("VSP SDK DLL not found or error loading: ") + VspSdkDisplayName + "\r\n\r\n" +
+        ShowErrorMsg(texts.SdkKind + " SDK DLL not found or error loading: " + texts.SdkDisplayName + "\r\n\r\n" +
                      library_->Problem());
         library_.reset();
         return false;
     }
-    LogDevice(Format("Loaded VSP SDK Dll: %s", library_->Path()), llInfo);
+    LogDevice(Format("Loaded %s SDK Dll: %s", texts.SdkKind, library_->Path()), llInfo);
     if (const std::string version = library_->VersionText(); version != "(no versioninfo)")
-        LogDevice(Format("VSP SDK version: %s", version), llInfo);
+        LogDevice(Format("%s SDK version: %s", texts.SdkKind, version), llInfo);
     for (const auto& [name, target] : names) {
         if (*target == nullptr) {
             ShowErrorMsg(Format("Entry point %s is missing in DLL %s.", name, library_->Path()));
@@ -194,7 +220,7 @@ bool TVspSdkFunctionsDll::Load()
 void TVspSdkFunctionsDll::Unload()
 {
     if (library_ == nullptr) return;
-    LogDevice("Unloading VSP SDK DLL", llInfo);
+    LogDevice("Unloading " + VspTexts().SdkKind + " SDK DLL", llInfo);
     library_->Unload();
     library_.reset();
     *entries_ = TEntries{};
@@ -203,7 +229,7 @@ void TVspSdkFunctionsDll::Unload()
 
 const TVspSdkFunctionsDll::TEntries& TVspSdkFunctionsDll::Require() const
 {
-    if (!IsLoaded()) throw Exception(Format("%s is not loaded", VspSdkDisplayName));
+    if (!IsLoaded()) throw Exception(Format("%s is not loaded", VspTexts().SdkDisplayName));
     return *entries_;
 }
 
@@ -313,7 +339,15 @@ TVspSdkFunctionsDemo::TVspSdkFunctionsDemo(const TDemoTimerFactory& Timers)
     : progressTimer_(Timers([this] { ProgressTick(); })), queue_(Timers)
 {
     const TDateTime now = Now();
-    imageList_ = EncodeVspImageList({{now + 1, 1, "Test Patient", 0, 2}, {now + 2, 1, "Test Patient", 0, 3}});
+    if (VspTexts().RingImageList) {
+        // The ring after 115 scans: the two newest in slots 114 and 113, the others empty.
+        std::vector<TVspImageListEntry> ring(115);
+        ring[114] = {now + 1, 1, "Test Patient", 0, 2};
+        ring[113] = {now + 2, 1, "Test Patient", 0, 3};
+        imageList_ = EncodeVspImageList(ring);
+    } else {
+        imageList_ = EncodeVspImageList({{now + 1, 1, "Test Patient", 0, 2}, {now + 2, 1, "Test Patient", 0, 3}});
+    }
     queue_.OnCommand = [this](TAsyncCommandQueue&, TAsyncCommand& Command) { this->Command(Command); };
 }
 
@@ -510,7 +544,7 @@ int32_t TVspSdkFunctionsDemo::SetPatientName(const std::string& Name)
 
 namespace {
 
-void LogVsp(const std::string& Text) { LogDevice("Vsp: " + Text, llInfo); }
+void LogVsp(const std::string& Text) { LogDevice(VspTexts().WrapperPrefix + Text, llInfo); }
 
 }  // namespace
 

@@ -59,10 +59,16 @@ struct TVspImageListEntry {
     std::string Name;
     int32_t Number = 0;
     uint8_t PlateSize = 0;
+    // The index the library's RequestImage takes for it (set by the readers, not stored).
+    int32_t Index = 0;
 };
 // The entries of a list record of Size bytes: the count is bounded by the capacity and by the
 // record's bytes; a shorter record gives no entries. Names end at their first zero byte.
 std::vector<TVspImageListEntry> DecodeVspImageList(const uint8_t* Record, size_t Size);
+// All slots of a ring list record of Size bytes, newest first: the count is the ring position,
+// the newest image lies in slot (count - 1) modulo the capacity; each entry's Index is its slot
+// + 1. A shorter record gives no entries.
+std::vector<TVspImageListEntry> DecodeVspImageRing(const uint8_t* Record, size_t Size);
 // The record of Entries (at most the capacity).
 std::vector<uint8_t> EncodeVspImageList(const std::vector<TVspImageListEntry>& Entries);
 

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <filesystem>
@@ -39,6 +40,7 @@
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/SystemInfo.h"
 #include "plugins/driver_packages/ObDrvAcqVideo/VideoTwainCfgForm.h"
+#include "plugins/driver_packages/ObDrvAcqVideo/tests/StillViewPicture.h"
 #include "plugins/driver_packages/common/tests/PackageTestDoubles.h"
 #include "viewer/window/O3BitWnd.h"
 
@@ -128,11 +130,11 @@ protected:
             if (package_->GetDriver(i)->GetDriverId() == Id) return Supports<IVideoAcquireDriver2>(package_->GetDriver(i));
         return {};
     }
-    std::shared_ptr<fakecam::TFakeCamera> UseCamera()
+    std::shared_ptr<fakecam::TFakeCamera> UseCamera(uint32_t Width = kWidth, uint32_t Height = kHeight)
     {
         fakecam::TFakeCameraConfig config;
         config.PixelFormats = {V4L2_PIX_FMT_BGR24};
-        config.Sizes = {{kWidth, kHeight}};
+        config.Sizes = {{Width, Height}};
         config.FramesPerSecond = 60;
         config.Pattern = CornerPattern;
         std::shared_ptr<fakecam::TFakeCamera> camera = fakecam::TFakeCamera::Create(config);
@@ -263,6 +265,67 @@ TEST_F(VideoPackageTest, TheWindowsKeysShowAFrameAndStoreTheShownFrame)
     EXPECT_TRUE(driver->StopVideo());
 }
 
+// The grabbed frame shows in the still view in place of the live picture: upright, turned with
+// the window's orientation buttons, larger after a wheel turn; the stored frame is the upright one
+// and the window is live again afterwards with its still view empty.
+TEST_F(VideoPackageTest, TheGrabbedFrameShowsUprightInTheStillViewWhichZoomsAndTurnsWithTheWindow)
+{
+    const std::shared_ptr<fakecam::TFakeCamera> camera = UseCamera();
+    const IntfPtr<IVideoAcquireDriver2> driver = Driver("DvVideo");
+    driver->GetDriverSettings()->SetString("DVDeviceName", "/dev/video-fake");
+    const IntfPtr<TFakeVideoMgr> mgr = MakeIntf<TFakeVideoMgr>();
+    ASSERT_TRUE(driver->StartVideo(nullptr, nullptr, mgr.get()));
+    TVideoForm* form = OpenForm();
+    ASSERT_NE(nullptr, form);
+    ASSERT_NE(nullptr, form->StillView());
+    QWidget* view = form->StillView()->Widget();
+    EXPECT_EQ("ImageView", view->objectName().toStdString());
+    EXPECT_FALSE(view->isVisible());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return form->Camera() != nullptr && form->Camera()->Live() && camera->FramesDelivered() > 2; }));
+
+    QWidget* keys = form->focusWidget() != nullptr ? form->focusWidget() : form;
+    QTest::keyClick(keys, Qt::Key_F7);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return form->NormalFrame() != nullptr && view->isVisible(); }));
+    EXPECT_FALSE(form->MainImagePanel->isVisible());
+    EXPECT_FALSE(form->BitWindow->isVisible());
+    EXPECT_TRUE(form->StillView()->HasImage());
+    const QImage shown = testing::StillViewShot(*view);
+    EXPECT_EQ("", testing::UprightProblem(shown));
+    const QRect fitted = testing::PatternArea(shown);
+
+    // The wheel zooms in around the pointer.
+    const QPointF centre = QRectF(view->rect()).center();
+    QWheelEvent wheel(centre, view->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &wheel);
+    const QRect zoomed = testing::PatternArea(testing::StillViewShot(*view));
+    EXPECT_GT(zoomed.width() * zoomed.height(), fitted.width() * fitted.height())
+        << zoomed.width() << "x" << zoomed.height() << " against " << fitted.width() << "x" << fitted.height();
+
+    // Half a turn: red grows to the left, green upwards; back again it is upright.
+    form->Rotate180Btn->click();
+    const QImage turned = testing::StillViewShot(*view);
+    const QRect area = testing::PatternArea(turned).adjusted(3, 3, -3, -3);
+    ASSERT_GT(area.width(), 16);
+    EXPECT_GT(turned.pixelColor(area.topLeft()).red() - turned.pixelColor(area.topRight()).red(), 120);
+    EXPECT_GT(turned.pixelColor(area.topLeft()).green() - turned.pixelColor(area.bottomLeft()).green(), 120);
+    form->Rotate180Btn->click();
+    EXPECT_EQ("", testing::UprightProblem(testing::StillViewShot(*view)));
+
+    QTest::keyClick(keys, Qt::Key_F8);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return mgr->Images.size() == 1; }));
+    const QImage& stored = mgr->Images[0];
+    ASSERT_EQ(QSize(kWidth, kHeight), stored.size());
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}}) {
+        EXPECT_NEAR(x * 4, stored.pixelColor(x, y).red(), 2) << x << "," << y;
+        EXPECT_NEAR(y * 5, stored.pixelColor(x, y).green(), 2) << x << "," << y;
+    }
+    EXPECT_TRUE(form->LiveBtn->isChecked());
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_FALSE(form->StillView()->HasImage());
+    EXPECT_TRUE(driver->StopVideo());
+}
+
 TEST_F(VideoPackageTest, StopVideoClosesTheWindowAndAStartAfterwardsOpensANewOne)
 {
     UseCamera();
@@ -331,9 +394,9 @@ TEST_F(VideoPackageTest, TheIpDriverStoresTheNetworkCamerasPictureOfTheMoment)
     unsetenv("XDG_CACHE_HOME");
 }
 
-// The window draws its frozen frame with the package's own copy of the image code, whose row work
-// runs on helper threads; once the package's library is unloaded none of them may be left parked
-// in code that is gone.
+// The window's still view draws its frozen frame with the package's own copy of the image code,
+// whose row work runs on helper threads; once the package's library is unloaded none of them may
+// be left parked in code that is gone.
 TEST_F(VideoPackageTest, UnloadingThePackageEndsTheHelperThreadsItsWindowStarted)
 {
     // All of the test program's own helpers first, so that any helper more is the package's.
@@ -342,19 +405,21 @@ TEST_F(VideoPackageTest, UnloadingThePackageEndsTheHelperThreadsItsWindowStarted
     ASSERT_LT(0, ownHelpers) << "needs a machine with at least two usable processors";
     ASSERT_TRUE(ProcessEventsUntil([&] { return RowBandHelperThreads() == ownHelpers; })) << RowBandHelperThreads();
 
-    const std::shared_ptr<fakecam::TFakeCamera> camera = UseCamera();
+    // Large enough that the still view's work on the frame is shared out in bands.
+    const std::shared_ptr<fakecam::TFakeCamera> camera = UseCamera(1280, 960);
     IntfPtr<IVideoAcquireDriver2> driver = Driver("DvVideo");
     driver->GetDriverSettings()->SetString("DVDeviceName", "/dev/video-fake");
     const IntfPtr<TFakeVideoMgr> mgr = MakeIntf<TFakeVideoMgr>();
     ASSERT_TRUE(driver->StartVideo(nullptr, nullptr, mgr.get()));
     TVideoForm* form = OpenForm();
     ASSERT_NE(nullptr, form);
-    // Large enough that the drawing of the frame is shared out in bands.
     form->resize(1000, 800);
     ASSERT_TRUE(ProcessEventsUntil([&] { return form->Camera() != nullptr && form->Camera()->Live() && camera->FramesDelivered() > 2; }));
     QTest::keyClick(form->focusWidget() != nullptr ? form->focusWidget() : form, Qt::Key_F7);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return form->NormalFrame() != nullptr && form->BitWindow->isVisible(); }));
-    form->BitWindow->repaint();
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        return form->NormalFrame() != nullptr && form->StillView() != nullptr && form->StillView()->Widget()->isVisible();
+    }));
+    testing::StillViewShot(*form->StillView()->Widget());
     ASSERT_TRUE(ProcessEventsUntil([&] { return RowBandHelperThreads() > ownHelpers; })) << "the frame was drawn without helpers";
     EXPECT_TRUE(driver->StopVideo());
 

@@ -25,6 +25,7 @@ struct TScript {
     std::vector<double> Progress{0};
     std::string Output;
     std::vector<std::string> Volumes;
+    bool Slices = false;
 };
 
 TScript Script;
@@ -53,6 +54,7 @@ void LoadScript()
         else if (kind == "lasttaskid") words >> Script.LastTaskId;
         else if (kind == "valid") words >> Script.Valid;
         else if (kind == "volume") Script.Volumes.emplace_back(), words >> Script.Volumes.back();
+        else if (kind == "slices") Script.Slices = true;
         else if (kind == "output") std::getline(words >> std::ws, Script.Output);
         else if (kind == "available") {
             Script.Available.clear();
@@ -119,7 +121,13 @@ FAKE_EXPORT const char* TaskQueueAddReconstruction(const char* Output, const cha
 {
     Record(std::string("AddReconstruction ") + Output + " " + Input);
     OutputFolder = Output;
-    for (const std::string& volume : Script.Volumes) std::filesystem::create_directories(OutputFolder + "/" + volume);
+    for (const std::string& volume : Script.Volumes) {
+        const std::filesystem::path folder = OutputFolder + "/" + volume;
+        std::filesystem::create_directories(folder);
+        if (!Script.Slices) continue;
+        for (const auto& entry : std::filesystem::directory_iterator(Input))
+            if (entry.path().extension() == ".dcm") std::filesystem::copy_file(entry.path(), folder / entry.path().filename());
+    }
     return Keep(Script.TaskId);
 }
 FAKE_EXPORT int32_t TaskQueueIsValidTaskId(const char* TaskId)

@@ -27,6 +27,7 @@
 //   status <n>...  progress <f>...  per call, the last repeated
 //   output <text>                   TaskQueueGetOutputPath ("<recon>" is the output folder given)
 //   volume <name>                   TaskQueueAddReconstruction makes this folder in its output folder
+//   slices                          ... with a copy of the input folder's "*.dcm" files in it
 // Each call is a line of OB_FAKE_TASKQUEUE_RECORD.
 #pragma once
 
