@@ -2,6 +2,8 @@
 // container of an image as the still view edits it: the objects are rebuilt from the records,
 // drawn through the pipeline, hit, brought to the top, moved, written back, deleted and added
 // to. Every input must end in annotations or an Exception, never in a crash, a leak or a hang.
+#include <QGuiApplication>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,6 +21,15 @@ using namespace orbenta;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Text annotations are drawn with the application's fonts.
+    static int argc = 1;
+    static char name[] = "fuzz_annotation_editing";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QGuiApplication(argc, argv);
+    }();
+    (void)app;
     fuzzing::QuietRecordReaders();
     TCoreTestDouble core;
     IntfPtr<IPersistentValues> list;

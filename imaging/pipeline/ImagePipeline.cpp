@@ -36,7 +36,9 @@ bool HasPixels(IHvxMemoryIpp* buffer)
 
 int32_t ScrollBarExtent(QWidget* view)
 {
-    const QStyle* style = view != nullptr ? view->style() : (qApp != nullptr ? QApplication::style() : nullptr);
+    // Only a widget application has a style (a program of the GUI alone has none).
+    const bool widgets = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    const QStyle* style = view != nullptr ? view->style() : (widgets ? QApplication::style() : nullptr);
     return style != nullptr ? style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view) : 16;
 }
 
