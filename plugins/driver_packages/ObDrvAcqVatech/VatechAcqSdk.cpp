@@ -295,8 +295,10 @@ bool ReadDicomPixelSize(std::string_view Bytes, double& X, double& Y)
         TDicomReader reader(new TMemoryPointerStream(Bytes.data(), static_cast<int64_t>(Bytes.size())), 0, true);
         for (const uint32_t tag : {0x00280030u, 0x00181164u, 0x00182010u}) {
             double first = 0, second = 0;
+            // As in the tag file: a spacing is taken only as a finite size of at most a metre, so
+            // that it stays finite in micrometres.
             if (reader.DataElements->GetDSPair(tag, first, second) && std::isfinite(first) && std::isfinite(second) &&
-                first > 0 && second > 0) {
+                first > 0 && second > 0 && first <= 1e3 && second <= 1e3) {
                 Y = first * 1000;
                 X = second * 1000;
                 break;

@@ -125,6 +125,8 @@ TEST(VatechDicomPixelSize, TheFirstSpacingPresentWinsAndItsFirstValueIsVertical)
         {"pixel spacing first", "(0018,1164) DS [0.1\\0.1]\n(0028,0030) DS [0.03\\0.02]\n", 20, 30},
         {"imager spacing only", "(0018,1164) DS [0.04\\0.05]\n", 50, 40},
         {"nominal scanned only", "(0018,2010) DS [0.07\\0.07]\n", 70, 70},
+        // A spacing beyond a metre (1e308 mm would be infinite in micrometres) is passed over.
+        {"spacing too large", "(0028,0030) DS [1e308\\1]\n(0018,1164) DS [0.04\\0.05]\n", 50, 40},
         {"none", "", 0, 0},
     };
     int n = 0;
