@@ -54,13 +54,7 @@ protected:
         EXPECT_EQ(2, stored[0]->Values()->GetInteger("ImgBitsMode", -1));
     }
 
-    std::vector<std::string> Recorded() const
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(record_);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> Recorded() const { return FileLines(record_); }
 
     std::string record_;
 };
@@ -74,17 +68,9 @@ TEST_F(ActeonWorkstationTest, APlateScannedByMap2wIsStoredUprightForTheOpenPatie
     AddPspix2();
 
     OpenNewPatient("DP-A1");
-    const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
-        QAction* source = Form.findChild<QAction*>("DriverSourceItem0");
-        ASSERT_NE(nullptr, source) << FirstBox();
-        EXPECT_EQ("Acteon PSPIX2", source->text().toStdString());
-        // The dialog takes MAP2W's one plate and closes itself.
-        ASSERT_TRUE(Form.DriverSourceItemClick(0)) << AllBoxes();
-        ASSERT_TRUE(ProcessEventsUntil([&] { return Form.IsImageShown(); }, std::chrono::seconds(30))) << FirstBox();
-        Form.findChild<QPushButton*>("InsertBtn")->click();
-        EXPECT_EQ(1, Form.SavedCount()) << FirstBox();
-    });
-    ASSERT_TRUE(shown) << "no form was shown; " << FirstBox();
+    // The dialog takes MAP2W's one plate and closes itself.
+    AcquireOneImage("Acteon PSPIX2", [] { return true; }, [] {});
+    if (HasFatalFailure()) return;
 
     // MAP2W was told the image folder in the user's data folder, the language, the clinic, the
     // patient and the depth.

@@ -31,12 +31,6 @@ using CruxellWorkstationTest = InstalledDriverTest;
 
 const char* const kCruxell = "Cruxell Scanner (ObDrvAcqCruxell.so)";
 
-QWidget* CruxellModalNamed(const char* Name)
-{
-    QWidget* modal = QApplication::activeModalWidget();
-    return modal != nullptr && modal->objectName() == Name ? modal : nullptr;
-}
-
 size_t CruxellCallsStartingWith(const std::string& File, const std::string& Start)
 {
     std::ifstream in(File);
@@ -59,7 +53,7 @@ public:
 private:
     void Step()
     {
-        if (QWidget* cached = CruxellModalNamed("TCruxellScannerCachedImagesForm")) {
+        if (QWidget* cached = ModalNamed("TCruxellScannerCachedImagesForm")) {
             auto* list = cached->findChild<QTreeWidget*>("ImagesList");
             if (!list->isVisible() || list->topLevelItemCount() == 0 || downloaded_) return;
             downloaded_ = true;
@@ -69,7 +63,7 @@ private:
             list->setCurrentItem(list->topLevelItem(0));
             cached->findChild<QPushButton*>("DownloadBtn")->click();
             cached->findChild<QPushButton*>("CloseBtn")->click();
-        } else if (QWidget* dialog = CruxellModalNamed("TTCruxellScannerAcqForm"); dialog != nullptr && !listShown_) {
+        } else if (QWidget* dialog = ModalNamed("TTCruxellScannerAcqForm"); dialog != nullptr && !listShown_) {
             if (dialog->findChild<QLabel*>("StatusPanel")->text() != QString::fromStdString(GetLangStr(199))) return;
             QToolButton* buffer = dialog->findChild<QToolButton*>("ImagesBufferBtn");
             QTimer::singleShot(0, buffer, [buffer] { buffer->click(); });
@@ -149,7 +143,7 @@ TEST_F(CruxellWorkstationTest, WithoutTheLibraryTheDriverNamesItsFileAndFolder)
     OpenNewPatient("CX-2");
     QTimer close;
     QObject::connect(&close, &QTimer::timeout, [&] {
-        if (QWidget* dialog = CruxellModalNamed("TTCruxellScannerAcqForm"); dialog != nullptr && !boxes.empty())
+        if (QWidget* dialog = ModalNamed("TTCruxellScannerAcqForm"); dialog != nullptr && !boxes.empty())
             dialog->findChild<QToolButton*>("CloseBtn")->click();
     });
     close.start(50);

@@ -43,13 +43,7 @@ namespace {
 class DuerrWorkstationTest : public InstalledDriverTest {
 protected:
     TXrayManager& Xray() { return window->Components().Xray().Manager(); }
-    std::vector<std::string> Calls() const
-    {
-        std::ifstream in(temp.PathOf("vistasoft/calls.txt"));
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> Calls() const { return FileLines(temp.PathOf("vistasoft/calls.txt")); }
 
     // The installation's VistaSoft stand-in (test component), registered with its "NEW" mode.
     void RegisterVistaSoft()

@@ -73,13 +73,7 @@ protected:
         EXPECT_EQ("ObDrvAcqGendex.so", stored[0]->GetDriverPackageFn());
     }
 
-    std::vector<std::string> Recorded() const
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(record_);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> Recorded() const { return FileLines(record_); }
 
     std::string record_;
 };
@@ -93,17 +87,9 @@ TEST_F(GendexWorkstationTest, ADenOptixPlateIsStoredUprightForTheOpenPatientWith
     AddDenoptix();
 
     OpenNewPatient("GX-1");
-    const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
-        QAction* source = Form.findChild<QAction*>("DriverSourceItem0");
-        ASSERT_NE(nullptr, source) << FirstBox();
-        EXPECT_EQ("Gendex Denoptix", source->text().toStdString());
-        // The dialog takes the set's one plate and closes at its end.
-        ASSERT_TRUE(Form.DriverSourceItemClick(0)) << AllBoxes();
-        ASSERT_TRUE(ProcessEventsUntil([&] { return Form.IsImageShown(); }, std::chrono::seconds(30))) << FirstBox();
-        Form.findChild<QPushButton*>("InsertBtn")->click();
-        EXPECT_EQ(1, Form.SavedCount()) << FirstBox();
-    });
-    ASSERT_TRUE(shown) << "no form was shown; " << FirstBox();
+    // The dialog takes the set's one plate and closes at its end.
+    AcquireOneImage("Gendex Denoptix", [] { return true; }, [] {});
+    if (HasFatalFailure()) return;
 
     ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
     ExpectStoredUpright(0, 40, 30, 1);

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,23 @@ inline TCtViewPage* CtPage(QWidget& Window)
     for (QWidget* widget : Window.findChildren<QWidget*>())
         if (auto* page = dynamic_cast<TCtViewPage*>(widget)) return page;
     return nullptr;
+}
+
+// The lines of a text file (a stand-in's record of its calls); none when it cannot be read.
+inline std::vector<std::string> FileLines(const std::string& Path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(Path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// A package's dialog named Name, once it is the modal window (the package's classes are its own:
+// its dialogs are known by their names).
+inline QWidget* ModalNamed(const char* Name)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal != nullptr && modal->objectName() == Name ? modal : nullptr;
 }
 
 // Whether this program runs from an installation (<prefix>/bin beside <prefix>/lib/orbenta).
@@ -187,6 +205,19 @@ protected:
         std::error_code error;
         fs::create_hard_link(From, To, error);
         if (error) fs::copy_file(From, To);
+    }
+
+    // isql-fb: the one stored image's pixel size across and down, in micrometres.
+    void ExpectStoredPixelSize(double Across, double Down)
+    {
+        const std::vector<std::string> rows = Rows("select XMUPERD, YMUPERD from IMAGE;");
+        ASSERT_EQ(1u, rows.size());
+        std::istringstream values(rows[0]);
+        double width = 0, height = 0;
+        char bar = 0;
+        values >> width >> bar >> height;
+        EXPECT_NEAR(Across, width, 0.001) << rows[0];
+        EXPECT_NEAR(Down, height, 0.001) << rows[0];
     }
 
     std::vector<std::unique_ptr<TDriverSettings>> StoredXrayConfigurations()

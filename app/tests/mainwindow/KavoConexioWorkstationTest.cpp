@@ -99,13 +99,7 @@ protected:
             {odbc::TOdbcParam(std::to_string(Id), odbc::TOdbcParamType::Integer), odbc::TOdbcParam(ContentType),
              odbc::TOdbcParam(Bytes, odbc::TOdbcParamType::Binary)});
     }
-    std::vector<std::string> Calls() const
-    {
-        std::ifstream in(temp.PathOf("kid/calls.txt"));
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> Calls() const { return FileLines(temp.PathOf("kid/calls.txt")); }
 
     testing_support::TScopedEnv fake_{"OB_FAKE_VISTASOFT", temp.PathOf("kid")};
     testing_support::TScopedEnv odbc_{"ODBCSYSINI", temp.PathOf("odbc")};

@@ -68,18 +68,6 @@ protected:
         });
     }
 
-    // isql-fb: the one stored image's pixel size across and down, in micrometres.
-    void ExpectStoredPixelSize(double Across, double Down)
-    {
-        const std::vector<std::string> rows = Rows("select XMUPERD, YMUPERD from IMAGE;");
-        ASSERT_EQ(1u, rows.size());
-        std::istringstream values(rows[0]);
-        double width = 0, height = 0;
-        char bar = 0;
-        values >> width >> bar >> height;
-        EXPECT_NEAR(Across, width, 0.001) << rows[0];
-        EXPECT_NEAR(Down, height, 0.001) << rows[0];
-    }
 
     std::string script_;
 };

@@ -64,13 +64,7 @@ protected:
         EXPECT_EQ("ObDrvAcqSirona.so", stored[0]->GetDriverPackageFn());
     }
 
-    static std::vector<std::string> Lines(const std::string& File)
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(File);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
+    static std::vector<std::string> Lines(const std::string& File) { return FileLines(File); }
 
     double StoredPixelWidth()
     {

@@ -42,14 +42,6 @@ std::vector<std::string> ListedXrayDrivers(TConfigDevForm& Form)
     return names;
 }
 
-// The package's dialog named Name, once it is the modal window (the package's classes are its
-// own: its dialogs are known by their names).
-QWidget* ModalNamed(const char* Name)
-{
-    QWidget* modal = QApplication::activeModalWidget();
-    return modal != nullptr && modal->objectName() == Name ? modal : nullptr;
-}
-
 TEST_F(VatechWorkstationTest, TheDemoScannerGivesAFreshInstallationItsFirstImageAndABufferedOne)
 {
     if (Delegated()) return;

@@ -79,13 +79,7 @@ protected:
         orbenta::testing::StoreOneDeviceBinding(*store, scanner, {"dtIntraOral", "dtIntraOral0"});
     }
     TXrayManager& Xray() { return window->Components().Xray().Manager(); }
-    std::vector<std::string> Calls() const
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(temp.PathOf("calls.log"));
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> Calls() const { return FileLines(temp.PathOf("calls.log")); }
     std::string Diagnosis()
     {
         TMxXRayModuleManager& modules = *Xray().ModuleManager();
