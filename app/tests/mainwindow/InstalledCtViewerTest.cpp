@@ -34,13 +34,7 @@ namespace {
 
 class InstalledCtViewerTest : public InstalledDriverTest {
 protected:
-    // The page has no meta-object of its own: findChild would take any widget for it.
-    TCtViewPage* CtPage() const
-    {
-        for (QWidget* widget : window->findChildren<QWidget*>())
-            if (auto* found = dynamic_cast<TCtViewPage*>(widget)) return found;
-        return nullptr;
-    }
+    TCtViewPage* CtPage() const { return window_flow_test::CtPage(*window); }
     // Command, then Body on the modal dialog named Name once it shows, then the button Close.
     static bool WithDialog(const char* Name, const std::function<void()>& Command, const std::function<void(QDialog&)>& Body,
                            const char* Close)

@@ -28,13 +28,7 @@ namespace {
 
 class InstalledKodakCtTest : public InstalledDriverTest {
 protected:
-    TCtViewPage* Page() const
-    {
-        // The page has no meta-object of its own: findChild would take any widget for it.
-        for (QWidget* widget : window->findChildren<QWidget*>())
-            if (auto* found = dynamic_cast<TCtViewPage*>(widget)) return found;
-        return nullptr;
-    }
+    TCtViewPage* Page() const { return window_flow_test::CtPage(*window); }
     // The page with the Kodak driver chosen.
     TCtViewPage* KodakPage()
     {
