@@ -69,7 +69,7 @@ TEST_F(ActeonWorkstationTest, APlateScannedByMap2wIsStoredUprightForTheOpenPatie
 
     OpenNewPatient("DP-A1");
     // The dialog takes MAP2W's one plate and closes itself.
-    AcquireOneImage("Acteon PSPIX2", [] { return true; }, [] {});
+    AcquireOneImage("Acteon PSPIX2");
     if (HasFatalFailure()) return;
 
     // MAP2W was told the image folder in the user's data folder, the language, the clinic, the

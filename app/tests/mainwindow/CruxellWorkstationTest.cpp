@@ -110,7 +110,7 @@ TEST_F(CruxellWorkstationTest, TheStandInLibraryDeliversTheNewestBufferedScanAnd
     for (int round = 1; round <= 2; ++round) {
         std::vector<std::pair<std::string, std::string>> rows;
         TCruxellBufferedDownload download(rows);
-        AcquireOneImage("Cruxell Scanner", [] { return true; }, [] {});
+        AcquireOneImage("Cruxell Scanner");
         ASSERT_TRUE(download.Downloaded()) << AllBoxes();
         ASSERT_EQ(4u, rows.size());
         // The stand-in's ring position 1: slot 0 is the newest, then the empty slots from the top.
@@ -169,7 +169,7 @@ TEST_F(CruxellWorkstationTest, WithoutTheLibraryTheDemoScannerStillGivesAnImage)
     });
     OpenNewPatient("CX-3");
     // The demo scans a plate by itself once it is opened.
-    AcquireOneImage("Cruxell Scanner", [] { return true; }, [] {});
+    AcquireOneImage("Cruxell Scanner");
     ASSERT_EQ(1, window->PhotoList()->Count()) << AllBoxes();
     int32_t kind = 0;
     const orbenta::testing::TPnm picture = Djpeg(StoredBytes(*window->PhotoList()->GetItem(0), kind));

@@ -88,7 +88,7 @@ TEST_F(GendexWorkstationTest, ADenOptixPlateIsStoredUprightForTheOpenPatientWith
 
     OpenNewPatient("GX-1");
     // The dialog takes the set's one plate and closes at its end.
-    AcquireOneImage("Gendex Denoptix", [] { return true; }, [] {});
+    AcquireOneImage("Gendex Denoptix");
     if (HasFatalFailure()) return;
 
     ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();

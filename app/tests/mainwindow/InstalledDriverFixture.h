@@ -295,6 +295,14 @@ protected:
             Expose();
         });
         exposure.start(20);
+        AcquireOneImage(Source);
+        exposure.stop();
+        EXPECT_TRUE(exposed);
+    }
+
+    // The same for a source whose picture comes without an exposure (a plate, a program's file).
+    void AcquireOneImage(const std::string& Source)
+    {
         const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
             QAction* source = Form.findChild<QAction*>("DriverSourceItem0");
             ASSERT_NE(nullptr, source) << FirstBox();
@@ -304,9 +312,7 @@ protected:
             Form.findChild<QPushButton*>("InsertBtn")->click();
             EXPECT_EQ(1, Form.SavedCount()) << AllBoxes();
         });
-        exposure.stop();
         ASSERT_TRUE(shown) << "no form was shown; " << FirstBox();
-        EXPECT_TRUE(exposed);
     }
 
     // The stored picture of the patient's image Index as djpeg shows it, with its corners: Order

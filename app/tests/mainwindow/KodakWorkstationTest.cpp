@@ -91,7 +91,7 @@ TEST_F(KodakWorkstationTest, AnRvgExposureOnTheGipSdkIsStoredUprightWithTheRecor
 
     OpenNewPatient("KR-1");
     // The fake's grab exposes by itself once the sensor is armed.
-    AcquireOneImage("Carestream RVG", [] { return true; }, [] {});
+    AcquireOneImage("Carestream RVG");
     if (HasFatalFailure()) return;
     ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
     ExpectStoredUpright(0, 36, 24, 1);
@@ -154,7 +154,7 @@ TEST_F(KodakWorkstationTest, AnIntraImageOfTheTrophyLibraryIsProcessedAndStoredU
     EXPECT_EQ("TrophyAcq", stored[0]->GetDriverID());
 
     OpenNewPatient("KT-1");
-    AcquireOneImage("CareStream Io/Pan/Ceph (Trophy Acquisition)", [] { return true; }, [] {});
+    AcquireOneImage("CareStream Io/Pan/Ceph (Trophy Acquisition)");
     if (HasFatalFailure()) return;
     ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
     ExpectStoredUpright(0, 35, 25, 1);

@@ -108,7 +108,7 @@ TEST_F(MoritaCtpWorkstationTest, TheDaemonsImageIsStoredUprightForTheOpenPatient
     AddMoritaCtp();
 
     OpenNewPatient("CTP-1");
-    AcquireOneImage("Morita CTP", [] { return true; }, [] {});
+    AcquireOneImage("Morita CTP");
     if (HasFatalFailure()) return;
 
     ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();

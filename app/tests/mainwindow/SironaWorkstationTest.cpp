@@ -97,7 +97,7 @@ TEST_F(SironaWorkstationTest, AXiosAddedInTheDeviceDialogAcquiresThroughTheSidii
     EXPECT_EQ(1, StoredXrayConfigurations()[0]->Values()->GetInteger("SdkUsed", -1));
 
     OpenNewPatient("DP-S1");
-    AcquireOneImage("Sirona Xios", [] { return true; }, [] {});
+    AcquireOneImage("Sirona Xios");
     ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
     ExpectStoredUpright(0, 40, 30, 1);
     // SIDIIN was started with the private exchange folder and the dialog's window, as arguments.
@@ -121,7 +121,7 @@ TEST_F(SironaWorkstationTest, JwSdxImagesAreStoredUprightWithTheHeadersPixelSize
     AddXios([](QDialog& Dialog) { Dialog.findChild<QRadioButton*>("UseJwSdxCk")->setChecked(true); });
     EXPECT_EQ(0, StoredXrayConfigurations()[0]->Values()->GetInteger("SdkUsed", -1));
     OpenNewPatient("DP-S2");
-    AcquireOneImage("Sirona Xios", [] { return true; }, [] {});
+    AcquireOneImage("Sirona Xios");
     ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
     ExpectStoredUpright(0, 40, 30, 1);
     // 25000 pixels per metre.
@@ -180,7 +180,7 @@ TEST_F(SironaWorkstationTest, SidexisAskedThroughSlidaSendsBackTheImageOfTheOpen
     });
     EXPECT_EQ(2, StoredXrayConfigurations()[0]->Values()->GetInteger("SdkUsed", -1));
     OpenNewPatient("DP-S4");
-    AcquireOneImage("Sirona Xios", [] { return true; }, [] {});
+    AcquireOneImage("Sirona Xios");
     ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
     ExpectStoredUpright(0, 40, 30, 1);
     // Sidexis read the new-patient, call and take-X-ray orders of the open patient.

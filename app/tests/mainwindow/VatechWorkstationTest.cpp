@@ -68,7 +68,7 @@ TEST_F(VatechWorkstationTest, TheDemoScannerGivesAFreshInstallationItsFirstImage
 
     OpenNewPatient("VSP-1");
     // The demo scans a plate by itself once it is opened; its dialog closes after the image.
-    AcquireOneImage("Vatech VSP Scanner", [] { return true; }, [] {});
+    AcquireOneImage("Vatech VSP Scanner");
     ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
 
     // The second time, the buffered image 1 is downloaded from the scanner's list.
@@ -97,7 +97,7 @@ TEST_F(VatechWorkstationTest, TheDemoScannerGivesAFreshInstallationItsFirstImage
         }
     });
     drive.start(50);
-    AcquireOneImage("Vatech VSP Scanner", [] { return true; }, [] {});
+    AcquireOneImage("Vatech VSP Scanner");
     drive.stop();
     EXPECT_TRUE(downloaded);
     ASSERT_EQ(2, window->PhotoList()->Count()) << FirstBox();
@@ -195,7 +195,7 @@ TEST_F(VatechWorkstationTest, TheAcquisitionProgramsImageAndCtSeriesAreStoredFor
     ASSERT_NE(nullptr, page);
     page->CtViewDriverCb->setCurrentIndex(page->CtViewDriverCb->findText("File database probe"));
     ASSERT_LE(0, page->CtViewDriverCb->currentIndex());
-    AcquireOneImage("Vatech device", [] { return true; }, [] {});
+    AcquireOneImage("Vatech device");
     ASSERT_EQ(1, window->PhotoList()->Count()) << AllBoxes();
     ExpectStoredUpright(0, 40, 30, 1);
     // The patient went to the program in its ini file.
