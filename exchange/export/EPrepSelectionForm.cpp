@@ -32,6 +32,7 @@
 #include "foundation/base/AppMessageDlg.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/system/SystemQueries.h"
+#include "foundation/ui/DialogParts.h"
 #include "foundation/util/CursorStack.h"
 #include "foundation/util/FileUtils.h"
 #include "foundation/util/LogCategories.h"
@@ -173,7 +174,7 @@ TEPrepSelectionForm::TEPrepSelectionForm(QWidget* Parent, IExportFormsHost& Form
     patientMenu_ = AttachSendMenu(*toPatient, "SendToPatientMenu");
     QToolButton* exquise = insert("ExportExquiseToolBtn", GetLangStr(ExquiseHintText), "folder-remote");
     QMenu* exquiseMenu = AttachSendMenu(*exquise, "SendToExquiseMenu");
-    exquise->setVisible(comCfg_->ExtMailEnabled);
+    SetToolVisible(*exquise, comCfg_->ExtMailEnabled);
     QToolButton* drag = insert("DragImagesBtn", GetLangStr(DragHintText), "edit-copy");
     QMenu* dragMenu = AttachSendMenu(*drag, "DragImagesPopupMenu");
     QToolButton* copy = insert("CopyImagesToClipboardBtn", GetLangStr(CopyHintText), "edit-paste");

@@ -25,6 +25,7 @@
 #include "foundation/lang/HvxLang.h"
 #include "foundation/settings/O3DbGlb.h"
 #include "foundation/settings/ObSettingsMgrIntf.h"
+#include "foundation/ui/DialogParts.h"
 #include "foundation/util/SystemFolders.h"
 #include "foundation/util/CursorStack.h"
 #include "foundation/util/GlobalMem.h"
@@ -49,8 +50,6 @@ namespace {
 constexpr int32_t ExportQuality = 95;
 // The large thumbnails' own JPEG quality, as they are stored.
 constexpr int32_t ThumbnailQuality = 75;
-
-QString LangText(int32_t Id) { return QString::fromStdString(GetLangStr(Id)); }
 
 std::unique_ptr<TCustomIniFile> OpenExportSettings(const char* Name, int32_t Group)
 {

@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <algorithm>
@@ -83,6 +84,17 @@ QToolButton* FolderButton(QWidget* Parent, const char* Name)
     button->setIcon(QIcon::fromTheme("folder-open"));
     button->setText("...");
     return button;
+}
+
+void SetToolVisible(QWidget& Widget, bool Visible)
+{
+    if (auto* bar = qobject_cast<QToolBar*>(Widget.parentWidget()))
+        for (QAction* action : bar->actions())
+            if (bar->widgetForAction(action) == &Widget) {
+                action->setVisible(Visible);
+                return;
+            }
+    Widget.setVisible(Visible);
 }
 
 QHBoxLayout* FieldWithButton(QWidget* Field, QWidget* Button)

@@ -43,6 +43,10 @@ void ShowWholeTitle(QWidget& Window);
 // be read whole: a stored path or address is seen before it is changed.
 void ShowWholeFieldTexts(QWidget& Form);
 
+// Shows or hides Widget, which may stand in a tool bar: there the bar's action for it decides, and
+// the bar shows the widget again at its next layout whatever the widget itself was told.
+void SetToolVisible(QWidget& Widget, bool Visible);
+
 // Field taking the row's width with Button after it.
 QHBoxLayout* FieldWithButton(QWidget* Field, QWidget* Button);
 

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/base/HvxApp.h"
+#include "foundation/ui/DialogParts.h"
 #include "foundation/util/LogCategories.h"
 #include "platform/rtl/Format.h"
 #include "plugins/driver_packages/ObDrvAcqDigora/DsdImageData.h"
@@ -156,8 +157,8 @@ bool TDigoraAcqDlg::Execute(uint8_t DeviceType, TImageAcquireDriver& Driver, IAc
     const bool manualScan = (DeviceType == dsdFmx || DeviceType == dsdPct) && !settings_->GetAutoScanImagePlates();
     // Without automatic scanning the plate waits for the scan button.
     dsd_->AutoScan = !manualScan;
-    bnScanPlate->setVisible(manualScan);
-    bnEnableBrightnessOffset->setVisible(DeviceType == dsdFmx);
+    SetToolVisible(*bnScanPlate, manualScan);
+    SetToolVisible(*bnEnableBrightnessOffset, DeviceType == dsdFmx);
     if (auto* fmx = dynamic_cast<TDsdFmxDriver*>(dsd_)) {
         fmx->UseBrightness = settings_->GetBrightnessSliderVisible();
         fmx->Brightness = static_cast<uint16_t>(static_cast<int16_t>(settings_->GetBrightnessOffset()));
@@ -174,7 +175,7 @@ bool TDigoraAcqDlg::Execute(uint8_t DeviceType, TImageAcquireDriver& Driver, IAc
             if (DsdBridgeEngine() == nullptr && !DsdBridgeProblem().empty()) {
                 // The scanner cannot be reached: the user is told which library is missing.
                 ShowStatusError(*pnStatusText, DsdBridgeProblem());
-                bnScanPlate->hide();
+                SetToolVisible(*bnScanPlate, false);
                 ShowErrorMsg(DsdBridgeProblem());
                 return;
             }

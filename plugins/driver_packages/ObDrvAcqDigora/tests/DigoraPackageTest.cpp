@@ -319,22 +319,27 @@ TEST_F(DigoraPackageTest, WithoutTheBridgeTheAcquisitionNamesItAndTakesNothing)
     driver->GetDriverSettings()->SetString("IpAddress", "192.0.2.7");
     const IntfPtr<TFakeAcquisitionMgr> mgr = MakeIntf<TFakeAcquisitionMgr>();
     QWidget parent;
-    bool acquired = true;
-    ASSERT_TRUE(WithModalDialog([&] { acquired = driver->Acquire(nullptr, &parent, mgr.get()); }, "DigoraAcqDlg",
-                                [&](QDialog& Dialog) {
-                                    EXPECT_FALSE(Dialog.findChild<QToolButton*>("bnScanPlate")->isVisible());
-                                    EXPECT_NE(std::string::npos, Dialog.findChild<QLabel*>("pnStatusText")
-                                                                     ->text()
-                                                                     .toStdString()
-                                                                     .find(VendorSdkFolder("dsd") + "/DsdBridge.so"));
-                                    Dialog.reject();
-                                }));
-    EXPECT_FALSE(acquired);
-    EXPECT_TRUE(mgr->Images.empty());
-    ASSERT_EQ(1u, Errors().size());
-    EXPECT_EQ("The Digora scanner driver is not installed: its bridge library " + VendorSdkFolder("dsd") +
-                  "/DsdBridge.so is missing.",
-              Errors()[0]);
+    // Opened again, the tool bar lays out the window's earlier placement: the scan button stays away.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        bool acquired = true;
+        ASSERT_TRUE(WithModalDialog([&] { acquired = driver->Acquire(nullptr, &parent, mgr.get()); }, "DigoraAcqDlg",
+                                    [&](QDialog& Dialog) {
+                                        EXPECT_FALSE(Dialog.findChild<QToolButton*>("bnScanPlate")->isVisible());
+                                        EXPECT_NE(std::string::npos, Dialog.findChild<QLabel*>("pnStatusText")
+                                                                         ->text()
+                                                                         .toStdString()
+                                                                         .find(VendorSdkFolder("dsd") + "/DsdBridge.so"));
+                                        Dialog.resize(Dialog.width() + 40 * round, Dialog.height());
+                                        Dialog.reject();
+                                    }));
+        EXPECT_FALSE(acquired);
+        EXPECT_TRUE(mgr->Images.empty());
+        ASSERT_EQ(static_cast<size_t>(round), Errors().size());
+        EXPECT_EQ("The Digora scanner driver is not installed: its bridge library " + VendorSdkFolder("dsd") +
+                      "/DsdBridge.so is missing.",
+                  Errors().back());
+    }
 }
 
 }  // namespace
