@@ -65,7 +65,7 @@ protected:
 
     // The installed module with its fake libraries (taken away without Vendor); the program
     // started again to find them, a patient opened.
-    void StartWorkstation(bool Vendor, bool Simulate = false)
+    void StartWorkstation(bool Vendor)
     {
         StartWindow();
         const std::string vendor = ProgramLibraryFolder() + "/vendor";
@@ -82,7 +82,6 @@ protected:
         } else {
             for (const std::string& file : files) fs::remove(file);
         }
-        if (Simulate) orbenta::testing::SimulateXrayModules();
         RestartProgram();
         OpenNewPatient("H-1");
     }
@@ -271,7 +270,8 @@ TEST_F(HamamatsuWorkstationTest, WithoutTheVendorLibraryTheExposureNamesItAndSto
 TEST_F(HamamatsuWorkstationTest, InSimulationTheCmosConnectionStoresTheHostsPictureWithoutHardware)
 {
     if (Delegated()) return;
-    StartWorkstation(false, true);
+    StartWorkstation(false);
+    SwitchOnXraySimulation();
     const std::string folder = SimulationFolderOf(ProgramLibraryFolder() + "/MxSensHamamatsu.so");
     fs::create_directories(folder);
     std::vector<uint16_t> picture;

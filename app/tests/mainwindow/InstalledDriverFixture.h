@@ -282,6 +282,18 @@ protected:
         ASSERT_TRUE(shown) << "no form was shown; " << FirstBox();
     }
 
+    // The user switches the X-ray simulation on in the device settings.
+    void SwitchOnXraySimulation()
+    {
+        ASSERT_TRUE(WithModalForm<TConfigDevForm>([&] { Item("CfgDevSettingsItem")->trigger(); },
+                                                  [&](TConfigDevForm& Form) {
+                                                      if (!Form.SimulateDigitalXrayCk->isChecked())
+                                                          Form.SimulateDigitalXrayCk->click();
+                                                      Form.OKBtn->click();
+                                                  },
+                                                  "OKBtn"));
+    }
+
     // From the input form: the first driver source, listed as Source, takes one picture, which is
     // stored. Expose is run once, as soon as Armed tells that the sensor waits for the exposure.
     void AcquireOneImage(const std::string& Source, const std::function<bool()>& Armed,

@@ -79,10 +79,9 @@ protected:
     }
 
     // The installed module, the program started again, a patient open.
-    void StartWorkstation(bool Simulate)
+    void StartWorkstation()
     {
         StartWindow();
-        if (Simulate) orbenta::testing::SimulateXrayModules();
         RestartProgram();
         OpenNewPatient("RSV-1");
     }
@@ -179,7 +178,7 @@ protected:
 TEST_F(RsvWorkstationTest, TheDialogOffersBothConnectionsAndAnRsv3ExposureIsStoredUpright)
 {
     if (Delegated()) return;
-    StartWorkstation(false);
+    StartWorkstation();
     std::vector<std::string> offered;
     AddDevice("RSV3", offered);
     std::sort(offered.begin(), offered.end());
@@ -202,7 +201,7 @@ TEST_F(RsvWorkstationTest, ABinnedRsv3ExposureIsStoredAt38Micrometres)
 {
     if (Delegated()) return;
     std::ofstream(temp.PathOf("rsv3.script")) << "sensor USB#1 2 40 36 0012ABCD\n";
-    StartWorkstation(false);
+    StartWorkstation();
     std::vector<std::string> offered;
     AddDevice("RSV3", offered, [](QDialog& Device) {
         auto* binning = Device.findChild<QComboBox*>("BinningModeCb");
@@ -219,7 +218,7 @@ TEST_F(RsvWorkstationTest, ABinnedRsv3ExposureIsStoredAt38Micrometres)
 TEST_F(RsvWorkstationTest, ABoxAddedInTheDialogReadsItsFirmwareAndItsImageIsStoredUpright)
 {
     if (Delegated()) return;
-    StartWorkstation(false);
+    StartWorkstation();
     std::vector<std::string> offered;
     std::vector<std::string> shownInDialog;
     AddDevice("RSVHD wireless Sensor", offered, [&](QDialog& Device) {
@@ -248,7 +247,7 @@ TEST_F(RsvWorkstationTest, WithoutTheBoxLibraryTheDeviceNamesItAndTheFormStoresN
 {
     if (Delegated()) return;
     RemoveLibrary(BoxLibrary());
-    StartWorkstation(false);
+    StartWorkstation();
     std::vector<std::string> offered;
     std::vector<std::string> shownInDialog;
     AddDevice("RSVHD wireless Sensor", offered, [&](QDialog& Device) {
@@ -278,7 +277,7 @@ TEST_F(RsvWorkstationTest, WithoutTheSensorLibraryTheRsv3DeviceNamesItAndTheForm
     if (Delegated()) return;
     RemoveLibrary(Rsv3Folder() + "/libRsv3.so");
     RemoveLibrary(E2vLibrary());
-    StartWorkstation(false);
+    StartWorkstation();
     std::vector<std::string> offered;
     AddDevice("RSV3", offered);
     const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
@@ -302,14 +301,8 @@ TEST_F(RsvWorkstationTest, InSimulationAnRsv3DeviceTakesTheSimulationImageWithou
     RemoveLibrary(E2vLibrary());
     ASSERT_TRUE(fs::is_directory(Rsv3Folder()));
     fs::remove_all(Rsv3Folder());
-    StartWorkstation(false);
-    ASSERT_TRUE(WithModalForm<TConfigDevForm>([&] { Item("CfgDevSettingsItem")->trigger(); },
-                                              [&](TConfigDevForm& Form) {
-                                                  if (!Form.SimulateDigitalXrayCk->isChecked())
-                                                      Form.SimulateDigitalXrayCk->click();
-                                                  Form.OKBtn->click();
-                                              },
-                                              "OKBtn"));
+    StartWorkstation();
+    SwitchOnXraySimulation();
     const std::string folder = SimulationFolderOf(ProgramLibraryFolder() + "/MxSensRsv.so");
     fs::create_directories(folder);
     const std::vector<uint8_t> tiff =
