@@ -1,13 +1,15 @@
 // The Cygnus 3 module in the real program on a real embedded database, as an installation with the
 // test component holds it (InstalledDriverFixture.h tells how): the module in the installation's
-// module folder with the fake capture library in its vendor folder, one sensor of the
-// workstation's stored binding; an acquisition from the X-ray input form
+// module folder with the fake capture library in its vendor folder, one sensor added in the
+// hardware dialog; an acquisition from the X-ray input form
 // ends with the sensor's image stored for the patient.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -23,9 +25,9 @@
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/WindowCommands.h"
+#include "app/tests/mainwindow/HardwareDialogSupport.h"
 #include "app/tests/mainwindow/InstalledDriverFixture.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
-#include "app/tests/mainwindow/XrayBindingSupport.h"
 #include "imaging/tests/CodecTestSupport.h"
 #include "platform/win/DynamicLibrary.h"
 #include "plugins/xray_modules/MxSensCygnus3/tests/FakeCcd38.h"
@@ -46,30 +48,29 @@ protected:
         if (capture_ != nullptr) ::dlclose(capture_);
     }
 
-    // The installed capture library reached as the module reaches it, one sensor in the stored
-    // binding, the program started again to take it, a patient opened.
+    // The installed capture library reached as the module reaches it, a patient opened and one
+    // sensor added in the hardware dialog.
     void StartWorkstation()
     {
         StartWindow();
         std::string reason;
         capture_ = LoadPluginLibrary(ProgramLibraryFolder() + "/vendor/ccd38if/libccd38if.so", reason);
         ASSERT_NE(nullptr, capture_) << reason;
-        StoreBinding();
-        RestartProgram();
         OpenNewPatient("C-3");
-    }
-    void StoreBinding()
-    {
-        const IntfPtr<IO3DbMxSettingsConnection> store = StorageOf<IO3DbMxSettingsConnection>(window->Controller());
-        ASSERT_TRUE(store);
-        TDbDeviceConnection sensor;
-        sensor.ModuleName = "Cygnus MPS";
-        sensor.DeviceID = "Cynus MPS";
-        sensor.Description = "Chair sensor";
-        // Plain conversion, so that the stored pixels can be compared with the raw ones.
-        sensor.SetSettings("[Settings]\r\nDescription=Chair sensor\r\nEnableHistoStretch=0\r\n"
-                           "EnableNoiseFilterCCD38=0\r\n");
-        orbenta::testing::StoreOneDeviceBinding(*store, sensor, {"dtIntraOral", "dtIntraOral0"});
+        answers = {mrYes};
+        const THardwareDialogRun run =
+            AddFirstConnectionOf("Cygnus MPS", [&] { Item("CfgXraySettingsItem")->trigger(); }, [](QDialog& Device) {
+                // Plain conversion, so that the stored pixels can be compared with the raw ones.
+                auto* stretch = Device.findChild<QCheckBox*>("HistStretchCk");
+                auto* noise = Device.findChild<QCheckBox*>("EnableNoiseFilter38Ck");
+                ASSERT_TRUE(stretch != nullptr && noise != nullptr) << "the sensor frame is not in the device dialog";
+                stretch->setChecked(false);
+                noise->setChecked(false);
+                Device.findChild<QPushButton*>("OKBtn")->click();
+            });
+        ASSERT_EQ(std::vector<std::string>{"Cygnus MPS"}, run.Stored) << FirstBox();
+        boxes.clear();
+        ASSERT_TRUE(Xray().IsInformAvailable(0)) << FirstBox();
     }
     TXrayManager& Xray() { return window->Components().Xray().Manager(); }
     std::string Diagnosis()

@@ -1,12 +1,16 @@
 // The Cygnus 4 module in the real program on a real embedded database, as an installation with the
 // test component holds it (InstalledDriverFixture.h tells how): the module in the installation's
-// module folder with the fake sensor box's protocol component in its vendor folder, one MPSe sensor of the workstation's stored binding; an acquisition from the
-// X-ray input form ends with the box's image stored for the patient.
+// module folder with the fake sensor box's protocol component in its vendor folder, one MPSe
+// sensor added in the hardware dialog; an acquisition from the X-ray input form ends with the
+// box's image stored for the patient.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -22,9 +26,9 @@
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/WindowCommands.h"
+#include "app/tests/mainwindow/HardwareDialogSupport.h"
 #include "app/tests/mainwindow/InstalledDriverFixture.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
-#include "app/tests/mainwindow/XrayBindingSupport.h"
 #include "imaging/tests/CodecTestSupport.h"
 #include "platform/win/DynamicLibrary.h"
 #include "plugins/xray_modules/MxSensCygnus4/tests/FakeMps4Box.h"
@@ -47,8 +51,8 @@ protected:
         if (component_ != nullptr) ::dlclose(component_);
     }
 
-    // The installed box's component reached as the module reaches it, one MPSe sensor in the
-    // stored binding, the program started again to take it, a patient opened.
+    // The installed box's component reached as the module reaches it, a patient opened and one
+    // MPSe sensor added in the hardware dialog.
     void StartWorkstation()
     {
         StartWindow();
@@ -58,21 +62,25 @@ protected:
         box_ = reinterpret_cast<TFakeMps4BoxFunction>(::dlsym(component_, MxSensCygnus4::test::FakeMps4BoxName))();
         *box_ = TFakeMps4Box{};
         expose_ = reinterpret_cast<void (*)(const char*)>(::dlsym(component_, MxSensCygnus4::test::FakeMps4ExposeName));
-        StoreBinding();
-        RestartProgram();
         OpenNewPatient("C-4");
-    }
-    void StoreBinding()
-    {
-        const IntfPtr<IO3DbMxSettingsConnection> store = StorageOf<IO3DbMxSettingsConnection>(window->Controller());
-        ASSERT_TRUE(store);
-        TDbDeviceConnection sensor;
-        sensor.ModuleName = "Progeny Mps4";
-        sensor.DeviceID = "Progeny MPSe/VisionDX";
-        sensor.Description = "Chair sensor";
-        sensor.SetSettings("[Settings]\r\nDescription=Chair sensor\r\nMPS4HostIP=10.0.0.9\r\n"
-                           "EnableNoiseFilterCCD38=0\r\nEnableNoiseFilterCCD76=0\r\nEnableNoiseFilterCCD78=0\r\n");
-        orbenta::testing::StoreOneDeviceBinding(*store, sensor, {"dtIntraOral", "dtIntraOral0"});
+        answers = {mrYes};
+        const THardwareDialogRun run = AddConnectionOf(
+            "Progeny Mps4", "MPSe Sensor (MPS4Protocol.so)", [&] { Item("CfgXraySettingsItem")->trigger(); },
+            [](QDialog& Device) {
+                auto* host = Device.findChild<QLineEdit*>("MPS4HostIPEdit");
+                ASSERT_NE(nullptr, host) << "the sensor frame is not in the device dialog";
+                host->setText("10.0.0.9");
+                // Unfiltered, so that the stored pixels can be compared with the box's.
+                for (const char* sensor : {"38", "76", "78"}) {
+                    auto* noise = Device.findChild<QCheckBox*>(QString("EnableNoiseFilter%1Ck").arg(sensor));
+                    ASSERT_NE(nullptr, noise) << sensor;
+                    noise->setChecked(false);
+                }
+                Device.findChild<QPushButton*>("OKBtn")->click();
+            });
+        ASSERT_EQ(std::vector<std::string>{"Progeny Mps4"}, run.Stored) << FirstBox();
+        boxes.clear();
+        ASSERT_TRUE(Xray().IsInformAvailable(0)) << FirstBox();
     }
     TXrayManager& Xray() { return window->Components().Xray().Manager(); }
 

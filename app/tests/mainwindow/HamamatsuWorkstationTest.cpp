@@ -34,6 +34,7 @@
 #include "acquisition/ui/InputFormMx.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
+#include "app/tests/mainwindow/HardwareDialogSupport.h"
 #include "app/tests/mainwindow/InstalledDriverFixture.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
 #include "app/tests/mainwindow/XrayBindingSupport.h"
@@ -101,33 +102,14 @@ protected:
     // in its device dialog by Configure, saved with its combination and the toolbar bound.
     std::vector<std::string> AddConnection(const std::string& Connection, const std::function<void(QDialog&)>& Configure)
     {
-        std::vector<std::string> offered;
-        OnNextModal<TXrayConfigSqlDlg>([&](TXrayConfigSqlDlg& Dialog) {
-            Dialog.Pages->setCurrentIndex(0);
-            OnNextModal<TAddDeviceConnectionForm>([&](TAddDeviceConnectionForm& Form) {
-                QTreeWidgetItem* module = nullptr;
-                for (int m = 0; m < Form.Tree->topLevelItemCount(); ++m)
-                    if (Form.Tree->topLevelItem(m)->text(0) == "Hamamatsu") module = Form.Tree->topLevelItem(m);
-                ASSERT_NE(nullptr, module) << "the dialog does not offer the module";
-                for (int i = 0; i < module->childCount(); ++i) {
-                    offered.push_back(module->child(i)->text(0).toStdString());
-                    if (offered.back() == Connection) Form.Tree->setCurrentItem(module->child(i));
-                }
-                Form.findChild<QPushButton*>("OKBtn")->click();
-            });
-            Dialog.Connections->NewBtn->click();
-            OnNextModal<QDialog>([&](QDialog& Device) {
+        answers = {mrYes};
+        const THardwareDialogRun run =
+            AddConnectionOf("Hamamatsu", Connection, [&] { Item("CfgXraySettingsItem")->trigger(); }, [&](QDialog& Device) {
                 Configure(Device);
                 Device.findChild<QPushButton*>("OKBtn")->click();
             });
-            Dialog.Connections->ConfigureBtn->click();
-            Dialog.Connections->SaveBtn->click();
-            Dialog.CloseBtn->click();
-        });
-        answers = {mrYes};
-        Item("CfgXraySettingsItem")->trigger();
         boxes.clear();
-        return offered;
+        return run.Offered;
     }
 
     // From the X-ray input form: the exposure Expose brings, once the sensor is ready, inserted.

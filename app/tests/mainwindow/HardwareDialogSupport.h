@@ -30,10 +30,12 @@ struct THardwareDialogRun {
     std::vector<std::string> Stored;   // the module names of the saved connections
 };
 
-// Opens the hardware dialog by Open, adds the first connection type of the module named Module,
-// sets the new device up in its own dialog with Configure (which presses OK there) and saves.
-inline THardwareDialogRun AddFirstConnectionOf(const std::string& Module, const std::function<void()>& Open,
-                                               const std::function<void(QDialog&)>& Configure)
+// Opens the hardware dialog by Open, adds the connection type Connection (the first when empty)
+// of the module named Module, sets the new device up in its own dialog with Configure when given
+// (which presses OK there) and saves.
+inline THardwareDialogRun AddConnectionOf(const std::string& Module, const std::string& Connection,
+                                          const std::function<void()>& Open,
+                                          const std::function<void(QDialog&)>& Configure)
 {
     THardwareDialogRun run;
     OnNextModal<TXrayConfigSqlDlg>([&](TXrayConfigSqlDlg& Dialog) {
@@ -43,13 +45,20 @@ inline THardwareDialogRun AddFirstConnectionOf(const std::string& Module, const 
             for (int i = 0; i < Form.Tree->topLevelItemCount(); ++i)
                 if (Form.Tree->topLevelItem(i)->text(0).toStdString() == Module) found = Form.Tree->topLevelItem(i);
             ASSERT_NE(nullptr, found) << Module << " is not offered";
-            for (int i = 0; i < found->childCount(); ++i) run.Offered.push_back(found->child(i)->text(0).toStdString());
-            Form.Tree->setCurrentItem(found->child(0));
+            QTreeWidgetItem* chosen = Connection.empty() ? found->child(0) : nullptr;
+            for (int i = 0; i < found->childCount(); ++i) {
+                run.Offered.push_back(found->child(i)->text(0).toStdString());
+                if (run.Offered.back() == Connection) chosen = found->child(i);
+            }
+            ASSERT_NE(nullptr, chosen) << Connection << " is not among " << ::testing::PrintToString(run.Offered);
+            Form.Tree->setCurrentItem(chosen);
             Form.findChild<QPushButton*>("OKBtn")->click();
         });
         Dialog.Connections->NewBtn->click();
-        OnNextModal<QDialog>(Configure);
-        Dialog.Connections->ConfigureBtn->click();
+        if (Configure) {
+            OnNextModal<QDialog>(Configure);
+            Dialog.Connections->ConfigureBtn->click();
+        }
         Dialog.Connections->SaveBtn->click();
         for (const TCfgDeviceConnection* connection : Dialog.Connections->AllConnections())
             run.Stored.push_back(connection->ModuleName);
@@ -57,6 +66,12 @@ inline THardwareDialogRun AddFirstConnectionOf(const std::string& Module, const 
     });
     Open();
     return run;
+}
+
+inline THardwareDialogRun AddFirstConnectionOf(const std::string& Module, const std::function<void()>& Open,
+                                               const std::function<void(QDialog&)>& Configure)
+{
+    return AddConnectionOf(Module, {}, Open, Configure);
 }
 
 }  // namespace orbenta::window_flow_test

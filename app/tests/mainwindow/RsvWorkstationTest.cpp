@@ -33,6 +33,7 @@
 #include "acquisition/ui/InputFormMx.h"
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
+#include "app/tests/mainwindow/HardwareDialogSupport.h"
 #include "app/tests/mainwindow/InstalledDriverFixture.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
 #include "app/tests/mainwindow/XrayBindingSupport.h"
@@ -92,32 +93,8 @@ protected:
     void AddDevice(const std::string& Connection, std::vector<std::string>& Offered,
                    const std::function<void(QDialog&)>& Configure = {})
     {
-        OnNextModal<TXrayConfigSqlDlg>([&](TXrayConfigSqlDlg& Dialog) {
-            Dialog.Pages->setCurrentIndex(0);
-            OnNextModal<TAddDeviceConnectionForm>([&](TAddDeviceConnectionForm& Form) {
-                QTreeWidgetItem* chosen = nullptr;
-                for (int m = 0; m < Form.Tree->topLevelItemCount(); ++m) {
-                    QTreeWidgetItem* module = Form.Tree->topLevelItem(m);
-                    if (module->text(0) != "RSV") continue;
-                    for (int c = 0; c < module->childCount(); ++c) {
-                        Offered.push_back(module->child(c)->text(0).toStdString());
-                        if (Offered.back() == Connection) chosen = module->child(c);
-                    }
-                }
-                ASSERT_NE(nullptr, chosen) << Connection;
-                Form.Tree->setCurrentItem(chosen);
-                Form.findChild<QPushButton*>("OKBtn")->click();
-            });
-            Dialog.Connections->NewBtn->click();
-            if (Configure) {
-                OnNextModal<QDialog>(Configure);
-                Dialog.Connections->ConfigureBtn->click();
-            }
-            Dialog.Connections->SaveBtn->click();
-            Dialog.CloseBtn->click();
-        });
         answers = {mrYes};
-        Item("CfgXraySettingsItem")->trigger();
+        Offered = AddConnectionOf("RSV", Connection, [&] { Item("CfgXraySettingsItem")->trigger(); }, Configure).Offered;
         boxes.clear();
         captions.clear();
     }

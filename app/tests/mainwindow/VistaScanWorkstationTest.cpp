@@ -8,9 +8,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
-#include <QTreeWidget>
 
 #include <algorithm>
 #include <filesystem>
@@ -20,10 +22,6 @@
 #include <vector>
 
 #include "acquisition/XrayManager.h"
-#include "acquisition/config/CfgDeviceConnection.h"
-#include "acquisition/config/ui/AddDeviceConnectionForm.h"
-#include "acquisition/config/ui/DeviceConnectionsFrame.h"
-#include "acquisition/config/ui/XrayConfigSqlDlg.h"
 #include "acquisition/manager/XRayModuleManager.h"
 #include "acquisition/ui/InputFormMx.h"
 #include "app/images/ImageStoreHost.h"
@@ -31,9 +29,9 @@
 #include "app/mainwindow/ObWindowComponents.h"
 #include "app/mainwindow/ObWindowXray.h"
 #include "app/mainwindow/WindowCommands.h"
+#include "app/tests/mainwindow/HardwareDialogSupport.h"
 #include "app/tests/mainwindow/InstalledDriverFixture.h"
 #include "app/tests/mainwindow/ModalFormDriver.h"
-#include "app/tests/mainwindow/XrayBindingSupport.h"
 #include "foundation/tests/TestSupport.h"
 #include "imaging/tests/CodecTestSupport.h"
 #include "viewer/lists/O3PhotoLb.h"
@@ -43,9 +41,9 @@ namespace {
 
 class VistaScanWorkstationTest : public InstalledDriverTest {
 protected:
-    // The installed module (and, WithLibrary, the installed scanner library), one scanner in the
-    // stored binding, the program started again to take it, a patient opened.
-    void StartWorkstation(bool WithLibrary = true, bool Bound = true)
+    // The installed module (and, WithLibrary, the installed scanner library), the program started
+    // again, a patient opened.
+    void StartWorkstation(bool WithLibrary = true)
     {
         StartWindow();
         if (!WithLibrary) {
@@ -56,7 +54,6 @@ protected:
         std::ofstream(temp.PathOf("script.txt")) << "status 04000000 2\nstatus 06000000 3\nstatus 0E000000 3\n"
                                                     "status 04000001 2\nstatus 04000000\n"
                                                     "plate p1 64 32 1 40000 40000 2 2026 11 5 9 30 0\n";
-        if (Bound) StoreBinding();
         RestartProgram();
         OpenNewPatient("V-1");
     }
@@ -66,17 +63,22 @@ protected:
     {
         return (fs::path(ExecutableFolder()).parent_path() / "share/orbenta/testfakes/vistascan").string();
     }
-    void StoreBinding()
+    // The scanner added in the hardware dialog, set up in its device dialog by Configure when given.
+    void AddScanner(const std::function<void(QDialog&)>& Configure = {})
     {
-        const IntfPtr<IO3DbMxSettingsConnection> store = StorageOf<IO3DbMxSettingsConnection>(window->Controller());
-        ASSERT_TRUE(store);
-        TDbDeviceConnection scanner;
-        scanner.ModuleName = "VistaScan (Direct)";
-        scanner.DeviceID = "VistaScan";
-        scanner.Description = "Plate scanner";
-        // Unfiltered, so that the stored picture can be compared with the plate's.
-        scanner.SetSettings("[Settings]\r\nDescription=Plate scanner\r\nVistaScanINoiseFilter=0\r\n");
-        orbenta::testing::StoreOneDeviceBinding(*store, scanner, {"dtIntraOral", "dtIntraOral0"});
+        answers = {mrYes};
+        const THardwareDialogRun run =
+            AddConnectionOf("VistaScan (Direct)", "VistaScan", [&] { Item("CfgXraySettingsItem")->trigger(); }, Configure);
+        ASSERT_EQ(std::vector<std::string>{"VistaScan (Direct)"}, run.Stored) << FirstBox();
+        boxes.clear();
+    }
+    // Unfiltered, so that the stored picture can be compared with the plate's.
+    static void Unfiltered(QDialog& Device)
+    {
+        const QList<QCheckBox*> filters = Device.findChildren<QCheckBox*>(QRegularExpression("^NoiseFilterCk"));
+        ASSERT_FALSE(filters.isEmpty()) << "the scanner frame is not in the device dialog";
+        for (QCheckBox* filter : filters) filter->setChecked(false);
+        Device.findChild<QPushButton*>("OKBtn")->click();
     }
     TXrayManager& Xray() { return window->Components().Xray().Manager(); }
     std::vector<std::string> Calls() const { return FileLines(temp.PathOf("calls.log")); }
@@ -137,6 +139,7 @@ TEST_F(VistaScanWorkstationTest, AScannedPlateIsStoredUprightForThePatient)
 {
     if (Delegated()) return;
     StartWorkstation();
+    AddScanner(Unfiltered);
     ScanAPlateAndCheckWhatIsStored();
 }
 
@@ -145,30 +148,9 @@ TEST_F(VistaScanWorkstationTest, AScannedPlateIsStoredUprightForThePatient)
 TEST_F(VistaScanWorkstationTest, TheHardwareDialogAddsTheScannerAndItScans)
 {
     if (Delegated()) return;
-    StartWorkstation(true, false);
+    StartWorkstation();
     ASSERT_FALSE(Xray().IsInformAvailable(0)) << "no device is set up yet";
-    std::vector<std::string> stored;
-    OnNextModal<TXrayConfigSqlDlg>([&](TXrayConfigSqlDlg& Dialog) {
-        Dialog.Pages->setCurrentIndex(0);
-        OnNextModal<TAddDeviceConnectionForm>([](TAddDeviceConnectionForm& Form) {
-            QTreeWidgetItem* offered = nullptr;
-            for (int m = 0; m < Form.Tree->topLevelItemCount(); ++m)
-                for (int c = 0; c < Form.Tree->topLevelItem(m)->childCount(); ++c)
-                    if (Form.Tree->topLevelItem(m)->child(c)->text(0) == "VistaScan") offered = Form.Tree->topLevelItem(m)->child(c);
-            ASSERT_NE(nullptr, offered) << "the dialog does not offer the scanner";
-            Form.Tree->setCurrentItem(offered);
-            Form.findChild<QPushButton*>("OKBtn")->click();
-        });
-        Dialog.Connections->NewBtn->click();
-        Dialog.Connections->SaveBtn->click();
-        for (const TCfgDeviceConnection* connection : Dialog.Connections->AllConnections())
-            stored.push_back(connection->ModuleName + "/" + connection->DeviceID);
-        Dialog.CloseBtn->click();
-    });
-    answers = {mrYes};
-    Item("CfgXraySettingsItem")->trigger();
-    ASSERT_EQ(std::vector<std::string>{"VistaScan (Direct)/VistaScan"}, stored) << FirstBox();
-    boxes.clear();
+    AddScanner();
     ASSERT_TRUE(Xray().IsInformAvailable(0)) << FirstBox();
     // A scanner added so filters its images: the corners of the blurred picture are a little off.
     ScanAPlateAndCheckWhatIsStored(20);
@@ -178,6 +160,7 @@ TEST_F(VistaScanWorkstationTest, WithoutTheScannerLibraryTheModuleNamesItAndScan
 {
     if (Delegated()) return;
     StartWorkstation(false);
+    AddScanner(Unfiltered);
     const std::string missing = ScannerLibrary();
     EXPECT_TRUE(WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
         if (boxes.empty()) Form.findChild<QAction*>("XrayNormalItem")->trigger();
