@@ -11,6 +11,7 @@
 #include "plugins/ct_drivers/CtPlugScanora3D/Scanora2DImage.h"
 #include "plugins/ct_drivers/CtPlugScanora3D/Scanora3DCfgForm.h"
 #include "plugins/ct_drivers/CtPlugScanora3D/ScanoraStart.h"
+#include "plugins/ct_drivers/CtPlugScanora3D/ScanoraWaitForImagesDlg.h"
 #include "plugins/ct_drivers/common/CmvViewerLinks.h"
 #include "plugins/xray_modules/common/PluginHost.h"
 
@@ -63,6 +64,8 @@ TScanora3DDriver::TScanora3DDriver()
 odbc::TOdbcConnectParams TScanora3DDriver::ScanoraConnectParams() const
 {
     odbc::TOdbcConnectParams params;
+    // The SQL Server driver as the system's ODBC set-up names it.
+    params.Driver = "FreeTDS";
     params.Server = cfg_.Server;
     params.Database = cfg_.Database;
     params.TrustedConnection = cfg_.UseWinAuthentication;
@@ -227,7 +230,17 @@ bool TScanora3DDriver::TakeRecording()
         ShowErrorMsg("Scanora 3D CT module is not enabled");
         return false;
     }
-    return StartScanora();
+    if (!StartScanora()) return false;
+    if (cfg_.DisplayWaitDlg) {
+        IConfigLink* link = MxModuleBase::PluginLink();
+        TScanoraWaitForImagesDlg dialog(*this, link != nullptr ? static_cast<QWidget*>(link->GetActiveWindow()) : nullptr);
+        try {
+            dialog.Execute();
+        } catch (const std::exception& e) {
+            ShowErrorMsg(e.what());
+        }
+    }
+    return true;
 }
 
 bool TScanora3DDriver::LocalViewerHasStudy(const std::string& StudyUid)
