@@ -5,6 +5,7 @@
 #include "foundation/base/HvxApp.h"
 #include "foundation/system/TrustedPrograms.h"
 #include "foundation/util/LogCategories.h"
+#include "imaging/tiff/TiffImage.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
@@ -59,6 +60,8 @@ TScanora3DDriver::TScanora3DDriver()
           return std::make_unique<odbc::TOdbcConnection>(Params);
       })
 {
+    // The Scanora images are TIFF files; the library's own copy of the image library needs its reader.
+    InstallTiffImageDataLoaders();
 }
 
 odbc::TOdbcConnectParams TScanora3DDriver::ScanoraConnectParams() const

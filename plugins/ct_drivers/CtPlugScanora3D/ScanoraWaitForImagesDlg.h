@@ -36,14 +36,16 @@ public:
     QPushButton* CancelBtn;
     QTimer* CheckImagesTimer;
 
+    // The timer's tick: rescans unless a check runs or the last ended within a second; a failure
+    // cancels the dialog.
+    void CheckImagesTimerTimer();
+
 protected:
     bool event(QEvent* Event) override;
 
 private:
     // The patient's images again, the list refreshed; false (reported) when the scan failed.
     bool Rescan();
-    // Rescans unless a check runs or the last ended within a second; a failure cancels the dialog.
-    void CheckImagesTimerTimer();
     void RefreshList();
     void HandOverTicked();
 
