@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 
 #include <tiffio.h>
@@ -25,6 +26,7 @@
 #include "foundation/tests/TestSupport.h"
 #include "imaging/tests/TiffTestSupport.h"
 #include "storage/odbc/OdbcConnection.h"
+#include "viewer/lists/O3PhotoLb.h"
 #include "plugins/ct_drivers/common/tests/CtTestFiles.h"
 #include "plugins/driver_packages/common/tests/PackageDialogDriver.h"
 
@@ -120,6 +122,23 @@ protected:
         TIFFClose(tiff);
     }
 
+    // The settings dialog names the program, the database (the SQLite file) and eight digits.
+    void SetUpDatabase(QDialog& Settings, const std::string& Scanora)
+    {
+        Settings.findChild<QCheckBox*>("EnabledCk")->setChecked(true);
+        Settings.findChild<QLineEdit*>("Scanora3DEdit")->setText(QString::fromStdString(Scanora));
+        Settings.findChild<QLineEdit*>("ServerEdit")->setText("-");
+        Settings.findChild<QLineEdit*>("DatabaseEdit")->setText(QString::fromStdString(database));
+        Settings.findChild<QLineEdit*>("FixedSizeEdit")->setText("8");
+    }
+    // The open patient's ID as the driver pads it to eight digits.
+    std::string PaddedPatientId() const
+    {
+        std::string id = window->CurrentPatient().GetPatientIDText();
+        id.insert(0, id.size() < 8 ? 8 - id.size() : 0, '0');
+        return id;
+    }
+
     std::string database = temp.PathOf("scanora.db");
     std::string files = temp.PathOf("scanora-files");
     testing_support::TScopedEnv odbc_{"ODBCSYSINI", temp.PathOf("odbc")};
@@ -186,13 +205,7 @@ TEST_F(InstalledScanoraImagesTest, ThePanoramaTheScanoraProgramStoresIsListedTic
     StartWindow();
     TCtViewPage* page = ScanoraPage();
     ASSERT_NE(nullptr, page);
-    ASSERT_TRUE(WithSettings(*page, [&](QDialog& Settings) {
-        Settings.findChild<QCheckBox*>("EnabledCk")->setChecked(true);
-        Settings.findChild<QLineEdit*>("Scanora3DEdit")->setText(QString::fromStdString(scanora));
-        Settings.findChild<QLineEdit*>("ServerEdit")->setText("-");
-        Settings.findChild<QLineEdit*>("DatabaseEdit")->setText(QString::fromStdString(database));
-        Settings.findChild<QLineEdit*>("FixedSizeEdit")->setText("8");
-    }, "OKBtn")) << FirstBox();
+    ASSERT_TRUE(WithSettings(*page, [&](QDialog& Settings) { SetUpDatabase(Settings, scanora); }, "OKBtn")) << FirstBox();
     // The dialog has no box for the image dialog: the administrator switches it on in the stored
     // settings, which the driver reads at the next start.
     {
@@ -205,8 +218,7 @@ TEST_F(InstalledScanoraImagesTest, ThePanoramaTheScanoraProgramStoresIsListedTic
 
     RestartProgram();
     OpenNewPatient("1234");
-    std::string id = window->CurrentPatient().GetPatientIDText();
-    id.insert(0, id.size() < 8 ? 8 - id.size() : 0, '0');
+    const std::string id = PaddedPatientId();
     page = ScanoraPage();
     ASSERT_NE(nullptr, page);
     boxes.clear();
@@ -240,6 +252,53 @@ TEST_F(InstalledScanoraImagesTest, ThePanoramaTheScanoraProgramStoresIsListedTic
     ExpectStoredPixelSize(40, 40);
     EXPECT_EQ((std::vector<std::string>{"2026-12-30 10:11:12|pan"}),
               Rows("select substring(cast(CREATEDTIME as varchar(24)) from 1 for 19) || '|' || trim(TOOTHCODES) from IMAGE;"));
+}
+
+TEST_F(InstalledScanoraImagesTest, TheInputFormsCtImportTakesThePanoramaWithThePanSetsValues)
+{
+    if (Delegated()) return;
+    const std::string scanora = ScanoraProgram();
+    StartWindow();
+    TCtViewPage* page = ScanoraPage();
+    ASSERT_NE(nullptr, page);
+    // The "Pan" set made negative in the filter dialog: a value only that set carries.
+    ASSERT_TRUE(WithSettings(*page, [&](QDialog& Settings) {
+        SetUpDatabase(Settings, scanora);
+        ASSERT_TRUE(WithModalForm<QDialog>([&] { Settings.findChild<QPushButton*>("FiltersBtn")->click(); },
+                                           [&](QDialog& Filters) {
+                                               ASSERT_EQ("PreFiltersDlg", Filters.objectName().toStdString());
+                                               QWidget* pan = Filters.findChild<QWidget*>("PreFiltersCfgView_0");
+                                               ASSERT_NE(nullptr, pan);
+                                               pan->findChild<QCheckBox*>("NegativeCk")->setChecked(true);
+                                               Filters.findChild<QPushButton*>("OkBtn")->click();
+                                           },
+                                           "CancelBtn"));
+    }, "OKBtn")) << FirstBox();
+
+    RestartProgram();
+    OpenNewPatient("1234");
+    StorePanorama(PaddedPatientId());
+    boxes.clear();
+    ASSERT_TRUE(WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
+        QMenu* drivers = Form.findChild<QMenu*>("CtImagesMenu");
+        ASSERT_NE(nullptr, drivers);
+        QAction* scanoraItem = nullptr;
+        for (QAction* item : drivers->actions())
+            if (item->text() == "Scanora3D") scanoraItem = item;
+        ASSERT_NE(nullptr, scanoraItem) << "the enabled driver offers its 2D images";
+        scanoraItem->trigger();
+        ASSERT_EQ(1, Form.MultiImageCount()) << AllBoxes();
+        if (!Form.IsImageShown()) Form.findChild<TO3PhotoListBox*>("MultiImgLb")->SetItemIndex(0);
+        Form.findChild<QPushButton*>("InsertBtn")->click();
+        EXPECT_EQ(1, Form.SavedCount()) << AllBoxes();
+    })) << FirstBox();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    // Upright and inverted by the set's negative, at the pan position, whose scale factor (the
+    // magnification of a panoramic image, 1.3) divides the TIFF's 40 µm.
+    ASSERT_EQ(1, window->PhotoList()->Count()) << FirstBox();
+    ExpectStoredUpright(0, 70, 50, -1);
+    ExpectStoredPixelSize(40 / 1.3, 40 / 1.3);
+    EXPECT_EQ((std::vector<std::string>{"G-PAN-1|pan"}), Rows("select trim(SOURCEID) || '|' || trim(TOOTHCODES) from IMAGE;"));
 }
 
 }  // namespace
