@@ -1,6 +1,5 @@
 #include "plugins/ct_drivers/CtPlugScanora3D/ScanoraWaitForImagesDlg.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -13,6 +12,7 @@
 #include <chrono>
 
 #include "foundation/ui/DialogParts.h"
+#include "foundation/util/CursorStack.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
@@ -29,14 +29,6 @@ int64_t SteadyMilliseconds()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 QCheckBox* NamedCheckBox(const char* Name, const char* Text, QWidget* Parent)
 {
@@ -133,7 +125,7 @@ bool TScanoraWaitForImagesDlg::event(QEvent* Event)
 
 bool TScanoraWaitForImagesDlg::Rescan()
 {
-    const TWaitCursor busy;
+    const IntfPtr<IInterface> busy = AutoHourGlass();
     if (!driver_.ScanImages(latestImages_, true)) return false;
     RefreshList();
     return true;
