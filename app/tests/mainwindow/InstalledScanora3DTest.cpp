@@ -13,7 +13,6 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include <tiffio.h>
 
 #include <filesystem>
 #include <functional>
@@ -109,8 +108,6 @@ protected:
         Sql("INSERT INTO PIDB_ImageSeries VALUES ('SE1', 'ST1', '1.2.2', 'panorama')");
         Sql("INSERT INTO PIDB_Image VALUES ('G-PAN-1', 'SE1', '2026-12-30 10:11:12.000', '1.2.3')");
         fs::create_directories(files + "/Patients/P1");
-        TIFF* tiff = TIFFOpen((files + "/Patients/P1/ImageFile_G-PAN-1_0001.Tif").c_str(), "w");
-        ASSERT_NE(nullptr, tiff);
         orbenta::testing::TTiffFixture picture;
         picture.Width = 70;
         picture.Height = 50;
@@ -118,8 +115,7 @@ protected:
         picture.XResolution = picture.YResolution = 250;
         picture.ResolutionUnit = RESUNIT_CENTIMETER;
         picture.Sample = [](uint32_t x, uint32_t y, uint32_t) { return 1000 + x * 10 + y * 80; };
-        orbenta::testing::WriteTiffDirectory(tiff, picture);
-        TIFFClose(tiff);
+        orbenta::testing::WriteTiffFixture(files + "/Patients/P1/ImageFile_G-PAN-1_0001.Tif", picture);
     }
 
     // The settings dialog names the program, the database (the SQLite file) and eight digits.

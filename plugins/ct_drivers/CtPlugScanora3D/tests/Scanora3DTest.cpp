@@ -582,8 +582,6 @@ protected:
         if (!WithFile) return;
         const std::string path = files + "/P1/ImageFile_" + Guid + "_1.Tif";
         fs::create_directories(files + "/P1");
-        TIFF* tiff = TIFFOpen(path.c_str(), "w");
-        ASSERT_NE(nullptr, tiff);
         orbenta::testing::TTiffFixture fixture;
         fixture.Width = 30;
         fixture.Height = 20;
@@ -591,8 +589,7 @@ protected:
         fixture.XResolution = fixture.YResolution = 250;
         fixture.ResolutionUnit = RESUNIT_CENTIMETER;
         fixture.Sample = [](uint32_t x, uint32_t y, uint32_t) { return 1000 + x * 20 + y * 70; };
-        orbenta::testing::WriteTiffDirectory(tiff, fixture);
-        TIFFClose(tiff);
+        orbenta::testing::WriteTiffFixture(path, fixture);
     }
     void RemoveImage(const std::string& Guid)
     {
