@@ -72,9 +72,7 @@ TScanoraWaitForImagesDlg::TScanoraWaitForImagesDlg(TScanora3DDriver& Driver, QWi
 
     connect(ImportBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ScanImagesBtn, &QPushButton::clicked, this, [this] {
-        if (!checking_ && !Rescan()) reject();
-    });
+    connect(ScanImagesBtn, &QPushButton::clicked, this, [this] { CheckNow(); });
     connect(CheckImagesTimer, &QTimer::timeout, this, [this] { CheckImagesTimerTimer(); });
     connect(AutoCheckImagesCk, &QCheckBox::toggled, this, [this](bool On) {
         lastCheck_ = 0;
@@ -114,13 +112,18 @@ bool TScanoraWaitForImagesDlg::event(QEvent* Event)
 {
     const bool handled = QDialog::event(Event);
     // Back from the Scanora program: what it stored meanwhile is listed at once.
-    if (Event->type() == QEvent::WindowActivate && isVisible() && !checking_) {
-        checking_ = true;
-        const bool scanned = Rescan();
-        checking_ = false;
-        if (!scanned) reject();
-    }
+    if (Event->type() == QEvent::WindowActivate && isVisible()) CheckNow();
     return handled;
+}
+
+void TScanoraWaitForImagesDlg::CheckNow()
+{
+    // A slow query lets events run: a tick, a click or an activation then waits for the next turn.
+    if (checking_) return;
+    checking_ = true;
+    const bool scanned = Rescan();
+    checking_ = false;
+    if (!scanned) reject();
 }
 
 bool TScanoraWaitForImagesDlg::Rescan()
@@ -134,11 +137,8 @@ bool TScanoraWaitForImagesDlg::Rescan()
 void TScanoraWaitForImagesDlg::CheckImagesTimerTimer()
 {
     if (checking_ || (lastCheck_ != 0 && SteadyMilliseconds() - lastCheck_ < MinCheckSpacingMs)) return;
-    checking_ = true;
-    const bool scanned = Rescan();
-    checking_ = false;
+    CheckNow();
     lastCheck_ = SteadyMilliseconds();
-    if (!scanned) reject();
 }
 
 void TScanoraWaitForImagesDlg::RefreshList()

@@ -44,6 +44,8 @@ protected:
     bool event(QEvent* Event) override;
 
 private:
+    // Rescans unless a check runs; a failing scan cancels the dialog.
+    void CheckNow();
     // The patient's images again, the list refreshed; false (reported) when the scan failed.
     bool Rescan();
     void RefreshList();

@@ -742,15 +742,16 @@ TEST_F(ScanoraWaitDialogTest, CancelHandsNothingOverButKeepsTheCheckBoxes)
     });
 }
 
-TEST_F(ScanoraWaitDialogTest, TheTimerChecksAtMostOnceASecondAndNeverWhileACheckRuns)
+TEST_F(ScanoraWaitDialogTest, TheTimerChecksAtMostOnceASecondAndNothingChecksWhileACheckRuns)
 {
     Run([&](TScanoraWaitForImagesDlg& Dialog) {
         EXPECT_TRUE(Dialog.CheckImagesTimer->isActive());
         EXPECT_EQ(1000, Dialog.CheckImagesTimer->interval()) << "no interval set: a second";
-        // A tick while the query of the last one still runs is ignored.
+        // A tick or a click while the query of the last one still runs is ignored.
         onQuery = [&] {
             onQuery = nullptr;
             Dialog.CheckImagesTimerTimer();
+            Dialog.ScanImagesBtn->click();
         };
         const size_t before = ImageQueries();
         Dialog.CheckImagesTimerTimer();
