@@ -5,12 +5,14 @@
 #include "foundation/base/HvxApp.h"
 #include "foundation/system/TrustedPrograms.h"
 #include "foundation/util/LogCategories.h"
+#include "imaging/tiff/TiffImage.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "plugins/ct_drivers/CtPlugScanora3D/Scanora2DImage.h"
 #include "plugins/ct_drivers/CtPlugScanora3D/Scanora3DCfgForm.h"
 #include "plugins/ct_drivers/CtPlugScanora3D/ScanoraStart.h"
+#include "plugins/ct_drivers/CtPlugScanora3D/ScanoraWaitForImagesDlg.h"
 #include "plugins/ct_drivers/common/CmvViewerLinks.h"
 #include "plugins/xray_modules/common/PluginHost.h"
 
@@ -58,11 +60,15 @@ TScanora3DDriver::TScanora3DDriver()
           return std::make_unique<odbc::TOdbcConnection>(Params);
       })
 {
+    // The Scanora images are TIFF files; the library's own copy of the image library needs its reader.
+    InstallTiffImageDataLoaders();
 }
 
 odbc::TOdbcConnectParams TScanora3DDriver::ScanoraConnectParams() const
 {
     odbc::TOdbcConnectParams params;
+    // The SQL Server driver as the system's ODBC set-up names it.
+    params.Driver = "FreeTDS";
     params.Server = cfg_.Server;
     params.Database = cfg_.Database;
     params.TrustedConnection = cfg_.UseWinAuthentication;
@@ -227,7 +233,17 @@ bool TScanora3DDriver::TakeRecording()
         ShowErrorMsg("Scanora 3D CT module is not enabled");
         return false;
     }
-    return StartScanora();
+    if (!StartScanora()) return false;
+    if (cfg_.DisplayWaitDlg) {
+        IConfigLink* link = MxModuleBase::PluginLink();
+        TScanoraWaitForImagesDlg dialog(*this, link != nullptr ? static_cast<QWidget*>(link->GetActiveWindow()) : nullptr);
+        try {
+            dialog.Execute();
+        } catch (const std::exception& e) {
+            ShowErrorMsg(e.what());
+        }
+    }
+    return true;
 }
 
 bool TScanora3DDriver::LocalViewerHasStudy(const std::string& StudyUid)

@@ -33,6 +33,14 @@ public:
     const TScanoraImage& Item(int Index) const { return items_.at(static_cast<size_t>(Index)); }
     void Clear() { items_.clear(); }
     void Add(TScanoraImage Image) { items_.push_back(std::move(Image)); }
+    void Delete(int Index) { items_.erase(items_.begin() + Index); }
+    // The image with this GUID (exact comparison), else nullptr.
+    const TScanoraImage* Find(const std::string& ImageGuid) const
+    {
+        for (const TScanoraImage& image : items_)
+            if (image.ImageGuid == ImageGuid) return &image;
+        return nullptr;
+    }
 
 private:
     std::vector<TScanoraImage> items_;

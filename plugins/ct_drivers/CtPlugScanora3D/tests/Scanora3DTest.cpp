@@ -5,21 +5,27 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "acquisition/ct/CtRecordings.h"
 #include "foundation/settings/SettingCrypt.h"
+#include "imaging/tests/DibTestSupport.h"
+#include "imaging/tests/TiffTestSupport.h"
 #include "model/storage_api/ImageList.h"
 #include "plugins/ct_drivers/CtPlugScanora3D/Scanora2DImage.h"
 #include "plugins/ct_drivers/CtPlugScanora3D/Scanora3DCfgForm.h"
 #include "plugins/ct_drivers/CtPlugScanora3D/Scanora3DDriver.h"
 #include "plugins/ct_drivers/CtPlugScanora3D/ScanoraStart.h"
+#include "plugins/ct_drivers/CtPlugScanora3D/ScanoraWaitForImagesDlg.h"
 #include "plugins/ct_drivers/common/tests/ViewerLinkTestSupport.h"
 #include "storage/odbc/testing/RecordingOdbcSession.h"
 
@@ -552,6 +558,276 @@ TEST(ScanoraFixedLength, TypedTextOtherThanANumberIsZero)
     EXPECT_EQ(0, FixedLengthFromText(""));
     EXPECT_EQ(0, FixedLengthFromText("abc"));
     EXPECT_EQ(8, FixedLengthFromText(" 8 "));
+}
+
+// The image dialog over the recording database: the patient's rows as a test adds them, each
+// image's 16-bit TIFF in the files folder.
+class ScanoraWaitDialogTest : public Scanora3DTest {
+protected:
+    void SetUp() override
+    {
+        Scanora3DTest::SetUp();
+        Configure();
+        session.Answer = [this](const TRecordedOdbcCall& Call) {
+            if (Call.Sql.find("PIDB_Media") != std::string::npos) return Rows({"Directory"}, {{files}});
+            if (onQuery) onQuery();
+            return images;
+        };
+    }
+    // A row of the patient; with a file, a 30 x 20 TIFF at 250 pixels a centimetre (40 µm) whose
+    // samples run from 1000 (top left) to 3000, rising faster downwards.
+    void AddImage(const std::string& Guid, const std::string& Modality, const std::string& Time, bool WithFile = true)
+    {
+        images.Rows.push_back({Guid, Time, "i", "s", Modality, "st", "P1"});
+        if (!WithFile) return;
+        const std::string path = files + "/P1/ImageFile_" + Guid + "_1.Tif";
+        fs::create_directories(files + "/P1");
+        orbenta::testing::TTiffFixture fixture;
+        fixture.Width = 30;
+        fixture.Height = 20;
+        fixture.BitsPerSample = 16;
+        fixture.XResolution = fixture.YResolution = 250;
+        fixture.ResolutionUnit = RESUNIT_CENTIMETER;
+        fixture.Sample = [](uint32_t x, uint32_t y, uint32_t) { return 1000 + x * 20 + y * 70; };
+        orbenta::testing::WriteTiffFixture(path, fixture);
+    }
+    void RemoveImage(const std::string& Guid)
+    {
+        std::erase_if(images.Rows, [&](const std::vector<odbc::TOdbcValue>& Row) { return Row[0] == Guid; });
+    }
+    // Runs the dialog with Body on it once it shows; a dialog Body leaves open is cancelled.
+    bool Run(const std::function<void(TScanoraWaitForImagesDlg&)>& Body)
+    {
+        TScanoraWaitForImagesDlg dialog(*driver, nullptr);
+        QTimer::singleShot(0, &dialog, [&] {
+            Body(dialog);
+            if (dialog.isVisible()) dialog.reject();
+        });
+        return dialog.Execute();
+    }
+    // The list as the user sees it: "[x] " before a ticked entry.
+    static std::vector<std::string> Listed(TScanoraWaitForImagesDlg& Dialog)
+    {
+        std::vector<std::string> texts;
+        for (int row = 0; row < Dialog.ImagesList->count(); ++row) {
+            const QListWidgetItem* item = Dialog.ImagesList->item(row);
+            texts.push_back((item->checkState() == Qt::Checked ? "[x] " : "[ ] ") + item->text().toStdString());
+        }
+        return texts;
+    }
+    static std::string Entry(const std::string& Time, const std::string& Modality)
+    {
+        return FormatDateTime("c", ScanoraTime(Time), ProgramFormatSettings()) + " (" + Modality + ")";
+    }
+    size_t ImageQueries() const
+    {
+        return static_cast<size_t>(std::count_if(session.Calls.begin(), session.Calls.end(), [](const TRecordedOdbcCall& Call) {
+            return Call.Sql.find("order by i.ImageTime desc") != std::string::npos;
+        }));
+    }
+
+    TOdbcRows images = Rows({"ImageGuid", "ImageTime", "DICOMImageUID", "DICOMSeriesUID", "Modality", "DICOMStudyUID",
+                             "MediaSubDirectory"},
+                            {});
+    std::function<void()> onQuery;
+};
+
+TEST_F(ScanoraWaitDialogTest, NewImagesAppearTickedKnownOnesOnlyOnRequestAndGoneOnesLeave)
+{
+    AddImage("OLD", "panorama", "2024-05-01 08:00:00");
+    std::vector<std::string> first, unfiltered, afterRemoval;
+    Run([&](TScanoraWaitForImagesDlg& Dialog) {
+        EXPECT_EQ("Scanora", Dialog.windowTitle().toStdString());
+        EXPECT_TRUE(Dialog.OnlyNewImagesCk->isChecked());
+        EXPECT_TRUE(Dialog.ImportBtn->isDefault());
+        EXPECT_TRUE(Listed(Dialog).empty()) << "known when the dialog opened";
+        AddImage("PAN", "panorama", "2024-05-06 07:08:09");
+        AddImage("VOL", "CBCT_volume", "2024-05-06 07:08:10");
+        AddImage("CEPH", "cephalo", "2024-05-06 07:09:00");
+        Dialog.ScanImagesBtn->click();
+        first = Listed(Dialog);
+        Dialog.OnlyNewImagesCk->setChecked(false);
+        unfiltered = Listed(Dialog);
+        RemoveImage("PAN");
+        Dialog.ScanImagesBtn->click();
+        afterRemoval = Listed(Dialog);
+        Dialog.OnlyNewImagesCk->setChecked(true);
+        EXPECT_EQ((std::vector<std::string>{"[x] " + Entry("2024-05-06 07:09:00", "cephalo")}), Listed(Dialog));
+    });
+    // The rows in the database's order; volumes are never listed.
+    EXPECT_EQ((std::vector<std::string>{"[x] " + Entry("2024-05-06 07:08:09", "panorama"),
+                                        "[x] " + Entry("2024-05-06 07:09:00", "cephalo")}),
+              first);
+    EXPECT_EQ((std::vector<std::string>{"[x] " + Entry("2024-05-06 07:08:09", "panorama"),
+                                        "[x] " + Entry("2024-05-06 07:09:00", "cephalo"),
+                                        "[ ] " + Entry("2024-05-01 08:00:00", "panorama")}),
+              unfiltered);
+    EXPECT_EQ((std::vector<std::string>{"[x] " + Entry("2024-05-06 07:09:00", "cephalo"),
+                                        "[ ] " + Entry("2024-05-01 08:00:00", "panorama")}),
+              afterRemoval);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(ScanoraWaitDialogTest, ImportHandsOverTheTickedImagesWithAFileStretchedWithTheirPixelSizeAndTime)
+{
+    AddImage("OLD", "panorama", "2024-05-01 08:00:00");
+    bool imported = Run([&](TScanoraWaitForImagesDlg& Dialog) {
+        AddImage("CEPH", "cephalo", "2024-05-06 07:09:00");
+        AddImage("NOFILE", "panorama", "2024-05-06 07:10:00", false);
+        AddImage("PAN", "panorama", "2024-05-06 07:08:09");
+        AddImage("SKIPPED", "panorama", "2024-05-06 07:11:00");
+        Dialog.ScanImagesBtn->click();
+        Dialog.OnlyNewImagesCk->setChecked(false);
+        ASSERT_EQ(5, Dialog.ImagesList->count());
+        // Untick SKIPPED; tick the known one.
+        Dialog.ImagesList->item(3)->setCheckState(Qt::Unchecked);
+        Dialog.ImagesList->item(4)->setCheckState(Qt::Checked);
+        Dialog.ImportBtn->click();
+    });
+    EXPECT_TRUE(imported);
+    EXPECT_TRUE(Errors().empty());
+    // In list order; the ticked image without a file is left.
+    ASSERT_EQ(3u, patient.images.size());
+    EXPECT_EQ((std::vector<std::string>{"ceph", "pan", "pan"}), patient.toothCodes);
+    EXPECT_EQ((std::vector<TDateTime>{ScanoraTime("2024-05-06 07:09:00"), ScanoraTime("2024-05-06 07:08:09"),
+                                      ScanoraTime("2024-05-01 08:00:00")}),
+              patient.times);
+    for (size_t i = 0; i < patient.images.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ConfigLinkImageDib, patient.kinds[i]);
+        EXPECT_NEAR(40.0, patient.pixelSizes[i], 0.01);
+        const void* dib = patient.images[i].data();
+        ASSERT_EQ(8, DibBitCount(dib));
+        ASSERT_EQ(30, DibWidth(dib));
+        ASSERT_EQ(20, DibHeight(dib));
+        const auto* header = static_cast<const TBitmapInfoHeader*>(dib);
+        // Upright: the picture's top row is the DIB's last stored row when the rows go bottom up.
+        const int top = header->biHeight > 0 ? 19 : 0;
+        const int bottom = 19 - top;
+        const uint32_t topLeft = orbenta::testing::DibPixelAt(dib, 0, top);
+        const uint32_t topRight = orbenta::testing::DibPixelAt(dib, 29, top);
+        const uint32_t bottomLeft = orbenta::testing::DibPixelAt(dib, 0, bottom);
+        const uint32_t bottomRight = orbenta::testing::DibPixelAt(dib, 29, bottom);
+        EXPECT_LT(topLeft, topRight);
+        EXPECT_LT(topRight, bottomLeft);
+        EXPECT_LT(bottomLeft, bottomRight);
+        // Stretched over the 8-bit range (the top 8 of 16 bits would lie between 3 and 11).
+        EXPECT_GT(bottomRight - topLeft, 150u) << topLeft << " " << bottomRight;
+    }
+    // The two check boxes as the dialog left them.
+    EXPECT_TRUE(driver->Cfg().AutoScanImages);
+    EXPECT_FALSE(driver->Cfg().ShowOnlyNewImages);
+}
+
+TEST_F(ScanoraWaitDialogTest, CancelHandsNothingOverButKeepsTheCheckBoxes)
+{
+    EXPECT_FALSE(Run([&](TScanoraWaitForImagesDlg& Dialog) {
+        AddImage("PAN", "panorama", "2024-05-06 07:08:09");
+        Dialog.ScanImagesBtn->click();
+        ASSERT_EQ(1, Dialog.ImagesList->count());
+        Dialog.AutoCheckImagesCk->setChecked(false);
+        Dialog.OnlyNewImagesCk->setChecked(false);
+        Dialog.CancelBtn->click();
+    }));
+    EXPECT_TRUE(patient.images.empty());
+    TMemIniFile ini("", "");
+    driver->SaveSettings(ini);
+    EXPECT_FALSE(ini.ReadBool("Settings", "AutoScanImages", true));
+    EXPECT_FALSE(ini.ReadBool("Settings", "ShowOnlyNewImages", true));
+    // The next dialog opens with them.
+    Run([&](TScanoraWaitForImagesDlg& Dialog) {
+        EXPECT_FALSE(Dialog.AutoCheckImagesCk->isChecked());
+        EXPECT_FALSE(Dialog.OnlyNewImagesCk->isChecked());
+        EXPECT_FALSE(Dialog.CheckImagesTimer->isActive());
+    });
+}
+
+TEST_F(ScanoraWaitDialogTest, TheTimerChecksAtMostOnceASecondAndNothingChecksWhileACheckRuns)
+{
+    Run([&](TScanoraWaitForImagesDlg& Dialog) {
+        EXPECT_TRUE(Dialog.CheckImagesTimer->isActive());
+        EXPECT_EQ(1000, Dialog.CheckImagesTimer->interval()) << "no interval set: a second";
+        // A tick or a click while the query of the last one still runs is ignored.
+        onQuery = [&] {
+            onQuery = nullptr;
+            Dialog.CheckImagesTimerTimer();
+            Dialog.ScanImagesBtn->click();
+        };
+        const size_t before = ImageQueries();
+        Dialog.CheckImagesTimerTimer();
+        EXPECT_EQ(before + 1, ImageQueries());
+        // Within the second after that check: nothing.
+        AddImage("PAN", "panorama", "2024-05-06 07:08:09");
+        Dialog.CheckImagesTimerTimer();
+        EXPECT_EQ(before + 1, ImageQueries());
+        EXPECT_EQ(0, Dialog.ImagesList->count());
+        // Switching the automatic check off and on forgets the last check.
+        Dialog.AutoCheckImagesCk->setChecked(false);
+        EXPECT_FALSE(Dialog.CheckImagesTimer->isActive());
+        Dialog.AutoCheckImagesCk->setChecked(true);
+        EXPECT_TRUE(Dialog.CheckImagesTimer->isActive());
+        Dialog.CheckImagesTimerTimer();
+        EXPECT_EQ(before + 2, ImageQueries());
+        EXPECT_EQ(1, Dialog.ImagesList->count());
+    });
+    // A longer interval from the settings stays.
+    driver->Cfg().ScanInterval = 2500;
+    Run([&](TScanoraWaitForImagesDlg& Dialog) { EXPECT_EQ(2500, Dialog.CheckImagesTimer->interval()); });
+}
+
+TEST_F(ScanoraWaitDialogTest, AFailingScanEndsTheDialogAsCancelled)
+{
+    // The first scan fails: said so, no dialog.
+    session.Fail = [](const TRecordedOdbcCall&) { throw odbc::EOdbcError("server gone", "08S01"); };
+    {
+        TScanoraWaitForImagesDlg dialog(*driver, nullptr);
+        EXPECT_FALSE(dialog.Execute());
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    EXPECT_EQ((std::vector<std::string>{"Scanora3D: server gone"}), Errors());
+
+    // A later one: closed as cancelled, with the image found before not handed over.
+    session.Fail = nullptr;
+    for (const char* trigger : {"button", "timer"}) {
+        SCOPED_TRACE(trigger);
+        bool stillOpen = true;
+        EXPECT_FALSE(Run([&](TScanoraWaitForImagesDlg& Dialog) {
+            AddImage("PAN", "panorama", "2024-05-06 07:08:09");
+            Dialog.ScanImagesBtn->click();
+            ASSERT_EQ(1, Dialog.ImagesList->count());
+            session.Fail = [](const TRecordedOdbcCall&) { throw odbc::EOdbcError("server gone", "08S01"); };
+            if (std::string(trigger) == "button") {
+                Dialog.ScanImagesBtn->click();
+            } else {
+                Dialog.AutoCheckImagesCk->setChecked(false);
+                Dialog.AutoCheckImagesCk->setChecked(true);
+                Dialog.CheckImagesTimerTimer();
+            }
+            stillOpen = Dialog.isVisible();
+        }));
+        EXPECT_FALSE(stillOpen);
+        EXPECT_TRUE(patient.images.empty());
+        EXPECT_EQ((std::vector<std::string>{"Scanora3D: server gone"}), Errors());
+        session.Fail = nullptr;
+        images.Rows.clear();
+    }
+}
+
+TEST_F(ScanoraWaitDialogTest, TakingARecordingShowsTheDialogAfterTheProgramStartedWhenSetSo)
+{
+    const std::string program = Viewer(temp.PathOf("scanora"), "Scanora");
+    programs.Allow(program);
+    Configure("Scanora3DExe=" + program + "\nDisplayWaitDlg=1\n");
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dialog);
+        shown = dialog->objectName() == "ScanoraWaitForImagesDlg";
+        dialog->reject();
+    });
+    EXPECT_TRUE(driver->TakeRecording());
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(1u, RunsAfterAWhile(1).size());
 }
 
 }  // namespace

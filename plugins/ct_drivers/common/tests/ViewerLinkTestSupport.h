@@ -44,12 +44,14 @@ public:
         kinds.push_back(Image.Kind);
         pixelSizes.push_back(Image.PixelSize);
         times.push_back(Image.CreatedTime);
+        toothCodes.push_back(Image.ToothCodes);
         return 1;
     }
     std::vector<std::string> images;
     std::vector<int32_t> kinds;
     std::vector<double> pixelSizes;
     std::vector<TDateTime> times;
+    std::vector<std::string> toothCodes;
 };
 
 // What xmllint finds at XPath in File (its own reading of the file), without the line end.
