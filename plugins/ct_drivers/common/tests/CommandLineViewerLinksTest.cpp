@@ -387,7 +387,9 @@ TEST_F(CommandLineViewerLinksTest, TheFrameEditsTheExecutableAndWhereKeptTheTemp
         EXPECT_EQ("Application file:", label->text().toStdString());
         auto* option = frame->findChild<QCheckBox*>("UseTempDirCk");
         ASSERT_EQ(keepsOption, option != nullptr) << id;
-        if (option != nullptr) EXPECT_EQ("Use temporary folder", option->text().toStdString());
+        if (option != nullptr) {
+            EXPECT_EQ("Use temporary folder", option->text().toStdString());
+        }
         TMemIniFile ini("");
         ini.WriteString(keepsOption ? "CS3D" : "ImplaStation", "ExeFn", "/opt/one");
         const IntfPtr<ISettingsStorage> storage = MakeIntf<TCustomIniFileStorage>(&ini, false);
@@ -397,7 +399,9 @@ TEST_F(CommandLineViewerLinksTest, TheFrameEditsTheExecutableAndWhereKeptTheTemp
         if (option != nullptr) option->setChecked(true);
         frame->SaveToStorage(*storage);
         EXPECT_EQ("/opt/two", ini.ReadString(keepsOption ? "CS3D" : "ImplaStation", "ExeFn", ""));
-        if (option != nullptr) EXPECT_TRUE(ini.ReadBool("CS3D", "UseTempDir", false));
+        if (option != nullptr) {
+            EXPECT_TRUE(ini.ReadBool("CS3D", "UseTempDir", false));
+        }
     }
     std::unique_ptr<TObjectSettingsFrame> frame(GetCtViewersFactoryList().FindByName("IMPLASTATION")->CreateFrame(nullptr));
     frame->SetSettings(TObjectSettings::Create<TCs3DSettings>(nullptr).release(), true);

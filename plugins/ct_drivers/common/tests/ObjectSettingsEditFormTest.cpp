@@ -139,7 +139,9 @@ TEST_F(ObjectSettingsEditFormTest, EveryViewerLinkIsEditedInTheFormAndItsLinkRea
         // The link made from the stored values shows them again in a new page.
         std::unique_ptr<TObjectSettingsFrame> frame(factory.CreateFrame(nullptr));
         frame->LoadFromStorage(*into);
-        if (auto* edit = frame->findChild<QLineEdit*>()) EXPECT_EQ("/opt/viewer " + std::to_string(i), edit->text().toStdString());
+        if (auto* edit = frame->findChild<QLineEdit*>()) {
+            EXPECT_EQ("/opt/viewer " + std::to_string(i), edit->text().toStdString());
+        }
         EXPECT_NE(nullptr, factory.CreateFromStorage(*into));
     }
 }
