@@ -1,7 +1,10 @@
-// The pictures the tests' Medigate writes: asymmetric, so that a turned or mirrored copy shows.
+// The pictures the tests' Medigate writes: asymmetric, so that a turned or mirrored copy shows;
+// where it is told what to do and what it records.
 #pragma once
 
 #include <cstdint>
+#include <fstream>
+#include <string>
 
 namespace orbenta::ObDrvAcqVideo::test {
 
@@ -16,6 +19,15 @@ inline uint8_t FakeMedigateGrey(int X, int Y) { return static_cast<uint8_t>(X * 
 inline uint8_t FakeMedigateColour(int X, int Y, int Channel)
 {
     return static_cast<uint8_t>(Channel == 0 ? X * 4 : Channel == 1 ? Y * 5 : 40);
+}
+
+// How often the stand-in was started, from its record.
+inline int FakeMedigateStarts(const std::string& Record)
+{
+    std::ifstream in(Record);
+    int starts = 0;
+    for (std::string line; std::getline(in, line);) starts += line == "started";
+    return starts;
 }
 
 }  // namespace orbenta::ObDrvAcqVideo::test

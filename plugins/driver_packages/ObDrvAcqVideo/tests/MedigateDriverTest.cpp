@@ -65,14 +65,7 @@ protected:
         WriteWholeFile(registry_ + "/HKEY_LOCAL_MACHINE.ini", LocalMachine);
         WriteWholeFile(registry_ + "/HKEY_CURRENT_USER.ini", CurrentUser);
     }
-    // How often the stand-in was started.
-    int Starts() const
-    {
-        std::ifstream in(record_);
-        int starts = 0;
-        for (std::string line; std::getline(in, line);) starts += line == "started";
-        return starts;
-    }
+    int Starts() const { return test::FakeMedigateStarts(record_); }
     void WriteImage(const std::string& Name, const std::string& Bytes)
     {
         std::ofstream(images_ + "/" + Name, std::ios::binary | std::ios::app) << Bytes;

@@ -554,13 +554,7 @@ protected:
         }
         VideoPackageTest::TearDown();
     }
-    int Starts() const
-    {
-        std::ifstream in(record_);
-        int starts = 0;
-        for (std::string line; std::getline(in, line);) starts += line == "started";
-        return starts;
-    }
+    int Starts() const { return ObDrvAcqVideo::test::FakeMedigateStarts(record_); }
 
     const std::string images_ = folder_.PathOf("images");
     const std::string program_ = folder_.PathOf("demedi") + "/Medigate.exe";
