@@ -42,7 +42,7 @@ std::string FindMedigateProgram()
 TMedigateDriver::TMedigateDriver()
 {
     timer_.setInterval(MedigatePollMs);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { Poll(); });
 }
 
 TMedigateDriver::~TMedigateDriver() { CloseFolder(); }
