@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -350,6 +351,13 @@ uint32_t FindProgramProcess(const std::string& FileName, bool SkipOwn, bool /*Us
             return item.ProcessId;
     }
     return 0;
+}
+
+pid_t FindOwnProgramProcess(const std::string& ProgramPath)
+{
+    const auto pid = static_cast<pid_t>(FindProgramProcess(ProgramPath, true, false, true));
+    struct stat st {};
+    return pid != 0 && ::stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0 && st.st_uid == ::geteuid() ? pid : 0;
 }
 
 bool ProcessHasWindow(uint32_t /*ProcessId*/)

@@ -107,6 +107,10 @@ private:
 // the same result here.
 uint32_t FindProgramProcess(const std::string& FileName, bool SkipOwn, bool UseWmi, bool ShellPath);
 
+// The id of a running process of this user (its effective user id owns it) whose executable is
+// ProgramPath, compared as a full path in canonical form; 0 when none.
+pid_t FindOwnProgramProcess(const std::string& ProgramPath);
+
 // Always false here (see the header comment).
 bool ProcessHasWindow(uint32_t ProcessId);
 

@@ -288,6 +288,7 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
                                             "lib/orbenta/vendor/vistascaneasy/VistaScanConfig",
                                             "lib/orbenta/vendor/ddconfig/ddconfig.so",
                                             "lib/orbenta/vendor/gxpicture/GxPicture.so",
+                                            "lib/orbenta/vendor/demedi/Medigate.exe",
                                             "lib/orbenta/CtPlugFileDbProbe.so",
                                             "lib/orbenta/vendor/ctviewer/ObFakeCtViewer"};
     EXPECT_FALSE(fs::exists(Prefix() + "/" + package));

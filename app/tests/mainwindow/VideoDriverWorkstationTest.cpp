@@ -7,9 +7,13 @@
 // and grows with a wheel turn, and F8 stores it for the open patient
 // in colour and upright (djpeg). The MyRay camera's source is picked in its settings dialog among
 // SANE's test scanners (a SANE configuration of the test's own); its tool-bar button stores that
-// scanner's picture for the open patient as scanimage sees it. Without a device program the
-// Winus 100D driver names what is missing and nothing is stored.
+// scanner's picture for the open patient as scanimage sees it. The Winus 100D driver starts the
+// installation's stand-in for the camera's program Medigate, found through its uninstall entry
+// and allowed by the administrator's list, and stores its two DICOM pictures upright for the open
+// patient (djpeg); without the program it names what is missing and nothing is stored.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -30,6 +34,8 @@
 #include "app/tests/mainwindow/VideoFormSupport.h"
 #include "capture/video/DvSourceDialogs.h"
 #include "capture/video/VideoForm.h"
+#include "foundation/system/Processes.h"
+#include "plugins/driver_packages/ObDrvAcqVideo/tests/FakeMedigatePicture.h"
 #include "plugins/driver_packages/ObDrvAcqVideo/tests/StillViewPicture.h"
 
 namespace orbenta::window_flow_test {
@@ -277,6 +283,9 @@ TEST_F(VideoDriverWorkstationTest, TheMyRayCameraSetUpInTheDeviceDialogStoresIts
 TEST_F(VideoDriverWorkstationTest, WithoutItsProgramTheWinusDriverNamesWhatIsMissingAndStoresNothing)
 {
     if (Delegated()) return;
+    // A registry without Medigate's uninstall entry.
+    fs::create_directories(temp.PathOf("registry"));
+    const testing_support::TScopedEnv registry("ORBENTA_REGISTRY_DIR", temp.PathOf("registry"));
     StartWindow();
     AddVideoConfiguration("Winus 100D");
     QAction* button = VideoButton("Winus 100D");
@@ -285,9 +294,69 @@ TEST_F(VideoDriverWorkstationTest, WithoutItsProgramTheWinusDriverNamesWhatIsMis
     boxes.clear();
     button->trigger();
     ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes.empty(); })) << "nothing was said";
-    EXPECT_NE(std::string::npos, boxes[0].find("Winus 100D program")) << boxes[0];
+    EXPECT_EQ(std::vector<std::string>{"Medigate is not found"}, boxes);
     EXPECT_EQ(nullptr, ShownVideoForm());
     EXPECT_EQ(0, window->PhotoList()->Count());
+}
+
+// The installation's stand-in for Medigate where its uninstall entry says, on the administrator's
+// list, writes a grey and a colour DICOM picture (64 x 48, brighter to the right and downwards)
+// into the folder of the user's key.
+TEST_F(VideoDriverWorkstationTest, TheWinusDriverStoresThePicturesItsProgramWritesUprightForThePatient)
+{
+    if (Delegated()) return;
+    const std::string demedi = ProgramLibraryFolder() + "/vendor/demedi";
+    const std::string program = demedi + "/Medigate.exe";
+    ASSERT_TRUE(fs::is_regular_file(program));
+    const std::string images = temp.PathOf("medigate-temp");
+    fs::create_directories(images);
+    fs::create_directories(temp.PathOf("registry"));
+    testing_support::WriteWholeFile(temp.PathOf("registry/HKEY_LOCAL_MACHINE.ini"),
+                                    "[Software\\Microsoft\\Windows\\CurrentVersion\\UnInstall\\{Demedi}]\r\n"
+                                    "DisplayName=Demedi\r\nInstallLocation=" + demedi + "\r\n");
+    testing_support::WriteWholeFile(temp.PathOf("registry/HKEY_CURRENT_USER.ini"),
+                                    "[Software\\DIGIRAY_SCAN]\r\nDIR_TEMP=" + images + "\r\n");
+    testing_support::WriteWholeFile(temp.PathOf("medigate.script"), "grey grey.dcm 64 48\nslowly 600\ncolour colour.dcm 64 48\n");
+    const testing_support::TScopedEnv registry("ORBENTA_REGISTRY_DIR", temp.PathOf("registry"));
+    const testing_support::TScopedEnv script(ObDrvAcqVideo::test::FakeMedigateScriptVariable, temp.PathOf("medigate.script"));
+    const testing_support::TScopedEnv folder(ObDrvAcqVideo::test::FakeMedigateFolderVariable, images);
+    const testing_support::TScopedEnv record(ObDrvAcqVideo::test::FakeMedigateRecordVariable, temp.PathOf("medigate.record"));
+    testing_support::TScopedProgramList programs(temp.PathOf("admin"), {});
+    programs.Allow(program);
+    StartWindow();
+    AddVideoConfiguration("Winus 100D");
+    QAction* button = VideoButton("Winus 100D");
+    ASSERT_NE(nullptr, button) << "no tool bar button";
+    OpenNewPatient("VID-4");
+    boxes.clear();
+    button->trigger();
+    const bool stored = ProcessEventsUntil([&] { return window->PhotoList()->Count() == 2 || !boxes.empty(); },
+                                           std::chrono::seconds(30));
+    // Medigate goes on running after the link: the test ends it.
+    const pid_t medigate = FindOwnProgramProcess(program);
+    if (medigate != 0) ::kill(medigate, SIGTERM);
+    ASSERT_TRUE(stored) << FirstBox();
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+    ASSERT_EQ(2, window->PhotoList()->Count());
+    EXPECT_EQ((std::vector<std::string>{"started"}), FileLines(temp.PathOf("medigate.record"))) << "started once, with no arguments";
+
+    int grey = 0;
+    for (int i = 0; i < 2; ++i) {
+        int32_t kind = 0;
+        const orbenta::testing::TPnm picture = Djpeg(StoredBytes(*window->PhotoList()->GetItem(i), kind));
+        ASSERT_EQ(64, picture.Width);
+        ASSERT_EQ(48, picture.Height);
+        grey += picture.Channels == 1;
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{2, 2}, {61, 2}, {2, 45}, {61, 45}}) {
+            if (picture.Channels == 1) {
+                EXPECT_NEAR(ObDrvAcqVideo::test::FakeMedigateGrey(x, y), picture.At(x, y, 0), 12) << x << "," << y;
+                continue;
+            }
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(ObDrvAcqVideo::test::FakeMedigateColour(x, y, c), picture.At(x, y, c), 12) << x << "," << y << " " << c;
+        }
+    }
+    EXPECT_EQ(1, grey) << "one grey and one colour picture";
 }
 
 }  // namespace

@@ -145,9 +145,12 @@ TEST(ProcessesTest, AStartedProgramIsFoundUntilItEnds)
     EXPECT_EQ(id, FindProgramProcess("/elsewhere/ObFindMe", true, false, false)) << "without ShellPath: the name";
     EXPECT_EQ(0u, FindProgramProcess("/elsewhere/ObFindMe", true, false, true)) << "with ShellPath: the path";
     EXPECT_EQ(program, GetProcessExeName(id));
+    EXPECT_EQ(child.Pid(), FindOwnProgramProcess(program)) << "this user's own";
+    EXPECT_EQ(0, FindOwnProgramProcess(folder.PathOf("ObFindMeNot")));
 
     child.Kill();
     EXPECT_EQ(0u, FindProgramProcess("ObFindMe", true, true, false));
+    EXPECT_EQ(0, FindOwnProgramProcess(program));
 }
 
 TEST(ProcessesTest, TheListHoldsThisProcess)

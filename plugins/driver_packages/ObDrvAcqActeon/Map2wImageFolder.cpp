@@ -1,6 +1,5 @@
 #include "plugins/driver_packages/ObDrvAcqActeon/Map2wImageFolder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,36 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "foundation/system/FileOperations.h"
-
 namespace orbenta::ObDrvAcqActeon {
-namespace {
-
-int64_t ModificationTime(const struct stat& St)
-{
-    return static_cast<int64_t>(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
-}
-
-// The entries of the open folder Fd, read through a copy of the descriptor.
-std::vector<std::string> EntryNames(int Fd)
-{
-    std::vector<std::string> names;
-    const int copy = ::openat(Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (copy < 0) return names;
-    DIR* dir = ::fdopendir(copy);
-    if (dir == nullptr) {
-        ::close(copy);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-    return names;
-}
-
-}  // namespace
 
 std::unique_ptr<TMap2wImageFolder> TMap2wImageFolder::Open(const std::string& Base, const std::string& Relative,
                                                            int& Error)
@@ -96,44 +66,33 @@ std::string TMap2wImageFolder::ImageFilePath(const std::string& Name, std::strin
 
 void TMap2wImageFolder::Clear()
 {
-    for (const std::string& name : EntryNames(fd_)) {
+    for (const std::string& name : FolderEntryNames(fd_)) {
         struct stat st {};
         if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
             ::unlinkat(fd_, name.c_str(), 0);
     }
-    lastTick_.clear();
+    settled_.Forget();
 }
 
 TMap2wImageFolder::TScanResult TMap2wImageFolder::Scan(TImageDetectedList& Detected)
 {
     TScanResult result;
-    std::map<std::string, TSeen> thisTick;
-    for (const std::string& name : EntryNames(fd_)) {
-        if (name.front() == '.' || !MatchesFileMask(name, "*.nfo")) continue;
-        struct stat st {};
-        if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-        const TSeen seen{st.st_size, ModificationTime(st)};
-        thisTick[name] = seen;
-        // MAP2W may still be writing a file that changed since the last tick.
-        const auto before = lastTick_.find(name);
-        if (before == lastTick_.end() || before->second.Size != seen.Size || before->second.Time != seen.Time)
-            continue;
-        TImageInfo* listed = Detected.Find(name);
+    for (const TSettledFile& file : settled_.Scan(fd_)) {
+        TImageInfo* listed = Detected.Find(file.Name);
         if (listed != nullptr) {
-            if (listed->FileTime == seen.Time) continue;
-            listed->FileTime = seen.Time;
-            result.ChangedTimes.push_back(name);
+            if (listed->FileTime == file.Time) continue;
+            listed->FileTime = file.Time;
+            result.ChangedTimes.push_back(file.Name);
             continue;
         }
         auto info = std::make_unique<TImageInfo>();
-        info->FileName = name;
-        info->FileTime = seen.Time;
-        if (!ReadImageInfoAt(fd_, name, *info, result.Problems)) continue;
+        info->FileName = file.Name;
+        info->FileTime = file.Time;
+        if (!ReadImageInfoAt(fd_, file.Name, *info, result.Problems)) continue;
         auto copy = std::make_unique<TImageInfo>(*info);
         Detected.Add(std::move(info));
         result.NewImages.push_back(std::move(copy));
     }
-    lastTick_ = std::move(thisTick);
     return result;
 }
 

@@ -7,11 +7,11 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/system/SettledFiles.h"
 #include "plugins/driver_packages/ObDrvAcqActeon/Map2wImageInfo.h"
 
 namespace orbenta::ObDrvAcqActeon {
@@ -55,13 +55,9 @@ public:
 private:
     TMap2wImageFolder(int Fd, std::string Path) : fd_(Fd), path_(std::move(Path)) {}
 
-    struct TSeen {
-        off_t Size;
-        int64_t Time;
-    };
     int fd_;
     std::string path_;
-    std::map<std::string, TSeen> lastTick_;
+    TSettledFileScan settled_{"*.nfo"};
 };
 
 }  // namespace orbenta::ObDrvAcqActeon

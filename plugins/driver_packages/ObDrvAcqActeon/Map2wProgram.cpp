@@ -1,7 +1,6 @@
 #include "plugins/driver_packages/ObDrvAcqActeon/Map2wProgram.h"
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -33,12 +32,6 @@ fs::path InstalledFolder(const fs::path& Root, const std::string& SdkPath)
     if (ec || !fs::is_directory(wanted, ec)) return {};
     if (wanted == root || wanted.parent_path() == root) return wanted;
     return {};
-}
-
-bool IsOwnRunningProcess(pid_t Pid)
-{
-    struct stat st {};
-    return ::stat(("/proc/" + std::to_string(Pid)).c_str(), &st) == 0 && st.st_uid == ::geteuid();
 }
 
 // Waits up to Ms for the program to be gone; true when it is.
@@ -80,11 +73,7 @@ std::string LocateMap2w(const std::string& SdkPath, std::string& Error)
     return program.string();
 }
 
-pid_t FindRunningMap2w(const std::string& ProgramPath)
-{
-    const auto pid = static_cast<pid_t>(FindProgramProcess(ProgramPath, true, false, true));
-    return pid != 0 && IsOwnRunningProcess(pid) ? pid : 0;
-}
+pid_t FindRunningMap2w(const std::string& ProgramPath) { return FindOwnProgramProcess(ProgramPath); }
 
 std::string LaunchMap2w(const std::string& ProgramPath, const std::vector<std::string>& Arguments, pid_t& Pid)
 {

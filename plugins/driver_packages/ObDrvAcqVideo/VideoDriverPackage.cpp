@@ -1,6 +1,8 @@
 // ObDrvAcqVideo: the video driver package. Its drivers put a camera picture on the screen and
 // hand the stored frames to the program's video acquisition: "IP Video" and "DV Video" through
-// the program's video window, "Winus 100D" and three cameras with a TWAIN source.
+// the program's video window, "Winus 100D" through its camera program's DICOM files and three
+// cameras with a TWAIN source.
+#include "imaging/dicom/DicomImageLoader.h"
 #include "platform/win/PluginNote.h"
 #include "plugins/driver_packages/ObDrvAcqVideo/VideoDrivers.h"
 #include "plugins/driver_packages/common/DriverPackage.h"
@@ -24,6 +26,9 @@ public:
         AddDriver(MakeIntf<TDuerrVistaCamIxCamera>(this));
         AddDriver(MakeIntf<TDuerrVistaCamClIxCamera>(this));
         AddLanguageSection("video");
+        // The library's own copy of the image library reads Medigate's DICOM files only with its
+        // reader.
+        InstallDicomImageLoader();
     }
 
     int32_t GetPackageOptions() override { return 0; }

@@ -1,5 +1,7 @@
 #include "plugins/driver_packages/ObDrvAcqVideo/VideoDrivers.h"
 
+#include <fcntl.h>
+
 #include <QCursor>
 #include <QEventLoop>
 #include <QIcon>
@@ -9,9 +11,11 @@
 #include "capture/video/VideoForm.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/util/LogCategories.h"
+#include "model/records/ObImageData.h"
 #include "platform/rtl/Format.h"
 #include "plugins/driver_packages/ObDrvAcqVideo/PackageVideoFormHost.h"
 #include "plugins/driver_packages/ObDrvAcqVideo/VideoTwainCfgForm.h"
+#include "plugins/driver_packages/common/AcquiredImageFile.h"
 #include "plugins/driver_packages/common/PackageHost.h"
 
 namespace orbenta::ObDrvAcqVideo {
@@ -160,22 +164,48 @@ void TOrbentaVideo::ReleaseForm(bool Now)
     form->deleteLater();
 }
 
-// ---- the drivers without their device ----
+// ---- the Winus 100D camera ----
 
-void TUnavailableVideoDriver::InitInfo(bool IsFirst)
+TWinus100D::TWinus100D(ObDrvAcqBase::TDriverPackage* Package) : TVideoDriver(Package) {}
+
+TWinus100D::~TWinus100D() = default;
+
+void TWinus100D::InitInfo(bool IsFirst)
 {
     if (IsFirst) AddDefButton(VideoButtonImage());
 }
 
-bool TUnavailableVideoDriver::StartVideo(TObHandle, TObHandle, IVideoAcquisitionMgr*)
+bool TWinus100D::StartVideo(TObHandle, TObHandle, IVideoAcquisitionMgr* Mgr)
 {
-    const std::string text = MissingText();
-    LogVideo(GetDescription() + ": " + text, llWarning);
-    ShowErrorMsg(text);
-    return false;
+    mgr_ = IntfPtr<IVideoAcquisitionMgr>(Mgr);
+    if (!watcher_) {
+        watcher_ = std::make_unique<TMedigateDriver>();
+        watcher_->OnFinished = [](TMedigateDriver&) {};
+        watcher_->OnNewImage = [this](TMedigateDriver&, const std::string& FileName) { ImageFileArrived(FileName); };
+    }
+    return watcher_->Start();
 }
 
-std::string TWinus100D::MissingText() { return "The Winus 100D program is not installed on this computer"; }
+bool TWinus100D::StopVideo()
+{
+    if (watcher_) watcher_->Stop();
+    return true;
+}
+
+bool TWinus100D::IsInUse() { return watcher_ && watcher_->IsRunning(); }
+
+void TWinus100D::ImageFileArrived(const std::string& FileName)
+{
+    try {
+        const std::unique_ptr<TObImageData> image = TObImageData::Create();
+        ObDrvAcqBase::LoadAcquiredImageFile(*image, AT_FDCWD, FileName);
+        if (mgr_) mgr_->AddImage(static_cast<IVideoAcquireDriver*>(this), image->Values().get());
+    } catch (const std::exception& e) {
+        // The link goes on with Medigate's next file; the user hears why this one is missing.
+        LogVideo(GetDescription() + ": " + e.what(), llError);
+        ShowErrorMsg(e.what());
+    }
+}
 
 // ---- the TWAIN cameras ----
 

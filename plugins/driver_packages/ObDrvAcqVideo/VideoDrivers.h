@@ -2,8 +2,8 @@
 // window for one source code, with the window's settings kept in the driver's settings record and
 // each stored frame handed to the host's video acquisition manager; TOrbentaTwainVideo acquires
 // from a camera's scan source through the package's one scan engine over the system's sources,
-// each image to the host; TWinus100D stands for the Winus 100D vendor program, which does not
-// exist on this system, so it names what is missing and stores nothing. Main thread only.
+// each image to the host; TWinus100D takes the DICOM files of the Winus 100D camera's program.
+// Main thread only.
 #pragma once
 
 #include <QPointer>
@@ -14,6 +14,7 @@
 
 #include "capture/scan/HvxTwainManager.h"
 #include "capture/video/VideoForm.h"
+#include "plugins/driver_packages/ObDrvAcqVideo/MedigateDriver.h"
 #include "plugins/driver_packages/common/DriverPackage.h"
 
 class QEventLoop;
@@ -98,35 +99,37 @@ public:
     std::string GetDriverId() override { return "DvVideo"; }
 };
 
-// A driver whose device program or source this system does not have: StartVideo names it and
-// stores nothing.
-class TUnavailableVideoDriver : public ObDrvAcqBase::TVideoDriver {
+// The Winus 100D camera through its acquisition program Medigate: StartVideo starts the link (the
+// driver's one watcher, made on the first start), every DICOM file Medigate leaves goes to the
+// host; the link ends with StopVideo or with the program.
+class TWinus100D : public ObDrvAcqBase::TVideoDriver {
 public:
+    explicit TWinus100D(ObDrvAcqBase::TDriverPackage* Package);
+    ~TWinus100D() override;
+
+    std::string GetDescription() override { return "Winus 100D"; }
+    std::string GetDriverId() override { return "Winus100D"; }
     bool CanConfigure() override { return false; }
     bool Configure(TObHandle, TObHandle) override { return false; }
     void InitInfo(bool IsFirst) override;
 
+    // The watcher's start: false after it told the user what is missing.
     bool StartVideo(TObHandle AppHandle, TObHandle ParentWnd, IVideoAcquisitionMgr* Mgr) override;
-    bool StopVideo() override { return true; }
+    bool StopVideo() override;
     void ToggleLiveFreeze() override {}
     void DoGrab() override {}
     void ToggleRecord() override {}
     void PatientChanged() override {}
-    bool IsInUse() override { return false; }
+    bool IsInUse() override;
 
-    // The text StartVideo shows.
-    virtual std::string MissingText() = 0;
+    // None before the first StartVideo.
+    TMedigateDriver* Watcher() const { return watcher_.get(); }
 
-protected:
-    using TVideoDriver::TVideoDriver;
-};
+private:
+    void ImageFileArrived(const std::string& FileName);
 
-class TWinus100D : public TUnavailableVideoDriver {
-public:
-    explicit TWinus100D(ObDrvAcqBase::TDriverPackage* Package) : TUnavailableVideoDriver(Package) {}
-    std::string GetDescription() override { return "Winus 100D"; }
-    std::string GetDriverId() override { return "Winus100D"; }
-    std::string MissingText() override;
+    IntfPtr<IVideoAcquisitionMgr> mgr_;
+    std::unique_ptr<TMedigateDriver> watcher_;
 };
 
 class TOrbentaTwainVideo : public ObDrvAcqBase::TVideoDriver {

@@ -4,9 +4,12 @@
 // frozen frame upright through the host's video manager, keeps its crash marks in the driver
 // settings and lets the host store them; unloading the library ends the helper threads its window
 // started; the TWAIN cameras acquire from SANE's test scanners (a configuration of the test
-// program's own) and keep the source picked in their settings dialog; without its program the
-// Winus driver names what is missing.
+// program's own) and keep the source picked in their settings dialog; the Winus driver hands every
+// picture of its program's stand-in to the host, once complete, is idle once the program ended
+// and without the program names what is missing.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -30,6 +33,8 @@
 #include "capture/video/V4l2Device.h"
 #include "capture/video/VideoForm.h"
 #include "capture/video/fake/FakeV4l2Device.h"
+#include "foundation/system/Processes.h"
+#include "foundation/tests/TestSupport.h"
 #include "foundation/values/PersistentValues.h"
 #include "imaging/core/ImageDataCore.h"
 #include "imaging/ui/DibDrawing.h"
@@ -40,6 +45,7 @@
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/SystemInfo.h"
 #include "plugins/driver_packages/ObDrvAcqVideo/VideoTwainCfgForm.h"
+#include "plugins/driver_packages/ObDrvAcqVideo/tests/FakeMedigatePicture.h"
 #include "plugins/driver_packages/ObDrvAcqVideo/tests/StillViewPicture.h"
 #include "plugins/driver_packages/common/tests/PackageTestDoubles.h"
 #include "viewer/window/O3BitWnd.h"
@@ -511,15 +517,101 @@ TEST_F(VideoPackageTest, TheTwainSettingsDialogSetsTheSourcePickedFromTheInstall
 
 TEST_F(VideoPackageTest, WithoutItsProgramTheWinusDriverNamesWhatIsMissingAndStoresNothing)
 {
+    const testing_support::TScopedEnv registry("ORBENTA_REGISTRY_DIR", folder_.PathOf("empty-registry"));
     const IntfPtr<TFakeVideoMgr> mgr = MakeIntf<TFakeVideoMgr>();
     const IntfPtr<IVideoAcquireDriver2> driver = Driver("Winus100D");
     ASSERT_TRUE(driver);
     EXPECT_FALSE(driver->StartVideo(nullptr, nullptr, mgr.get()));
     EXPECT_FALSE(driver->IsInUse());
-    const std::vector<std::string> errors = Errors();
-    ASSERT_EQ(1u, errors.size());
-    EXPECT_NE(std::string::npos, errors[0].find("Winus 100D program")) << errors[0];
+    EXPECT_EQ(std::vector<std::string>{"Medigate is not found"}, Errors());
     EXPECT_TRUE(mgr->Images.empty());
+}
+
+// The stand-in for Medigate installed where its uninstall entry says, on the administrator's list,
+// writing into the folder the user's key names.
+class WinusPackageTest : public VideoPackageTest {
+protected:
+    void SetUp() override
+    {
+        VideoPackageTest::SetUp();
+        fs::create_directories(images_);
+        fs::create_directories(folder_.PathOf("demedi"));
+        fs::copy_file(OB_FAKE_MEDIGATE, program_);
+        fs::permissions(program_, fs::perms(0755));
+        fs::create_directories(folder_.PathOf("registry"));
+        testing_support::WriteWholeFile(folder_.PathOf("registry/HKEY_LOCAL_MACHINE.ini"),
+                                        "[Software\\Microsoft\\Windows\\CurrentVersion\\UnInstall\\Demedi]\r\n"
+                                        "DisplayName=Demedi\r\nInstallLocation=" + folder_.PathOf("demedi") + "\r\n");
+        testing_support::WriteWholeFile(folder_.PathOf("registry/HKEY_CURRENT_USER.ini"),
+                                        "[Software\\DIGIRAY_SCAN]\r\nDIR_TEMP=" + images_ + "\r\n");
+        programs_.Allow(program_);
+    }
+    void TearDown() override
+    {
+        for (pid_t pid; (pid = FindOwnProgramProcess(program_)) != 0;) {
+            ::kill(pid, SIGKILL);
+            ProcessEventsUntil([&] { return FindOwnProgramProcess(program_) != pid; });
+        }
+        VideoPackageTest::TearDown();
+    }
+    int Starts() const { return ObDrvAcqVideo::test::FakeMedigateStarts(record_); }
+
+    const std::string images_ = folder_.PathOf("images");
+    const std::string program_ = folder_.PathOf("demedi") + "/Medigate.exe";
+    const std::string record_ = folder_.PathOf("record.txt");
+    const std::string script_ = folder_.PathOf("script.txt");
+    testing_support::TScopedEnv registryEnv_{"ORBENTA_REGISTRY_DIR", folder_.PathOf("registry")};
+    testing_support::TScopedEnv recordEnv_{ObDrvAcqVideo::test::FakeMedigateRecordVariable, record_};
+    testing_support::TScopedEnv scriptEnv_{ObDrvAcqVideo::test::FakeMedigateScriptVariable, script_};
+    testing_support::TScopedEnv folderEnv_{ObDrvAcqVideo::test::FakeMedigateFolderVariable, images_};
+    testing_support::TScopedProgramList programs_{folder_.PathOf("admin"), {}};
+};
+
+TEST_F(WinusPackageTest, TheWinusDriverHandsEveryPictureItsProgramWritesToTheHostUpright)
+{
+    // The colour picture is written in two halves, the second after less than a look's time: it
+    // must not be taken half written.
+    testing_support::WriteWholeFile(script_, "grey grey.dcm 64 48\nsleep 200\nslowly 700\ncolour colour.dcm 64 48\n");
+    const IntfPtr<TFakeVideoMgr> mgr = MakeIntf<TFakeVideoMgr>();
+    const IntfPtr<IVideoAcquireDriver2> driver = Driver("Winus100D");
+    ASSERT_TRUE(driver);
+    ASSERT_TRUE(driver->StartVideo(nullptr, nullptr, mgr.get())) << ::testing::PrintToString(Errors());
+    EXPECT_TRUE(driver->IsInUse());
+    EXPECT_TRUE(driver->StartVideo(nullptr, nullptr, mgr.get())) << "the link runs already";
+    ASSERT_TRUE(ProcessEventsUntil([&] { return mgr->Images.size() == 2 || !Errors().empty(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(Errors().empty()) << Errors()[0];
+    ASSERT_EQ(2u, mgr->Images.size());
+    EXPECT_EQ(1, Starts());
+    EXPECT_EQ(1, std::count_if(mgr->Images.begin(), mgr->Images.end(), [](const QImage& Image) { return Image.isGrayscale(); }))
+        << "one grey and one colour picture";
+    for (const QImage& image : mgr->Images) {
+        ASSERT_EQ(QSize(64, 48), image.size());
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {63, 0}, {0, 47}, {63, 47}, {20, 30}}) {
+            const QRgb pixel = image.pixel(x, y);
+            if (image.isGrayscale()) {
+                EXPECT_EQ(ObDrvAcqVideo::test::FakeMedigateGrey(x, y), qGray(pixel)) << x << "," << y;
+            } else {
+                EXPECT_EQ(ObDrvAcqVideo::test::FakeMedigateColour(x, y, 0), qRed(pixel)) << x << "," << y;
+                EXPECT_EQ(ObDrvAcqVideo::test::FakeMedigateColour(x, y, 1), qGreen(pixel)) << x << "," << y;
+                EXPECT_EQ(ObDrvAcqVideo::test::FakeMedigateColour(x, y, 2), qBlue(pixel)) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_TRUE(driver->StopVideo());
+    EXPECT_FALSE(driver->IsInUse());
+    EXPECT_NE(0, FindOwnProgramProcess(program_)) << "Medigate is let alone";
+}
+
+TEST_F(WinusPackageTest, TheWinusDriverIsIdleOnceItsProgramEnded)
+{
+    testing_support::WriteWholeFile(script_, "sleep 300\nexit\n");
+    const IntfPtr<TFakeVideoMgr> mgr = MakeIntf<TFakeVideoMgr>();
+    const IntfPtr<IVideoAcquireDriver2> driver = Driver("Winus100D");
+    ASSERT_TRUE(driver->StartVideo(nullptr, nullptr, mgr.get())) << ::testing::PrintToString(Errors());
+    EXPECT_TRUE(driver->IsInUse());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !driver->IsInUse(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(mgr->Images.empty());
+    EXPECT_TRUE(Errors().empty());
 }
 
 }  // namespace
