@@ -1,5 +1,6 @@
 // ObDrvAcqSamsung: the driver package of the Samsung (Ray) panoramic, cephalometric and CT units,
 // whose one driver takes their images through the vendor's RayScanS program.
+#include "imaging/tiff/TiffImage.h"
 #include "platform/win/PluginNote.h"
 #include "plugins/driver_packages/ObDrvAcqSamsung/RayScanDriver.h"
 #include "plugins/driver_packages/common/DriverPackage.h"
@@ -17,6 +18,8 @@ public:
         : TDriverPackage(AppIntf, Settings)
     {
         AddDriver(MakeIntf<TRayScanAlphaPlusDriver>(this));
+        // The library's own copy of the image library reads TIFF images only with its reader.
+        InstallTiffImageDataLoaders();
     }
 
     int32_t GetPackageOptions() override { return 0; }
