@@ -4,7 +4,8 @@
 // server's stand-in (a loopback HTTP server, recording the requests) and starts the
 // installation's stand-in RayScanS: its one image is stored upright at the output file's spacing,
 // its three CT slices become a Samsung CT recording of the patient. An output file without images
-// hands over nothing and leaves the dialog to be closed.
+// hands over nothing and leaves the dialog to be closed; a server that refuses the patient ends the
+// acquisition with its reason.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -172,6 +173,28 @@ TEST_F(SamsungWorkstationTest, AnOutputWithoutImagesLeavesTheDialogOpenUntilItIs
     EXPECT_TRUE(closed) << AllBoxes();
     EXPECT_FALSE(acquired);
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_EQ(0, window->PhotoList()->Count());
+}
+
+TEST_F(SamsungWorkstationTest, AServerThatRefusesThePatientEndsTheAcquisitionWithItsReason)
+{
+    if (Delegated()) return;
+    testing_support::TRayScanServer server({"5", "--", "5"});
+    const std::string record = temp.PathOf("rayscan");
+    fs::create_directories(record);
+    testing_support::TScopedEnv recorded("OB_FAKE_RAYSCAN_DIR", record);
+    StartWindow();
+    AddConfiguration(kRayScan, "TRayScanAlphaPlusCfgDlg", [&](QDialog& Dialog) { ConfigureServer(Dialog, server.Port()); });
+    OpenNewPatient("RS-4");
+    bool acquired = true;
+    const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); },
+                                                   [&](TInputFormMx& Form) { acquired = Form.DriverSourceItemClick(0); });
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(acquired);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ("Error starting acquisition: Error modfying patient: Patient already exists", boxes[0]) << AllBoxes();
+    EXPECT_EQ(2u, server.Requests(2).size());
+    EXPECT_FALSE(fs::exists(record + "/argv.txt")) << "RayScanS is not started";
     EXPECT_EQ(0, window->PhotoList()->Count());
 }
 
