@@ -5,7 +5,8 @@
 // installation's stand-in RayScanS: its one image is stored upright at the output file's spacing,
 // its three CT slices become a Samsung CT recording of the patient. An output file without images
 // hands over nothing and leaves the dialog to be closed; a server that refuses the patient ends the
-// acquisition with its reason.
+// acquisition with its reason. Closing the dialog while RayScanS works ends the acquisition (an
+// output file after that is handed to nobody); a port that is no number is refused and no value is written.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include "app/tests/mainwindow/InstalledDriverFixture.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/tests/TestSupport.h"
+#include "foundation/util/SystemFolders.h"
 #include "imaging/tests/TiffTestSupport.h"
 #include "plugins/ct_drivers/common/tests/CtTestFiles.h"
 #include "plugins/driver_packages/ObDrvAcqSamsung/tests/RayScanServer.h"
@@ -196,6 +198,68 @@ TEST_F(SamsungWorkstationTest, AServerThatRefusesThePatientEndsTheAcquisitionWit
     EXPECT_EQ(2u, server.Requests(2).size());
     EXPECT_FALSE(fs::exists(record + "/argv.txt")) << "RayScanS is not started";
     EXPECT_EQ(0, window->PhotoList()->Count());
+}
+
+TEST_F(SamsungWorkstationTest, ClosingTheDialogWhileRayScanSWorksEndsTheAcquisition)
+{
+    if (Delegated()) return;
+    testing_support::TRayScanServer server({"0"});
+    const std::string record = temp.PathOf("rayscan");
+    fs::create_directories(record);
+    testing_support::TScopedEnv recorded("OB_FAKE_RAYSCAN_DIR", record);
+    testing_support::TScopedEnv noOutput("OB_FAKE_RAYSCAN_OUTPUT", "none");
+    const std::string image = temp.PathOf("late.tif");
+    orbenta::testing::WriteTiffFixture(image, orbenta::testing::TTiffFixture{});
+    StartWindow();
+    AddConfiguration(kRayScan, "TRayScanAlphaPlusCfgDlg", [&](QDialog& Dialog) { ConfigureServer(Dialog, server.Port()); });
+    OpenNewPatient("RS-5");
+    // Closed once RayScanS runs and the status line says to expose.
+    bool closed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* dialog = ModalNamed("TRayScanAlphaPlusAcqDlg");
+        if (dialog == nullptr || closed || !fs::exists(record + "/argv.txt")) return;
+        if (dialog->findChild<QLabel*>("pnStatusText")->text() != QString::fromStdString(GetLangStr(199))) return;
+        closed = true;
+        dialog->close();
+    });
+    watch.start(20);
+    bool acquired = true;
+    const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
+        acquired = Form.DriverSourceItemClick(0);
+        // An output file that comes after the close is nobody's any more.
+        const std::string exchange = SystemFolderPath(TSystemFolder::Temp) + "/RayScanS";
+        testing_support::WriteWholeFile(exchange + "/RayScan_out.xml",
+                                        "<RAYSCAN><AcquisitionInfo/><ImageInfo><ImageCount value=\"1\"/><ImageList><ImagePath value=\"" +
+                                            image + "\"/></ImageList></ImageInfo></RAYSCAN>");
+        ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
+        EXPECT_FALSE(Form.IsImageShown());
+    });
+    watch.stop();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(closed) << AllBoxes();
+    EXPECT_FALSE(acquired);
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_EQ(0, window->PhotoList()->Count());
+}
+
+TEST_F(SamsungWorkstationTest, APortThatIsNoNumberIsRefusedAndNoneOfTheValuesIsStored)
+{
+    if (Delegated()) return;
+    StartWindow();
+    AddConfiguration(kRayScan, "TRayScanAlphaPlusCfgDlg",
+                     [&](QDialog& Dialog) {
+                         Dialog.findChild<QLineEdit*>("ServerHostEdit")->setText("ray.example");
+                         Dialog.findChild<QLineEdit*>("ServerPortEdit")->setText("ninety");
+                     });
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ("'ninety' is not a valid integer value", boxes[0]);
+    // The device dialog keeps the configuration it added; its values stay unwritten.
+    const std::vector<std::unique_ptr<TDriverSettings>> stored = StoredXrayConfigurations();
+    ASSERT_EQ(1u, stored.size());
+    const IntfPtr<IPersistentValues> values = stored[0]->Values();
+    EXPECT_EQ("unset", values->GetString("ServerHost", "unset"));
+    EXPECT_EQ(-1, values->GetInteger("ServerPort", -1));
 }
 
 }  // namespace

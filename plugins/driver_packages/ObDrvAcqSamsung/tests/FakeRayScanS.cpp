@@ -4,7 +4,8 @@
 // by ":") beside the output file the input names and writes that output file listing the copies,
 // with the input's modality, the spacing OB_FAKE_RAYSCAN_SPACING (default 0.1 mm) and the
 // acquisition time under the element name the unit misspells. The output file appears at once,
-// complete (written aside and renamed).
+// complete (written aside and renamed); with OB_FAKE_RAYSCAN_OUTPUT=none it never appears (a
+// unit still waiting for its exposure).
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +53,7 @@ int main(int Argc, char** Argv)
     std::ofstream(record + "/RayScan_in.xml", std::ios::binary) << input;
     const fs::path output = ValueOf(input, "OutPath");
     if (output.empty()) return 3;
+    if (Env("OB_FAKE_RAYSCAN_OUTPUT", "") == "none") return 0;
 
     std::vector<std::string> copies;
     std::stringstream sources(Env("OB_FAKE_RAYSCAN_IMAGES", ""));
