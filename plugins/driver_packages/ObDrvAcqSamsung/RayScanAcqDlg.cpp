@@ -42,6 +42,10 @@ TRayScanAlphaPlusAcqDlg::TRayScanAlphaPlusAcqDlg(QWidget* Parent) : QDialog(Pare
     pnStatusText->setObjectName("pnStatusText");
     pnStatusText->setFixedHeight(25);
     layout->addWidget(pnStatusText);
+    // Closed while the server is asked: the request ends with the dialog.
+    connect(this, &QDialog::finished, this, [this] {
+        if (sdk_) sdk_->Stop();
+    });
 }
 
 TRayScanAlphaPlusAcqDlg::~TRayScanAlphaPlusAcqDlg() = default;

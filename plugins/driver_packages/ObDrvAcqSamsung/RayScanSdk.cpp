@@ -31,16 +31,18 @@ constexpr uint32_t kAcqCancel = 1125;
 constexpr uint32_t kAcqFinish = 1126;
 constexpr uint32_t kOutputFound = 0x8001;
 constexpr uint32_t kSetState = 0x8002;
+constexpr const char* StoppedMessage = "The acquisition was stopped";
 
 void Log(const std::string& Text) { LogDevice(Text, 1); }
 
-// Runs Work on a thread of its own while the UI goes on; its result or its error comes back here.
+// Runs Work on a thread of its own while the UI goes on (the user may close the dialog meanwhile,
+// which stops it); its result or its error comes back here.
 template <typename T>
 T OffUiThread(std::function<T()> Work)
 {
     std::future<T> result = std::async(std::launch::async, std::move(Work));
     while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
-        if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents(QEventLoop::AllEvents);
     return result.get();
 }
 
@@ -131,6 +133,7 @@ void TRayScanAlphaPlusSdk::PrepareExchangeFolder()
 
 void TRayScanAlphaPlusSdk::StartAcquisition(const TRayScanAlphaPlusSdkParameters& Parameters)
 {
+    stopped_ = false;
     std::vector<std::string> fixedArguments;
     const std::string program = ResolvedProgram(fixedArguments);
     Log("RayScanExeFn: " + program);
@@ -141,6 +144,8 @@ void TRayScanAlphaPlusSdk::StartAcquisition(const TRayScanAlphaPlusSdkParameters
         if (!SendPatient(Parameters, false, code)) throw Exception("Unexpected output from RayScan server (EditPatient)");
         if (code != 0) throw Exception(Format("Error modfying patient: %s", RayScanErrorText(code)));
     }
+    // Stopped while the server answered: nothing is started any more.
+    if (stopped_) throw Exception(StoppedMessage);
     PrepareExchangeFolder();
     Log("Modality: " + Parameters.Modality);
     const std::string folder = ExchangeFolder();
@@ -172,6 +177,7 @@ void TRayScanAlphaPlusSdk::StartAcquisition(const TRayScanAlphaPlusSdkParameters
 
 void TRayScanAlphaPlusSdk::Stop()
 {
+    stopped_ = true;
     if (client_) client_->Abort();
     thread_.reset();
     SetState(TRayScanState::sprtNone);
@@ -241,6 +247,8 @@ void TRayScanAlphaPlusSdk::NotificationWndProc(uint32_t Message, uintptr_t WPara
 
 void TRayScanAlphaPlusSdk::OutputFound()
 {
+    // Found just before a stop: the call was queued already, the acquisition is over.
+    if (stopped_) return;
     // A queued call of the event loop: nothing may leave it.
     try {
         NotificationWndProc(kOutputFound, 0);

@@ -89,7 +89,7 @@ public:
     // Raises on a missing or unlisted program, the server's errors and an exchange folder that
     // cannot be made; a program that does not start has been reported and leaves sprtNone.
     void StartAcquisition(const TRayScanAlphaPlusSdkParameters& Parameters);
-    // Ends the waiting thread and a running request; sprtNone.
+    // Ends the waiting thread and a running request (StartAcquisition then raises); sprtNone.
     void Stop();
     void SetState(TRayScanState NewState);
     // Reads the output file and raises one of the image events; errors of the handlers pass on.
@@ -105,6 +105,7 @@ private:
     void OutputFound();
 
     TRayScanState state_ = TRayScanState::sprtNone;
+    bool stopped_ = false;
     QObject notifier_;
     std::shared_ptr<THttpsClient> client_;
     std::unique_ptr<TWaitForAcquisitionThread> thread_;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include <chrono>
 #include <filesystem>
@@ -223,6 +224,27 @@ TEST_F(RayScanSdkTest, ASilentOrMissingServerEndsTheStartWithAnError)
         return gone.Port();
     }();
     EXPECT_THROW(Sdk(closed).StartAcquisition(patient_), std::exception);
+}
+
+TEST_F(RayScanSdkTest, StoppingWhileTheServerIsAskedEndsTheRequestAndStartsNothing)
+{
+    testing_support::TRayScanServer silent({"silent"});
+    TRayScanAlphaPlusSdk& sdk = Sdk(silent.Port());
+    bool stopped = false;
+    QTimer::singleShot(300, [&] {
+        stopped = true;
+        sdk.Stop();
+    });
+    try {
+        sdk.StartAcquisition(patient_);
+        ADD_FAILURE() << "a stopped request must not go on";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(stopped) << e.what();
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("stopped")) << e.what();
+    }
+    EXPECT_EQ(1u, silent.Requests(1).size());
+    EXPECT_FALSE(fs::exists(folder_.PathOf("record") + "/argv.txt"));
+    EXPECT_EQ(TRayScanState::sprtNone, sdk.State());
 }
 
 TEST_F(RayScanSdkTest, TheExchangeFolderIsEmptiedOnlyWhenItIsOurs)
