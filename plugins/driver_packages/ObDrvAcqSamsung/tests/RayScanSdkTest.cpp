@@ -304,6 +304,45 @@ TEST_F(RayScanSdkTest, AProgramOutsideTheInstallationRunsOnlyWhenListed)
     }
 }
 
+TEST_F(RayScanSdkTest, TheNotificationsKeepTheirTableAndEveryStateChangeIsLogged)
+{
+    TRayScanAlphaPlusSdk& sdk = Sdk(1);
+    struct TCase {
+        uint32_t Message;
+        uintptr_t WParam;
+        TRayScanState Before;
+        TRayScanState After;
+        std::string Line;  // the line after "NotificationWndProc Msg=<n>"; empty for none
+    };
+    const std::vector<TCase> cases = {
+        {1124, 0, TRayScanState::sprtRayScanStarted, TRayScanState::sprtNone, "ACQ_ERROR"},
+        {1125, 0, TRayScanState::sprtRayScanStarted, TRayScanState::sprtNone, "ACQ_CANCEL"},
+        {0x8002, 0x103, TRayScanState::sprtNone, TRayScanState::sprtLoadingImages, ""},
+        {0x8002, 0x1, TRayScanState::sprtNone, TRayScanState::sprtRayScanStarting, ""},
+        {42, 3, TRayScanState::sprtRayScanStarted, TRayScanState::sprtRayScanStarted, ""},
+        // No output file: nothing is read, the state stays.
+        {1126, 0, TRayScanState::sprtRayScanStarted, TRayScanState::sprtRayScanStarted, "ACQ_FINISH"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Message);
+        sdk.SetState(c.Before);
+        const size_t before = Logged().size();
+        sdk.NotificationWndProc(c.Message, c.WParam);
+        EXPECT_EQ(c.After, sdk.State());
+        const std::vector<std::string> log = Logged();
+        ASSERT_LT(before, log.size());
+        EXPECT_EQ("NotificationWndProc Msg=" + std::to_string(c.Message), log[before]);
+        if (!c.Line.empty()) {
+            ASSERT_LT(before + 1, log.size());
+            EXPECT_EQ(c.Line, log[before + 1]);
+        }
+    }
+    sdk.SetState(TRayScanState::sprtNone);
+    sdk.SetState(TRayScanState::sprtRayScanStarting);
+    EXPECT_EQ("RayScan state changed from 'sprtNone' to 'sprtRayScanStarting'", Logged().back());
+    EXPECT_EQ("7", RayScanStateName(static_cast<TRayScanState>(7)));
+}
+
 TEST(RayScanWaitingThread, HandsOverOnTheReceiversThreadOrNeverOnceStopped)
 {
     orbenta::testing::TestApp();
