@@ -6,7 +6,7 @@
 // its three CT slices become a Samsung CT recording of the patient. An output file without images
 // hands over nothing and leaves the dialog to be closed; a server that refuses the patient ends the
 // acquisition with its reason. Closing the dialog while RayScanS works ends the acquisition (an
-// output file after that is handed to nobody); a port that is no number is refused and no value is written.
+// output file after that is handed to nobody); an image path that is a link is not read; a port that is no number is refused and no value is written.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -197,6 +197,33 @@ TEST_F(SamsungWorkstationTest, AServerThatRefusesThePatientEndsTheAcquisitionWit
     EXPECT_EQ("Error starting acquisition: Error modfying patient: Patient already exists", boxes[0]) << AllBoxes();
     EXPECT_EQ(2u, server.Requests(2).size());
     EXPECT_FALSE(fs::exists(record + "/argv.txt")) << "RayScanS is not started";
+    EXPECT_EQ(0, window->PhotoList()->Count());
+}
+
+TEST_F(SamsungWorkstationTest, AnImagePathThatIsALinkIsNotReadAndEndsTheAcquisitionWithItsName)
+{
+    if (Delegated()) return;
+    testing_support::TRayScanServer server({"0"});
+    const std::string record = temp.PathOf("rayscan");
+    fs::create_directories(record);
+    testing_support::TScopedEnv recorded("OB_FAKE_RAYSCAN_DIR", record);
+    const std::string image = temp.PathOf("elsewhere.tif");
+    orbenta::testing::WriteTiffFixture(image, orbenta::testing::TTiffFixture{});
+    testing_support::TScopedEnv images("OB_FAKE_RAYSCAN_IMAGES", image);
+    testing_support::TScopedEnv links("OB_FAKE_RAYSCAN_LINKS", "1");
+    StartWindow();
+    AddConfiguration(kRayScan, "TRayScanAlphaPlusCfgDlg", [&](QDialog& Dialog) { ConfigureServer(Dialog, server.Port()); });
+    OpenNewPatient("RS-6");
+    bool acquired = true;
+    const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
+        acquired = Form.DriverSourceItemClick(0);
+        EXPECT_FALSE(Form.IsImageShown());
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(acquired);
+    ASSERT_EQ(1u, boxes.size()) << AllBoxes();
+    const std::string link = SystemFolderPath(TSystemFolder::Temp) + "/RayScanS/elsewhere.tif";
+    EXPECT_NE(std::string::npos, boxes[0].find(link)) << boxes[0];
     EXPECT_EQ(0, window->PhotoList()->Count());
 }
 

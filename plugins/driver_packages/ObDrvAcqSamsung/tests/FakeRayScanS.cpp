@@ -5,7 +5,8 @@
 // with the input's modality, the spacing OB_FAKE_RAYSCAN_SPACING (default 0.1 mm) and the
 // acquisition time under the element name the unit misspells. The output file appears at once,
 // complete (written aside and renamed); with OB_FAKE_RAYSCAN_OUTPUT=none it never appears (a
-// unit still waiting for its exposure).
+// unit still waiting for its exposure); with OB_FAKE_RAYSCAN_LINKS=1 the images are links to the
+// named files instead of copies.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,7 +61,10 @@ int main(int Argc, char** Argv)
     for (std::string source; std::getline(sources, source, ':');) {
         if (source.empty()) continue;
         const fs::path copy = output.parent_path() / fs::path(source).filename();
-        fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
+        if (Env("OB_FAKE_RAYSCAN_LINKS", "") == "1")
+            fs::create_symlink(source, copy);
+        else
+            fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
         copies.push_back(copy.string());
     }
     const std::string spacing = Env("OB_FAKE_RAYSCAN_SPACING", "0.1");
