@@ -257,6 +257,7 @@ fuzzers=(
   fuzz_dsd_image_data:dsd_image_data:5000
   fuzz_vatech_tag_dicom:vatech_tag_dicom
   fuzz_vsp_records:vsp_records
+  fuzz_rayscan_files:rayscan_files
   fuzz_vadav_records:vadav_records
   fuzz_conexio_image:conexio_image:5000
   fuzz_cr3_image:cr3_image

@@ -154,6 +154,7 @@ THttpReply THttpsClient::Perform(const std::string& Url, const std::vector<std::
     curl.EasySetopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl.EasySetopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl.EasySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
+    curl.EasySetopt(easy, CURLOPT_TIMEOUT_MS, TotalTimeoutMs);
     curl.EasySetopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl.EasySetopt(easy, CURLOPT_XFERINFOFUNCTION, OnHttpProgress);
     curl.EasySetopt(easy, CURLOPT_XFERINFODATA, &exchange);

@@ -48,6 +48,8 @@ public:
     // without a byte moving once connected (checked about once a second).
     long ConnectTimeoutMs = 5000;
     long ReadTimeoutMs = 5000;
+    // Milliseconds the whole exchange may take; 0: no limit.
+    long TotalTimeoutMs = 0;
     THttpProxyParams Proxy;
     // Plain HTTP only where a service speaks nothing else: by default every request is HTTPS,
     // so that no credential or token crosses the network in the clear.
