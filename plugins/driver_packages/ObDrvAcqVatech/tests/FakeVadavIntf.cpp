@@ -2,7 +2,7 @@
 // lacking "VDC_CutImage"). Both forms export the entries of both kinds, so that only the form's
 // own answer tells the caller which to use; the entries the sensor object never calls answer 0.
 // An exposure runs on a thread of the library's own, as the real one's does: exposure progress,
-// then the frame, written bottom row first, of a picture whose values grow in reading order.
+// then the frame, top row first, of a picture whose values grow in reading order.
 // Calibration and processing finish on their own threads too. The environment steers it:
 //   OB_FAKE_VADAV_INI      "key=value;..." of the "Capture application" section (built-in:
 //                          DICOMPixSpacing 0.02\0.02, IPReIndex "1 2 3 4 5 6 7")
@@ -105,6 +105,12 @@ void Fire(TCallback Callback, const TRecordLayout& Layout, int32_t Kind, int32_t
     Callback(record.data());
 }
 
+// 15 bits that grow in reading order.
+uint16_t FakeVadavSample(int32_t X, int32_t Y, int32_t Width, int32_t Height)
+{
+    return uint16_t(1000 + (Y * Width + X) * (30000 / (Width * Height)));
+}
+
 // One thread per running job; joined when the job is closed or aborted.
 struct TJob {
     std::thread Thread;
@@ -131,16 +137,14 @@ void Expose()
     Fire(acquisition.Callback, layout, 0, 22, 10, "", acquisition.UserParam);
     Pause();
     if (const char* error = std::getenv("OB_FAKE_VADAV_ERROR")) {
-        Fire(acquisition.Callback, layout, 2, 5, error, acquisition.UserParam);
+        Fire(acquisition.Callback, layout, 2, 5, 0, error, acquisition.UserParam);
         return;
     }
     int32_t width = 0, height = 0;
     FrameSize(width, height);
-    // Row 0 of the buffer is the picture's bottom row.
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
-            acquisition.Frame[size_t(height - 1 - y) * size_t(width) + size_t(x)] =
-                uint16_t(1000 + (y * width + x) * (30000 / (width * height)));
+            acquisition.Frame[size_t(y) * size_t(width) + size_t(x)] = FakeVadavSample(x, y, width, height);
     Fire(acquisition.Callback, layout, 0, 21, 101, "", acquisition.UserParam);
 }
 
@@ -193,8 +197,11 @@ FAKE_EXPORT const char* VD_IniProfGetStrA(const char* Key, const char* Default)
 }
 FAKE_EXPORT const char16_t* VD_IniProfGetStrW(const char16_t* Key, const char16_t* Default)
 {
-    const std::string value = section == "Capture application" ? Ini(Narrow(Key), Narrow(Default)) : Narrow(Default);
-    lastWideValue.assign(value.begin(), value.end());
+    // Found values are plain ASCII; the default is handed back as it came.
+    const std::string missing = "\x01";
+    const std::string value = section == "Capture application" ? Ini(Narrow(Key), missing) : missing;
+    if (value == missing) lastWideValue = Default;
+    else lastWideValue.assign(value.begin(), value.end());
     return lastWideValue.c_str();
 }
 

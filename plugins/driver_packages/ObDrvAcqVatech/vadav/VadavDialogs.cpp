@@ -46,7 +46,8 @@ std::unique_ptr<TObImageData> VadavImageData(const uint16_t* Samples, int32_t Wi
 {
     std::unique_ptr<TObImageData> image = TObImageData::Create();
     LogDevice("Loading raw image", llInfo);
-    // The sensor's rows run bottom first: turned upright while its 15 bits move to the top.
+    // The sensor's rows run top first, the image library keeps the bottom row first: mirrored
+    // while the 15 bits move to the top of the samples.
     image->LoadRawFromBuffer(Samples, IppFormat16uC1, Width, Height, Width * 2, 14, true);
     // The sensor gives high values where the rays came through: shown, they must be dark.
     LogDevice("Inverting image", llInfo);

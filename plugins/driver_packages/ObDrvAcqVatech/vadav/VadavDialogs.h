@@ -33,7 +33,7 @@ class TImageSequenceControl;
 
 namespace orbenta::VatechVadav {
 
-// A processed sensor image (Width x Height 15-bit samples, bottom row first) as the acquisition
+// A processed sensor image (Width x Height 15-bit samples, top row first) as the acquisition
 // manager takes it: upright, inverted, PixelSize micrometres across and down (none for 0), saved
 // at Time.
 std::unique_ptr<TObImageData> VadavImageData(const uint16_t* Samples, int32_t Width, int32_t Height, double PixelSize,
