@@ -11,6 +11,7 @@
 //   OB_FAKE_VADAV_ERROR    an error message the exposure reports instead of its frame
 //   OB_FAKE_VADAV_USER     a user parameter the callbacks carry instead of the one given
 //   OB_FAKE_VADAV_RECORD   a file to which the calls that matter are appended, one a line
+//   OB_FAKE_VADAV_PAUSE_MS the pause between two events of a job (30 unless set)
 // Records are laid out by hand at the library's offsets.
 #include <chrono>
 #include <cstdint>
@@ -128,7 +129,12 @@ struct TAcquisition {
 } acquisition;
 TJob calibration, processing;
 
-void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+// Between two events of a job; OB_FAKE_VADAV_PAUSE_MS milliseconds, 30 unless set.
+void Pause()
+{
+    const char* pause = std::getenv("OB_FAKE_VADAV_PAUSE_MS");
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause != nullptr ? std::atoi(pause) : 30));
+}
 
 void Expose()
 {
