@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QLabel>
-#include <QToolButton>
 
 #include <algorithm>
 #include <filesystem>
@@ -84,21 +82,7 @@ TEST_F(VadavWorkstationTest, WithoutTheSensorLibrariesTheDriverNamesThemAndOffer
     StartWindow();
     AddConfiguration(Listed(), "VatechVadavDeviceCfgDlg", [](QDialog&) {});
     OpenNewPatient("VADAV-2");
-    std::string status;
-    QTimer close;
-    QObject::connect(&close, &QTimer::timeout, [&] {
-        if (QWidget* dialog = ModalNamed("VadavSensorAcqForm"); dialog != nullptr && !boxes.empty()) {
-            status = dialog->findChild<QLabel*>("StatusPanel")->text().toStdString();
-            dialog->findChild<QToolButton*>("CloseBtn")->click();
-        }
-    });
-    close.start(50);
-    const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
-        Form.DriverSourceItemClick(0);
-        EXPECT_FALSE(Form.IsImageShown());
-    });
-    close.stop();
-    ASSERT_TRUE(shown);
+    const std::string status = AcquireRefused("VadavSensorAcqForm");
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(0u, boxes[0].find("Vatech Enum DLL \"EzSensorEnuM.dll\" not found or error loading: ")) << boxes[0];
     EXPECT_NE("Expose now....!", status);

@@ -14,6 +14,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "plugins/driver_packages/ObDrvAcqVatech/vadav/VadavEnumSdkFunctions.h"
 #include "plugins/driver_packages/ObDrvAcqVatech/vadav/VadavIntfSdkFunctions.h"
+#include "plugins/driver_packages/ObDrvAcqVatech/tests/VadavTestLog.h"
 
 namespace orbenta::VatechVadav {
 namespace {
@@ -41,20 +42,8 @@ protected:
         fs::copy_file(Built, folder + "/EzSensor.so", fs::copy_options::overwrite_existing);
         return folder + "/EzSensor.so";
     }
-    std::vector<std::string> BoxTexts() const
-    {
-        std::vector<std::string> texts;
-        for (const auto& call : core_.Logs())
-            if (call.Category == 0 && call.Level >= 2) texts.push_back(call.Text);
-        return texts;
-    }
-    std::vector<std::string> DeviceLines() const
-    {
-        std::vector<std::string> texts;
-        for (const auto& call : core_.Logs())
-            if (call.Category == lcDevice) texts.push_back(call.Text);
-        return texts;
-    }
+    std::vector<std::string> BoxTexts() const { return VadavBoxTexts(core_); }
+    std::vector<std::string> DeviceLines() const { return VadavDeviceLines(core_); }
 
     TCoreTestDouble core_;
 };
