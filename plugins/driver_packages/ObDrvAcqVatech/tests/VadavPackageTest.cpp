@@ -161,6 +161,29 @@ TEST_F(VadavPackageTest, ExposuresFollowUntilTheHostIsDoneEachUprightInvertedAtT
                                                  "log closed", "unloaded"}));
 }
 
+TEST_F(VadavPackageTest, WhileTheSensorWaitsTheDialogAsksForTheExposureAndClosingItLetsTheLibrariesGo)
+{
+    // Callbacks for another object: the sensor keeps waiting for its exposure.
+    const TScopedEnv user("OB_FAKE_VADAV_USER", "0x10");
+    const IntfPtr<TTimedMgr> mgr = MakeIntf<TTimedMgr>();
+    bool acquired = false;
+    ASSERT_TRUE(WithModalDialog([&] { acquired = Acquire(mgr.get()); }, "VadavSensorAcqForm", [&](QDialog& Dialog) {
+        auto* status = Dialog.findChild<QLabel*>("StatusPanel");
+        EXPECT_TRUE(orbenta::testing::ProcessEventsUntil([&] { return status->text() == "Expose now....!"; }))
+            << status->text().toStdString();
+        EXPECT_TRUE(Dialog.windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_EQ("&Close", Dialog.findChild<QToolButton*>("CloseBtn")->toolTip().toStdString());
+        Dialog.findChild<QToolButton*>("CloseBtn")->click();
+    }));
+    EXPECT_TRUE(acquired);
+    EXPECT_TRUE(mgr->Images.empty());
+    const std::vector<std::string> calls = Calls();
+    ASSERT_LE(5u, calls.size());
+    EXPECT_EQ((std::vector<std::string>{"start 7", "abort", "close", "log closed", "unloaded"}),
+              std::vector<std::string>(calls.end() - 5, calls.end()));
+    EXPECT_TRUE(Messages(3).empty()) << Messages(3)[0];
+}
+
 TEST_F(VadavPackageTest, WithoutALibraryTheDriverNamesItAndOffersNoExposure)
 {
     struct TCase {
