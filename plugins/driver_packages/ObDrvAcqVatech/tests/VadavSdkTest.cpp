@@ -218,6 +218,8 @@ TEST_F(VadavSensorObject, TheSensorChoiceTheEnumeratorsVerdictsAndTheIniValuesDe
          "process 7 mode 4"},
         {"frame width 0", {{"OB_FAKE_VADAV_FRAME", "0x6"}}, "", 3, "VADAV frame dimension should not be 0", {}, {},
          vdsSensorSdkLoaded, "", ""},
+        {"negative frame width", {{"OB_FAKE_VADAV_FRAME", "-9x6"}}, "", 3,
+         "VADAV frame of -9 x 6 or image of -9 x 6 pixels cannot be taken", {}, {}, vdsSensorSdkLoaded, "", ""},
         {"frame too large", {{"OB_FAKE_VADAV_FRAME", "100000x100000"}}, "", 3,
          "VADAV frame of 100000 x 100000 or image of 100000 x 100000 pixels cannot be taken", {}, {},
          vdsSensorSdkLoaded, "", ""},

@@ -3,8 +3,10 @@
 // lib/orbenta/vendor/vadav, and the wrapper that writes each call to the device log before
 // passing it on. Like the enumerator, the library comes in an ANSI and a wide form and tells
 // which through "VD_IsUnicode"; every entry must be there, only those of the library's form are
-// bound, and calling one of the other form raises. Main thread only; the callbacks handed to
-// the library run on its threads.
+// bound, and calling one of the other form raises. The library is loaded by its full path, so
+// its folder is only logged, never put in front of a search path, and the floating-point control
+// word is left as the platform keeps it. Main thread only; the callbacks handed to the library
+// run on its threads.
 #pragma once
 
 #include <cstdint>
