@@ -1,16 +1,23 @@
 // Feeds arbitrary bytes to the readers of what the VADAV sensor libraries hand over (the sensor
 // records in both forms and the callback records of each kind), of the sensor ini file's
-// "Capture application" values, and to the check of the interface library a sensor reports.
+// "Capture application" values, to the check of the interface library a sensor reports, and to
+// the sizes and samples of the image the library processed.
 // Every input must end without a crash or a read outside the bytes; no more sensors than the
 // limit are read, and texts never grow past their fields.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "imaging/core/ImageDataCore.h"
+#include "model/records/ObImageData.h"
 #include "plugins/driver_packages/ObDrvAcqVatech/vadav/VadavCaptureSettings.h"
+#include "plugins/driver_packages/ObDrvAcqVatech/vadav/VadavDialogs.h"
 #include "plugins/driver_packages/ObDrvAcqVatech/vadav/VadavRecords.h"
 #include "plugins/driver_packages/ObDrvAcqVatech/vadav/VadavSensorChoice.h"
 
@@ -43,5 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     const TVadavInterfaceLibrary library = VadavInterfaceLibrary(std::string(text), "/opt/lib/orbenta/vendor/vadav");
     if (library.Ok && (library.File.find_first_of("/\\") != std::string::npos || library.File == ".."))
         std::abort();
+    // The image: its sizes as the library reports them (negative ones among them), a buffer only
+    // when they fit, taken as the dialog takes it.
+    const int32_t width = int32_t(int8_t(Data[2])), height = int32_t(int8_t(Data[3]));
+    const size_t bufferBytes = VadavBufferBytes(width, height);
+    if (bufferBytes != 0 && bufferBytes != size_t(width) * size_t(height) * 2) std::abort();
+    if (bufferBytes != 0) {
+        std::vector<uint16_t> samples(bufferBytes / 2, 0);
+        std::memcpy(samples.data(), bytes.data(), std::min(bufferBytes, bytes.size()));
+        const std::unique_ptr<orbenta::TObImageData> image = VadavImageData(samples.data(), width, height, count, 0);
+        if (count > 0 && image->GetCore().GetImageRes().X != count) std::abort();
+    }
     return 0;
 }

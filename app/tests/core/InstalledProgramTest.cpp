@@ -287,6 +287,7 @@ TEST_F(InstalledProgramTest, OnlyTheTestComponentInstallsTheProbePackageAndItsFa
                                             "lib/orbenta/vendor/rayscan/RayScanS",
                                             "lib/orbenta/vendor/vatech/VatechAcquisition",
                                             "lib/orbenta/vendor/vadav/EzSensorEnuM.so",
+                                            "lib/orbenta/vendor/vadav/EzSensor.so",
                                             "lib/orbenta/vendor/vistascaneasy/VistaScanConfig",
                                             "lib/orbenta/vendor/ddconfig/ddconfig.so",
                                             "lib/orbenta/vendor/gxpicture/GxPicture.so",

@@ -12,9 +12,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -325,6 +327,29 @@ protected:
             EXPECT_EQ(1, Form.SavedCount()) << AllBoxes();
         });
         ASSERT_TRUE(shown) << "no form was shown; " << FirstBox();
+    }
+
+    // From the input form: the first driver source's dialog, named Dialog, opens but takes no
+    // picture; once a message box was shown it is closed by its "CloseBtn". Its status line then
+    // (empty when it has none).
+    std::string AcquireRefused(const char* Dialog)
+    {
+        std::string status;
+        QTimer close;
+        QObject::connect(&close, &QTimer::timeout, [&] {
+            if (QWidget* dialog = ModalNamed(Dialog); dialog != nullptr && !boxes.empty()) {
+                if (auto* panel = dialog->findChild<QLabel*>("StatusPanel")) status = panel->text().toStdString();
+                dialog->findChild<QToolButton*>("CloseBtn")->click();
+            }
+        });
+        close.start(50);
+        const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
+            Form.DriverSourceItemClick(0);
+            EXPECT_FALSE(Form.IsImageShown());
+        });
+        close.stop();
+        EXPECT_TRUE(shown);
+        return status;
     }
 
     // The stored picture of the patient's image Index as djpeg shows it, with its corners: Order

@@ -140,21 +140,7 @@ TEST_F(VatechWorkstationTest, WithoutTheScannerLibraryTheDriverNamesItAndOffersN
     StartWindow();
     AddConfiguration(kVsp, "VatechVspDeviceCfgDlg", [](QDialog&) {});
     OpenNewPatient("VSP-2");
-    std::string status;
-    QTimer close;
-    QObject::connect(&close, &QTimer::timeout, [&] {
-        if (QWidget* dialog = ModalNamed("VspScannerAcqForm"); dialog != nullptr && !boxes.empty()) {
-            status = dialog->findChild<QLabel*>("StatusPanel")->text().toStdString();
-            dialog->findChild<QToolButton*>("CloseBtn")->click();
-        }
-    });
-    close.start(50);
-    const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
-        Form.DriverSourceItemClick(0);
-        EXPECT_FALSE(Form.IsImageShown());
-    });
-    close.stop();
-    ASSERT_TRUE(shown);
+    const std::string status = AcquireRefused("VspScannerAcqForm");
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(0u, boxes[0].find("VSP SDK DLL not found or error loading: VSP_sdk.dll")) << boxes[0];
     EXPECT_NE("Expose now....!", status);

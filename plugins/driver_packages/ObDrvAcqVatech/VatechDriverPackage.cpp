@@ -1,8 +1,9 @@
 // ObDrvAcqVatech: the driver package of the Vatech and E-Woo units: the vendor's acquisition
 // program, the VSP plate scanner and the TriDent sensor. The package frees the library's shared
-// scanner object when it ends.
+// scanner and sensor objects when it ends.
 #include "platform/win/PluginNote.h"
 #include "plugins/driver_packages/ObDrvAcqVatech/VatechDrivers.h"
+#include "plugins/driver_packages/ObDrvAcqVatech/vadav/VadavSdk.h"
 #include "plugins/driver_packages/ObDrvAcqVatech/vsp/VspSdk.h"
 #include "plugins/driver_packages/common/DriverPackage.h"
 
@@ -22,7 +23,11 @@ public:
         AddDriver(MakeIntf<TImageAcquireDriverVsp>(this));
         AddDriver(MakeIntf<TImageAcquireDriverTrident>(this));
     }
-    ~TVatechDriverPackage() override { VatechVsp::SetLibraryVspSdk(nullptr); }
+    ~TVatechDriverPackage() override
+    {
+        VatechVsp::SetLibraryVspSdk(nullptr);
+        VatechVadav::SetLibraryVadavSdk(nullptr);
+    }
 
     int32_t GetPackageOptions() override { return 0; }
     bool GetPackageFlag() override { return false; }

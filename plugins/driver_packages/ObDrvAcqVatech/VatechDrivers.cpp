@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "acquisition/loader/VendorLibrary.h"
 #include "foundation/base/HvxApp.h"
 #include "foundation/util/LogCategories.h"
 #include "imaging/core/ImageDataCore.h"
@@ -14,6 +13,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "plugins/driver_packages/ObDrvAcqVatech/VatechDeviceCfgDlg.h"
+#include "plugins/driver_packages/ObDrvAcqVatech/vadav/VadavDialogs.h"
 #include "plugins/driver_packages/ObDrvAcqVatech/vsp/VspDialogs.h"
 
 namespace orbenta::ObDrvAcqVatech {
@@ -152,13 +152,28 @@ void TImageAcquireDriverVadavBase::InitInfo(bool IsFirst)
     if (IsFirst) AddSupportedModality("Intra");
 }
 
-bool TImageAcquireDriverVadavBase::Acquire(TObHandle, TObHandle, IAcquisitionMgr* Manager)
+bool TImageAcquireDriverVadavBase::Configure(TObHandle, TObHandle ParentWnd)
+{
+    try {
+        VatechVadav::TVatechVadavDeviceCfgDlg dialog(static_cast<QWidget*>(ParentWnd));
+        return dialog.Execute(GetDriverSettings().get());
+    } catch (const std::exception& e) {
+        ShowErrorMsg(e.what());
+        return false;
+    }
+}
+
+bool TImageAcquireDriverVadavBase::Acquire(TObHandle, TObHandle ParentWnd, IAcquisitionMgr* Manager)
 {
     if (Manager == nullptr) return false;
     LogDevice("Creating Vadav sensor acquisition window...", llTrace);
-    // The sensor libraries are not part of this installation.
-    ShowErrorMsg("VadavIntf SDK DLL not found or error loading: " + VendorSdkFolder("vadav") + "/EzSensor.so");
-    return false;
+    try {
+        VatechVadav::TVadavSensorAcqForm form(static_cast<QWidget*>(ParentWnd));
+        return form.Execute(*this, *Manager);
+    } catch (const std::exception& e) {
+        ShowErrorMsg(std::string("Exception acquiring images: \r\n\r\n") + e.what());
+        return false;
+    }
 }
 
 }  // namespace orbenta::ObDrvAcqVatech

@@ -42,8 +42,8 @@ public:
 class TImageAcquireDriverVadavBase : public ObDrvAcqBase::TImageAcquireDriver {
 public:
     using TImageAcquireDriver::TImageAcquireDriver;
-    bool CanConfigure() override { return false; }
-    bool Configure(TObHandle, TObHandle) override { return false; }
+    bool CanConfigure() override { return true; }
+    bool Configure(TObHandle AppHandle, TObHandle ParentWnd) override;
     bool Acquire(TObHandle AppHandle, TObHandle ParentWnd, IAcquisitionMgr* Manager) override;
     void InitInfo(bool IsFirst) override;
 };

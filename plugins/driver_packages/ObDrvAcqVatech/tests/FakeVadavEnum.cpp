@@ -1,8 +1,8 @@
 // Stand-in for the VADAV sensor enumerator library, built in an ANSI and a wide form (and a wide
 // one without the wide prepare entry). Both forms export the entries of both kinds, so that only
 // the form's own answer tells the caller which to use. It reports the sensors the environment describes:
-// OB_FAKE_VADAV_SENSORS "<status>|<serial>|<interface library>;..." (one line per sensor, none
-// when unset), OB_FAKE_VADAV_ENUM_RESULT a negative count to report instead, and
+// OB_FAKE_VADAV_SENSORS "<status>|<serial>|<interface library>[|<ini file>|<calibration folder>];..."
+// (one entry per sensor, none when unset), OB_FAKE_VADAV_ENUM_RESULT a negative count to report instead, and
 // OB_FAKE_VADAV_PREPARE the prepare result (1 unless set). Records are laid out by hand at the
 // library's offsets.
 #include <cstdint>
@@ -74,9 +74,9 @@ int32_t EnumConnected(int32_t MaxCount, void* Sensors, const TLayout& Layout)
         PutInt32(record + 8, 2);
         PutText(record + Layout.Serial, fields[1], Layout.Wide);
         PutText(record + Layout.Title, "EzSensor", Layout.Wide);
-        PutText(record + Layout.Ini, "EzSensor.ini", Layout.Wide);
+        PutText(record + Layout.Ini, fields.size() > 3 ? fields[3] : "EzSensor.ini", Layout.Wide);
         PutText(record + Layout.Dll, fields[2], Layout.Wide);
-        PutText(record + Layout.Calibration, "Calibration", Layout.Wide);
+        PutText(record + Layout.Calibration, fields.size() > 4 ? fields[4] : "Calibration", Layout.Wide);
         ++count;
     }
     return count;

@@ -16,6 +16,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "plugins/driver_packages/ObDrvAcqVatech/vadav/VadavEnumSdkFunctions.h"
 #include "plugins/driver_packages/ObDrvAcqVatech/vadav/VadavRecords.h"
+#include "plugins/driver_packages/ObDrvAcqVatech/tests/VadavTestLog.h"
 
 namespace orbenta::VatechVadav {
 namespace {
@@ -63,20 +64,8 @@ protected:
         fs::copy_file(Built, folder + "/EzSensorEnuM.so", fs::copy_options::overwrite_existing);
         return folder + "/EzSensorEnuM.so";
     }
-    std::vector<std::string> BoxTexts() const
-    {
-        std::vector<std::string> texts;
-        for (const auto& call : core_.Logs())
-            if (call.Category == 0 && call.Level >= 2) texts.push_back(call.Text);
-        return texts;
-    }
-    std::vector<std::string> DeviceLines() const
-    {
-        std::vector<std::string> texts;
-        for (const auto& call : core_.Logs())
-            if (call.Category == lcDevice) texts.push_back(call.Text);
-        return texts;
-    }
+    std::vector<std::string> BoxTexts() const { return VadavBoxTexts(core_); }
+    std::vector<std::string> DeviceLines() const { return VadavDeviceLines(core_); }
 
     TCoreTestDouble core_;
 };

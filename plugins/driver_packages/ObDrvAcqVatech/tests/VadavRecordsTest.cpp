@@ -110,7 +110,7 @@ TEST(VadavSensorRecord, ArrayIsBoundedByTheCountTenSensorsAndTheBytes)
     const TCase cases[] = {{3, 3, 3}, {12, 12, 10}, {3, 2, 2}, {0, 3, 0}, {-4, 3, 0}, {1, 0, 0}};
     for (const bool wide : {false, true}) {
         for (const TCase& test : cases) {
-            SCOPED_TRACE(testing::Message() << (wide ? "wide " : "ANSI ") << test.Count << " of " << test.Records);
+            SCOPED_TRACE(::testing::Message() << (wide ? "wide " : "ANSI ") << test.Count << " of " << test.Records);
             std::vector<uint8_t> bytes;
             for (size_t i = 0; i < test.Records; ++i) {
                 TVadavSensorInfo sensor = ExpectedSensor();
@@ -175,7 +175,7 @@ TEST(VadavCallbackRecord, ReadsEachCallbacksLayoutAndClearsOnlyTheContinueWord)
 {
     const auto userParam = uintptr_t(0x0102030405060708ull & UINTPTR_MAX);
     for (const TCallbackCase& test : kCallbackCases) {
-        SCOPED_TRACE(testing::Message() << int(test.Kind) << (test.Wide ? " wide" : " ANSI"));
+        SCOPED_TRACE(::testing::Message() << int(test.Kind) << (test.Wide ? " wide" : " ANSI"));
         std::vector<uint8_t> bytes = HandMadeCallbackRecord(test, userParam);
         ASSERT_EQ(VadavCallbackLayout(test.Kind, test.Wide).Size, bytes.size());
         const TVadavCallbackRecord callback = DecodeVadavCallbackRecord(bytes.data(), test.Kind, test.Wide);
@@ -269,7 +269,7 @@ TEST(VadavCaptureSettings, ProcessingModeFromTheIndexList)
         {"7 8 9 -2", 3, true, -2, "", ""},
     };
     for (const TCase& test : cases) {
-        SCOPED_TRACE(testing::Message() << test.List << " @" << test.Index);
+        SCOPED_TRACE(::testing::Message() << test.List << " @" << test.Index);
         const TVadavProcessingMode mode = ChooseVadavProcessingMode(test.List, test.Index);
         EXPECT_EQ(mode.Ok, test.Ok);
         EXPECT_EQ(mode.Mode, test.Mode);

@@ -83,6 +83,14 @@ TVadavProcessingMode ChooseVadavProcessingMode(std::string_view IPReIndex, int32
     return result;
 }
 
+size_t VadavBufferBytes(int32_t Width, int32_t Height)
+{
+    constexpr uint64_t kMaxBytes = uint64_t(256) << 20;
+    if (Width <= 0 || Height <= 0) return 0;
+    const uint64_t bytes = uint64_t(Width) * uint64_t(Height) * 2;
+    return bytes > kMaxBytes ? 0 : size_t(bytes);
+}
+
 uint32_t VadavCalibrationFlags(int32_t ProcessingMode)
 {
     return ProcessingMode >= 500 && ProcessingMode <= 599 ? 0x8000000Fu : 0x80000007u;

@@ -3,6 +3,7 @@
 // value and the messages the user is shown for texts it cannot read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,6 +34,10 @@ struct TVadavProcessingMode {
     std::string Error;
 };
 TVadavProcessingMode ChooseVadavProcessingMode(std::string_view IPReIndex, int32_t ModeIndex);
+
+// The bytes of a buffer of Width x Height 16-bit samples; 0 when a side is not positive or the
+// buffer would exceed what a sensor can deliver (256 MiB).
+size_t VadavBufferBytes(int32_t Width, int32_t Height);
 
 // The flags of the calibration call: the processing modes 500 to 599 ask for the wider set.
 uint32_t VadavCalibrationFlags(int32_t ProcessingMode);

@@ -16,11 +16,6 @@ namespace {
 // Room for an error text, one unit kept for the terminator the library may leave out.
 constexpr size_t kErrorTextUnits = 1024;
 
-bool IsBareName(const std::string& Name)
-{
-    return Name.find('/') == std::string::npos && Name.find('\\') == std::string::npos && Name != "." && Name != "..";
-}
-
 // The last part of a folder written with either delimiter.
 std::string LastFolderName(std::string Folder)
 {
@@ -29,13 +24,18 @@ std::string LastFolderName(std::string Folder)
     return slash == std::string::npos ? Folder : Folder.substr(slash + 1);
 }
 
-std::string FileNamePart(const std::string& Path)
+}  // namespace
+
+bool VadavIsBareName(const std::string& Name)
+{
+    return Name.find('/') == std::string::npos && Name.find('\\') == std::string::npos && Name != "." && Name != "..";
+}
+
+std::string VadavFileNamePart(const std::string& Path)
 {
     const size_t slash = Path.find_last_of("/\\");
     return slash == std::string::npos ? Path : Path.substr(slash + 1);
 }
-
-}  // namespace
 
 std::string VadavEnumFileName(const std::string& SdkPath, const std::string& SdkName)
 {
@@ -83,14 +83,14 @@ bool TVadavEnumSdkFunctionsDll::Load()
     const std::string name = VadavEnumFileName(sdkPath_, sdkName_);
     // Only an SDK installed in a folder of its own below the vendor folder is loaded: the folder
     // and the file are bare names, whatever the settings hold.
-    if (!IsBareName(sdkPath_) || !IsBareName(sdkName_)) {
+    if (!VadavIsBareName(sdkPath_) || !VadavIsBareName(sdkName_)) {
         ShowErrorMsg(Format("Vatech Enum DLL \"%s\" not found or error loading: %s%s", name, "\r\n\r\n",
                             "The SDK must be one of the installed folders in " + VendorSdkFolder(VadavSdkName)));
         return false;
     }
     if (!sdkPath_.empty()) LogDevice("Adding to path: " + sdkPath_, llInfo);
     const std::string sdk = sdkPath_.empty() ? std::string(VadavSdkName) : std::string(VadavSdkName) + "/" + sdkPath_;
-    library_ = std::make_unique<TVendorLibrary>(sdk, VadavInstalledFileName(FileNamePart(name)));
+    library_ = std::make_unique<TVendorLibrary>(sdk, VadavInstalledFileName(VadavFileNamePart(name)));
     // Both forms are looked up; only the one the library reports stays bound.
     TEntries bound;
     const std::vector<std::pair<const char*, void**>> names = {

@@ -23,6 +23,10 @@ inline constexpr const char* VadavEnumSdkDefaultName = "EzSensorEnuM.dll";
 // SdkPath's last folder name + "EnuM.dll" in SdkPath. Raises "Vatech Enum DLL name is not set"
 // for an empty result.
 std::string VadavEnumFileName(const std::string& SdkPath, const std::string& SdkName);
+// Whether Name holds no delimiter and is neither "." nor ".." (an empty name is bare).
+bool VadavIsBareName(const std::string& Name);
+// The file name part of a path written with either delimiter.
+std::string VadavFileNamePart(const std::string& Path);
 // The installed file of a library name of the vendor's ("x.dll" -> "x.so").
 std::string VadavInstalledFileName(const std::string& Name);
 
