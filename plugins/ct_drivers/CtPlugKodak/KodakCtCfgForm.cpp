@@ -9,6 +9,7 @@
 #include "foundation/lang/HvxLang.h"
 #include "platform/rtl/Format.h"
 #include "plugins/ct_drivers/CtPlugKodak/KodakCtDriver.h"
+#include "plugins/ct_drivers/common/CommandLineViewerLinks.h"
 #include "plugins/ct_drivers/common/CtViewerLinks.h"
 
 namespace orbenta::CtPlugin {
@@ -17,11 +18,11 @@ namespace {
 QString Text(const std::string& Value) { return QString::fromStdString(Value); }
 
 // The display names of List with the viewer ids as item data; the entry of Current selected.
-void FillViewers(QComboBox& Box, const TSettingsObjectFactoryList* List, const std::string& Current)
+void FillViewers(QComboBox& Box, const TSettingsObjectFactoryList& List, const std::string& Current)
 {
     int selected = -1;
-    for (int i = 0; List != nullptr && i < List->Count(); ++i) {
-        const TSettingsObjectFactory* entry = List->GetItem(i);
+    for (int i = 0; i < List.Count(); ++i) {
+        const TSettingsObjectFactory* entry = List.GetItem(i);
         Box.addItem(Text(entry->Caption()), Text(entry->Name()));
         if (selected < 0 && QString::compare(Text(entry->Name()), Text(Current), Qt::CaseInsensitive) == 0)
             selected = Box.count() - 1;
@@ -48,10 +49,8 @@ TKodakCtCfgForm::TKodakCtCfgForm(TKodakCtCfg& Cfg, QWidget* Parent)
     EnabledCk->setChecked(cfg_.Enabled);
     ViewerComboBox->setObjectName("ViewerComboBox");
     ModelViewerCombobox->setObjectName("ModelViewerCombobox");
-    FillViewers(*ViewerComboBox, &GetCtViewersFactoryList(), cfg_.ViewerID);
-    // The model viewers have no registry in this library yet: the box stays empty and the
-    // stored id is kept.
-    FillViewers(*ModelViewerCombobox, nullptr, cfg_.ModelViewerID);
+    FillViewers(*ViewerComboBox, GetCtViewersFactoryList(), cfg_.ViewerID);
+    FillViewers(*ModelViewerCombobox, GetCtModelViewersFactoryList(), cfg_.ModelViewerID);
     Buttons->button(QDialogButtonBox::Ok)->setText(Text(GetLangStr(118)));
     Buttons->button(QDialogButtonBox::Cancel)->setText(Text(GetLangStr(119)));
     auto* layout = new QVBoxLayout(this);
@@ -70,7 +69,7 @@ void TKodakCtCfgForm::TakeOver()
 {
     cfg_.Enabled = EnabledCk->isChecked();
     cfg_.ViewerID = SelectedId(*ViewerComboBox, KodakDefaultViewerId);
-    if (ModelViewerCombobox->count() > 0) cfg_.ModelViewerID = SelectedId(*ModelViewerCombobox, KodakDefaultModelViewerId);
+    cfg_.ModelViewerID = SelectedId(*ModelViewerCombobox, KodakDefaultModelViewerId);
 }
 
 }  // namespace orbenta::CtPlugin

@@ -26,6 +26,7 @@
 #include "plugins/ct_drivers/CtPlugKodak/KodakCtFiles.h"
 #include "plugins/ct_drivers/CtPlugKodak/KodakReconstructForm.h"
 #include "plugins/ct_drivers/common/CtDicomFile.h"
+#include "plugins/ct_drivers/common/CommandLineViewerLinks.h"
 #include "plugins/ct_drivers/common/CtFolder.h"
 #include "plugins/ct_drivers/common/CtViewerLinks.h"
 #include "plugins/xray_modules/common/PluginHost.h"
@@ -163,9 +164,9 @@ int32_t TKodakDriver::OpenRecording(ICtRecording* Recording)
         file = FindRepresentativeCtFile(folder);
     }
     if (IsSurfaceModelFile(file))
-        // The model viewers are not registered in this library: the id is named as unknown.
-        throw Exception(Format("Unknown CT viewer ID '%s'", cfg_.ModelViewerID));
-    OpenInViewer(cfg_.ViewerID, Recording);
+        OpenInViewer(GetCtModelViewersFactoryList(), cfg_.ModelViewerID, Recording);
+    else
+        OpenInViewer(cfg_.ViewerID, Recording);
     return 0;
 }
 
