@@ -7,10 +7,13 @@
 #include <QVBoxLayout>
 
 #include "foundation/lang/HvxLang.h"
+#include "foundation/settings/IniFileStorage.h"
+#include "foundation/ui/DialogParts.h"
 #include "platform/rtl/Format.h"
 #include "plugins/ct_drivers/CtPlugKodak/KodakCtDriver.h"
 #include "plugins/ct_drivers/common/CommandLineViewerLinks.h"
 #include "plugins/ct_drivers/common/CtViewerLinks.h"
+#include "plugins/ct_drivers/common/ObjectSettingsEditForm.h"
 
 namespace orbenta::CtPlugin {
 namespace {
@@ -37,10 +40,13 @@ std::string SelectedId(const QComboBox& Box, const char* Default)
 
 }  // namespace
 
-TKodakCtCfgForm::TKodakCtCfgForm(TKodakCtCfg& Cfg, QWidget* Parent)
+TKodakCtCfgForm::TKodakCtCfgForm(TKodakCtCfg& Cfg, TCustomIniFile& ViewerSettings, QWidget* Parent)
     : QDialog(Parent), EnabledCk(new QCheckBox(this)), ViewerComboBox(new QComboBox(this)),
       ModelViewerCombobox(new QComboBox(this)),
-      Buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)), cfg_(Cfg)
+      ViewerCfgBtn(DialogButton("configure", LangText(296, "..."), "ViewerCfgBtn", this)),
+      ModelViewerCfgBtn(DialogButton("configure", LangText(296, "..."), "ModelViewerCfgBtn", this)),
+      Buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)), cfg_(Cfg),
+      viewerSettings_(ViewerSettings)
 {
     setObjectName("KodakCtCfgForm");
     setWindowTitle(Text(Format(GetLangStr(621), "Kodak")));
@@ -56,13 +62,28 @@ TKodakCtCfgForm::TKodakCtCfgForm(TKodakCtCfg& Cfg, QWidget* Parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(EnabledCk);
     layout->addWidget(ViewerComboBox);
+    layout->addWidget(ViewerCfgBtn, 0, Qt::AlignLeft);
     layout->addWidget(ModelViewerCombobox);
+    layout->addWidget(ModelViewerCfgBtn, 0, Qt::AlignLeft);
     layout->addWidget(Buttons);
+    connect(ViewerCfgBtn, &QPushButton::clicked, this, [this] { EditLink(GetCtViewersFactoryList(), *ViewerComboBox); });
+    connect(ModelViewerCfgBtn, &QPushButton::clicked, this,
+            [this] { EditLink(GetCtModelViewersFactoryList(), *ModelViewerCombobox); });
     connect(Buttons, &QDialogButtonBox::accepted, this, [this] {
         TakeOver();
         accept();
     });
     connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void TKodakCtCfgForm::EditLink(const TSettingsObjectFactoryList& List, const QComboBox& Box)
+{
+    TSettingsObjectFactory* link = Box.currentIndex() < 0 ? nullptr : List.FindByName(SelectedId(Box, ""));
+    if (link == nullptr || link->FrameClass() == nullptr) return;
+    const IntfPtr<ISettingsStorage> storage = MakeIntf<TCustomIniFileStorage>(&viewerSettings_, false);
+    TObjectSettingsEditForm form(*link, *storage, this);
+    form.move(mapToGlobal(QPoint(0, Box.geometry().bottom())));
+    form.exec();
 }
 
 void TKodakCtCfgForm::TakeOver()

@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -183,6 +184,37 @@ TEST_F(KodakCtDriverTest, TheSettingsDialogAnswersWhetherTheUserTookItsValues)
     EXPECT_TRUE(ConfigureSwitchingOff(driver, true));
     EXPECT_FALSE(driver.Is2DEnabled());
     EXPECT_EQ("CSMODEL", modelViewer()) << "the chosen model viewer is kept";
+}
+
+TEST_F(KodakCtDriverTest, EachConfigureButtonEditsTheChosenLinksSettingsKeptWithTheDriver)
+{
+    const struct {
+        const char* Button;
+        const char* Section;
+    } cases[] = {{"ViewerCfgBtn", "CS3D"}, {"ModelViewerCfgBtn", "CsModel"}};
+    for (const auto& c : cases) {
+        const std::string program = std::string("/opt/") + c.Section + "/run";
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(nullptr, dialog);
+            auto* button = dialog->findChild<QPushButton*>(c.Button);
+            ASSERT_NE(nullptr, button);
+            EXPECT_EQ("Configure...", button->text().toStdString());
+            QTimer::singleShot(0, [&] {
+                QWidget* link = QApplication::activeModalWidget();
+                ASSERT_NE(nullptr, link);
+                EXPECT_EQ("ObjectSettingsEditForm", link->objectName().toStdString());
+                link->findChild<QLineEdit*>("ExeFnEdit")->setText(QString::fromStdString(program));
+                link->findChild<QPushButton*>("OKBtn")->click();
+            });
+            button->click();
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        EXPECT_TRUE(driver.Driver()->Configure(nullptr)) << c.Button;
+        TMemIniFile saved("");
+        driver.Driver()->SaveSettings(saved);
+        EXPECT_EQ(program, saved.ReadString(c.Section, "ExeFn", "")) << c.Button;
+    }
 }
 
 TEST_F(KodakCtDriverTest, ARawFolderWithOnlyTaskInfoMarIsReconstructedAndBothListedVolumesImported)
