@@ -1,7 +1,9 @@
 // The Kodak CT driver in the installed program: the CT page of a fresh installation lists it, its
 // settings dialog enables it (read back after a restart), and a raw acquisition imported on the
 // page is reconstructed by the installed fake task queue and listed as a volume; without the
-// queue library nothing is imported and the raw folder stays as it was.
+// queue library nothing is imported and the raw folder stays as it was. The volume and model
+// viewers are set up through the dialog's configure buttons: a volume opens in the installation's
+// fake CS 3D, a surface model (unpacked or packed) in the fake mesh viewer.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -15,13 +17,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "acquisition/ct/CtViewListbox.h"
 #include "app/mainwindow/CtViewPage.h"
 #include "app/tests/mainwindow/InstalledDriverFixture.h"
 #include "foundation/tests/TestSupport.h"
+#include "plugins/ct_drivers/common/tests/CtTestFiles.h"
+#include "plugins/driver_packages/common/tests/PackageDialogDriver.h"
 
 namespace orbenta::window_flow_test {
 namespace {
@@ -94,6 +100,88 @@ TEST_F(InstalledKodakCtTest, ARawAcquisitionIsReconstructedByTheInstalledQueueAn
     EXPECT_TRUE(fs::is_regular_file(folder + "p1.dcm"));
     EXPECT_TRUE(fs::is_regular_file(source + "TaskInfo.xml"));
     EXPECT_TRUE(fs::is_regular_file(source + "p1.dcm"));
+}
+
+TEST_F(InstalledKodakCtTest, AVolumeOpensInTheVolumeViewerAndASurfaceModelInTheModelViewerSetUpInTheDialog)
+{
+    if (Delegated()) return;
+    const auto fakeViewer = [&](const std::string& Name) {
+        fs::create_directories(temp.PathOf("viewers"));
+        const std::string program = temp.PathOf("viewers") + "/" + Name;
+        fs::copy_file(ProgramLibraryFolder() + "/vendor/ctviewer/ObFakeCtViewer", program);
+        fs::permissions(program, fs::perms(0755));
+        return program;
+    };
+    const std::string cs3d = fakeViewer("CS3D"), mesh = fakeViewer("CSMeshViewer");
+    testing_support::TScopedProgramList programs(temp.PathOf("admin"), {});
+    programs.Allow(cs3d);
+    programs.Allow(mesh);
+    const std::string record = temp.PathOf("viewer-record.txt");
+    testing_support::TScopedEnv recorded("OB_FAKE_CT_VIEWER_RECORD", record);
+    StartWindow();
+    OpenNewPatient("KODAK-4");
+    TCtViewPage* page = KodakPage();
+    ASSERT_NE(nullptr, page);
+    const auto setProgram = [&](QDialog& Form, const char* Button, const std::string& Program) {
+        ASSERT_TRUE(ObDrvAcqBase::testing::WithModalDialog([&] { Form.findChild<QPushButton*>(Button)->click(); },
+                                                           "ObjectSettingsEditForm",
+                                                           [&](QDialog& Link) {
+                                                               Link.findChild<QLineEdit*>("ExeFnEdit")->setText(QString::fromStdString(Program));
+                                                           },
+                                                           "OKBtn"));
+    };
+    ASSERT_TRUE(WithModalForm<QDialog>([&] { page->CtPlugConfigurationItem->trigger(); }, [&](QDialog& Form) {
+        Form.findChild<QCheckBox*>("EnabledCk")->setChecked(true);
+        EXPECT_EQ("CS3D", Form.findChild<QComboBox*>("ViewerComboBox")->currentText().toStdString());
+        EXPECT_EQ("CS Mesh Viewer", Form.findChild<QComboBox*>("ModelViewerCombobox")->currentText().toStdString());
+        setProgram(Form, "ViewerCfgBtn", cs3d);
+        setProgram(Form, "ModelViewerCfgBtn", mesh);
+        Form.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    })) << FirstBox();
+
+    // A volume of two slices and a surface model beside its slices, each imported from its folder.
+    const auto import = [&](const std::string& Name, const std::vector<const char*>& Files) {
+        const std::string source = temp.PathOf(Name) + "/";
+        fs::create_directories(source);
+        for (const char* file : Files)
+            CtPlugin::ct_files::MakeDicom(source + file, {"(0008,0060) CS [CT]", "(0020,000d) UI [1.1]", "(0020,000e) UI [1.1.1]"});
+        page->CtViewPackNewCk->setChecked(false);
+        answers = {mrNo};  // the sources stay
+        EXPECT_TRUE(WithModalForm<QFileDialog>([&] { page->CtViewImportBtn->click(); }, [&](QFileDialog& Files) {
+            Files.findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(source + "s1.dcm"));
+            static_cast<QDialog&>(Files).accept();
+        }));
+        for (int i = 0; i < page->CtViewListbox->count(); ++i)
+            if (fs::exists(page->CtViewListbox->GetItem(i)->GetFolder() + Files.front())) return i;
+        return -1;
+    };
+    const auto open = [&](int Row) {
+        fs::remove(record);
+        boxes.clear();
+        page->CtViewListbox->setCurrentRow(Row);
+        page->CtViewOpenBtn->click();
+        EXPECT_TRUE(boxes.empty()) << FirstBox();
+        for (int i = 0; i < 100 && CtPlugin::ct_files::RecordedRuns(record).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return CtPlugin::ct_files::RecordedRuns(record);
+    };
+    const int volume = import("volume", {"s1.dcm", "s2.dcm"});
+    ASSERT_LE(0, volume) << FirstBox();
+    const std::string volumeFolder = page->CtViewListbox->GetItem(volume)->GetFolder();
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{cs3d, volumeFolder + "s1.dcm"}}), open(volume));
+    const int model = import("model", {"MODEL.DCM", "s1.dcm", "s2.dcm"});
+    ASSERT_LE(0, model) << FirstBox();
+    auto runs = open(model);
+    ASSERT_EQ(1u, runs.size());
+    EXPECT_EQ(mesh, runs[0][0]);
+    EXPECT_EQ("MODEL.DCM", fs::path(runs[0].at(1)).filename().string());
+    // Packed, the archive's first entry tells the model.
+    page->CtViewListbox->setCurrentRow(model);
+    page->CtViewPackedBtn->click();
+    ASSERT_TRUE(fs::exists(page->CtViewListbox->GetItem(model)->GetFolder() + "CtRecording.ct")) << FirstBox();
+    runs = open(model);
+    ASSERT_EQ(1u, runs.size());
+    EXPECT_EQ(mesh, runs[0][0]);
 }
 
 TEST_F(InstalledKodakCtTest, WithoutTheQueueLibraryNothingIsImportedAndTheRawFolderStays)
