@@ -20,6 +20,9 @@ public:
     TRomexisDriver();
     ~TRomexisDriver() override;
 
+    // Romexis keeps its 2D images itself: the driver offers none to the input form.
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override { return QueryInterfaceOf<ICtDriver>(this, iid, obj); }
+
     void GetRecordingFolder(ICtRecording*, std::string& Text) override { Text.clear(); }
     void ScanRecordings(const std::string& PatientKey, ICtRecordingCollector* Collector) override;
     int32_t OpenRecording(ICtRecording* Recording) override;

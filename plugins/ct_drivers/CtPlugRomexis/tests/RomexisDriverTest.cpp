@@ -154,6 +154,8 @@ TEST_F(RomexisDriverTest, TheDriverNamesItselfAndOffersOnlyTakingRecordings)
     EXPECT_EQ("Romexis", driver->GetName());
     EXPECT_EQ("", driver->GetRootFolder());
     EXPECT_EQ(0x20u, driver->GetCapabilities());
+    EXPECT_FALSE(Supports<ICt2DScanner>(static_cast<ICtDriver*>(driver.get()))) << "no 2D images to import";
+    EXPECT_TRUE(Supports<ICtDriver>(static_cast<ICtDriver*>(driver.get())));
     EXPECT_FALSE(driver->IsPacked(nullptr));
     EXPECT_FALSE(driver->ImportRecording(nullptr, "/tmp/x", true, false));
     EXPECT_FALSE(driver->GetSettingsLoaded());
