@@ -3,7 +3,8 @@
 // page is reconstructed by the installed fake task queue and listed as a volume; without the
 // queue library nothing is imported and the raw folder stays as it was. The volume and model
 // viewers are set up through the dialog's configure buttons: a volume opens in the installation's
-// fake CS 3D, a surface model (unpacked or packed) in the fake mesh viewer.
+// fake CS 3D, a surface model (unpacked or packed) in the fake mesh viewer. A recording's PNG
+// arrives through the input form's CT 2D import, stored upright with its pixel size.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -23,10 +24,13 @@
 #include <vector>
 
 #include "acquisition/ct/CtViewListbox.h"
+#include "acquisition/ui/InputFormMx.h"
 #include "app/mainwindow/CtViewPage.h"
 #include "app/tests/mainwindow/InstalledDriverFixture.h"
 #include "foundation/tests/TestSupport.h"
 #include "plugins/ct_drivers/common/tests/CtTestFiles.h"
+#include "platform/tests/ToolRunner.h"
+#include "viewer/lists/O3PhotoLb.h"
 #include "plugins/driver_packages/common/tests/PackageDialogDriver.h"
 
 namespace orbenta::window_flow_test {
@@ -182,6 +186,52 @@ TEST_F(InstalledKodakCtTest, AVolumeOpensInTheVolumeViewerAndASurfaceModelInTheM
     runs = open(model);
     ASSERT_EQ(1u, runs.size());
     EXPECT_EQ(mesh, runs[0][0]);
+}
+
+TEST_F(InstalledKodakCtTest, ARecordingsPngArrivesThroughTheInputFormsCtImportUprightWithItsPixelSize)
+{
+    if (Delegated()) return;
+    StartWindow();
+    OpenNewPatient("KODAK-5");
+    TCtViewPage* page = KodakPage();
+    ASSERT_NE(nullptr, page);
+    Enable(*page);
+    // A volume whose folder also holds the device's panoramic picture: 70 x 50, brighter to the
+    // right and much brighter downwards, 100 pixels per centimetre (made by ImageMagick).
+    const std::string source = temp.PathOf("scan") + "/";
+    fs::create_directories(source);
+    for (const char* slice : {"s1.dcm", "s2.dcm"})
+        CtPlugin::ct_files::MakeDicom(source + slice, {"(0008,0060) CS [CT]", "(0020,000d) UI [1.1]", "(0020,000e) UI [1.1.1]"});
+    ASSERT_EQ(0, testing_support::RunToolCapture({"convert", "-size", "70x50", "xc:", "-colorspace", "Gray", "-fx",
+                                                  "(20+i*0.8+j*3.5)/255", "-depth", "8", "-units", "PixelsPerCentimeter",
+                                                  "-density", "100", source + "pano.png"})
+                     .ExitCode);
+    page->CtViewPackNewCk->setChecked(false);
+    answers = {mrNo};  // the sources stay
+    ASSERT_TRUE(WithModalForm<QFileDialog>([&] { page->CtViewImportBtn->click(); }, [&](QFileDialog& Files) {
+        Files.findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(source + "s1.dcm"));
+        static_cast<QDialog&>(Files).accept();
+    }));
+    ASSERT_EQ(1, page->CtViewListbox->count()) << FirstBox();
+
+    boxes.clear();
+    const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
+        auto* menu = Form.findChild<QMenu*>("CtImagesMenu");
+        ASSERT_NE(nullptr, menu);
+        QAction* kodak = nullptr;
+        for (QAction* item : menu->actions())
+            if (item->text() == "Kodak 3D") kodak = item;
+        ASSERT_NE(nullptr, kodak) << "the enabled driver offers its 2D images";
+        kodak->trigger();
+        ASSERT_EQ(1, Form.MultiImageCount()) << AllBoxes();
+        if (!Form.IsImageShown()) Form.findChild<TO3PhotoListBox*>("MultiImgLb")->SetItemIndex(0);
+        Form.findChild<QPushButton*>("InsertBtn")->click();
+        EXPECT_EQ(1, Form.SavedCount()) << AllBoxes();
+    });
+    ASSERT_TRUE(shown) << "no form was shown; " << FirstBox();
+    ASSERT_EQ(1, window->PhotoList()->Count());
+    ExpectStoredUpright(0, 70, 50, 1);
+    ExpectStoredPixelSize(100, 100);
 }
 
 TEST_F(InstalledKodakCtTest, WithoutTheQueueLibraryNothingIsImportedAndTheRawFolderStays)
