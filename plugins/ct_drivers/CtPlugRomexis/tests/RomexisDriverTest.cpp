@@ -423,6 +423,19 @@ TEST_F(RomexisDriverTest, ABridgeWithoutDxGetDBStatusIsRefusedAndTheDriverStaysU
     EXPECT_EQ(1u, connections.size());
 }
 
+TEST_F(RomexisDriverTest, ABridgeThatDoesNotLoadIsLoggedAndLeavesTheDriverWithoutIt)
+{
+    const fs::path folder = VendorSdkFolder(PmBridgeSdkFolder);
+    fs::create_directories(folder);
+    std::ofstream(folder / PmBridgeFile) << "no library";
+    Enable();
+    const std::string start = "Romexis: Error loading " + (folder / PmBridgeFile).string() + ": ";
+    EXPECT_TRUE(std::ranges::any_of(host.logs, [&](const std::string& Line) { return Line.rfind(start, 0) == 0; }))
+        << ::testing::PrintToString(host.logs);
+    EXPECT_TRUE(host.boxes.empty()) << host.boxes.front();
+    EXPECT_EQ("PmBridge not loaded (not found).", MessageOf([&] { driver->TakeRecording(); }));
+}
+
 // The driver's dialog on its settings: Body on it, then OK or Cancel; the dialog's answer.
 bool Configure(TRomexisDriver& Driver, const std::function<void(QDialog&)>& Body, const char* Close)
 {
