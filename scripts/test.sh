@@ -195,6 +195,7 @@ fuzzers=(
   fuzz_tiff_stack_convert:tiff_stack_convert:2000
   fuzz_ct_split:ct_split:3000
   fuzz_scanora_rows:scanora_rows:3000
+  fuzz_romexis_row:romexis_row
   fuzz_trophy_responses:trophy_responses
   fuzz_trophy_output_reload:trophy_output:5000
   fuzz_twain_transfer:twain_transfer

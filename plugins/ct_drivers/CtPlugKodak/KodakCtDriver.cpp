@@ -26,7 +26,9 @@
 #include "plugins/ct_drivers/CtPlugKodak/KodakCtFiles.h"
 #include "plugins/ct_drivers/CtPlugKodak/KodakReconstructForm.h"
 #include "plugins/ct_drivers/common/CtDicomFile.h"
+#include "plugins/ct_drivers/common/CommandLineViewerLinks.h"
 #include "plugins/ct_drivers/common/CtFolder.h"
+#include "plugins/ct_drivers/common/CtViewerChoice.h"
 #include "plugins/ct_drivers/common/CtViewerLinks.h"
 #include "plugins/xray_modules/common/PluginHost.h"
 
@@ -163,9 +165,9 @@ int32_t TKodakDriver::OpenRecording(ICtRecording* Recording)
         file = FindRepresentativeCtFile(folder);
     }
     if (IsSurfaceModelFile(file))
-        // The model viewers are not registered in this library: the id is named as unknown.
-        throw Exception(Format("Unknown CT viewer ID '%s'", cfg_.ModelViewerID));
-    OpenInViewer(cfg_.ViewerID, Recording);
+        OpenInViewer(GetCtModelViewersFactoryList(), cfg_.ModelViewerID, Recording);
+    else
+        OpenInViewer(cfg_.ViewerID, Recording);
     return 0;
 }
 
@@ -221,7 +223,7 @@ bool TKodakDriver::Configure(TObHandle ParentWindow)
 {
     LogDevice("Kodak 3D: Configure", llInfo);
     if (IConfigLink* link = MxModuleBase::PluginLink()) MxModuleBase::SetPluginAppHandle(link->GetApplicationHandle());
-    TKodakCtCfgForm form(cfg_, static_cast<QWidget*>(ParentWindow));
+    TKodakCtCfgForm form(cfg_, viewerSettings_, static_cast<QWidget*>(ParentWindow));
     return form.exec() == QDialog::Accepted;
 }
 
@@ -232,13 +234,7 @@ void TKodakDriver::LoadSettings(TCustomIniFile& Ini)
         TStringList sections;
         viewerSettings_.ReadSections(sections);
         for (int i = 0; i < sections.Count(); ++i) viewerSettings_.EraseSection(sections[i]);
-        Ini.ReadSections(sections);
-        for (int i = 0; i < sections.Count(); ++i) {
-            TStringList keys;
-            Ini.ReadSection(sections[i], keys);
-            for (int k = 0; k < keys.Count(); ++k)
-                viewerSettings_.WriteString(sections[i], keys[k], Ini.ReadString(sections[i], keys[k], ""));
-        }
+        CopyIniSections(Ini, viewerSettings_);
         cfg_.Load(Ini);
         loaded_ = true;
     } catch (const std::exception& e) {
@@ -250,14 +246,7 @@ void TKodakDriver::SaveSettings(TCustomIniFile& Ini)
 {
     LogDevice("Kodak 3D: Saving settings", llInfo);
     try {
-        TStringList sections;
-        viewerSettings_.ReadSections(sections);
-        for (int i = 0; i < sections.Count(); ++i) {
-            TStringList keys;
-            viewerSettings_.ReadSection(sections[i], keys);
-            for (int k = 0; k < keys.Count(); ++k)
-                Ini.WriteString(sections[i], keys[k], viewerSettings_.ReadString(sections[i], keys[k], ""));
-        }
+        CopyIniSections(viewerSettings_, Ini);
         cfg_.Save(Ini);
     } catch (const std::exception& e) {
         ShowErrorMsg(Format("Error saving Carestream/Kodak CT configuration: %s ", e.what()));

@@ -244,8 +244,13 @@ bool TFileDbCtDriver::MoveRecording(ICtRecording* Recording, int32_t, const std:
 
 void TFileDbCtDriver::OpenInViewer(const std::string& ViewerId, ICtRecording* Recording)
 {
+    OpenInViewer(GetCtViewersFactoryList(), ViewerId, Recording);
+}
+
+void TFileDbCtDriver::OpenInViewer(const TSettingsObjectFactoryList& Viewers, const std::string& ViewerId, ICtRecording* Recording)
+{
     if (!IsEnabled()) return;
-    TSettingsObjectFactory* entry = GetCtViewersFactoryList().FindByName(ViewerId);
+    TSettingsObjectFactory* entry = Viewers.FindByName(ViewerId);
     if (entry == nullptr) throw Exception(Format("Unknown CT viewer ID '%s'", ViewerId));
     try {
         const IntfPtr<ISettingsStorage> storage = MakeIntf<TCustomIniFileStorage>(&GetViewerSettings(), false);

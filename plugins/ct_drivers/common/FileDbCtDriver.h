@@ -15,6 +15,7 @@
 
 namespace orbenta {
 class TCustomIniFile;
+class TSettingsObjectFactoryList;
 }
 
 namespace orbenta::CtPlugin {
@@ -50,8 +51,10 @@ public:
 
     // Description (the driver's name), date and size of one recording; never raises.
     void ScanFolder(ICtRecording* Recording, bool AcceptDx);
-    // Opens the recording in the viewer ViewerId of the registry; a failure is shown.
+    // Opens the recording in the viewer ViewerId of the CT viewers' registry; a failure is shown.
     void OpenInViewer(const std::string& ViewerId, ICtRecording* Recording);
+    // The same with the link ViewerId of Viewers (the model viewers, say).
+    void OpenInViewer(const TSettingsObjectFactoryList& Viewers, const std::string& ViewerId, ICtRecording* Recording);
 
     const std::string& SubFolder() const { return subFolder_; }
     const std::string& LastImportFolder() const { return lastImportFolder_; }

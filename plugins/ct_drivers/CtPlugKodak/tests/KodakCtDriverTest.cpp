@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -122,6 +123,7 @@ protected:
 
     testing_support::TTempFolder temp{"ct-kodak"};
     testing_support::TScopedEnv cache{"XDG_CACHE_HOME", temp.PathOf("cache")};
+    testing_support::TScopedEnv data{"XDG_DATA_HOME", temp.PathOf("data")};
     TRecordingLink link;
     TCtDriver driver;
     TCtRecordings recordings;
@@ -157,6 +159,12 @@ bool ConfigureSwitchingOff(TCtDriver& Driver, bool Ok)
         auto* viewers = dialog->findChild<QComboBox*>("ViewerComboBox");
         ASSERT_NE(nullptr, viewers);
         EXPECT_EQ("CS3D", viewers->currentData().toString().toStdString());
+        auto* models = dialog->findChild<QComboBox*>("ModelViewerCombobox");
+        ASSERT_NE(nullptr, models);
+        ASSERT_EQ(2, models->count());
+        EXPECT_EQ("CS Model", models->itemText(0).toStdString());
+        EXPECT_EQ("CS Mesh Viewer", models->currentText().toStdString());
+        models->setCurrentIndex(0);
         dialog->findChild<QCheckBox*>("EnabledCk")->setChecked(false);
         dialog->findChild<QDialogButtonBox*>()->button(Ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
     });
@@ -165,10 +173,48 @@ bool ConfigureSwitchingOff(TCtDriver& Driver, bool Ok)
 
 TEST_F(KodakCtDriverTest, TheSettingsDialogAnswersWhetherTheUserTookItsValues)
 {
+    const auto modelViewer = [&] {
+        TMemIniFile saved("");
+        driver.Driver()->SaveSettings(saved);
+        return saved.ReadString("general", "ModelViewerID", "");
+    };
     EXPECT_FALSE(ConfigureSwitchingOff(driver, false));
     EXPECT_TRUE(driver.Is2DEnabled()) << "Cancel keeps the settings";
+    EXPECT_EQ("CSMESHVIEWER", modelViewer());
     EXPECT_TRUE(ConfigureSwitchingOff(driver, true));
     EXPECT_FALSE(driver.Is2DEnabled());
+    EXPECT_EQ("CSMODEL", modelViewer()) << "the chosen model viewer is kept";
+}
+
+TEST_F(KodakCtDriverTest, EachConfigureButtonEditsTheChosenLinksSettingsKeptWithTheDriver)
+{
+    const struct {
+        const char* Button;
+        const char* Section;
+    } cases[] = {{"ViewerCfgBtn", "CS3D"}, {"ModelViewerCfgBtn", "CsModel"}};
+    for (const auto& c : cases) {
+        const std::string program = std::string("/opt/") + c.Section + "/run";
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(nullptr, dialog);
+            auto* button = dialog->findChild<QPushButton*>(c.Button);
+            ASSERT_NE(nullptr, button);
+            EXPECT_EQ("Configure...", button->text().toStdString());
+            QTimer::singleShot(0, [&] {
+                QWidget* link = QApplication::activeModalWidget();
+                ASSERT_NE(nullptr, link);
+                EXPECT_EQ("ObjectSettingsEditForm", link->objectName().toStdString());
+                link->findChild<QLineEdit*>("ExeFnEdit")->setText(QString::fromStdString(program));
+                link->findChild<QPushButton*>("OKBtn")->click();
+            });
+            button->click();
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        EXPECT_TRUE(driver.Driver()->Configure(nullptr)) << c.Button;
+        TMemIniFile saved("");
+        driver.Driver()->SaveSettings(saved);
+        EXPECT_EQ(program, saved.ReadString(c.Section, "ExeFn", "")) << c.Button;
+    }
 }
 
 TEST_F(KodakCtDriverTest, ARawFolderWithOnlyTaskInfoMarIsReconstructedAndBothListedVolumesImported)
@@ -323,18 +369,41 @@ TEST_F(KodakCtDriverTest, AFinishedImportWithDeleteSourceRemovesTheRawFolderAfte
     EXPECT_FALSE(fs::exists(source));
 }
 
-TEST_F(KodakCtDriverTest, APackedRecordingWhoseFirstEntryIsAModelIsNotOpenedAsAVolume)
+TEST_F(KodakCtDriverTest, ASurfaceModelOpensInTheModelViewerAndAVolumeInTheVolumeViewer)
 {
-    const std::string folder = patient + "Kodak/M1/";
-    fs::create_directories(folder);
-    ct_files::MakeZip(folder + "CtRecording.ct", {{"MODEL.DCM", "mesh"}, {"a.dcm", "slice"}});
-    IntfPtr<ICtRecording> model(new TCtRecording(driver.Driver(), patient));
-    model->SetFolderName("M1");
-    try {
-        driver.Driver()->OpenRecording(model.get());
-        ADD_FAILURE() << "opened";
-    } catch (const Exception& e) {
-        EXPECT_EQ("Unknown CT viewer ID 'CSMESHVIEWER'", e.Message);
+    // Neither program is installed here: the link's own not-found text names the one chosen. A
+    // packed recording is told by its first entry, a folder of slices is a volume.
+    const std::string slice = temp.PathOf("slice.dcm");
+    ct_files::MakeCtSlice(slice);
+    // Entries named as given, each a copy of the slice, in this order.
+    const auto pack = [&](const std::string& File, const std::vector<std::string>& Entries) {
+        std::string command = "python3 -c 'import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],\"w\"); "
+                              "[z.write(sys.argv[2], n) for n in sys.argv[3:]]; z.close()' " +
+                              ct_files::Quoted(File) + " " + ct_files::Quoted(slice);
+        for (const std::string& entry : Entries) command += " " + ct_files::Quoted(entry);
+        ASSERT_EQ(0, ct_files::RunCommand(command));
+    };
+    const struct {
+        const char* Folder;
+        std::vector<std::string> Entries;
+        const char* Shown;
+    } cases[] = {
+        {"M1", {"MODEL.DCM", "a.dcm", "b.dcm"}, "Exception opening recording: CSModel not found"},
+        {"M2", {"restore.dcm", "a.dcm", "b.dcm"}, "Exception opening recording: CSModel not found"},
+        {"V1", {}, "Exception opening recording: Cs3D not found"},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = patient + "Kodak/" + c.Folder + "/";
+        fs::create_directories(folder);
+        if (c.Entries.empty())
+            for (const char* name : {"a.dcm", "b.dcm"}) ct_files::MakeCtSlice(folder + name);
+        else
+            pack(folder + "CtRecording.ct", c.Entries);
+        IntfPtr<ICtRecording> packed(new TCtRecording(driver.Driver(), patient));
+        packed->SetFolderName(c.Folder);
+        link.boxes.clear();
+        driver.Driver()->OpenRecording(packed.get());
+        EXPECT_EQ(std::vector<std::string>{c.Shown}, link.boxes) << c.Folder;
     }
 }
 
