@@ -1,38 +1,14 @@
 #include "plugins/ct_drivers/CtPlugRomexis/RomexisCfg.h"
 
-#include "foundation/settings/SettingCrypt.h"
-#include "foundation/settings/SettingKeys.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/win/Registry.h"
+#include "plugins/ct_drivers/common/CtDatabasePassword.h"
 
 namespace orbenta::CtPlugin {
 namespace {
 
 constexpr const char* kGeneral = "General";
 constexpr const char* kConnection = "Connection";
-// Sealed secrets carry this mark; earlier versions stored Base64 text only.
-constexpr char kSealedMark = '!';
-
-// The password opens only for the server and database it was typed for.
-std::string PasswordDestination(const std::string& Server, const std::string& Database)
-{
-    return SecretDestination({"romexis", Server, Database}, {});
-}
-
-std::string ReadPassword(const TCustomIniFile& Ini, const std::string& Server, const std::string& Database,
-                         const std::string& LegacyKey)
-{
-    const std::string stored = Ini.ReadString(kConnection, "PasswordEnc", "");
-    if (stored.empty()) return Ini.ReadString(kConnection, "Password", "");
-    try {
-        if (stored.front() == kSealedMark)
-            return DecipherSecretFor(TSettingKeyKind::DatabasePassword, stored, PasswordDestination(Server, Database));
-        return DecryptSettingString(LegacyKey, stored);
-    } catch (const ESettingStringFormat&) {
-        // Sealed for another server or database, or damaged: it must be typed again.
-        return {};
-    }
-}
 
 }  // namespace
 
@@ -54,7 +30,7 @@ void TRomexisCfg::Load(const TCustomIniFile& Ini, const std::string& LegacyKey)
     Database = Ini.ReadString(kConnection, "Database", "");
     UseWinAuthentication = Ini.ReadBool(kConnection, "UseWinAuthentication", true);
     UserName = Ini.ReadString(kConnection, "UserName", "");
-    Password = ReadPassword(Ini, Server, Database, LegacyKey);
+    Password = ReadCtDatabasePassword(Ini, {"romexis", Server, Database}, LegacyKey);
     SettingsLoaded = true;
 }
 
@@ -68,9 +44,7 @@ void TRomexisCfg::Save(TCustomIniFile& Ini) const
     Ini.WriteString(kConnection, "Database", Database);
     Ini.WriteBool(kConnection, "UseWinAuthentication", UseWinAuthentication);
     Ini.WriteString(kConnection, "UserName", UserName);
-    Ini.DeleteKey(kConnection, "Password");
-    Ini.WriteString(kConnection, "PasswordEnc",
-                    EncipherSecretFor(TSettingKeyKind::DatabasePassword, Password, PasswordDestination(Server, Database)));
+    WriteCtDatabasePassword(Ini, {"romexis", Server, Database}, Password);
 }
 
 }  // namespace orbenta::CtPlugin

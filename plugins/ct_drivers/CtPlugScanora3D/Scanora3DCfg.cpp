@@ -2,39 +2,15 @@
 
 #include <memory>
 
-#include "foundation/settings/SettingCrypt.h"
-#include "foundation/settings/SettingKeys.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
+#include "plugins/ct_drivers/common/CtDatabasePassword.h"
 
 namespace orbenta::CtPlugin {
 namespace {
 
 constexpr const char* kSettings = "Settings";
 constexpr const char* kConnection = "Connection";
-// Sealed secrets carry this mark; earlier versions stored Base64 text only.
-constexpr char kSealedMark = '!';
-
-// The password opens only for the server and database it was typed for.
-std::string PasswordDestination(const std::string& Server, const std::string& Database)
-{
-    return SecretDestination({"scanora3d", Server, Database}, {});
-}
-
-std::string ReadPassword(const TCustomIniFile& Ini, const std::string& Server, const std::string& Database,
-                         const std::string& LegacyKey)
-{
-    const std::string stored = Ini.ReadString(kConnection, "PasswordEnc", "");
-    if (stored.empty()) return Ini.ReadString(kConnection, "Password", "");
-    try {
-        if (stored.front() == kSealedMark)
-            return DecipherSecretFor(TSettingKeyKind::DatabasePassword, stored, PasswordDestination(Server, Database));
-        return DecryptSettingString(LegacyKey, stored);
-    } catch (const ESettingStringFormat&) {
-        // Sealed for another server or database, or damaged: it must be typed again.
-        return {};
-    }
-}
 
 }  // namespace
 
@@ -65,7 +41,7 @@ void TScanora3DCfg::Load(const TCustomIniFile& Ini, const std::string& LegacyKey
     FileDatabase = Ini.ReadString(kConnection, "FileDatabase", "");
     UseWinAuthentication = Ini.ReadBool(kConnection, "UseWinAuthentication", true);
     UserName = Ini.ReadString(kConnection, "UserName", "");
-    Password = ReadPassword(Ini, Server, Database, LegacyKey);
+    Password = ReadCtDatabasePassword(Ini, {"scanora3d", Server, Database}, LegacyKey);
     ScanoraFixedPatLen = Ini.ReadInteger(kSettings, "ScanoraFixedPatLen", 0);
     AutoScanImages = Ini.ReadBool(kSettings, "AutoScanImages", true);
     ShowOnlyNewImages = Ini.ReadBool(kSettings, "ShowOnlyNewImages", true);
@@ -97,9 +73,7 @@ void TScanora3DCfg::Save(TCustomIniFile& Ini) const
     Ini.WriteString(kConnection, "FileDatabase", FileDatabase);
     Ini.WriteBool(kConnection, "UseWinAuthentication", UseWinAuthentication);
     Ini.WriteString(kConnection, "UserName", UserName);
-    Ini.DeleteKey(kConnection, "Password");
-    Ini.WriteString(kConnection, "PasswordEnc",
-                    EncipherSecretFor(TSettingKeyKind::DatabasePassword, Password, PasswordDestination(Server, Database)));
+    WriteCtDatabasePassword(Ini, {"scanora3d", Server, Database}, Password);
     Ini.WriteInteger(kSettings, "ScanoraFixedPatLen", ScanoraFixedPatLen);
     Ini.WriteBool(kSettings, "AutoScanImages", AutoScanImages);
     Ini.WriteBool(kSettings, "ShowOnlyNewImages", ShowOnlyNewImages);
