@@ -1,8 +1,10 @@
 // The command line that runs a program under test as a user who is not root. Tests run as root
 // on the build machines, while the program is made to run as an ordinary user: there the program
-// is started through setpriv as a user and group of an id that no account uses. Either way it
-// starts on an empty home of its own (its XDG folders below it), with a temporary folder of the
-// test's choosing and without XDG_RUNTIME_DIR, as on a login that gave it none.
+// is started through setpriv as a user and group of an id that no account uses (so the password
+// database knows no such user: what looks it up there, such as dbus-daemon's check of who
+// connects, finds nothing). Either way it starts on an empty home of its own (its XDG folders
+// below it), with a temporary folder of the test's choosing and without XDG_RUNTIME_DIR, as on a
+// login that gave it none.
 #pragma once
 
 #include <sys/stat.h>
@@ -30,7 +32,7 @@ struct TUserRun {
     std::vector<std::string> Settings;  // further NAME=value settings of the environment
 };
 
-// Home made empty, closed to others and, when the test runs as root, owned by User.
+// Home made where there is none yet, closed to others and, when the test runs as root, User's.
 inline bool MakeHomeOf(uid_t User, const std::string& Home)
 {
     std::error_code error;
