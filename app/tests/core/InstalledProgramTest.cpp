@@ -23,6 +23,7 @@
 
 #include "app/tests/core/ProgramLogFollower.h"
 #include "foundation/tests/ChildProcess.h"
+#include "foundation/tests/UserCommand.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/win/PluginNote.h"
 
@@ -92,7 +93,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(installed_) << "cmake --install failed"; }
 
     static std::string Prefix() { return root_->PathOf("prefix"); }
-    static bool AsRoot() { return ::geteuid() == 0; }
+    static bool AsRoot() { return testing_support::TestRunsAsRoot(); }
 
     // A user's empty home with its own XDG folders below it.
     std::string Home(uid_t User) const { return root_->PathOf("home-" + std::to_string(User)); }
@@ -103,29 +104,19 @@ protected:
                                          const std::string& Program = {})
     {
         const std::string home = Home(User);
-        fs::create_directories(home);
+        EXPECT_TRUE(testing_support::MakeHomeOf(User, home)) << home;
         const std::string tmp = root_->PathOf("tmp");
         fs::create_directories(tmp);
         fs::permissions(tmp, fs::perms::all | fs::perms::sticky_bit);
-        std::vector<std::string> args;
-        std::string program = "/usr/bin/env";
-        if (AsRoot()) {
-            EXPECT_EQ(0, ::chown(home.c_str(), User, User));
-            ::chmod(home.c_str(), 0700);
-            program = "/usr/bin/setpriv";
-            args = {"--reuid=" + std::to_string(User), "--regid=" + std::to_string(User),
-                    InPractice ? "--groups=" + std::to_string(PracticeGroup) : "--clear-groups", "--", "/usr/bin/env"};
-        }
-        for (const std::string& a :
-             {std::string("-u"), std::string("XDG_RUNTIME_DIR"), "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-              "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache", "TMPDIR=" + tmp,
-              "ORBENTA_COMMON_DATA=" + Common, "ORBENTA_ADMIN_CONFIG=" + root_->PathOf("etc"),
-              std::string("QT_QPA_PLATFORM=offscreen")})
-            args.push_back(a);
-        args.push_back(Program.empty() ? Prefix() + "/bin/Orbenta" : Program);
+        testing_support::TUserRun run{User, std::nullopt, home, tmp,
+                                      {"ORBENTA_COMMON_DATA=" + Common, "ORBENTA_ADMIN_CONFIG=" + root_->PathOf("etc"),
+                                       "QT_QPA_PLATFORM=offscreen"}};
+        if (InPractice) run.Group = PracticeGroup;
+        const testing_support::TCommandLine command =
+            testing_support::CommandAsUser(run, Program.empty() ? Prefix() + "/bin/Orbenta" : Program);
         auto follower = std::make_unique<testing_support::TProgramLogFollower>(
             testing_support::TProgramLogFollower::LogFileIn(home + "/data"));
-        auto program_ = std::make_unique<TChildProcess>(program, args);
+        auto program_ = std::make_unique<TChildProcess>(command.Program, command.Arguments);
         EXPECT_TRUE(program_->Started());
         logs_[program_.get()] = std::move(follower);
         return program_;

@@ -41,6 +41,7 @@
 #include "app/tests/mainwindow/ModalFormDriver.h"
 #include "app/tests/mainwindow/WindowFlowFixture.h"
 #include "foundation/tests/ChildProcess.h"
+#include "foundation/tests/UserCommand.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/win/ProgramFiles.h"
 #include "settings_ui/devices/ConfigDevForm.h"
@@ -89,6 +90,8 @@ protected:
             RunInstalled();
             return;
         }
+        // The program under test runs as a user who is not root, whoever runs the tests.
+        ASSERT_FALSE(testing_support::TestRunsAsRoot()) << "the installed copy runs as root";
         WindowOnDatabaseTest::SetUp();
     }
     void TearDown() override
@@ -118,9 +121,22 @@ protected:
         // machine cannot hold it up.
         const std::string locks = root.PathOf("fblock");
         fs::create_directories(locks);
+        testing_support::TCommandLine command{
+            copy.string(), {std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()}};
+        if (testing_support::TestRunsAsRoot()) {
+            const std::string home = root.PathOf("home");
+            const std::string tmp = root.PathOf("tmp");
+            fs::create_directories(tmp);
+            GiveTo(installation.Path(), false);
+            GiveTo(prefix / "share", true);
+            GiveTo(root.Path(), true);
+            ASSERT_TRUE(testing_support::MakeHomeOf(InstalledTestUser, home)) << home;
+            if (::testing::Test::HasFatalFailure()) return;
+            command = testing_support::CommandAsUser({InstalledTestUser, std::nullopt, home, tmp, {}}, command.Program,
+                                                     command.Arguments);
+        }
         ::setenv("FIREBIRD_LOCK", locks.c_str(), 1);
-        testing_support::TChildProcess run(
-            copy.string(), {std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()}, true);
+        testing_support::TChildProcess run(command.Program, command.Arguments, true);
         ASSERT_TRUE(run.Started());
         std::string output;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
@@ -141,6 +157,24 @@ protected:
         ::unsetenv("FIREBIRD_LOCK");
         EXPECT_EQ(0, exitCode) << "the test failed in the installation";
         EXPECT_NE(std::string::npos, output.find("[  PASSED  ] 1 test.")) << "the test did not run there";
+    }
+
+    // The user the installed copy runs as when the tests run as root (an id nobody else uses).
+    static constexpr uid_t InstalledTestUser = 61206;
+
+    // Folder and the folders below it become the test user's, with Files its files too. The
+    // prefix's folders are the run's own, but its files outside the copied data folder (share)
+    // are links of the shared installation: changing one would change the shared file.
+    static void GiveTo(const fs::path& Folder, bool Files)
+    {
+        const auto give = [](const fs::path& Path) {
+            ASSERT_EQ(0, ::lchown(Path.c_str(), InstalledTestUser, InstalledTestUser)) << Path << ": " << std::strerror(errno);
+        };
+        give(Folder);
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(Folder)) {
+            if (Files || entry.symlink_status().type() == fs::file_type::directory) give(entry.path());
+            if (::testing::Test::HasFatalFailure()) return;
+        }
     }
 
     // One installation of the build tree (the program's components and the test component) is

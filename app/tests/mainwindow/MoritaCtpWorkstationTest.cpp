@@ -29,7 +29,8 @@ protected:
     {
         InstalledDriverTest::SetUp();
         if (Delegated()) return;
-        bus_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        bus_.start("dbus-daemon", {"--config-file=" + QString::fromStdString(WriteBusConfiguration()), "--nofork",
+                                   "--print-address=1"});
         ASSERT_TRUE(bus_.waitForStarted()) << "dbus-daemon is needed";
         ASSERT_TRUE(bus_.waitForReadyRead(10000));
         const QByteArray address = bus_.readLine().trimmed();
@@ -54,6 +55,28 @@ protected:
             return;
         }
         InstalledDriverTest::TearDown();
+    }
+
+    // The session bus's settings, but for the check of who connects: dbus-daemon looks a
+    // connecting user up in the password database, which has no entry for the user the tests
+    // run the installed copy as. The bus's socket lies in the test's own folder, which no other
+    // user can enter, so no one else connects to it.
+    std::string WriteBusConfiguration() const
+    {
+        return temp.WriteFile("session-bus.conf",
+                              "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                              "<busconfig>\n"
+                              "  <type>session</type>\n"
+                              "  <listen>unix:dir=" + temp.Path().string() + "</listen>\n"
+                              "  <auth>ANONYMOUS</auth>\n"
+                              "  <allow_anonymous/>\n"
+                              "  <policy context=\"default\">\n"
+                              "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                              "    <allow eavesdrop=\"true\"/>\n"
+                              "    <allow own=\"*\"/>\n"
+                              "  </policy>\n"
+                              "</busconfig>\n");
     }
 
     void StartDaemon()
@@ -104,6 +127,7 @@ TEST_F(MoritaCtpWorkstationTest, TheDaemonsImageIsStoredUprightForTheOpenPatient
     if (Delegated()) return;
     ASSERT_TRUE(fs::is_regular_file(ProgramLibraryFolder() + "/Drivers/ObDrvAcqMoritaCtp.so"));
     StartDaemon();
+    if (HasFatalFailure()) return;
     StartWindow();
     AddMoritaCtp();
 
