@@ -13,10 +13,12 @@
 // 77 ms, in turns 1.14-1.53 (median 1.41; 1.20 before the OpenCV side drew its mask in each run
 // and kept the rows in the DIB's order). 36 % of ours was the quarter turn: the image library's
 // transpose copied pixel by pixel down the destination's columns, a cache miss for each. With
-// OpenCV's blocked transpose in the image library: ours 73-92 ms (median 76 ms), OpenCV 77-81 ms
-// (median 78 ms), in turns 0.91-1.05 over five runs, median 0.95: the 1.2 times goal is met. Where
-// ours goes now: copies and zeroing of new buffers 18 %, the masked copy 8 %, the Gaussian 10 %,
-// the 16-bit window table 7 %, the histogram 6 %, the reduction to 8 bits 4 %.
+// OpenCV's blocked transpose in the image library (and the raw rows loaded without clearing the
+// buffer first), commit 2c842aac: ours 72-84 ms (median 80 ms), OpenCV 74-81 ms (median 79 ms);
+// in turns 0.80-1.19 over five short runs (median 0.95) and 1.00-1.07 over three runs of 17
+// turns (median 1.01): the 1.2 times goal is met. Where ours goes now: OpenCV's transpose and flip
+// 26 %, the masked copy 13 %, copies and zeroing of new buffers 17 %, the Gaussian 10 %, the
+// 16-bit window table 6 %, the histogram 6 %, the extremes 4 %, the reduction to 8 bits 4 %.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
