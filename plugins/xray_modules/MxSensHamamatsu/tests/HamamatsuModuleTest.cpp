@@ -260,7 +260,8 @@ TEST(HamamatsuCmosDib, TheStretchedDibIsTheStretchThenTheConversion)
 {
     constexpr int32_t width = 131, height = 57;
     std::vector<uint16_t> samples(static_cast<size_t>(width) * height);
-    for (int32_t i = 0; i < width * height; ++i) samples[static_cast<size_t>(i)] = static_cast<uint16_t>((i * 37 + i / width * 11) % 3000 + 500);
+    for (int32_t i = 0; i < width * height; ++i)
+        samples[static_cast<size_t>(i)] = static_cast<uint16_t>((i * 37 + i / width * 11) % 3000 + 500);
     const auto blockBytes = [](HGLOBAL block) {
         const auto* bytes = static_cast<const char*>(GlobalLock(block));
         std::string copy(bytes, GlobalSize(block));
