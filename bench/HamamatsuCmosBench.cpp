@@ -27,6 +27,17 @@
 // count 17 %, the subtraction with its flip and complement 16 %, the stretch table's look-up 14 %,
 // zeroing the new image buffer 11 %, the reduction to 8 bits 10 %, loading the rows (copy and
 // shift) 14 %, the extremes 5 %, building the table 4 %.
+// 2026-12-31, shared 15-processor machine (load average 6-15 from other builds), Release,
+// `taskset -c 10`, commit 457b62e3 plus the stretch into 8 bits: the image's own buffer is no
+// longer cleared before the rows are loaded into it, the rows are shifted on the way (one pass
+// instead of a copy and a shift), and the stretch goes straight into the DIB's 8-bit rows through
+// one table from each 16-bit level to its 8-bit sample (StretchTo8u, the same samples as the
+// stretch followed by the reduction) instead of a 16-bit table pass, a maximum over the stretched
+// image and the reduction pass. Before, on the same machine the same hour, seven runs in turns:
+// 1.05-1.30 (median 1.22). After: ours 4.2-6.9 ms, OpenCV 5.0-6.2 ms, in turns 0.78-1.19 over
+// seven runs, median 0.85: both limits are met. Where ours goes now: the 256-bin count 22 %, the
+// 8-bit look-up 19 %, the subtraction with its flip and complement 17 %, the row load with its
+// shift 17 %, the stretch table 7 %, the image's maximum 6 %.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>

@@ -15,6 +15,18 @@
 // 1.01 and 1.03, area down-scale 1.03 and 1.04, a move 4.3 and 3.9 ms, CLAHE 0.88 and 0.94,
 // median 2.76 and 0.78, homomorphic 2.35 and 2.38 (ours transforms a complex raster, OpenCV the
 // real one: half its work). The median on one thread and the homomorphic filter miss the mark.
+//
+// 2026-12-31, the same machine (load average 6-11), Release, commit 2c842aac plus this work;
+// one thread under `taskset -c 9`, eight without. The 3 x 3 median's vector network read each
+// window through the stack: its nine vectors were filled in a loop, stored in halves and read back
+// whole, a stalled store forward for each (62 % of ours). Loaded whole, the median is 1.09-1.20
+// times OpenCV's on one thread (six runs, median 1.15; 2.93 before) and 0.64-0.66 on eight (three
+// runs); the samples are the same (checked after the runs). Other pairs in three one-thread runs:
+// table 0.85-0.91, cubic zoom 1.00, area down-scale 1.00-1.02, CLAHE 0.91-0.95 (0.96-0.97 on
+// eight). The homomorphic filter stays at 2.1-2.9 times: 73 % of the pair's time is OpenCV's DFT,
+// ours two complex transforms of the whole raster against its two real ones; the real transform
+// is not among the image library's entries and would change the filtered samples at float
+// rounding, so it is left as it is.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -1,11 +1,24 @@
-// One 3000 x 4000 plate of VistaScan Easy converted as the Duerr package does (the intensity
-// window from a 256-level histogram over the rounded plate area, the reduction to 8 bits, the
-// Gaussian noise filter of radius 1.2, the mirror into row order and the quarter turn of an
-// intra-oral plate) beside the same steps done with OpenCV (calcHist with the same mask, the
-// reduction with convertTo and a gamma table with LUT, GaussianBlur with the same 9 taps, flip
-// and rotate), both keeping freed memory (BenchThreads.h), also in turns (InTurns.h). OpenCV's
-// picture is checked against ours before the time counts: the same size, and at most a few
-// levels apart where both windows agree (the rounding of the reduction and of the filters differ).
+// One 3000 x 4000 plate of VistaScan Easy converted as the Duerr package does (the plate mask
+// drawn, the intensity window from a 256-level histogram over the rounded plate area, the
+// reduction to 8 bits, the Gaussian noise filter of radius 1.2, the mirror into row order and the
+// quarter turn of an intra-oral plate) beside the same steps done with OpenCV (the mask drawn with
+// rectangle and circle, calcHist with it and the package's window rule, the reduction with
+// convertTo and a gamma table with LUT, GaussianBlur with the same 9 taps, rotate and flip), both
+// keeping freed memory (BenchThreads.h), also in turns (InTurns.h). OpenCV's picture is checked
+// against ours before the time counts: the same size and orientation, each pixel at most one level
+// apart (the reduction and the filter round differently). The target is at most 1.2 times OpenCV.
+//
+// 2026-12-31, shared 15-processor machine (load average 5-15 from other builds), Release,
+// `taskset -c 11`, commit f984201d plus this work. First runs: ours 89-93 ms against OpenCV's
+// 77 ms, in turns 1.14-1.53 (median 1.41; 1.20 before the OpenCV side drew its mask in each run
+// and kept the rows in the DIB's order). 36 % of ours was the quarter turn: the image library's
+// transpose copied pixel by pixel down the destination's columns, a cache miss for each. With
+// OpenCV's blocked transpose in the image library (and the raw rows loaded without clearing the
+// buffer first), commit 2c842aac: ours 72-84 ms (median 80 ms), OpenCV 74-81 ms (median 79 ms);
+// in turns 0.80-1.19 over five short runs (median 0.95) and 1.00-1.07 over three runs of 17
+// turns (median 1.01): the 1.2 times goal is met. Where ours goes now: OpenCV's transpose and flip
+// 26 %, the masked copy 13 %, copies and zeroing of new buffers 17 %, the Gaussian 10 %, the
+// 16-bit window table 6 %, the histogram 6 %, the extremes 4 %, the reduction to 8 bits 4 %.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -72,10 +85,47 @@ void OurConvert()
     GlobalFree(dib);
 }
 
-// The same steps in OpenCV.
+// The same steps in OpenCV, the plate mask drawn for each plate as ours is.
 class TOpenCvConvert {
 public:
     TOpenCvConvert()
+    {
+        gamma_ = cv::Mat(1, 256, CV_8UC1);
+        for (int i = 0; i < 256; ++i) gamma_.at<uint8_t>(i) = static_cast<uint8_t>(i);
+    }
+
+    void Run()
+    {
+        DrawMask();
+        const cv::Mat plate(kHeight, kWidth, CV_16UC1, const_cast<uint16_t*>(Plate().data()));
+        const int channels[] = {0}, levels[] = {256};
+        const float range[] = {0, 65536};
+        const float* ranges[] = {range};
+        cv::calcHist(&plate, 1, channels, mask_, counts_, 1, levels, ranges);
+        // The window by the package's rule: the end levels and the fullest level left out, then
+        // the first and last of the 256 levels that hold samples.
+        counts_.at<float>(0) = counts_.at<float>(255) = 0;
+        cv::Point peak;
+        cv::minMaxLoc(counts_, nullptr, nullptr, nullptr, &peak);
+        counts_.at<float>(peak.y) = 0;
+        int low = 0, high = 255;
+        while (low < 255 && counts_.at<float>(low) == 0) ++low;
+        while (high > low && counts_.at<float>(high) == 0) --high;
+        const double bottom = low * 256.0, top = (high + 1) * 256.0;
+        const double scale = 255.0 / (top - bottom);
+        plate.convertTo(gray_, CV_8UC1, scale, -bottom * scale);
+        cv::LUT(gray_, gamma_, gray_);
+        cv::GaussianBlur(gray_, blurred_, cv::Size(9, 9), kRadius, kRadius, cv::BORDER_REPLICATE);
+        // The quarter turn of the upright plate, then its rows in a DIB's order (bottom row first).
+        cv::rotate(blurred_, turned_, cv::ROTATE_90_CLOCKWISE);
+        cv::flip(turned_, turned_, 0);
+        benchmark::DoNotOptimize(turned_.data);
+    }
+
+    const cv::Mat& Result() const { return turned_; }
+
+private:
+    void DrawMask()
     {
         const int inset = MaskPixels(1.0, kPixelSize), radius = MaskPixels(6.0, kPixelSize);
         mask_ = cv::Mat::zeros(kHeight, kWidth, CV_8UC1);
@@ -87,38 +137,13 @@ public:
                                        cv::Point(inset + radius, kHeight - inset - radius),
                                        cv::Point(kWidth - inset - radius, kHeight - inset - radius)})
             cv::circle(mask_, corner, radius, cv::Scalar(255), cv::FILLED);
-        gamma_ = cv::Mat(1, 256, CV_8UC1);
-        for (int i = 0; i < 256; ++i) gamma_.at<uint8_t>(i) = static_cast<uint8_t>(i);
     }
 
-    void Run()
-    {
-        const cv::Mat plate(kHeight, kWidth, CV_16UC1, const_cast<uint16_t*>(Plate().data()));
-        const int channels[] = {0}, levels[] = {256};
-        const float range[] = {0, 65536};
-        const float* ranges[] = {range};
-        cv::calcHist(&plate, 1, channels, mask_, counts_, 1, levels, ranges);
-        // The window: the first and last of the 256 levels that hold samples.
-        int low = 0, high = 255;
-        while (low < 255 && counts_.at<float>(low) == 0) ++low;
-        while (high > low && counts_.at<float>(high) == 0) --high;
-        const double bottom = low * 256.0, top = (high + 1) * 256.0;
-        const double scale = 255.0 / (top - bottom);
-        plate.convertTo(gray_, CV_8UC1, scale, -bottom * scale);
-        cv::LUT(gray_, gamma_, gray_);
-        cv::GaussianBlur(gray_, blurred_, cv::Size(9, 9), kRadius, kRadius, cv::BORDER_REPLICATE);
-        cv::flip(blurred_, blurred_, 0);
-        cv::rotate(blurred_, turned_, cv::ROTATE_90_CLOCKWISE);
-        benchmark::DoNotOptimize(turned_.data);
-    }
-
-    const cv::Mat& Result() const { return turned_; }
-
-private:
     cv::Mat mask_, gamma_, counts_, gray_, blurred_, turned_;
 };
 
-// The sizes must agree and the middle of the pictures (in the stored row order) must be close.
+// The pictures must have the same size and orientation and agree pixel by pixel: at most one
+// level apart (the reduction and the filter round differently), nowhere more.
 std::string Mismatch(TOpenCvConvert& Peer)
 {
     Peer.Run();
@@ -131,10 +156,11 @@ std::string Mismatch(TOpenCvConvert& Peer)
         problem = "the sizes differ";
     } else {
         const cv::Mat ours(height, width, CV_8UC1, DibGetBits(locked), static_cast<size_t>(DibRowBytes(locked)));
-        const cv::Rect middle(width / 4, height / 4, width / 2, height / 2);
-        cv::Mat flipped;
-        cv::flip(ours, flipped, 0);
-        if (std::abs(cv::mean(flipped(middle))[0] - cv::mean(Peer.Result()(middle))[0]) > 8) problem = "the pictures differ";
+        cv::Mat difference;
+        cv::absdiff(ours, Peer.Result(), difference);
+        double largest = 0;
+        cv::minMaxLoc(difference, nullptr, &largest);
+        if (largest > 1) problem = "the pictures differ by up to " + std::to_string(static_cast<int>(largest)) + " levels";
     }
     GlobalUnlock(dib);
     GlobalFree(dib);

@@ -107,10 +107,12 @@ public:
     void AttachRaw(void* data, int32_t format, TPoint size, int32_t step) override;
     void AttachFrom(IHvxMemoryIpp* other) override;
 
-private:
-    // Rows for the format and size with their content undefined (the read fills them): the held
-    // block when it has that format and size already, else a new one. None for an empty size.
+    // Rows for the format and size with their content undefined (the caller fills every byte,
+    // padding included): the held block when it has that format and size already, else a new one.
+    // None for an empty size.
     void AllocateForRead(int32_t format, int32_t width, int32_t height);
+
+private:
     // Copies a stored row of rowBytes into row y, cut to the own step or padded with zeros.
     void StoreRow(int32_t y, const void* row, int32_t rowBytes);
 

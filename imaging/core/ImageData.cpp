@@ -71,18 +71,30 @@ void LoadRawRows(const void* rows, int32_t sourceStep, IHvxMemoryIpp* buffer, in
     const int32_t step = buffer->GetStep();
     const size_t rowBytes = static_cast<size_t>(dims.X) * static_cast<size_t>(IppBytes(format));
     const IppiSize row{dims.X, 1};
+    // One row at a time: the row's own length is its step (the source's may be negative).
+    const auto fromStep = static_cast<int32_t>(rowBytes);
     const int32_t top = format == IppFormat16uC1 ? 15 : 7;
     const auto shift = static_cast<Ipp32u>(top - highBit);
     const Ipp32u shifts[3] = {shift, shift, shift};
     for (int32_t y = 0; y < dims.Y; ++y) {
-        void* to = IppPixelPtr(0, flip ? dims.Y - 1 - y : y, buffer->GetData(), format, step);
-        std::memcpy(to, static_cast<const uint8_t*>(rows) + static_cast<ptrdiff_t>(y) * sourceStep, rowBytes);
-        if (highBit >= top) continue;
-        switch (format) {
-        case IppFormat8uC1: CheckIppStatus(ippiLShiftC_8u_C1IR(shift, static_cast<Ipp8u*>(to), step, row)); break;
-        case IppFormat8uC3: CheckIppStatus(ippiLShiftC_8u_C3IR(shifts, static_cast<Ipp8u*>(to), step, row)); break;
-        default: CheckIppStatus(ippiLShiftC_16u_C1IR(shift, static_cast<Ipp16u*>(to), step, row)); break;
+        auto* to = static_cast<uint8_t*>(IppPixelPtr(0, flip ? dims.Y - 1 - y : y, buffer->GetData(), format, step));
+        const uint8_t* from = static_cast<const uint8_t*>(rows) + static_cast<ptrdiff_t>(y) * sourceStep;
+        // Shifted on the way (one pass over the row); 16-bit samples only from an aligned row.
+        if (highBit >= top) {
+            std::memcpy(to, from, rowBytes);
+        } else if (format == IppFormat8uC1) {
+            CheckIppStatus(ippiLShiftC_8u_C1R(from, fromStep, shift, to, step, row));
+        } else if (format == IppFormat8uC3) {
+            CheckIppStatus(ippiLShiftC_8u_C3R(from, fromStep, shifts, to, step, row));
+        } else if (reinterpret_cast<uintptr_t>(from) % alignof(Ipp16u) == 0) {
+            CheckIppStatus(ippiLShiftC_16u_C1R(reinterpret_cast<const Ipp16u*>(from), fromStep, shift,
+                                               reinterpret_cast<Ipp16u*>(to), step, row));
+        } else {
+            std::memcpy(to, from, rowBytes);
+            CheckIppStatus(ippiLShiftC_16u_C1IR(shift, reinterpret_cast<Ipp16u*>(to), step, row));
         }
+        // The buffer was not cleared: its row padding is.
+        std::memset(to + rowBytes, 0, static_cast<size_t>(step) - rowBytes);
     }
 }
 
@@ -560,18 +572,21 @@ void TImageData::LoadRawFromBuffer(const void* rows, int32_t pixelFormat, int32_
     core_->InitIpp();
     IntfPtr<IHvxMemoryIpp> buffer = GetIppBuffer();
     if (pixelFormat < 1 || pixelFormat > IppFormatLast) throw Exception("LoadRawFromBuffer: unknown format");
-    buffer->AllocateWH(pixelFormat, width, height);
-    if (pixelFormat != IppFormat8uC1 && pixelFormat != IppFormat8uC3 && pixelFormat != IppFormat16uC1) {
-        throw Exception("LoadRawFromBuffer: unknown format");
-    }
+    const bool loadable = pixelFormat == IppFormat8uC1 || pixelFormat == IppFormat8uC3 || pixelFormat == IppFormat16uC1;
+    // Our own buffer is not cleared first where the rows below write every byte.
+    auto* own = loadable ? dynamic_cast<THvxMemoryIpp*>(buffer.get()) : nullptr;
+    if (own != nullptr) own->AllocateForRead(pixelFormat, width, height);
+    else buffer->AllocateWH(pixelFormat, width, height);
+    if (!loadable) throw Exception("LoadRawFromBuffer: unknown format");
     if (buffer->GetData() == nullptr) return;
     const int32_t step = buffer->GetStep();
     const int64_t pixelBytes = static_cast<int64_t>(width) * IppBytes(pixelFormat);
     if (std::min(std::abs(static_cast<int64_t>(sourceStep)), static_cast<int64_t>(step)) == pixelBytes) {
-        // Rows of exactly the pixels: each is copied to its place and shifted while it is in the cache.
+        // Rows of exactly the pixels: each is copied to its place and shifted on the way.
         LoadRawRows(rows, sourceStep, buffer.get(), highBit, flip);
         return;
     }
+    if (own != nullptr) std::memset(buffer->GetData(), 0, static_cast<size_t>(int64_t(height) * step));
     CopyImageRows(rows, buffer->GetData(), height, sourceStep, step);
     const IppiSize size{width, height};
     switch (pixelFormat) {

@@ -155,6 +155,10 @@ public:
     // gamma and S-curve contrast (formats 1, 2, 4). The histogram holds the attached image's counts.
     void StretchTo(IHvxMemoryIpp* dest, TImageHistogram& histogram);
     void Stretch(TImageHistogram& histogram);
+    // Stretch of a 16u C1 raster written as 8-bit samples (dest rows destStep apart): the same
+    // samples as Stretch followed by Convert16uTo8uAuto, in one pass through a table from each
+    // 16-bit level to its 8-bit sample, the attached raster left as it is.
+    void StretchTo8u(TImageHistogram& histogram, Ipp8u* dest, int32_t destStep);
     // Histogram equalisation blended with the source: dest = equalised x strength + source x
     // (1 - strength), strength within 0..1 (formats 1, 2, 4; colour images equalise the HSV value).
     void EqualizeTo(IHvxMemoryIpp* dest, double strength, double gamma);

@@ -715,6 +715,47 @@ void TImageProcessor::Stretch(TImageHistogram& histogram)
     CopyBack(result.get());
 }
 
+void TImageProcessor::StretchTo8u(TImageHistogram& histogram, Ipp8u* dest, int32_t destStep)
+{
+    RequireFormat({4}, "StretchTo8u: format not supported");
+    histogram.ComputeIntensityWindow();
+    const TImgLut lut = GrayWindowTable(pixelFormat_, *histogram.Props->Intensity);
+    const IppiSize size{width_, height_};
+    if (size.width <= 0 || size.height <= 0) return;
+    // Every level through the stretch table, as one row of 65536 samples.
+    constexpr int32_t levels = 65536;
+    std::vector<Ipp16u> stretched(levels);
+    for (int32_t v = 0; v < levels; ++v) stretched[static_cast<size_t>(v)] = static_cast<Ipp16u>(v);
+    lut.Apply16u(stretched.data(), levels * 2, IppiSize{levels, 1}, levels * 2, stretched.data());
+    // The reduction to 8 bits depends on the stretched raster's largest sample: a window table
+    // rises with the level (BuildWindow), so that is the largest level's.
+    Ipp16u top = 0;
+    CheckIppStatus(ippiMax_16u_C1R(static_cast<const Ipp16u*>(data_), step_, size, &top));
+    const Ipp16u largest = stretched[top];
+    std::vector<Ipp8u> reduced(levels);
+    Convert16uTo8uShift(stretched.data(), levels * 2, IppiSize{levels, 1}, levels, reduced.data(),
+                        static_cast<int32_t>(std::bit_width(largest)));
+    const Ipp8u* const table = reduced.data();
+    const void* const data = data_;
+    const int32_t step = step_;
+    ForEachRowBandShared(height_, int64_t{3} * width_, [=](int32_t first, int32_t end) {
+        for (int32_t y = first; y < end; ++y) {
+            const auto* s = reinterpret_cast<const Ipp16u*>(static_cast<const uint8_t*>(data) + static_cast<ptrdiff_t>(y) * step);
+            Ipp8u* d = dest + static_cast<ptrdiff_t>(y) * destStep;
+            // Eight samples read and written a word at a time.
+            int32_t x = 0;
+            for (; x + 8 <= size.width; x += 8) {
+                uint64_t in[2];
+                std::memcpy(in, s + x, 16);
+                uint64_t out = 0;
+                for (int i = 0; i < 8; ++i) out |= uint64_t{table[(in[i / 4] >> (16 * (i % 4))) & 0xFFFF]} << (8 * i);
+                std::memcpy(d + x, &out, 8);
+            }
+            for (; x < size.width; ++x) d[x] = table[s[x]];
+        }
+    });
+}
+
 void TImageProcessor::EqualizeTo(IHvxMemoryIpp* dest, double strength, double gamma)
 {
     RequireFormat({1, 2, 4}, "EqualizeTo: format not supported");

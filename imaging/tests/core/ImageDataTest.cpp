@@ -581,6 +581,39 @@ TEST(ImageDataTest, RawRowsMoveToTheTopBitsAndTurn)
               MessageOf([&] { image->LoadRawFromBuffer(colour, 6, 1, 1, 2, 15, false); }));
 }
 
+// Loaded again at the same size, a buffer may keep its block: every pixel is written anew and
+// the row padding past the source's rows is cleared, for source rows without padding, with
+// padding, and with 16-bit samples that start at an odd address.
+TEST(ImageDataTest, RawRowsLoadedAgainLeaveNoOldBytes)
+{
+    const uint16_t tight[2][3] = {{1, 2, 3}, {4, 5, 6}};
+    const uint16_t padded[2][4] = {{1, 2, 3, 0xEEEE}, {4, 5, 6, 0xEEEE}};
+    uint8_t odd[1 + sizeof(tight)];
+    std::memcpy(odd + 1, tight, sizeof(tight));
+    const struct {
+        const char* Name;
+        const void* Rows;
+        int32_t Step;
+    } cases[] = {{"tight", tight, 6}, {"padded", padded, 8}, {"odd address", odd + 1, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TImageData> image = TImageData::Create(false);
+        image->LoadRawFromBuffer(tight, Gray16, 3, 2, 6, 15, false);
+        IntfPtr<IHvxMemoryIpp> buffer = image->GetIppBuffer();
+        const int32_t step = buffer->GetStep();
+        ASSERT_GT(step, 8);
+        std::memset(buffer->GetData(), 0xAB, static_cast<size_t>(step) * 2);
+
+        image->LoadRawFromBuffer(c.Rows, Gray16, 3, 2, c.Step, 11, true);
+        buffer = image->GetIppBuffer();
+        EXPECT_EQ((std::vector<int>{64, 80, 96, 16, 32, 48}), Samples(buffer.get()));
+        ASSERT_EQ(step, buffer->GetStep());
+        const auto* bytes = static_cast<const uint8_t*>(buffer->GetData());
+        for (int32_t row = 0; row < 2; ++row)
+            for (int32_t i = c.Step; i < step; ++i) ASSERT_EQ(0, bytes[row * step + i]) << "row " << row << ", byte " << i;
+    }
+}
+
 // --- after loading ------------------------------------------------------------------------------
 
 TEST(ImageDataTest, ColorToGrayOnlyForEqualChannels)

@@ -435,6 +435,55 @@ TEST(ImageProcessorFiltersTest, StretchUsesTheHistogramWindow)
     }
 }
 
+// The stretch into 8-bit rows gives the samples of the stretch in place followed by the automatic
+// reduction to 8 bits: for a window over the image, one that leaves the stretched samples below
+// half the range (the reduction then shifts them up), a gamma, clips that cross (a falling
+// table) and a black image.
+TEST(ImageProcessorFiltersTest, StretchInto8BitsEqualsTheStretchThenTheReduction)
+{
+    struct Case {
+        const char* name;
+        double scale;  // of the structured 16-bit image
+        double gamma, blackClip, whiteClip;
+        bool wide;     // the window forced to the whole range
+    };
+    const Case cases[] = {{"window", 1.0, 0, 0.01, 0.1, false},
+                          {"low samples", 0.3, 0, 0, 0, true},
+                          {"gamma", 1.0, 0.6, 1, 1, false},
+                          {"crossing clips", 1.0, 0, 80, 80, false},
+                          {"black", 0.0, 0, 0, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Buffer image = Structured(4, 203, 41);
+        View(image.get()) *= c.scale;
+        const cv::Mat original = Clone(image);
+        TImageProcessor processor;
+        processor.AttachBuffer(image.get());
+        TImageHistogram histogram;
+        processor.GetHistogram(histogram, 256, true, true, false);
+        histogram.Props->BlackClip = c.blackClip;
+        histogram.Props->WhiteClip = c.whiteClip;
+        histogram.Props->Intensity->Gamma = c.gamma;
+        cv::Mat ours(41, 203 + 5, CV_8UC1, cv::Scalar(7));
+        if (c.wide) {
+            // Every level counted once: the window spans all 16 bits.
+            for (auto& channel : histogram.Source.Channels) {
+                std::fill(channel->Counts.begin(), channel->Counts.end(), 1u);
+                channel->ComputeTotals();
+            }
+        }
+        processor.StretchTo8u(histogram, ours.data, static_cast<int32_t>(ours.step));
+        EXPECT_EQ(Difference(View(image.get()), original), 0) << "the image stays as it was";
+        // The window is computed again from the same counts.
+        processor.Stretch(histogram);
+        cv::Mat expected(41, 203, CV_8UC1);
+        TImageProcessor::Convert16uTo8uAuto(static_cast<const Ipp16u*>(image->GetData()), image->GetStep(), IppiSize{203, 41},
+                                            static_cast<int32_t>(expected.step), expected.data);
+        EXPECT_EQ(Difference(ours(cv::Rect(0, 0, 203, 41)), expected), 0);
+        EXPECT_EQ(cv::countNonZero(ours(cv::Rect(203, 0, 5, 41)) != 7), 0) << "nothing past the rows' pixels";
+    }
+}
+
 TEST(ImageProcessorFiltersTest, StructureFilterThresholdAndEffect)
 {
     struct Case {

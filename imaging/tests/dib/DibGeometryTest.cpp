@@ -167,6 +167,39 @@ TEST(DibGeometryTest, InPlaceRules)
 
 // 16- and 32-bit pixels move unchanged through RotateMirrorDib; the own loops refuse them with the
 // message and hand the input back.
+// Quarter turns of a raster larger than the blocks the transpose works in, with odd sides and
+// padded rows, at every pixel size: each pixel lands where the turn puts it.
+TEST(DibGeometryTest, QuarterTurnsOfALargeRasterMoveEveryPixel)
+{
+    constexpr int width = 203, height = 97;
+    for (int bits : {8, 16, 24, 32}) {
+        const uint32_t mask = bits == 32 ? 0xFFFFFFu : (1u << bits) - 1;
+        TBlockPtr source = MakeDib(width, height, bits, [mask](int x, int row) {
+            return static_cast<uint32_t>(x * 40503u + row * 9973u + 17u) & mask;
+        });
+        for (int code : {3, 5}) {
+            SCOPED_TRACE(::testing::Message() << bits << " bits, code " << code);
+            TBlockPtr turned(RotateMirrorDib(source.get(), code, false));
+            ASSERT_TRUE(turned);
+            const void* s = GlobalLock(source.get());
+            const void* t = GlobalLock(turned.get());
+            ASSERT_EQ(height, DibGetSize(t).Width);
+            ASSERT_EQ(width, DibGetSize(t).Height);
+            int wrong = 0;
+            for (int row = 0; row < width; ++row)
+                for (int x = 0; x < height; ++x) {
+                    // In stored rows (bottom first): code 5 takes column width-1-row, code 3 column row.
+                    const uint32_t expected = code == 5 ? testing::DibPixelAt(s, width - 1 - row, x)
+                                                        : testing::DibPixelAt(s, row, height - 1 - x);
+                    wrong += (testing::DibPixelAt(t, x, row) & mask) != expected;
+                }
+            EXPECT_EQ(0, wrong);
+            GlobalUnlock(turned.get());
+            GlobalUnlock(source.get());
+        }
+    }
+}
+
 TEST(DibGeometryTest, DeepPixelsMoveWholeOrAreRefused)
 {
     for (int bits : {16, 32}) {

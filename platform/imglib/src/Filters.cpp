@@ -310,6 +310,14 @@ template <class V, const auto& Network, size_t... K>
     (Exchange(p[Network[K][0]], p[Network[K][1]]), ...);
 }
 
+// The window's samples at `at` as whole vectors, each loaded at once: filled piece by piece in a
+// loop, the window lay on the stack and every vector was read back from two halves just stored.
+template <class T, class V, int Side, size_t... K>
+[[gnu::always_inline]] inline void LoadWindow(V* p, const T* const* rows, int at, std::index_sequence<K...>)
+{
+    ((std::memcpy(&p[K], rows[K / Side] + at + static_cast<int>(K % Side), sizeof(V))), ...);
+}
+
 // Medians of `target`'s rows [first, last) from the windows of `area` (the target plus the border
 // the mask reads). The last vector of a row overlaps the one before it where the width is not a
 // whole number of vectors; the target is at least one vector wide.
@@ -326,8 +334,7 @@ template <class T, class V, int Side>
         for (int x = 0; x < width; x += kLanes) {
             const int at = std::min(x, width - kLanes);
             V p[kCount];
-            for (int j = 0; j < Side; ++j)
-                for (int i = 0; i < Side; ++i) std::memcpy(&p[j * Side + i], rows[j] + at + i, sizeof(V));
+            LoadWindow<T, V, Side>(p, rows, at, std::make_index_sequence<kCount>());
             if constexpr (Side == 3) Exchanges<V, kNineSamples>(p, std::make_index_sequence<std::size(kNineSamples)>());
             else Exchanges<V, kTwentyFiveSamples>(p, std::make_index_sequence<std::size(kTwentyFiveSamples)>());
             std::memcpy(out + at, &p[kCount / 2], sizeof(V));

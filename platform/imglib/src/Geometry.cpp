@@ -45,19 +45,18 @@ IppStatus Mirror(const void* src, int srcStep, void* dst, int dstStep, IppiSize 
     return ippStsNoErr;
 }
 
-// dst (width = size.height, height = size.width) at (y, x) = src at (x, y).
+// dst (width = size.height, height = size.width) at (y, x) = src at (x, y). OpenCV's transpose
+// works in small blocks; a pixel-by-pixel walk down the destination's columns missed the cache on
+// every pixel of a large image.
 template <int PixelBytes>
 IppStatus Transpose(const void* src, int srcStep, void* dst, int dstStep, IppiSize size)
 {
     if (IppStatus s = CheckRaster(src, srcStep, size, PixelBytes)) return s;
     if (IppStatus s = CheckRaster(dst, dstStep, IppiSize{size.height, size.width}, PixelBytes)) return s;
-    for (int y = 0; y < size.height; ++y) {
-        const uint8_t* s = Row<uint8_t>(src, srcStep, y);
-        for (int x = 0; x < size.width; ++x) {
-            std::memcpy(Row<uint8_t>(dst, dstStep, x) + static_cast<size_t>(y) * PixelBytes, s + static_cast<size_t>(x) * PixelBytes,
-                        PixelBytes);
-        }
-    }
+    const int type = CV_8UC(PixelBytes);
+    const cv::Mat from(size.height, size.width, type, const_cast<void*>(src), static_cast<size_t>(srcStep));
+    cv::Mat to(size.width, size.height, type, dst, static_cast<size_t>(dstStep));
+    cv::transpose(from, to);
     return ippStsNoErr;
 }
 

@@ -193,10 +193,19 @@ HGLOBAL RawCmosImageToDib(const uint16_t* Buffer, int32_t Width, int32_t Height,
         histogram.Image = image.GetIppBuffer();
         histogram.SetSize(1, 256);
         image.Processor()->GetHistogram(histogram, 256, true, true, false);
-        image.Processor()->Stretch(histogram);
         ModuleLog("Converting image to Dib");
+        // The stretch goes straight into the DIB's 8-bit rows (both keep the bottom row first).
         size_t size = 0;
-        dib = image.ConvertToDib(size, false);
+        dib = DibCreateGrayHandle(Width, Height, 8, size);
+        if (dib == nullptr) return nullptr;
+        try {
+            const TLockedDib locked(dib);
+            image.Processor()->StretchTo8u(histogram, static_cast<Ipp8u*>(DibGetBits(locked.Dib())),
+                                           static_cast<int32_t>(DibRowBytes(locked.Dib())));
+        } catch (...) {
+            GlobalFree(dib);
+            throw;
+        }
     }
     SetDibPixelSize(dib, PixelSize);
     return dib;

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "acquisition/interfaces/tests/MxStubs.h"
+#include "imaging/core/ImageHistogram.h"
+#include "imaging/core/ImageProcessor.h"
+#include "imaging/core/ImageWrappers.h"
 #include "imaging/dib/DibHelpers.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/win/Dib.h"
@@ -249,6 +252,35 @@ TEST_F(HamamatsuModuleTest, ACmosExposureWithoutIntraFiltersIsStretchedAndHasThe
     // The bright first half of the raw rows is complemented dark and shows at the bottom.
     EXPECT_GT(At(image.Bytes, 500, 100), At(image.Bytes, 500, 1400));
     EXPECT_EQ(cusLoaded, GlobalCmosUsbSdk().State()) << "mode 0 closes the sensors";
+}
+
+// The CMOS frame's DIB without pre-filters is the image library's stretch of the 16-bit image
+// followed by its conversion to a DIB, byte for byte (header and colour table included).
+TEST(HamamatsuCmosDib, TheStretchedDibIsTheStretchThenTheConversion)
+{
+    constexpr int32_t width = 131, height = 57;
+    std::vector<uint16_t> samples(static_cast<size_t>(width) * height);
+    for (int32_t i = 0; i < width * height; ++i)
+        samples[static_cast<size_t>(i)] = static_cast<uint16_t>((i * 37 + i / width * 11) % 3000 + 500);
+    const auto blockBytes = [](HGLOBAL block) {
+        const auto* bytes = static_cast<const char*>(GlobalLock(block));
+        std::string copy(bytes, GlobalSize(block));
+        GlobalUnlock(block);
+        GlobalFree(block);
+        return copy;
+    };
+    TIppImage image;
+    image.LoadRawFromBuffer(samples.data(), 4, width, height, width * 2, 11, true, -1, false, false);
+    image.AttachProcessor();
+    TImageHistogram histogram;
+    histogram.Image = image.GetIppBuffer();
+    histogram.SetSize(1, 256);
+    image.Processor()->GetHistogram(histogram, 256, true, true, false);
+    image.Processor()->Stretch(histogram);
+    size_t size = 0;
+    HGLOBAL expected = image.ConvertToDib(size, false);
+    SetDibPixelSize(expected, CmosPixelSize);
+    EXPECT_EQ(blockBytes(expected), blockBytes(RawCmosImageToDib(samples.data(), width, height, CmosPixelSize, nullptr)));
 }
 
 TEST_F(HamamatsuModuleTest, TheCmosConnectionReArmsInTheMultipleModes)
