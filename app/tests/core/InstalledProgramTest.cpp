@@ -183,8 +183,11 @@ protected:
         for (const auto& [module, types] : modules) {
             const auto found = ConnectionTypes.find(module);
             ASSERT_NE(ConnectionTypes.end(), found) << module;
-            if (types == 0) EXPECT_LT(0, found->second) << module;
-            else EXPECT_EQ(types, found->second) << module;
+            if (types == 0) {
+                EXPECT_LT(0, found->second) << module;
+            } else {
+                EXPECT_EQ(types, found->second) << module;
+            }
         }
     }
 

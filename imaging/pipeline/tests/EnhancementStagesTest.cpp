@@ -83,8 +83,11 @@ TEST(EnhancementStages, SixteenBitSoftTissueThresholdsAtTheThresholdTimes256)
         // The table's line reaches 65535 at (255 - 60) << 8 = 49920; a full mask blends in
         // (255 x brightened) >> 8, an empty one keeps (255 x v) >> 8.
         const int brightened = (level * 65535 + 49920 / 2) / 49920;
-        if (level < 8960) EXPECT_NEAR(got, (255 * brightened) >> 8, 2);
-        else EXPECT_EQ(got, (255 * level) >> 8);
+        if (level < 8960) {
+            EXPECT_NEAR(got, (255 * brightened) >> 8, 2);
+        } else {
+            EXPECT_EQ(got, (255 * level) >> 8);
+        }
     }
 }
 

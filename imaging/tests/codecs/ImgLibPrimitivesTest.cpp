@@ -751,8 +751,11 @@ TEST(ImgLibPrimitivesTest, VectorMediansEqualTheMiddleValueAtEveryWidth)
             }
             for (int y = 0; y < height; ++y) {
                 for (int x = 0; x < c.width; ++x) {
-                    if (bytes) ASSERT_EQ(out.at<uint8_t>(y, x), SortedMiddle<uint8_t>(area, x, y, c.side)) << x << ", " << y;
-                    else ASSERT_EQ(out.at<uint16_t>(y, x), SortedMiddle<uint16_t>(area, x, y, c.side)) << x << ", " << y;
+                    if (bytes) {
+                        ASSERT_EQ(out.at<uint8_t>(y, x), SortedMiddle<uint8_t>(area, x, y, c.side)) << x << ", " << y;
+                    } else {
+                        ASSERT_EQ(out.at<uint16_t>(y, x), SortedMiddle<uint16_t>(area, x, y, c.side)) << x << ", " << y;
+                    }
                 }
             }
             EXPECT_EQ(cv::countNonZero(padded(cv::Rect(c.width, 0, 40, height)) != 7), 0);

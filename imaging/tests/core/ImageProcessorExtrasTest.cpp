@@ -45,7 +45,9 @@ TEST(ImageProcessorExtras, GaussianKernelSizes)
             EXPECT_FLOAT_EQ(kernel.Taps[size_t(i)], kernel.Taps[size_t(c.size - 1 - i)]);
             EXPECT_LT(kernel.Taps[size_t(i)], kernel.Taps[size_t(i + 1)]);
         }
-        if (c.sigma > 0) EXPECT_NEAR(kernel.Taps[size_t(c.radius + 1)] / kernel.Taps[size_t(c.radius)], std::exp(-1 / (2 * c.sigma * c.sigma)), 1e-5);
+        if (c.sigma > 0) {
+            EXPECT_NEAR(kernel.Taps[size_t(c.radius + 1)] / kernel.Taps[size_t(c.radius)], std::exp(-1 / (2 * c.sigma * c.sigma)), 1e-5);
+        }
     }
 }
 

@@ -474,8 +474,11 @@ TEST_F(FbXrayDeviceSettingsTest, AnAssignmentForAPlaceAlreadyBoundIsRefusedWhate
         Exec("DELETE FROM MXASSIGNMENT");
         TDbAssignment first = c.First, second = c.Second;
         mx->InsertAssignment(first);
-        if (c.Refused) EXPECT_THROW(mx->InsertAssignment(second), Exception);
-        else EXPECT_NO_THROW(mx->InsertAssignment(second));
+        if (c.Refused) {
+            EXPECT_THROW(mx->InsertAssignment(second), Exception);
+        } else {
+            EXPECT_NO_THROW(mx->InsertAssignment(second));
+        }
         EXPECT_EQ(0, fb->TransactionDepth());
         EXPECT_EQ(Sql("SELECT COUNT(*) FROM MXASSIGNMENT;"), std::vector<std::string>{c.Refused ? "1" : "2"});
     }

@@ -77,8 +77,11 @@ TEST(StrToDateLenient, TypedDatesInEachDateOrder)
         TDateTime date = -1;
         const bool read = StrToDateLenient(c.text, date, c.format);
         EXPECT_EQ(c.year != 0, read);
-        if (c.year != 0) EXPECT_EQ(EncodeDate(uint16_t(c.year), uint16_t(c.month), uint16_t(c.day)), date);
-        else EXPECT_EQ(-1, date) << "left as it was";
+        if (c.year != 0) {
+            EXPECT_EQ(EncodeDate(uint16_t(c.year), uint16_t(c.month), uint16_t(c.day)), date);
+        } else {
+            EXPECT_EQ(-1, date) << "left as it was";
+        }
     }
 }
 

@@ -207,8 +207,11 @@ TEST_F(StatusViewTest, ModesPassTheRoleFunctions)
         host.DeniedFunctions = c.Denied;
         EXPECT_EQ(c.Result, view.SelectStatusView(c.Requested, true, true, true, false, false));
         EXPECT_EQ(c.Mode, host.Mode);
-        if (!c.Result) EXPECT_TRUE(host.Calls.empty()) << "a refused mode changes nothing";
-        else EXPECT_TRUE(host.Called("ShowModePage " + std::to_string(c.Mode) + " 1 1"));
+        if (!c.Result) {
+            EXPECT_TRUE(host.Calls.empty()) << "a refused mode changes nothing";
+        } else {
+            EXPECT_TRUE(host.Called("ShowModePage " + std::to_string(c.Mode) + " 1 1"));
+        }
     }
     // The implant page lists its own range.
     host.DeniedFunctions.clear();

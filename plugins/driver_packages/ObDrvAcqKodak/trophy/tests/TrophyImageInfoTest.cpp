@@ -128,7 +128,9 @@ TEST(TrophyImageInfoTest, PixelSpacingNeedsBothPartsAndWarnsOfOneThatIsNoNumber)
         EXPECT_DOUBLE_EQ(c.Second, image.SecondPixelSpacing) << c.Value;
         const std::vector<std::string> warnings = core.LogsAt(2);
         ASSERT_EQ(static_cast<size_t>(c.Warnings), warnings.size()) << c.Value;
-        if (c.Warnings > 0) EXPECT_EQ(0u, warnings[0].find("Invalid number:\r\n")) << warnings[0];
+        if (c.Warnings > 0) {
+            EXPECT_EQ(0u, warnings[0].find("Invalid number:\r\n")) << warnings[0];
+        }
     }
 }
 
