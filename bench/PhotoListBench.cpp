@@ -134,8 +134,9 @@ void PerImage(benchmark::State& State, int Images)
         benchmark::Counter(Images, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Our side once: the list filled from the backend's rows and painted; answers the items in view.
-int StripOnce(TBackend& Backend)
+// Our side once: the list filled from the backend's rows and painted; answers the items in view
+// when asked (counting them walks every item, which is no part of the strip's work).
+int StripOnce(TBackend& Backend, bool CountVisible)
 {
     TO3PhotoListBox list;
     list.OwnsPhotoData = true;
@@ -147,7 +148,7 @@ int StripOnce(TBackend& Backend)
     }
     const QImage strip = list.viewport()->grab().toImage();
     benchmark::DoNotOptimize(strip.constBits());
-    return VisibleItems(list);
+    return CountVisible ? VisibleItems(list) : 0;
 }
 
 // The peer: one select with the thumbnails through the client layer, and the thumbnails in view
@@ -217,9 +218,8 @@ void BM_PhotoStrip(benchmark::State& State)
     PhotoListSettings().UseResampling = false;
     const auto images = static_cast<int>(State.range(0));
     TBackend backend(images);
-    int visible = 0;
-    for (auto _ : State) visible = StripOnce(backend);
-    State.counters["visible"] = visible;
+    for (auto _ : State) StripOnce(backend, false);
+    State.counters["visible"] = StripOnce(backend, true);
     PerImage(State, images);
 }
 
@@ -242,7 +242,7 @@ void BM_PhotoStrip_InTurns(benchmark::State& State)
     TBackend backend(images);
     TDirectThumbnails direct(images);
     RunInTurns(
-        State, "OursOverDirect", [&] { StripOnce(backend); }, [&] { direct.Once(); });
+        State, "OursOverDirect", [&] { StripOnce(backend, false); }, [&] { direct.Once(); });
 }
 
 void ImageCounts(benchmark::internal::Benchmark* b)
