@@ -12,6 +12,10 @@
 // BM_PhotoStrip_InTurns 2.30 / 2.73 / 2.65 / 2.98 at 100 / 200 / 1,000 / 10,000 images; per image
 // the strip 87 / 78 / 75 / 89 us (x12.0 from 1,000 to 10,000 images), the direct read 29 / 22 /
 // 25 / 28 us (x11.4): both close to linear.
+// 2026-12-31, commit bce72a19, shared 13-processor machine (load average 7-8), `taskset -c 12`,
+// three runs: BM_PhotoStrip_InTurns median 0.99 / 1.03 / 1.09 at 10,000 images (1.25-1.35 at
+// 1,000; 0.95-1.10 at 100 and 200); before 2.22. Per image at 10,000 (3 s runs) the strip 27 us,
+// the direct read 25 us. The record no longer builds a decoded image object it never uses.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
