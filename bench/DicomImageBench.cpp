@@ -28,6 +28,15 @@
 // 1.25-1.52 (median 1.37) from disk. Run apart, one side after the other, ours took 1.51 ms a load
 // from disk and dcmtk 0.68 ms, both 81-86 % in the kernel's copy out of the page cache, ours into
 // rows bottom row first and 6,016 bytes apart, dcmtk's into one block.
+//
+// 2026-12-31, load average 9-11, `taskset -c 11`, commit bce72a19, NativeInTurns in three runs:
+// 1.16-1.26 (median 1.18) memory-backed, 1.25-1.32 (median 1.27) from disk. The load is still
+// 86 % the kernel's copy, with no page faults on the reused buffer. A side program reading a 9 MB
+// file on disk, medians of 300 reads in four runs: one pread 1.13-1.65 ms; the rows by preadv
+// into 6,016-byte rows bottom row first 1.16-1.45 times that, into 6,000-byte rows bottom row
+// first 1.05-1.33, top row first 0.96-1.15; blocks of 16 or 256 rows last block first (two runs)
+// 1.11-1.23.
+// The bottom-up rows still set the floor.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

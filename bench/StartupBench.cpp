@@ -55,6 +55,14 @@
 // theme's 24x24 and two 512x512 (video-display and scanner, which the fallback theme has at no
 // smaller size, so a 512 px image is decoded and scaled for a tool button); two DejaVu fonts;
 // fontconfig's cache files only, no font folder listed (no rescan).
+// Measured 2026-12-31, load average 3-11, `taskset -c 10-12`, commit bce72a19, three runs:
+// 2.28-2.40x (ours 91-101 ms, isql-fb 45-47 ms). Fifteen starts followed by perf (1 kHz, DWARF
+// stacks), the main thread up to the ready line (the start that made the database left out):
+// the loader a third (start-up linking 10 %, the CT plug-ins and the checked libraries opened
+// later 7 %, the rest symbol lookups), the window's construction 27 % (pages 5 %, components 5 %, status pages
+// 3 %, menus and tool bars 2 % each), the work after the database opened 8 %; no icon is decoded
+// and no font folder read before the ready line. The engine's attach thread meanwhile makes 1,949
+// of the start's 2,319 failed opens (its ICU search).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

@@ -48,7 +48,7 @@ void TDBMediaItem::Clear()
 // --- construction and the property record -------------------------------------------------------
 
 TDbImage2D::TDbImage2D(const THvxLangIntf* OwnerContext)
-    : owned_(TPhotoData::CreateEmpty(OwnerContext)), photo_(owned_.get()), imageData_(TObImageData::Create())
+    : owned_(TPhotoData::CreateEmpty(OwnerContext)), photo_(owned_.get())
 {
     Clear();
 }
@@ -184,17 +184,22 @@ void TDbImage2D::FreeImageBlob()
     imageBlobSize_ = 0;
 }
 
-void TDbImage2D::ClearImageData() { imageData_->Reset(); }
+void TDbImage2D::ClearImageData()
+{
+    if (imageData_) imageData_->Reset();
+}
 
 // --- the decoded image --------------------------------------------------------------------------
 
 TObImageData& TDbImage2D::GetImageData()
 {
+    // Made here, not with the record: most records (a patient's strip) never decode their image.
+    if (!imageData_) imageData_ = TObImageData::Create();
     if (!imageData_->HasData() && imageBlob_ != nullptr) DecodeImageData(GetImageBitmap(), *imageData_);
     return *imageData_;
 }
 
-bool TDbImage2D::IsImageDataDecoded() const { return imageData_->HasData(); }
+bool TDbImage2D::IsImageDataDecoded() const { return imageData_ && imageData_->HasData(); }
 
 TPoint TDbImage2D::GetImageDimensions()
 {

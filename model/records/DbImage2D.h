@@ -256,7 +256,7 @@ private:
     TPhotoData* photo_ = nullptr;
     HGLOBAL imageBlob_ = nullptr;
     int32_t imageBlobSize_ = 0;
-    std::unique_ptr<TObImageData> imageData_;
+    std::unique_ptr<TObImageData> imageData_;  // made on first use
 };
 
 // Installs the record's insert and update preparations and its keys as the storage controller's

@@ -346,6 +346,34 @@ TEST(DbImage2DTest, DecodingWritesTheRecordIntoTheImageData)
     EXPECT_FALSE(damaged.IsImageDataDecoded());
 }
 
+// The decoded image follows the blob: none before the first use, a new blob or a reset drops the
+// old decoding, and a record read again decodes its own blob.
+TEST(DbImage2DTest, TheDecodedImageFollowsTheBlob)
+{
+    TDbImage2D image(nullptr);
+    EXPECT_FALSE(image.IsImageDataDecoded());
+    size_t size = 0;
+    TBlockPtr wide = MarkedDib(false);
+    image.SetImageBitmap({0, DbBlobImage, StoredBlock(wide.get(), 2, size), 0, 2});
+    EXPECT_FALSE(image.IsImageDataDecoded());
+    EXPECT_EQ((TPoint{64, 32}), image.GetImageDimensions());
+    EXPECT_TRUE(image.IsImageDataDecoded());
+
+    TBlockPtr gray = MakeDib(16, 8, 8, [](int x, int row) { return uint32_t(x + row); });
+    image.SetImageBitmap({0, DbBlobImage, StoredBlock(gray.get(), 2, size), 0, 2});
+    EXPECT_FALSE(image.IsImageDataDecoded());
+    EXPECT_EQ((TPoint{16, 8}), image.GetImageDimensions());
+
+    image.ClearFields(DbResetImage);
+    EXPECT_FALSE(image.IsImageDataDecoded());
+    EXPECT_FALSE(image.GetImageData().HasData());
+
+    image.SetImageBitmap({0, DbBlobImage, StoredBlock(wide.get(), 2, size), 0, 2});
+    image.Clear();
+    EXPECT_FALSE(image.HasImageBitmap());
+    EXPECT_FALSE(image.GetImageData().HasData());
+}
+
 TEST(DbImage2DTest, ThumbnailsBeforeAnInsert)
 {
     struct TCase {

@@ -54,7 +54,8 @@ TO3DbFbImages::TO3DbFbImages(TFirebirdDbConnection& Connection, uint8_t ReadMask
 HGLOBAL TO3DbFbImages::BytesBlock(const std::string& bytes)
 {
     if (bytes.empty()) return nullptr;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes.size());
+    // Not zeroed: the copy fills every byte.
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
     if (!block) throw EOutOfMemory();
     std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
     GlobalUnlock(block);
