@@ -311,9 +311,12 @@ TEST_F(RomexisDriverTest, DateAndTimeTextsAreReadWithinTheirPlaces)
                                                            {"", "93015123"},         {"20190305", ""},
                                                            {"20190305", "9301512x"}, {"-0190305", "93015123"},
                                                            {"20190305", "5"}};
-    for (const auto& [date, time] : refused)
+    for (const auto& [date, time] : refused) {
+        const char* dateText = date;
+        const char* timeText = time;
         EXPECT_EQ(std::string("Romexis: Error reading image date+time: ") + date + ", " + time,
-                  MessageOf([&] { ReadRomexisDateTime(date, time); }));
+                  MessageOf([&] { ReadRomexisDateTime(dateText, timeText); }));
+    }
 }
 
 TEST_F(RomexisDriverTest, AnOddRowIsWarnedOfOrRefusedAsTheHostReports)
