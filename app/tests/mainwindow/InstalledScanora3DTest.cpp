@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -165,14 +166,6 @@ protected:
             Dialog.findChild<QPushButton*>("ImportBtn")->click();
         }, "CancelBtn");
     }
-    // A link text as every channel hands it to the window: whether it was handled, and its answer.
-    std::pair<bool, std::string> Link(const std::string& Text)
-    {
-        int32_t result = 0;
-        std::string answer;
-        const bool handled = window->ExecuteLinkCommand(Text, true, result, answer);
-        return {handled, answer};
-    }
     // isql-fb: how many images each patient has, once the program let go of the database.
     std::vector<std::string> ImagesPerPatient(const std::string& Held, const std::string& Other)
     {
@@ -291,23 +284,42 @@ TEST_F(InstalledScanoraImagesTest, ThePanoramaTheScanoraProgramStoresIsListedTic
               Rows("select substring(cast(CREATEDTIME as varchar(24)) from 1 for 19) || '|' || trim(TOOTHCODES) from IMAGE;"));
 }
 
+// Two patients, the one opened last on the CT page with the Scanora driver chosen; Acquire there
+// opens the image dialog.
+class InstalledScanoraHoldTest : public InstalledScanoraImagesTest {
+protected:
+    void SetUp() override
+    {
+        InstalledScanoraImagesTest::SetUp();
+        if (Delegated()) return;
+        const std::string scanora = ScanoraProgram();
+        recorded_.emplace("OB_FAKE_CT_VIEWER_RECORD", record);
+        programs_.emplace(temp.PathOf("admin"), std::vector<std::pair<std::string, std::string>>{});
+        programs_->Allow(scanora);
+        StartWithImageDialog(scanora);
+        if (HasFatalFailure()) return;
+        other = OpenNewPatient("5678");
+        held = OpenNewPatient("1234");
+        page = ScanoraPage();
+        ASSERT_NE(nullptr, page);
+        boxes.clear();
+    }
+
+    std::string other;
+    std::string held;
+    TCtViewPage* page = nullptr;
+
+private:
+    std::optional<testing_support::TScopedEnv> recorded_;
+    std::optional<testing_support::TScopedProgramList> programs_;
+};
+
 // The practice program asks for the other patient while the Scanora program works on the held
 // one: refused, and the panorama is stored to the held patient. Once the image dialog is closed the
 // link opens the other patient again.
-TEST_F(InstalledScanoraImagesTest, WhileTheImageDialogIsOpenTheLinkCannotOpenAnotherPatient)
+TEST_F(InstalledScanoraHoldTest, WhileTheImageDialogIsOpenTheLinkCannotOpenAnotherPatient)
 {
     if (Delegated()) return;
-    const std::string scanora = ScanoraProgram();
-    testing_support::TScopedEnv recorded("OB_FAKE_CT_VIEWER_RECORD", record);
-    testing_support::TScopedProgramList programs(temp.PathOf("admin"), {});
-    programs.Allow(scanora);
-    StartWithImageDialog(scanora);
-    if (HasFatalFailure()) return;
-    const std::string other = OpenNewPatient("5678");
-    const std::string held = OpenNewPatient("1234");
-    TCtViewPage* page = ScanoraPage();
-    ASSERT_NE(nullptr, page);
-    boxes.clear();
     ASSERT_TRUE(AcquirePanorama(*page, PaddedPatientId(), [&](QDialog&) {
         for (const std::string command : {"openpat|100~5678", "closepat", "newpat|100~4711|101~Eva|102~Lund"}) {
             SCOPED_TRACE(command);
@@ -334,20 +346,9 @@ TEST_F(InstalledScanoraImagesTest, WhileTheImageDialogIsOpenTheLinkCannotOpenAno
 
 // The open patient changed another way than through a link while the dialog lists the held
 // patient's panorama: its import stores nothing to the patient open now, and a box says why.
-TEST_F(InstalledScanoraImagesTest, ThePanoramaOfTheHeldPatientIsNotStoredToAnotherOpenPatient)
+TEST_F(InstalledScanoraHoldTest, ThePanoramaOfTheHeldPatientIsNotStoredToAnotherOpenPatient)
 {
     if (Delegated()) return;
-    const std::string scanora = ScanoraProgram();
-    testing_support::TScopedEnv recorded("OB_FAKE_CT_VIEWER_RECORD", record);
-    testing_support::TScopedProgramList programs(temp.PathOf("admin"), {});
-    programs.Allow(scanora);
-    StartWithImageDialog(scanora);
-    if (HasFatalFailure()) return;
-    const std::string other = OpenNewPatient("5678");
-    const std::string held = OpenNewPatient("1234");
-    TCtViewPage* page = ScanoraPage();
-    ASSERT_NE(nullptr, page);
-    boxes.clear();
     ASSERT_TRUE(AcquirePanorama(*page, PaddedPatientId(), [&](QDialog& Dialog) {
         // No check of the dialog's own may list the other patient's images before Import.
         Dialog.findChild<QCheckBox*>("AutoCheckImagesCk")->setChecked(false);
