@@ -162,6 +162,8 @@ int32_t TCtViewMgrBase::Get2DImageCount()
 void TCtViewMgrBase::OpenRecording(ICtRecording& Recording)
 {
     CheckPatientSelected();
+    // A viewer the driver waits for may hand snapshots over when it ends.
+    const std::shared_ptr<void> hold = HoldPatient(DriverName(Recording));
     try {
         Recording.Open();
     } catch (...) {
@@ -173,6 +175,7 @@ void TCtViewMgrBase::OpenRecording(ICtRecording& Recording)
 void TCtViewMgrBase::OpenRecordingWithImport(ICtRecording& Recording)
 {
     CheckPatientSelected();
+    const std::shared_ptr<void> hold = HoldPatient(DriverName(Recording));
     try {
         const auto open = Supports<ICtOpenWithImport>(static_cast<IInterface*>(DriverOf(Recording).get()));
         if (!open) throw Exception("Open with import not supported");
@@ -221,6 +224,7 @@ bool TCtViewMgrBase::ImportRecording(TCtDriver& Driver, const std::string& Sourc
 {
     LogDevice(Format("TCtViewMgr.ImportRecording(CtPlug.GetCtId=%s,%s)", Driver.GetCtId(), Source), 1);
     CheckPatientSelected();
+    const std::shared_ptr<void> hold = HoldPatient(Driver.GetName());
     IntfPtr<ICtRecording> recording;
     recordings_.Add(Driver.Driver(), patientFolder_, recording);
     bool imported = false;
@@ -258,6 +262,8 @@ void TCtViewMgrBase::ImportFromFolder()
     TCtDriver* driver = GetSelectedCtDriver();
     if (driver == nullptr) return;
     CheckPatientSelected();
+    // The file the user picks is for the patient open now.
+    const std::shared_ptr<void> hold = HoldPatient(driver->GetName());
     const uint32_t capabilities = driver->GetCapabilities();
     if (capabilities & CtCanImport) {
         const std::string start = OpenFolderSettings()->ReadString(CtLinkSection, "LastImportPath", "");
@@ -295,6 +301,7 @@ bool TCtViewMgrBase::TakeRecording(TCtDriver& Driver)
 {
     LogDevice(Format("TCtViewMgrBase.TakeRecording(CtPlug.GetCtId=%s)", Driver.GetCtId()), 1);
     CheckPatientSelected();
+    const std::shared_ptr<void> hold = HoldPatient(Driver.GetName());
     const bool taken = Driver.TakeRecording();
     ScanRecordings();
     return taken;
@@ -310,6 +317,7 @@ bool TCtViewMgrBase::TakeRecording(const std::string& CtID, int32_t Param)
     }
     LogDevice(Format("TCtViewMgrBase.TakeRecording(CtPlug.GetCtId=%s)", driver->GetCtId()), 1);
     CheckPatientSelected();
+    const std::shared_ptr<void> hold = HoldPatient(driver->GetName());
     const bool taken = driver->TakeRecording(Param);
     ScanRecordings();
     return taken;

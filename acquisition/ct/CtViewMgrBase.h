@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "acquisition/ct/CtDriver.h"
@@ -48,6 +49,9 @@ public:
     // recordings. True when every driver asked succeeded.
     virtual bool ScanRecordings();
     virtual void PackSelected(bool Pack) = 0;
+    // Kept while the named driver's window, program or import works on the open patient: the
+    // window holds that patient meanwhile (no link opens another, no image goes to another).
+    virtual std::shared_ptr<void> HoldPatient(const std::string& Driver) = 0;
 
     bool OpenPatient(const std::string& Folder);
     void ClearPatient();

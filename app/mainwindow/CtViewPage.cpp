@@ -124,6 +124,11 @@ void TCtViewMgr::PackSelected(bool Pack)
     page_.UpdateCtPageState();
 }
 
+std::shared_ptr<void> TCtViewMgr::HoldPatient(const std::string& Driver)
+{
+    return host_.HoldPatient(Driver.empty() ? "CT driver" : Driver);
+}
+
 void TCtViewMgr::PatientClosed()
 {
     ClearPatient();

@@ -21,6 +21,7 @@ class QToolButton;
 namespace orbenta {
 
 struct IConfigLink;
+class TPatientHold;
 
 // What the page needs of the main window.
 class ICtPageHost {
@@ -43,6 +44,8 @@ public:
     // The next patient opening may try the CT view manager again.
     virtual void ForgetCtOpenFailure() = 0;
     virtual void UpdateStatusViewButtons() = 0;
+    // The open patient held for the named CT driver, for as long as the caller keeps the hold.
+    virtual std::shared_ptr<TPatientHold> HoldPatient(const std::string& Driver) = 0;
 };
 
 class TCtViewPage;
@@ -63,6 +66,7 @@ public:
     // recording, else the first is selected.
     bool ScanRecordings() override;
     void PackSelected(bool Pack) override;
+    std::shared_ptr<void> HoldPatient(const std::string& Driver) override;
 
     // The patient was closed: no recordings are listed.
     void PatientClosed();

@@ -156,6 +156,9 @@ public:
     // Window, a window that works on the open patient, holds it (or none, while none is open)
     // while it is shown. Name is the window's for the user's refusal lines.
     void HoldOpenPatient(QObject& Window, const std::string& Name);
+    // A hold of the open patient (or none, while none is open) for as long as the caller keeps
+    // it: for work on the patient that has no window of ours to follow. Name as above.
+    std::shared_ptr<TPatientHold> TakePatientHold(const std::string& Name);
     // A holding window opened the patient now open itself: its holds keep that one.
     void HoldsFollowOpenPatient();
     // Empty when an image or file may be stored to the open patient; else why not.

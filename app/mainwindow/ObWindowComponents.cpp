@@ -159,6 +159,10 @@ public:
     // Every patient opening asks the drivers again: there is no failure to forget.
     void ForgetCtOpenFailure() override {}
     void UpdateStatusViewButtons() override { owner_.window_.UpdateCommandStates(ckPatient); }
+    std::shared_ptr<TPatientHold> HoldPatient(const std::string& Driver) override
+    {
+        return owner_.window_.TakePatientHold(Driver);
+    }
 
 private:
     TObWindowComponents& owner_;

@@ -17,6 +17,11 @@ void TObWindow::HoldOpenPatient(QObject& Window, const std::string& Name)
     patientHolds_.HoldWhileShown(Window, Name, [this] { return OpenHeldPatient().value_or(THeldPatient{}); });
 }
 
+std::shared_ptr<TPatientHold> TObWindow::TakePatientHold(const std::string& Name)
+{
+    return patientHolds_.Take(Name, OpenHeldPatient().value_or(THeldPatient{}));
+}
+
 void TObWindow::HoldsFollowOpenPatient()
 {
     if (const std::optional<THeldPatient> open = OpenHeldPatient()) patientHolds_.Follow(*open);

@@ -1,8 +1,8 @@
 // The patient hold: a window that works on one patient (an import dialog or wizard, a preparation
-// window, the video form, the scanner) holds the patient it was opened for while it is open. Links
-// that would change the open patient are refused meanwhile, and no image is stored while the open
-// patient is another than the one held. The main window takes the hold where it opens such a
-// window, so a window cannot forget it. Main thread only.
+// window, the video form, the scanner, a CT driver's window or import) holds the patient it was
+// opened for while it is open. Links that would change the open patient are refused meanwhile, and
+// no image is stored while the open patient is another than the one held. The main window takes
+// the hold where it opens such a window, so a window cannot forget it. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -54,8 +54,7 @@ public:
         case emDirect: {
             // The packages it receives go to patients its wizards choose: no link changes the
             // patient under them while the mail is read.
-            const std::shared_ptr<TPatientHold> hold = window_.PatientHolds().Take(
-                "Receive mail", window_.OpenHeldPatient().value_or(THeldPatient{}));
+            const std::shared_ptr<TPatientHold> hold = window_.TakePatientHold("Receive mail");
             TWindowMailHost host(window_);
             ReceivePop3Mail(&window_, *options, host);
             break;

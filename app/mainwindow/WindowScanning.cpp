@@ -80,7 +80,7 @@ public:
             scanning_.BindScanImages();
             // The scan works on the open patient until its transfer ends or the source goes.
             TObWindow& window = scanning_.window_;
-            scanning_.hold_ = window.PatientHolds().Take("Scanner", window.OpenHeldPatient().value_or(THeldPatient{}));
+            scanning_.hold_ = window.TakePatientHold("Scanner");
             TOb3TwainManager& manager = TOb3TwainManager::Instance();
             StartScanWithDef(manager, *def, &window);
             if (manager.State() < TTwainState::tsSourceEnabled) scanning_.hold_.reset();

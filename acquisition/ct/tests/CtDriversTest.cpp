@@ -60,6 +60,7 @@ public:
     bool Is2DImageImported(const std::string&) override { return false; }
     void LoadDrivers() override {}
     void PackSelected(bool) override {}
+    std::shared_ptr<void> HoldPatient(const std::string&) override { return nullptr; }
 
     int32_t Selected = 0;  // the driver box's choice, -1 for none
     std::vector<IntfPtr<ICtRecording>> added;

@@ -14,9 +14,11 @@
 #include <QToolButton>
 #include <QUrl>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "acquisition/ct/tests/CtTestSupport.h"
+#include "app/mainwindow/PatientHolds.h"
 #include "foundation/base/ModuleResources.h"
 #include "foundation/lang/HvxLang.h"
 #include "foundation/testing/CoreTestDouble.h"
@@ -44,6 +46,17 @@ public:
     IConfigLink* ConfigLink() override { return nullptr; }
     void ForgetCtOpenFailure() override { ++Forgotten; }
     void UpdateStatusViewButtons() override {}
+    // With HoldRecord set, the hold is taken and let go as lines of that file (a probe's record
+    // of its calls, so that the lines show what ran while the patient was held).
+    std::shared_ptr<TPatientHold> HoldPatient(const std::string& Driver) override
+    {
+        if (HoldRecord.empty()) return nullptr;
+        std::ofstream(HoldRecord, std::ios::app) << "hold " << Driver << "\n";
+        return std::shared_ptr<TPatientHold>(new TPatientHold(Driver, {}), [file = HoldRecord](TPatientHold* Hold) {
+            std::ofstream(file, std::ios::app) << "release\n";
+            delete Hold;
+        });
+    }
 
     std::set<int32_t> Allowed{2000, 3000, 3002, 3006, 3030, 3031, 4005, 5001};
     std::set<std::string> Images;
@@ -52,6 +65,7 @@ public:
     int32_t StoredIndex = -1;
     std::vector<bool> StoredPack;
     int Forgotten = 0;
+    std::string HoldRecord;
 };
 
 // The driver of the first probe ("Probe CT", every capability) lists recordings.txt of the
@@ -243,6 +257,46 @@ TEST_F(CtViewPageTest, TheButtonsActOnTheSelectedRecordingThroughItsDriver)
     EXPECT_EQ(std::vector<std::string>{"CtView: no patient selected."}, core.LogsAt(3));
     QTest::mouseClick(page->ExportCtBtn, Qt::LeftButton);
     EXPECT_EQ(std::vector<std::string>(2, "CtView: no patient selected."), core.LogsAt(3));
+}
+
+// Every command that hands the open patient to a driver (its viewer, its acquisition, its import,
+// a module's request) holds the patient for as long as the driver works.
+TEST_F(CtViewPageTest, TheDriverWorksOnTheOpenPatientOnlyWhileTheWindowHoldsIt)
+{
+    List("recordings.txt", {{"a1", 46001}});
+    page->Manager().ScanRecordings();
+    const struct {
+        const char* Name;
+        int Driver;
+        const char* Record;
+        std::function<void()> Run;
+        std::vector<std::string> Calls;
+    } cases[] = {
+        {"open", 0, "calls.txt", [&] { QTest::mouseClick(page->CtViewOpenBtn, Qt::LeftButton); },
+         {"hold Probe CT", "open a1", "release"}},
+        {"acquire", 0, "calls.txt", [&] { QTest::mouseClick(page->AcquireCtBtn, Qt::LeftButton); },
+         {"hold Probe CT", "take 0", "release"}},
+        {"a module's acquisition", 0, "calls.txt", [&] { page->Manager().TakeRecording("PROBE", 7); },
+         {"hold Probe CT", "take 7", "release"}},
+        {"a module's recording", 0, "calls.txt", [&] { page->Manager().ImportCtRecording("PROBE", "/in/CT5"); },
+         {"hold Probe CT", "import /in/CT5", "release"}},
+        {"the driver's import dialog", 1, "imports-calls.txt",
+         [&] { QTest::mouseClick(page->CtViewImportBtn, Qt::LeftButton); },
+         {"hold Probe import CT", "import files", "release"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove(patient.PathOf("calls.txt"));
+        std::filesystem::remove(patient.PathOf("imports-calls.txt"));
+        page->CtViewDriverCb->setCurrentIndex(c.Driver);
+        page->CtViewListbox->setCurrentRow(0);
+        host.HoldRecord = patient.PathOf(c.Record);
+        c.Run();
+        std::vector<std::string> calls;
+        std::ifstream record(host.HoldRecord);
+        for (std::string line; std::getline(record, line);) calls.push_back(line);
+        EXPECT_EQ(c.Calls, calls);
+    }
 }
 
 TEST_F(CtViewPageTest, TakingARecordingByAnUnknownIdIsReported)

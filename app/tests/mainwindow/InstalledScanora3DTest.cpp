@@ -3,7 +3,9 @@
 // patient through the Scanora program the administrator listed, with the patient's data as its argument.
 // With the image dialog on, the panoramic image the Scanora program adds to its database (an
 // SQLite file of the vendor's tables, reached through SQLite's ODBC driver under FreeTDS's name)
-// is listed ticked and imported for the open patient.
+// is listed ticked and imported for the open patient. While the image dialog is open the patient is
+// held: a practice program's link that would open another is refused with the link's busy answer,
+// and images handed over once another patient is open are refused.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -16,6 +18,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,9 +26,11 @@
 #include "app/mainwindow/CtViewPage.h"
 #include "app/tests/mainwindow/InstalledDriverFixture.h"
 #include "foundation/tests/TestSupport.h"
+#include "foundation/util/RecordKeys.h"
 #include "imaging/tests/TiffTestSupport.h"
 #include "storage/odbc/OdbcConnection.h"
 #include "viewer/lists/O3PhotoLb.h"
+#include "viewer/ui/MainStatusBarManager.h"
 #include "plugins/ct_drivers/common/tests/CtTestFiles.h"
 #include "plugins/driver_packages/common/tests/PackageDialogDriver.h"
 
@@ -127,6 +132,48 @@ protected:
         Settings.findChild<QLineEdit*>("DatabaseEdit")->setText(QString::fromStdString(database));
         Settings.findChild<QLineEdit*>("FixedSizeEdit")->setText("8");
     }
+    // The Scanora program listed and the driver set up with the image dialog on; the program
+    // started again, as the driver reads that switch at its start.
+    void StartWithImageDialog(const std::string& Scanora)
+    {
+        StartWindow();
+        TCtViewPage* page = ScanoraPage();
+        ASSERT_NE(nullptr, page);
+        ASSERT_TRUE(WithSettings(*page, [&](QDialog& Settings) { SetUpDatabase(Settings, Scanora); }, "OKBtn")) << FirstBox();
+        // The dialog has no box for the image dialog: the administrator switches it on in the
+        // stored settings, which the driver reads at the next start.
+        {
+            const std::unique_ptr<TCustomIniFile> ini = ObSettingsMgr->OpenDbIni("CtPlugScanora3D", GROUP_CTCONFIGURATIONS);
+            ASSERT_NE(nullptr, ini);
+            ASSERT_TRUE(ini->ValueExists("Settings", "DisplayWaitDlg")) << "the driver's own settings";
+            ini->WriteBool("Settings", "DisplayWaitDlg", true);
+            ini->UpdateFile();
+        }
+        RestartProgram();
+    }
+    // Acquire on the CT page: Body on the Scanora image dialog once the Scanora program ran and
+    // stored its panorama for PatientId and the dialog lists it; then Import.
+    bool AcquirePanorama(TCtViewPage& Page, const std::string& PatientId, const std::function<void(QDialog&)>& Body)
+    {
+        return WithModalForm<QDialog>([&] { Page.AcquireCtBtn->click(); }, [&](QDialog& Dialog) {
+            ASSERT_EQ("ScanoraWaitForImagesDlg", Dialog.objectName().toStdString()) << FirstBox();
+            ASSERT_TRUE(ProcessEventsUntil([&] { return !CtPlugin::ct_files::RecordedRuns(record).empty(); },
+                                           std::chrono::seconds(10)));
+            StorePanorama(PatientId);
+            auto* list = Dialog.findChild<QListWidget*>("ImagesList");
+            ASSERT_TRUE(ProcessEventsUntil([&] { return list->count() > 0; }, std::chrono::seconds(10))) << FirstBox();
+            Body(Dialog);
+            Dialog.findChild<QPushButton*>("ImportBtn")->click();
+        }, "CancelBtn");
+    }
+    // isql-fb: how many images each patient has, once the program let go of the database.
+    std::vector<std::string> ImagesPerPatient(const std::string& Held, const std::string& Other)
+    {
+        return Rows("select (select count(*) from IMAGE where PATIENTID = " + UnpadIdKey(Held) +
+                    ") || '|' || (select count(*) from IMAGE where PATIENTID = " + UnpadIdKey(Other) +
+                    ") from RDB$DATABASE;");
+    }
+
     // The open patient's ID as the driver pads it to eight digits.
     std::string PaddedPatientId() const
     {
@@ -198,24 +245,11 @@ TEST_F(InstalledScanoraImagesTest, ThePanoramaTheScanoraProgramStoresIsListedTic
     testing_support::TScopedEnv recorded("OB_FAKE_CT_VIEWER_RECORD", record);
     testing_support::TScopedProgramList programs(temp.PathOf("admin"), {});
     programs.Allow(scanora);
-    StartWindow();
-    TCtViewPage* page = ScanoraPage();
-    ASSERT_NE(nullptr, page);
-    ASSERT_TRUE(WithSettings(*page, [&](QDialog& Settings) { SetUpDatabase(Settings, scanora); }, "OKBtn")) << FirstBox();
-    // The dialog has no box for the image dialog: the administrator switches it on in the stored
-    // settings, which the driver reads at the next start.
-    {
-        const std::unique_ptr<TCustomIniFile> ini = ObSettingsMgr->OpenDbIni("CtPlugScanora3D", GROUP_CTCONFIGURATIONS);
-        ASSERT_NE(nullptr, ini);
-        ASSERT_TRUE(ini->ValueExists("Settings", "DisplayWaitDlg")) << "the driver's own settings";
-        ini->WriteBool("Settings", "DisplayWaitDlg", true);
-        ini->UpdateFile();
-    }
-
-    RestartProgram();
+    StartWithImageDialog(scanora);
+    if (HasFatalFailure()) return;
     OpenNewPatient("1234");
     const std::string id = PaddedPatientId();
-    page = ScanoraPage();
+    TCtViewPage* page = ScanoraPage();
     ASSERT_NE(nullptr, page);
     boxes.clear();
     std::vector<std::string> listed;
@@ -248,6 +282,83 @@ TEST_F(InstalledScanoraImagesTest, ThePanoramaTheScanoraProgramStoresIsListedTic
     ExpectStoredPixelSize(40, 40);
     EXPECT_EQ((std::vector<std::string>{"2026-12-30 10:11:12|pan"}),
               Rows("select substring(cast(CREATEDTIME as varchar(24)) from 1 for 19) || '|' || trim(TOOTHCODES) from IMAGE;"));
+}
+
+// Two patients, the one opened last on the CT page with the Scanora driver chosen; Acquire there
+// opens the image dialog.
+class InstalledScanoraHoldTest : public InstalledScanoraImagesTest {
+protected:
+    void SetUp() override
+    {
+        InstalledScanoraImagesTest::SetUp();
+        if (Delegated()) return;
+        const std::string scanora = ScanoraProgram();
+        recorded_.emplace("OB_FAKE_CT_VIEWER_RECORD", record);
+        programs_.emplace(temp.PathOf("admin"), std::vector<std::pair<std::string, std::string>>{});
+        programs_->Allow(scanora);
+        StartWithImageDialog(scanora);
+        if (HasFatalFailure()) return;
+        other = OpenNewPatient("5678");
+        held = OpenNewPatient("1234");
+        page = ScanoraPage();
+        ASSERT_NE(nullptr, page);
+        boxes.clear();
+    }
+
+    std::string other;
+    std::string held;
+    TCtViewPage* page = nullptr;
+
+private:
+    std::optional<testing_support::TScopedEnv> recorded_;
+    std::optional<testing_support::TScopedProgramList> programs_;
+};
+
+// The practice program asks for the other patient while the Scanora program works on the held
+// one: refused, and the panorama is stored to the held patient. Once the image dialog is closed the
+// link opens the other patient again.
+TEST_F(InstalledScanoraHoldTest, WhileTheImageDialogIsOpenTheLinkCannotOpenAnotherPatient)
+{
+    if (Delegated()) return;
+    ASSERT_TRUE(AcquirePanorama(*page, PaddedPatientId(), [&](QDialog&) {
+        for (const std::string command : {"openpat|100~5678", "closepat", "newpat|100~4711|101~Eva|102~Lund"}) {
+            SCOPED_TRACE(command);
+            const auto [handled, answer] = Link("%OBCMD%=" + command);
+            EXPECT_FALSE(handled);
+            EXPECT_EQ("The open patient is in use", answer);
+            const std::string line = window->StatusBarManager().StatusPanel()->text().toStdString();
+            const std::string name = command.substr(0, command.find('|'));
+            EXPECT_NE(std::string::npos, line.find("\"" + name + "\" was refused")) << line;
+            EXPECT_NE(std::string::npos, line.find("(Scanora3D)")) << line;
+            ASSERT_TRUE(window->IsPatientOpen());
+            EXPECT_EQ(held, window->CurrentPatient().PatientID);
+        }
+    })) << FirstBox();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_EQ(1, window->PhotoList()->Count()) << "stored to the held patient";
+    EXPECT_FALSE(window->PatientHolds().Any()) << window->PatientHolds().Holders();
+    EXPECT_TRUE(Link("%OBCMD%=openpat|100~5678").first);
+    EXPECT_EQ(other, window->CurrentPatient().PatientID);
+    EXPECT_EQ(std::vector<std::string>{"1|0"}, ImagesPerPatient(held, other));
+    EXPECT_EQ(std::vector<std::string>{"0"},
+              fbtest::IsqlRows(DatabaseFile(), "select count(*) from PATIENT where PATIENTLINK = '4711';"));
+}
+
+// The open patient changed another way than through a link while the dialog lists the held
+// patient's panorama: its import stores nothing to the patient open now, and a box says why.
+TEST_F(InstalledScanoraHoldTest, ThePanoramaOfTheHeldPatientIsNotStoredToAnotherOpenPatient)
+{
+    if (Delegated()) return;
+    ASSERT_TRUE(AcquirePanorama(*page, PaddedPatientId(), [&](QDialog& Dialog) {
+        // No check of the dialog's own may list the other patient's images before Import.
+        Dialog.findChild<QCheckBox*>("AutoCheckImagesCk")->setChecked(false);
+        ASSERT_TRUE(window->OpenPatient(other, false, true, true, false, true, true));
+    })) << FirstBox();
+    ASSERT_EQ(1u, boxes.size()) << AllBoxes();
+    EXPECT_NE(std::string::npos, boxes[0].find("no longer the open patient")) << boxes[0];
+    EXPECT_NE(std::string::npos, boxes[0].find("Scanora3D")) << boxes[0];
+    EXPECT_EQ(0, window->PhotoList()->Count());
+    EXPECT_EQ(std::vector<std::string>{"0|0"}, ImagesPerPatient(held, other));
 }
 
 TEST_F(InstalledScanoraImagesTest, TheInputFormsCtImportTakesThePanoramaWithThePanSetsValues)

@@ -917,6 +917,7 @@ public:
     IConfigLink* ConfigLink() override { return nullptr; }
     void ForgetCtOpenFailure() override {}
     void UpdateStatusViewButtons() override {}
+    std::shared_ptr<TPatientHold> HoldPatient(const std::string&) override { return nullptr; }
     bool Allowed = true;
 };
 

@@ -67,14 +67,6 @@ protected:
         ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(50));
         return ran;
     }
-    // A link text as every channel hands it to the window: whether it was handled, and its answer.
-    std::pair<bool, std::string> Link(const std::string& Text)
-    {
-        int32_t result = 0;
-        std::string answer;
-        const bool handled = window->ExecuteLinkCommand(Text, true, result, answer);
-        return {handled, answer};
-    }
     std::string StatusLine() const { return window->StatusBarManager().StatusPanel()->text().toStdString(); }
     // The practice program's patient commands, each refused while the window is open.
     void ExpectPatientCommandsRefused()

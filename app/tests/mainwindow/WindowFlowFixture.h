@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 #include "app/admin/RecentPatients.h"
 #include "app/core/CoreStages.h"
@@ -266,6 +267,14 @@ protected:
         fs::create_directories(folder);
         testing_support::WriteWholeFile(folder + "/dll.conf", "");
         setenv("SANE_CONFIG_DIR", folder.c_str(), 1);
+    }
+    // A link text as every channel hands it to the window: whether it was handled, and its answer.
+    std::pair<bool, std::string> Link(const std::string& Text)
+    {
+        int32_t result = 0;
+        std::string answer;
+        const bool handled = window->ExecuteLinkCommand(Text, true, result, answer);
+        return {handled, answer};
     }
     // The first box as it showed: "<caption>: <text>".
     std::string FirstBox() const { return boxes.empty() ? std::string() : captions.front() + ": " + boxes.front(); }
