@@ -1,7 +1,7 @@
 // Feeds arbitrary row values of the Romexis database (date, time and pixel size, separated by
 // tabs) through the driver's reading of a recording row. Every input must end with a date and
-// time or the driver's own error, and a read value must be a finite date no later than the last
-// day a four-digit year can name.
+// time or the driver's own error, and a read value must be a finite date between the first and
+// the last day a four-digit year can name (days before 30 December 1899 count below zero).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     if (orbenta::CtPlugin::RomexisDescription(pixel).rfind("Romexis [", 0) != 0) std::abort();
     try {
         const orbenta::CtPlugin::TRomexisDateTime read = orbenta::CtPlugin::ReadRomexisDateTime(date, time);
-        if (!std::isfinite(read.Value) || read.Value < 0 || read.Value > 2958466) std::abort();
+        if (!std::isfinite(read.Value) || read.Value < -693594 || read.Value > 2958466) std::abort();
     } catch (const orbenta::Exception& e) {
         if (e.Message.rfind("Romexis: Error reading image date+time: ", 0) != 0) std::abort();
     }

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     if (bufferBytes != 0 && bufferBytes != size_t(width) * size_t(height) * 2) std::abort();
     if (bufferBytes != 0) {
         std::vector<uint16_t> samples(bufferBytes / 2, 0);
-        std::memcpy(samples.data(), bytes.data(), std::min(bufferBytes, bytes.size()));
+        if (!bytes.empty()) std::memcpy(samples.data(), bytes.data(), std::min(bufferBytes, bytes.size()));
         const std::unique_ptr<orbenta::TObImageData> image = VadavImageData(samples.data(), width, height, count, 0);
         if (count > 0 && image->GetCore().GetImageRes().X != count) std::abort();
     }
