@@ -36,7 +36,8 @@ void TInputFormMx::BuildDriverSourceCommands(QMenu& ImageMenu)
             for (const std::string& modality : modalities) {
                 QAction* button = buttons->addAction(QIcon::fromTheme("camera-photo"), QString::fromStdString(modality));
                 button->setObjectName(QString("DriverSourceItem%1%2").arg(i).arg(QString::fromStdString(modality)));
-                connect(button, &QAction::triggered, this, [this, index, modality] { DriverSourceItemClick(index, modality); });
+                connect(button, &QAction::triggered, this,
+                        [this, index, modality] { DriverSourceItemClick(index, modality); });
             }
             item->setMenu(buttons);
         } else {

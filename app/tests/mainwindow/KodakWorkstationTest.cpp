@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -135,7 +136,8 @@ TEST_F(KodakWorkstationTest, ACtGrabOnTheGipSdkBecomesACtRecordingOfTheOpenPatie
 {
     if (Delegated()) return;
     const std::string log = temp.PathOf("gip-log");
-    const testing_support::TScopedEnv scriptEnv("OB_FAKE_GIP_SCRIPT", temp.WriteFile("gip-ct-script", "ct 1 VOL_STITCH_0001\n"));
+    const testing_support::TScopedEnv scriptEnv("OB_FAKE_GIP_SCRIPT",
+                                                temp.WriteFile("gip-ct-script", "ct 1 VOL_STITCH_0001\n"));
     const testing_support::TScopedEnv logEnv("OB_FAKE_GIP_LOG", log);
     StartWindow();
     AddConfiguration("Carestream Pano/Ceph/Ct (ObDrvAcqKodak.so)", "KodakPanoCephCtCfgForm", [](QDialog& Dialog) {
@@ -199,10 +201,61 @@ TEST_F(KodakWorkstationTest, ACtGrabOnTheGipSdkBecomesACtRecordingOfTheOpenPatie
     std::sort(names.begin(), names.end());
     EXPECT_EQ((std::vector<std::string>{"3DSlice0.dcm", "3DSlice1.dcm"}), names);
     EXPECT_EQ(static_cast<int32_t>(size), recording->GetSize());
-    const auto dumped = testing_support::RunToolCapture({"dcmdump", "+P", "PatientName", "+P", "Modality", folder + "/3DSlice1.dcm"});
+    const auto dumped =
+        testing_support::RunToolCapture({"dcmdump", "+P", "PatientName", "+P", "Modality", folder + "/3DSlice1.dcm"});
     EXPECT_EQ(0, dumped.ExitCode) << dumped.Output;
     EXPECT_NE(std::string::npos, dumped.Output.find("[Doe^Ann]")) << dumped.Output;
     EXPECT_NE(std::string::npos, dumped.Output.find("[CT]")) << dumped.Output;
+}
+
+// The unit's Pan and Ceph buttons of the input form run the SDK's grab of their kind, whose image
+// is stored for the open patient.
+TEST_F(KodakWorkstationTest, ThePanAndCephButtonsRunTheirGrabAndStoreItsImage)
+{
+    if (Delegated()) return;
+    const std::string log = temp.PathOf("gip-log");
+    const testing_support::TScopedEnv logEnv("OB_FAKE_GIP_LOG", log);
+    StartWindow();
+    AddConfiguration("Carestream Pano/Ceph/Ct (ObDrvAcqKodak.so)", "KodakPanoCephCtCfgForm", [](QDialog& Dialog) {
+        auto* type = Dialog.findChild<QComboBox*>("KodakSdkTypeCb");
+        ASSERT_NE(nullptr, type);
+        type->setCurrentIndex(type->findText("GIP"));
+    });
+    OpenNewPatient("KP-1");
+    struct TCase {
+        const char* Button;
+        const char* Script;
+        const char* Grab;
+        const char* Filter;
+    };
+    const TCase cases[] = {
+        {"Pan", "size 36 24\nimage 3\n", "GIP_PANOLaunchImageGrab2 ", "GIP_FilterPANOImage2 "},
+        {"Ceph", "size 36 24\nimage 6\n", "GIP_CEPHLaunchImageGrab2 ", "GIP_FilterCEPHImage2 "},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Button);
+        std::filesystem::remove(log);
+        const testing_support::TScopedEnv scriptEnv("OB_FAKE_GIP_SCRIPT", temp.WriteFile("gip-script", c.Script));
+        const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
+            QAction* button = Form.findChild<QAction*>(QString("DriverSourceItem0") + c.Button);
+            ASSERT_NE(nullptr, button) << AllBoxes();
+            button->trigger();
+            ASSERT_TRUE(ProcessEventsUntil([&] { return Form.IsImageShown(); }, std::chrono::seconds(30))) << AllBoxes();
+            Form.findChild<QPushButton*>("InsertBtn")->click();
+            EXPECT_EQ(1, Form.SavedCount()) << AllBoxes();
+        });
+        ASSERT_TRUE(shown) << AllBoxes();
+        std::vector<std::string> calls;
+        for (const std::string& line : FileLines(log))
+            if (line.starts_with(c.Grab) || line.starts_with(c.Filter) || line.starts_with("GIP_PANOCloseDriver"))
+                calls.push_back(line.substr(0, line.find(' ')));
+        EXPECT_EQ((std::vector<std::string>{std::string(c.Grab, std::strlen(c.Grab) - 1),
+                                            std::string(c.Filter, std::strlen(c.Filter) - 1), "GIP_PANOCloseDriver"}),
+                  calls)
+            << testing_support::ReadWholeFile(log);
+    }
+    ASSERT_EQ(2, window->PhotoList()->Count()) << AllBoxes();
+    ExpectStoredUpright(1, 36, 24, 1);
 }
 
 // The Io/Pan/Ceph units over the Trophy acquisition library, as the test component installs its
