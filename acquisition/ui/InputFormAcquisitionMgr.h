@@ -21,6 +21,8 @@ public:
     // What the form gives the manager.
     struct TFormSide {
         TInformPatient Patient;
+        // The modality of the driver's button the user chose.
+        std::string Modality = "Intra";
         // The running sequence (none without one) and its current step.
         std::function<const timageseq*()> Sequence;
         std::function<int()> StepIndex;
@@ -53,8 +55,9 @@ public:
     void AcquisitionReserved1() override {}
     void AcquisitionReserved2() override {}
     IntfPtr<IPersistentValues> GetSequenceStep() override;
-    // "Intra": the form's sequences hold intra-oral positions.
-    std::string GetModality() override { return "Intra"; }
+    // The chosen button's modality; "Intra" without one, as the form's sequences hold intra-oral
+    // positions.
+    std::string GetModality() override { return form_.Modality; }
     IntfPtr<IPersistentValues> GetElements() override;
     IntfPtr<IPersistentValues> GetDentist() override;
     int32_t GetStepIndex() override;

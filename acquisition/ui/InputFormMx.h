@@ -192,9 +192,10 @@ public:
     void ScannedImageArrived(HGLOBAL Dib, const std::string& SourceName);
 
     // ---- driver package sources (InputFormMxDriverSources.cpp) ----
-    // The stored driver configuration at Index acquires for the form's patient; false when it did
-    // not run (no patient, an X-ray acquisition prepared, or the driver refused).
-    bool DriverSourceItemClick(int32_t Index);
+    // The stored driver configuration at Index acquires for the form's patient, with the
+    // modality of the driver's button the user chose (none: "Intra"); false when it did not run
+    // (no patient, an X-ray acquisition prepared, or the driver refused).
+    bool DriverSourceItemClick(int32_t Index, const std::string& Modality = {});
     // The files of a driver's CT acquisition (full paths) as one recording of the open patient,
     // through the CT driver chosen on the CT page; false when it was not stored (reported).
     bool ImportCtFiles(const std::string& SourceName, const std::vector<std::string>& Files);

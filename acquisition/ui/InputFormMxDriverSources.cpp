@@ -27,17 +27,33 @@ void TInputFormMx::BuildDriverSourceCommands(QMenu& ImageMenu)
         auto* item = new QAction(QIcon::fromTheme("camera-photo"), QString::fromStdString(sources[i]), this);
         item->setObjectName(QString("DriverSourceItem%1").arg(i));
         const auto index = static_cast<int32_t>(i);
-        connect(item, &QAction::triggered, this, [this, index] { DriverSourceItemClick(index); });
+        const std::vector<std::string> modalities = host_.InputFormDriverSourceModalities(index);
+        if (modalities.size() > 1) {
+            // A driver with buttons of several modalities (Pan, Ceph, Ct) offers each: the driver
+            // acquires what the manager's modality names.
+            auto* buttons = new QMenu(this);
+            buttons->setObjectName(QString("DriverSourceMenu%1").arg(i));
+            for (const std::string& modality : modalities) {
+                QAction* button = buttons->addAction(QIcon::fromTheme("camera-photo"), QString::fromStdString(modality));
+                button->setObjectName(QString("DriverSourceItem%1%2").arg(i).arg(QString::fromStdString(modality)));
+                connect(button, &QAction::triggered, this,
+                        [this, index, modality] { DriverSourceItemClick(index, modality); });
+            }
+            item->setMenu(buttons);
+        } else {
+            connect(item, &QAction::triggered, this, [this, index] { DriverSourceItemClick(index); });
+        }
         ImageMenu.insertAction(xraySep_, item);
     }
 }
 
-bool TInputFormMx::DriverSourceItemClick(int32_t Index)
+bool TInputFormMx::DriverSourceItemClick(int32_t Index, const std::string& Modality)
 {
     if (manager_.IsAcquisitionPrepared() || !host_.IsPatientOpen()) return false;
     SaveWaitingImage();
     TInputFormAcquisitionMgr::TFormSide side;
     side.Patient = patient_;
+    if (!Modality.empty()) side.Modality = Modality;
     side.Sequence = [this] { return sequence_.Current(); };
     side.StepIndex = [this] { return sequence_.Step(); };
     side.NextStep = [this] { NextSequenceStep(false); };

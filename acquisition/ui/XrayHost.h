@@ -134,6 +134,9 @@ public:
     // Each stored configuration of a still-image driver by its display name, in stored order; none
     // where the host has no driver packages.
     virtual std::vector<std::string> InputFormDriverSources() { return {}; }
+    // The modalities of the acquire buttons the driver of source Index declares, in its order and
+    // each once; none when it declares none or cannot be loaded.
+    virtual std::vector<std::string> InputFormDriverSourceModalities(int32_t /*Index*/) { return {}; }
     // The driver of source Index, holding its configuration, acquires for Mgr with its dialog over
     // Form; false when it did not run (the reason shown).
     virtual bool AcquireFromDriverSource(int32_t /*Index*/, QWidget* /*Form*/, IAcquisitionMgr* /*Mgr*/) { return false; }

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -209,15 +210,42 @@ std::vector<std::string> TObWindowXray::InputFormDriverSources()
     return captions;
 }
 
+IntfPtr<IDriver> TObWindowXray::DriverOfSource(int32_t Index, bool RaiseOnError)
+{
+    // Read again: the configuration may have changed since the form listed it.
+    std::vector<std::unique_ptr<TDriverSettings>> configurations;
+    core_.GetDriverConfigurations(DriverTypeBit(dtImageAcquire), dcsCommon, configurations);
+    if (Index < 0 || Index >= static_cast<int32_t>(configurations.size())) return {};
+    return core_.GetDriver(*configurations[static_cast<size_t>(Index)], RaiseOnError);
+}
+
+std::vector<std::string> TObWindowXray::InputFormDriverSourceModalities(int32_t Index)
+{
+    std::vector<std::string> modalities;
+    try {
+        const IntfPtr<IDriver> driver = DriverOfSource(Index, false);
+        const IntfPtr<IPersistentValues> values = driver ? driver->GetDriverInfo() : IntfPtr<IPersistentValues>();
+        if (!values) return modalities;
+        TDriverInfo info;
+        info.SetValues(values.get(), false);
+        const IntfPtr<IPersistentValues> buttons = info.GetAcquireButtons();
+        for (int32_t i = 0; buttons && i < buttons->GetCount(); ++i) {
+            TAcquireButtonDef button;
+            button.SetValues(buttons->GetValuesAt(i, false).get(), false);
+            const std::string modality = button.GetAcquireCategory();
+            if (!modality.empty() && std::find(modalities.begin(), modalities.end(), modality) == modalities.end())
+                modalities.push_back(modality);
+        }
+    } catch (const std::exception& e) {
+        ShowErrorMsg(e.what());
+    }
+    return modalities;
+}
+
 bool TObWindowXray::AcquireFromDriverSource(int32_t Index, QWidget* Form, IAcquisitionMgr* Mgr)
 {
     try {
-        // Read again: the configuration may have changed since the form listed it.
-        std::vector<std::unique_ptr<TDriverSettings>> configurations;
-        core_.GetDriverConfigurations(DriverTypeBit(dtImageAcquire), dcsCommon, configurations);
-        if (Index < 0 || Index >= static_cast<int32_t>(configurations.size())) return false;
-        const IntfPtr<IImageAcquireDriver> driver =
-            Supports<IImageAcquireDriver>(core_.GetDriver(*configurations[static_cast<size_t>(Index)], true));
+        const IntfPtr<IImageAcquireDriver> driver = Supports<IImageAcquireDriver>(DriverOfSource(Index, true));
         if (!driver) return false;
         return driver->Acquire(static_cast<TObHandle>(window_.window()), static_cast<TObHandle>(Form), Mgr);
     } catch (const std::exception& e) {

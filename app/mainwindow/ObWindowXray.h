@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "acquisition/interfaces/DriverPackageIntf.h"
 #include "acquisition/ui/XrayHost.h"
 
 namespace orbenta {
@@ -63,6 +64,7 @@ public:
     std::vector<std::string> InputFormScanProfiles() override;
     bool StartInputFormScan(int32_t Index, TScanReceiver Receiver) override;
     std::vector<std::string> InputFormDriverSources() override;
+    std::vector<std::string> InputFormDriverSourceModalities(int32_t Index) override;
     bool AcquireFromDriverSource(int32_t Index, QWidget* Form, IAcquisitionMgr* Mgr) override;
     void EndInputFormScans() override;
     // The tooth chart's patient dentition and the program's tooth numbering.
@@ -71,6 +73,9 @@ public:
     void SetDefToothNumberMode(int32_t System) override;
 
 private:
+    // The driver of the stored still-image configuration at Index; none outside the list.
+    IntfPtr<IDriver> DriverOfSource(int32_t Index, bool RaiseOnError);
+
     TObWindow& window_;
     TObAppCoreLinked& core_;
     TFootPedalHandler& pedalHandler_;

@@ -4,22 +4,30 @@
 // package's three still-image drivers, a user adds the RVG sensor on the GIP SDK, and the X-ray
 // input form acquires through it: the SDK's asymmetric picture is stored for the open patient
 // upright (djpeg) with the record's pixel size (isql-fb). Without the SDK the sensor's dialog
-// names the missing library and nothing is stored.
+// names the missing library and nothing is stored. The Pan/Ceph/Ct unit's "Ct" button turns the
+// SDK's stitched volume into a CT recording of the open patient.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QComboBox>
 #include <QListWidget>
+#include <QMenu>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/tests/mainwindow/InstalledDriverFixture.h"
+#include "acquisition/ct/CtViewListbox.h"
 #include "foundation/tests/TestSupport.h"
+#include "foundation/util/SystemFolders.h"
 #include "platform/tests/TestSupport.h"
+#include "platform/tests/ToolRunner.h"
 
 namespace orbenta::window_flow_test {
 namespace {
@@ -118,6 +126,136 @@ TEST_F(KodakWorkstationTest, WithoutTheGipSdkTheSensorNamesTheMissingLibraryAndS
     EXPECT_NE(std::string::npos, boxes[0].find(InstalledSdk())) << boxes[0];
     EXPECT_EQ(0, window->PhotoList()->Count());
     EXPECT_TRUE(Rows("select XMUPERD from IMAGE;").empty());
+}
+
+// The Pan/Ceph/Ct unit on the GIP SDK: the input form offers the driver's three buttons; "Ct" runs
+// the SDK's 3D grab, whose stitched volume goes to the package's CT store and, through the CT
+// page's driver, becomes a CT recording of the open patient with its slices (dcmdump reads them
+// back); the SDK's volume folder is gone afterwards.
+TEST_F(KodakWorkstationTest, ACtGrabOnTheGipSdkBecomesACtRecordingOfTheOpenPatient)
+{
+    if (Delegated()) return;
+    const std::string log = temp.PathOf("gip-log");
+    const testing_support::TScopedEnv scriptEnv("OB_FAKE_GIP_SCRIPT",
+                                                temp.WriteFile("gip-ct-script", "ct 1 VOL_STITCH_0001\n"));
+    const testing_support::TScopedEnv logEnv("OB_FAKE_GIP_LOG", log);
+    StartWindow();
+    AddConfiguration("Carestream Pano/Ceph/Ct (ObDrvAcqKodak.so)", "KodakPanoCephCtCfgForm", [](QDialog& Dialog) {
+        auto* type = Dialog.findChild<QComboBox*>("KodakSdkTypeCb");
+        ASSERT_NE(nullptr, type);
+        type->setCurrentIndex(type->findText("GIP"));
+    });
+    OpenNewPatient("KC-1");
+    // The CT page's file-database driver of the test component keeps the patient's recordings.
+    TCtViewPage* page = CtPage(*window);
+    ASSERT_NE(nullptr, page);
+    page->CtViewDriverCb->setCurrentIndex(page->CtViewDriverCb->findText("File database probe"));
+    ASSERT_LE(0, page->CtViewDriverCb->currentIndex());
+
+    const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
+        QAction* source = Form.findChild<QAction*>("DriverSourceItem0");
+        ASSERT_NE(nullptr, source) << AllBoxes();
+        EXPECT_EQ("Carestream Pano/Ceph/Ct", source->text().toStdString());
+        ASSERT_NE(nullptr, source->menu());
+        std::vector<std::string> buttons;
+        for (QAction* button : source->menu()->actions()) buttons.push_back(button->text().toStdString());
+        EXPECT_EQ((std::vector<std::string>{"Pan", "Ceph", "Ct"}), buttons);
+        QAction* ct = Form.findChild<QAction*>("DriverSourceItem0Ct");
+        ASSERT_NE(nullptr, ct);
+        // The grab returns at once; the wait form stays until the SDK has finished the volume.
+        ct->trigger();
+        EXPECT_FALSE(Form.IsImageShown());
+    });
+    ASSERT_TRUE(shown) << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    // The SDK was given the patient's caption and a work folder, which no longer holds the volume.
+    std::string root;
+    for (const std::string& line : FileLines(log))
+        if (line.starts_with("GIP_3DLaunchImageGrab ")) root = line.substr(line.rfind(' ') + 1);
+    ASSERT_FALSE(root.empty()) << testing_support::ReadWholeFile(log);
+    EXPECT_TRUE(fs::is_directory(root)) << root;
+    EXPECT_FALSE(fs::exists(fs::path(root) / "VOL_STITCH_0001"));
+    // Every grab lets the SDK go again.
+    EXPECT_NE(std::string::npos, testing_support::ReadWholeFile(log).find("GIP_PANOCloseDriver"));
+
+    // The package's store holds the recording's two slices.
+    const fs::path store = fs::path(SystemFolderPath(TSystemFolder::CommonData)) / "CtStore" / "Kodak";
+    std::vector<fs::path> recordings;
+    for (const auto& entry : fs::directory_iterator(store)) recordings.push_back(entry.path());
+    ASSERT_EQ(1u, recordings.size());
+    EXPECT_EQ(32u, recordings[0].filename().string().size());
+
+    // The CT page lists it for the patient: the slices alone, their summed size.
+    ASSERT_EQ(1, page->CtViewListbox->count()) << AllBoxes();
+    const IntfPtr<ICtRecording> recording = page->CtViewListbox->GetItem(0);
+    const std::string folder = recording->GetFolder();
+    EXPECT_EQ(0u, folder.find(page->Manager().PatientFolder())) << folder;
+    std::vector<std::string> names;
+    uintmax_t size = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+        size += entry.file_size();
+        EXPECT_EQ(fs::file_size(recordings[0] / entry.path().filename()), entry.file_size()) << entry.path();
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"3DSlice0.dcm", "3DSlice1.dcm"}), names);
+    EXPECT_EQ(static_cast<int32_t>(size), recording->GetSize());
+    const auto dumped =
+        testing_support::RunToolCapture({"dcmdump", "+P", "PatientName", "+P", "Modality", folder + "/3DSlice1.dcm"});
+    EXPECT_EQ(0, dumped.ExitCode) << dumped.Output;
+    EXPECT_NE(std::string::npos, dumped.Output.find("[Doe^Ann]")) << dumped.Output;
+    EXPECT_NE(std::string::npos, dumped.Output.find("[CT]")) << dumped.Output;
+}
+
+// The unit's Pan and Ceph buttons of the input form run the SDK's grab of their kind, whose image
+// is stored for the open patient.
+TEST_F(KodakWorkstationTest, ThePanAndCephButtonsRunTheirGrabAndStoreItsImage)
+{
+    if (Delegated()) return;
+    const std::string log = temp.PathOf("gip-log");
+    const testing_support::TScopedEnv logEnv("OB_FAKE_GIP_LOG", log);
+    StartWindow();
+    AddConfiguration("Carestream Pano/Ceph/Ct (ObDrvAcqKodak.so)", "KodakPanoCephCtCfgForm", [](QDialog& Dialog) {
+        auto* type = Dialog.findChild<QComboBox*>("KodakSdkTypeCb");
+        ASSERT_NE(nullptr, type);
+        type->setCurrentIndex(type->findText("GIP"));
+    });
+    OpenNewPatient("KP-1");
+    struct TCase {
+        const char* Button;
+        const char* Script;
+        const char* Grab;
+        const char* Filter;
+    };
+    const TCase cases[] = {
+        {"Pan", "size 36 24\nimage 3\n", "GIP_PANOLaunchImageGrab2 ", "GIP_FilterPANOImage2 "},
+        {"Ceph", "size 36 24\nimage 6\n", "GIP_CEPHLaunchImageGrab2 ", "GIP_FilterCEPHImage2 "},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Button);
+        std::filesystem::remove(log);
+        const testing_support::TScopedEnv scriptEnv("OB_FAKE_GIP_SCRIPT", temp.WriteFile("gip-script", c.Script));
+        const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
+            QAction* button = Form.findChild<QAction*>(QString("DriverSourceItem0") + c.Button);
+            ASSERT_NE(nullptr, button) << AllBoxes();
+            button->trigger();
+            ASSERT_TRUE(ProcessEventsUntil([&] { return Form.IsImageShown(); }, std::chrono::seconds(30))) << AllBoxes();
+            Form.findChild<QPushButton*>("InsertBtn")->click();
+            EXPECT_EQ(1, Form.SavedCount()) << AllBoxes();
+        });
+        ASSERT_TRUE(shown) << AllBoxes();
+        std::vector<std::string> calls;
+        for (const std::string& line : FileLines(log))
+            if (line.starts_with(c.Grab) || line.starts_with(c.Filter) || line.starts_with("GIP_PANOCloseDriver"))
+                calls.push_back(line.substr(0, line.find(' ')));
+        EXPECT_EQ((std::vector<std::string>{std::string(c.Grab, std::strlen(c.Grab) - 1),
+                                            std::string(c.Filter, std::strlen(c.Filter) - 1), "GIP_PANOCloseDriver"}),
+                  calls)
+            << testing_support::ReadWholeFile(log);
+    }
+    ASSERT_EQ(2, window->PhotoList()->Count()) << AllBoxes();
+    ExpectStoredUpright(1, 36, 24, 1);
 }
 
 // The Io/Pan/Ceph units over the Trophy acquisition library, as the test component installs its

@@ -141,10 +141,18 @@ std::vector<std::string> TKodakCtImageMgr::ImportVolumes(IInterface* Host, const
         ShowWarningMsg(kUnableToReceive);
         return imported;
     }
+    const IntfPtr<IAcquisitionMgr3D> patientCt = Supports<IAcquisitionMgr3D>(Host);
     const auto import = [&](int32_t Index) {
         const std::string path = (fs::path(Folders.Root()) / Folders.Name(Index)).string();
         LogDevice("Sending recording to Orbenta: " + path, llInfo);
-        if (ImportRecording(path, true)) imported.push_back(Folders.Name(Index));
+        const std::string recording = CopyRecording(path, true);
+        if (recording.empty()) return;
+        imported.push_back(Folders.Name(Index));
+        if (!patientCt) return;
+        // The store keeps its copy: the host tells the user when it could not take the files.
+        std::vector<std::string> files;
+        for (const fs::path& slice : SliceFiles(recording)) files.push_back(slice.string());
+        patientCt->Add3DImages(static_cast<IDriver*>(this), "Kodak", files, Now());
     };
     if (ImportAll) {
         for (int32_t i = 0; i < Folders.Count(); ++i) import(i);
@@ -159,6 +167,11 @@ std::vector<std::string> TKodakCtImageMgr::ImportVolumes(IInterface* Host, const
 }
 
 bool TKodakCtImageMgr::ImportRecording(const std::string& SourceFolder, bool DeleteSource)
+{
+    return !CopyRecording(SourceFolder, DeleteSource).empty();
+}
+
+std::string TKodakCtImageMgr::CopyRecording(const std::string& SourceFolder, bool DeleteSource)
 {
     const fs::path target = fs::path(StoreFolder()) / NewGuidStr(true, true);
     LogDevice("Kodak: Importing CT '" + SourceFolder + "' to '" + target.string() + "'", llInfo);
@@ -187,7 +200,7 @@ bool TKodakCtImageMgr::ImportRecording(const std::string& SourceFolder, bool Del
         fs::remove_all(SourceFolder, error);
         if (error) ShowErrorMsg("Error deleting files from folder:\n\nFolder: " + SourceFolder + "Error: " + error.message());
     }
-    return ok;
+    return ok ? target.string() : std::string();
 }
 
 }  // namespace orbenta::ObDrvAcqKodak

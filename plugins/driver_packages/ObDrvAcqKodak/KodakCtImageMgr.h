@@ -35,11 +35,17 @@ public:
     std::string StoreFolder();
     // Imports the stitched (else the first) volume of Folders, or with ImportAll every one in list
     // order, deleting each imported source. Host: the acquisition's manager; one that cannot take
-    // CT recordings imports nothing. The names of the imported entries.
+    // CT recordings imports nothing. A host that also takes 3D files (the main program's input
+    // form) gets each imported recording's slices as a CT recording of its patient. The names of
+    // the imported entries.
     std::vector<std::string> ImportVolumes(IInterface* Host, const TKodakImagesFolders& Folders, bool ImportAll);
     // Copies the slice files (regular files only) of SourceFolder into a new recording.
     bool ImportRecording(const std::string& SourceFolder, bool DeleteSource);
     void FillCtImage(TCtImage& Image);
+
+private:
+    // ImportRecording's work: the new recording's folder, empty when it failed.
+    std::string CopyRecording(const std::string& SourceFolder, bool DeleteSource);
 };
 
 }  // namespace orbenta::ObDrvAcqKodak

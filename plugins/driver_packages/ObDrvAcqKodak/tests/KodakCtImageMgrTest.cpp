@@ -63,15 +63,23 @@ public:
     IntfPtr<TRecordingLog> Log = MakeIntf<TRecordingLog>();
 };
 
-// An acquisition manager that takes CT recordings (or, with Accepts off, one that does not).
-class TCtAcquisitionMgr : public THvxInterfacedObject, public IAcquisitionMgr3 {
+// An acquisition manager that takes CT recordings (or, with Accepts off, one that does not); with
+// TakesFiles also the files of a patient's CT recording, which it keeps in Handed.
+class TCtAcquisitionMgr : public THvxInterfacedObject, public IAcquisitionMgr3, public IAcquisitionMgr3D {
 public:
-    explicit TCtAcquisitionMgr(bool Accepts) : accepts_(Accepts) {}
+    explicit TCtAcquisitionMgr(bool Accepts, bool TakesFiles = false) : accepts_(Accepts), takesFiles_(TakesFiles) {}
     HRESULT QueryInterface(const TGUID& iid, void** obj) override
     {
         if (!accepts_) return QueryInterfaceOf<IAcquisitionMgr>(this, iid, obj);
+        if (takesFiles_)
+            return QueryInterfaceOf<IAcquisitionMgr, IAcquisitionMgr2, IAcquisitionMgr3, IAcquisitionMgr3D>(this, iid, obj);
         return QueryInterfaceOf<IAcquisitionMgr, IAcquisitionMgr2, IAcquisitionMgr3>(this, iid, obj);
     }
+    void Add3DImages(IInterface*, const std::string& SourceName, const std::vector<std::string>& Files, TDateTime) override
+    {
+        Handed.emplace_back(SourceName, Files);
+    }
+    std::vector<std::pair<std::string, std::vector<std::string>>> Handed;
     void AcquisitionReserved1() override {}
     void AcquisitionReserved2() override {}
     IntfPtr<IPersistentValues> GetSequenceStep() override { return {}; }
@@ -92,6 +100,7 @@ public:
 
 private:
     bool accepts_;
+    bool takesFiles_;
 };
 
 class TTestPackage : public ObDrvAcqBase::TDriverPackage {
@@ -180,6 +189,24 @@ TEST_F(KodakCtImageMgrTest, TheStitchedVolumeIsImportedListedWithItsSummedSizeAn
     // Only the slices were copied.
     EXPECT_FALSE(fs::exists(Store() + "/" + id + "/notes.txt"));
     EXPECT_TRUE(fs::is_regular_file(Store() + "/" + id + "/3DSlice1.dcm"));
+}
+
+// The main program's input form takes the files of a patient's CT recording as well: it gets the
+// slices of the store's copy, which stays when the host could not keep them.
+TEST_F(KodakCtImageMgrTest, AHostThatTakesFilesGetsTheSlicesOfTheStoredRecording)
+{
+    Volume("VOL_STITCH_0002", {100, 23});
+    const IntfPtr<TCtAcquisitionMgr> mgr = MakeIntf<TCtAcquisitionMgr>(true, true);
+    ASSERT_EQ(1u, Manager().ImportVolumes(static_cast<IAcquisitionMgr3*>(mgr.get()), Scanned(), false).size());
+    const IntfPtr<IPersistentValues> values = TPersistentValues::Create("TCtImages");
+    const std::vector<TCtImage> listed = Listed(values.get());
+    ASSERT_EQ(1u, listed.size());
+    const std::string recording = Store() + "/" + listed[0].GetRecordingID();
+    ASSERT_EQ(1u, mgr->Handed.size());
+    EXPECT_EQ("Kodak", mgr->Handed[0].first);
+    EXPECT_EQ((std::vector<std::string>{recording + "/3DSlice0.dcm", recording + "/3DSlice1.dcm"}), mgr->Handed[0].second);
+    EXPECT_TRUE(fs::is_regular_file(recording + "/3DSlice0.dcm"));
+    EXPECT_FALSE(fs::exists(Root() + "/VOL_STITCH_0002"));
 }
 
 TEST_F(KodakCtImageMgrTest, ImportAllTakesEveryVolumeInListOrder)
