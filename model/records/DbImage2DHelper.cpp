@@ -16,8 +16,6 @@ namespace orbenta {
 
 namespace {
 
-// Sides of this many pixels or fewer give no thumbnail.
-constexpr int32_t kMinThumbnailSource = 16;
 // A thumbnail is made only when it saves more than this many pixels of width.
 constexpr int32_t kResizeMargin = 24;
 // Resampling mode of the image processor: super-sampling.
@@ -161,7 +159,9 @@ std::unique_ptr<TObDbImageHandle> TDbImage2DHelper::GetHandleForStorage(int32_t 
     if (!source->HasData()) {
         TObImageData& main = GetMainImageData();
         const TPoint size = ImageSize(main);
-        if (size.X <= kMinThumbnailSource || size.Y <= kMinThumbnailSource) {
+        // Any picture of at least one pixel gets its thumbnail, a sensor's tiny test frame too:
+        // without one the image could not be stored at all.
+        if (size.X < 1 || size.Y < 1) {
             LogDatabase("TDbImage2DHelper.GetHandleForO3DbStorage: skipping image with low dimensions", 1);
             produced = false;
             return nullptr;

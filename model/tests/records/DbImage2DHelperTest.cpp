@@ -32,6 +32,8 @@ TEST(DbImage2DHelperTest, ComputeThumbnailSize)
         {1000, 500, 312, true, 312, 156},  {100000, 1, 160, true, 160, 1},  // height at least 1
         {0, 100, 160, false, 0, 0},        {100, -1, 160, false, 0, 0},
         {2000000000, 2000000000, 160, true, 160, 160},
+        {1, 1, 160, false, 1, 1},          {9, 6, 160, false, 9, 6},          // tiny pictures as they are
+        {1, 1000, 160, false, 1, 1000},    {1000, 3, 312, true, 312, 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "/" + std::to_string(c.limit));
@@ -159,16 +161,22 @@ TEST(DbImage2DHelperTest, GreyAndTinyImagesAndNoRecord)
     EXPECT_EQ(nullptr, helper.GetHandleForStorage(DbImageKindLargeThumbnail, produced));
     EXPECT_FALSE(produced);
 
+    // A picture of a few pixels gets both thumbnails; only an image without pixels gets none.
     TCoreTestDouble core;
-    for (TFakeRecord* record : {new TFakeRecord(MarkedColourImage(16, 400).get()), new TFakeRecord(nullptr)}) {
-        std::unique_ptr<TFakeRecord> owned(record);
-        helper.SetImage(record);
-        produced = true;
-        EXPECT_EQ(nullptr, helper.GetHandleForStorage(DbImageKindThumbnail, produced));
-        EXPECT_FALSE(produced);
+    TFakeRecord tiny(MarkedColourImage(16, 400).get());
+    helper.SetImage(&tiny);
+    for (const int32_t kind : {DbImageKindThumbnail, DbImageKindLargeThumbnail}) {
+        produced = false;
+        EXPECT_NE(nullptr, helper.GetHandleForStorage(kind, produced)) << kind;
+        EXPECT_TRUE(produced);
     }
+    TFakeRecord empty(nullptr);
+    helper.SetImage(&empty);
+    produced = true;
+    EXPECT_EQ(nullptr, helper.GetHandleForStorage(DbImageKindThumbnail, produced));
+    EXPECT_FALSE(produced);
     const std::vector<std::string> lines = core.LogsAt(1);
-    ASSERT_EQ(2u, lines.size());
+    ASSERT_EQ(1u, lines.size());
     EXPECT_EQ("TDbImage2DHelper.GetHandleForO3DbStorage: skipping image with low dimensions", lines[0]);
 }
 
