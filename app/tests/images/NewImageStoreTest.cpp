@@ -361,6 +361,17 @@ TEST_F(InsertNewPhotoTest, PicturesOfAFewPixelsAreStoredWithThumbnailsOfTheirSha
             EXPECT_EQ(nullptr, large.Handle) << "grey pictures have no large thumbnail";
         }
 
+        // The list and the status view show the record's pictures: the large one expanded to a DIB.
+        EXPECT_EQ(smallBytes, BlockBytes(record->Thumbnail, size_t(record->ThumbnailSize))) << "the list's thumbnail";
+        if (c.colour) {
+            ASSERT_NE(nullptr, record->LargeThumbnail);
+            EXPECT_EQ(StoredFormatDib2, record->LargeThumbnailFormat);
+            const testing::TPnm shown = DecodeIndependently(
+                BlockBytes(record->LargeThumbnail, size_t(record->LargeThumbnailSize)), StoredFormatDib2);
+            EXPECT_EQ(c.largeWidth, shown.Width) << "the status view's picture";
+            EXPECT_EQ(c.largeHeight, shown.Height) << "the status view's picture";
+        }
+
         const TDbImageBlob row = stored.GetImageBitmap();
         if (c.setting.Mode == CompressionJpeg) {
             ASSERT_EQ(StoredFormatJpeg, row.Format);
