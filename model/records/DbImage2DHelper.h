@@ -67,6 +67,9 @@ public:
 void FitThumbnailSize(int32_t width, int32_t height, int32_t side, int32_t& newWidth, int32_t& newHeight);
 // FitThumbnailSize of the packed DIB's size; 0 x 0 without a DIB.
 void ThumbnailSizeOfDib(HGLOBAL dib, int32_t side, int32_t& newWidth, int32_t& newHeight);
+// The packed DIB resampled (ResizeDib, smooth) to ThumbnailSizeOfDib: a new block, the caller's;
+// none when it cannot be resampled. A strip that fits into one row or column of pixels gets it.
+HGLOBAL FittedThumbnailDib(HGLOBAL dib, int32_t side);
 
 class TDbImage2DHelper {
 public:

@@ -292,6 +292,32 @@ TEST(PhotoDataTest, AFailedResamplingLeavesTheThumbnailEmpty)
     EXPECT_EQ(std::vector<std::string>{"Unexpected error: image resize Failed"}, core.LogsAt(3));
 }
 
+// A colour strip (a picture far wider than high) gets both thumbnails, one pixel high, and the
+// large one is a JPEG djpeg reads at that size.
+TEST(PhotoDataTest, AStripGetsThumbnailsOnePixelHigh)
+{
+    TCoreTestDouble core;
+    auto photo = TPhotoData::CreateFor("P", "", 0, nullptr);
+    photo->PocketIndex = 10100;
+    testing::TBlockPtr dib = testing::MakeDib(2000, 3, 24, [](int x, int) -> uint32_t { return uint32_t(x & 0xFF) << 8; });
+    TPhotoData::BuildThumbnails(*photo, dib.get());
+    EXPECT_TRUE(core.LogsAt(3).empty());
+    ASSERT_NE(nullptr, photo->Thumbnail);
+    const TBitmapInfoHeader header = testing::DibHeaderOf(photo->Thumbnail);
+    EXPECT_EQ(160, header.biWidth);
+    EXPECT_EQ(1, std::abs(header.biHeight));
+    ASSERT_NE(nullptr, photo->LargeThumbnail);
+    ASSERT_EQ(PhotoFormatJpeg, photo->LargeThumbnailFormat);
+    testing::TScratchDir dir;
+    const auto* bytes = static_cast<const uint8_t*>(GlobalLock(photo->LargeThumbnail));
+    testing::WriteBytes(dir.File("large.jpg"), bytes, size_t(photo->LargeThumbnailSize));
+    GlobalUnlock(photo->LargeThumbnail);
+    ASSERT_EQ(0, testing::RunTool({"djpeg", "-pnm", "-outfile", dir.File("large.pnm"), dir.File("large.jpg")}));
+    const testing::TPnm file = testing::ReadPnm(dir.File("large.pnm"));
+    EXPECT_EQ(312, file.Width);
+    EXPECT_EQ(1, file.Height);
+}
+
 TEST_F(PhotoDataLangTest, AcquisitionFillsTheRecordFromTheDevice)
 {
     auto photo = TPhotoData::CreateFor("P", "", 0, nullptr);
