@@ -30,7 +30,6 @@
 #include "foundation/util/CursorStack.h"
 #include "foundation/util/GlobalMem.h"
 #include "imaging/codecs/DibCompression.h"
-#include "imaging/dib/DibGeometry.h"
 #include "imaging/dib/DibUtils.h"
 #include "model/records/DbImage2DHelper.h"
 #include "model/records/DentistData.h"
@@ -95,9 +94,7 @@ bool WriteDibAsJpeg(HGLOBAL Dib, int32_t Quality, const std::string& Path, TDate
 HGLOBAL WebThumbnail(IExportFormsHost& Host, TPhotoData& Photo, HGLOBAL Displayed)
 {
     if (HGLOBAL stored = Host.LargeThumbnailDib(Photo)) return stored;
-    int32_t width = 0, height = 0;
-    ThumbnailSizeOfDib(Displayed, PhotoDataSettings().LargeThumbSize, width, height);
-    return ResizeDib(Displayed, width, height, true);
+    return FittedThumbnailDib(Displayed, PhotoDataSettings().LargeThumbSize);
 }
 
 }  // namespace

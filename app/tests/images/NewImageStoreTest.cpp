@@ -300,6 +300,91 @@ TEST_F(InsertNewPhotoTest, ABitmapOfAnUnhandledLayoutIsRefusedAndFreed)
 }
 
 
+// A picture of a few pixels (a sensor's test frame, a strip) is stored like any other: its small
+// thumbnail keeps its shape down to a single pixel, a colour picture's large thumbnail is a JPEG
+// that djpeg reads at its shape, and a JPEG row holds the whole picture.
+TEST_F(InsertNewPhotoTest, PicturesOfAFewPixelsAreStoredWithThumbnailsOfTheirShape)
+{
+    struct TCase {
+        int32_t width, height;
+        bool colour;
+        TCompressionSetting setting;
+        int32_t smallWidth, smallHeight;
+        int32_t largeWidth, largeHeight;  // colour pictures only
+    };
+    const TCase cases[] = {
+        {1, 1, false, {CompressionJpeg, 90}, 1, 1, 0, 0},
+        {1, 1, true, {CompressionZip, 0}, 1, 1, 1, 1},
+        {1, 7, true, {CompressionZip, 0}, 1, 7, 1, 7},
+        {7, 1, true, {CompressionJpeg, 90}, 7, 1, 7, 1},
+        {9, 6, false, {CompressionZip, 0}, 9, 6, 0, 0},
+        {9, 6, true, {CompressionJpeg, 90}, 9, 6, 9, 6},
+        {16, 400, false, {CompressionZip, 0}, 16, 400, 0, 0},
+        {3, 400, true, {CompressionZip, 0}, 3, 400, 3, 400},
+        // Wide strips are scaled down, to one row at least.
+        {400, 3, true, {CompressionZip, 0}, 160, 1, 312, 2},
+        {1000, 1, false, {CompressionJpeg, 90}, 160, 1, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << (c.colour ? " colour" : " grey"));
+        std::unique_ptr<TPhotoData> photo = NewPhoto(PocketIndexNotComputed);
+        TPhotoData* record = photo.get();
+        HGLOBAL dib = c.colour ? ColourDib(c.width, c.height) : GrayDib(c.width, c.height);
+        const std::vector<uint8_t> source = DibPixels(dib);
+        ASSERT_TRUE(InsertNewPhoto(*host, photo, dib, 0, StoredFormatDib2, c.setting, false, false, false, 0))
+            << (boxes->Boxes().empty() ? "" : boxes->Boxes().back().Text);
+        EXPECT_EQ(0u, boxes->Count());
+
+        TDbImage2D stored(GlobalLangManager.get());
+        controller->GetInterface<IO3DbReadConnection>()->SelectImage2D(
+            1, "5", record->ImageId, stored, rmFullRecord | rmSmallThumbnail | rmLargeThumbnail | rmImageData);
+
+        const TDbImageBlob small = stored.GetThumbnail();
+        ASSERT_NE(nullptr, small.Handle);
+        const std::string smallBytes = BlockBytes(small.Handle, size_t(small.Size));
+        const testing::TPnm smallPicture = DecodeIndependently(smallBytes, StoredFormatDib2);
+        EXPECT_EQ(c.smallWidth, smallPicture.Width) << "small thumbnail";
+        EXPECT_EQ(c.smallHeight, smallPicture.Height) << "small thumbnail";
+        if (c.smallWidth == c.width && c.setting.Mode == CompressionZip) {
+            EXPECT_EQ(source, DibPixels(small.Handle)) << "a picture this small is its own thumbnail";
+        }
+
+        const TDbImageBlob large = stored.GetLargeThumbnail();
+        if (c.colour) {
+            ASSERT_NE(nullptr, large.Handle);
+            EXPECT_EQ(StoredFormatJpeg, large.Format);
+            const testing::TPnm largePicture =
+                DecodeIndependently(BlockBytes(large.Handle, size_t(large.Size)), StoredFormatJpeg);
+            EXPECT_EQ(c.largeWidth, largePicture.Width) << "large thumbnail";
+            EXPECT_EQ(c.largeHeight, largePicture.Height) << "large thumbnail";
+        } else {
+            EXPECT_EQ(nullptr, large.Handle) << "grey pictures have no large thumbnail";
+        }
+
+        // The list and the status view show the record's pictures: the large one expanded to a DIB.
+        EXPECT_EQ(smallBytes, BlockBytes(record->Thumbnail, size_t(record->ThumbnailSize))) << "the list's thumbnail";
+        if (c.colour) {
+            ASSERT_NE(nullptr, record->LargeThumbnail);
+            EXPECT_EQ(StoredFormatDib2, record->LargeThumbnailFormat);
+            const testing::TPnm shown = DecodeIndependently(
+                BlockBytes(record->LargeThumbnail, size_t(record->LargeThumbnailSize)), StoredFormatDib2);
+            EXPECT_EQ(c.largeWidth, shown.Width) << "the status view's picture";
+            EXPECT_EQ(c.largeHeight, shown.Height) << "the status view's picture";
+        }
+
+        const TDbImageBlob row = stored.GetImageBitmap();
+        if (c.setting.Mode == CompressionJpeg) {
+            ASSERT_EQ(StoredFormatJpeg, row.Format);
+            const testing::TPnm rowPicture = DecodeIndependently(BlockBytes(row.Handle, size_t(row.Size)), StoredFormatJpeg);
+            EXPECT_EQ(c.width, rowPicture.Width) << "the row";
+            EXPECT_EQ(c.height, rowPicture.Height) << "the row";
+        } else {
+            EXPECT_EQ(source, DibPixels(ReadStored(record->ImageId)->Dib)) << "the row";
+        }
+    }
+    EXPECT_EQ(int32_t(std::size(cases)), controller->GetInterface<IO3DbReadAdvancedConnection>()->PatientImageCount(1, "5"));
+}
+
 // ---- the tooth whitener's result ----------------------------------------------------------------
 
 class StoreWhitenedTest : public ImageStoreTest {};
