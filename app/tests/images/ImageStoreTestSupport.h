@@ -21,6 +21,7 @@
 #include "foundation/settings/ProgramSettings.h"
 #include "foundation/testing/CoreTestDouble.h"
 #include "imaging/codecs/DibCompression.h"
+#include "imaging/codecs/StoredImageCodes.h"
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/tests/CodecTestSupport.h"
 #include "model/fields/ToothUtils.h"
