@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@
 #include <thread>
 
 #include "platform/tests/TestSupport.h"
+
+extern char** environ;
 
 namespace orbenta {
 namespace {
@@ -159,6 +162,22 @@ TEST(HelperProcessTest, AHelperOthersCouldChangeIsRefused)
         EXPECT_EQ(EPERM, run().Error);
     }
     ::chmod(folder.Path().c_str(), 0700);
+}
+
+TEST(HelperProcessTest, AChildNobodyWaitsForIsCollectedWhenItEnds)
+{
+    // Before its end and after it: a zombie would keep its process entry.
+    for (const char* code : {"0", "3"}) {
+        SCOPED_TRACE(code);
+        pid_t pid = 0;
+        const char* argv[] = {OB_HELPER_CHILD, "exit", code, nullptr};
+        ASSERT_EQ(0, posix_spawn(&pid, OB_HELPER_CHILD, nullptr, nullptr, const_cast<char**>(argv), environ));
+        CollectChildWhenEnded(pid);
+        const std::string entry = "/proc/" + std::to_string(pid);
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (std::filesystem::exists(entry) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+        EXPECT_FALSE(std::filesystem::exists(entry));
+    }
 }
 
 TEST(HelperProcessTest, ExecutableFolderIsTheTestsFolder)

@@ -274,12 +274,17 @@ bool StartTrustedProgram(const std::string& Program, const std::vector<std::stri
         Problem = "the program " + Program + " cannot be started: " + std::strerror(rc);
         return false;
     }
-    std::thread([pid] {
+    CollectChildWhenEnded(pid);
+    return true;
+}
+
+void CollectChildWhenEnded(pid_t Child)
+{
+    std::thread([Child] {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        while (waitpid(Child, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
-    return true;
 }
 
 }  // namespace orbenta
