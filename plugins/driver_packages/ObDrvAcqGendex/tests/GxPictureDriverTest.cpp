@@ -45,6 +45,7 @@ namespace {
 namespace fs = std::filesystem;
 using ObDrvAcqBase::testing::TFakeAcquisitionMgr;
 using ObDrvAcqBase::testing::TFakeAppIntf;
+using ObDrvAcqBase::testing::WithinDialogTimeLimit;
 using ObDrvAcqBase::testing::WithModalDialog;
 using orbenta::testing::ProcessEventsUntil;
 
@@ -630,15 +631,9 @@ TEST_F(GendexBuiltInDriversTest, AnImageWithoutDataAddsNothingAndTheDialogStillC
         host_->Log->Lines.clear();
         Script(c.Script);
         const IntfPtr<TFakeAcquisitionMgr> mgr = MakeIntf<TFakeAcquisitionMgr>();
-        // A dialog that stays open is aborted, so that the case fails instead of waiting for ever.
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
-        });
-        guard.start(std::chrono::seconds(20));
         QWidget parent;
-        const bool accepted = Driver(c.Driver)->Acquire(nullptr, &parent, mgr.get());
+        bool accepted = false;
+        WithinDialogTimeLimit([&] { accepted = Driver(c.Driver)->Acquire(nullptr, &parent, mgr.get()); });
         std::string errors;
         size_t delivered = 0;
         for (const auto& line : host_->Log->Lines) {

@@ -44,6 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 using ObDrvAcqBase::testing::TFakeAcquisitionMgr;
 using ObDrvAcqBase::testing::TFakeAppIntf;
+using ObDrvAcqBase::testing::WithinDialogTimeLimit;
 using ObDrvAcqBase::testing::WithModalDialog;
 using orbenta::testing::ProcessEventsUntil;
 
@@ -385,15 +386,11 @@ TEST_F(MoritaCtpPackageTest, AnImageWithoutDataClosesTheDialogWithOkAndAddsNothi
     ASSERT_TRUE(package);
     const ObDrvAcqBase::testing::TScopedReaderWithoutPixels reader;
     const IntfPtr<TFakeAcquisitionMgr> mgr = MakeIntf<TFakeAcquisitionMgr>();
-    // A dialog that stays open is aborted, so that the test fails instead of waiting for ever.
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
-    });
-    guard.start(std::chrono::seconds(20));
     QWidget parent;
-    EXPECT_TRUE(Supports<IImageAcquireDriver>(package->GetDriver(0))->Acquire(nullptr, &parent, mgr.get())) << FirstError();
+    bool accepted = false;
+    WithinDialogTimeLimit(
+        [&] { accepted = Supports<IImageAcquireDriver>(package->GetDriver(0))->Acquire(nullptr, &parent, mgr.get()); });
+    EXPECT_TRUE(accepted) << FirstError();
     EXPECT_TRUE(Errors().empty()) << FirstError();
     EXPECT_TRUE(mgr->Images.empty());
     // The image was handled, so the daemon was asked to discard it.
