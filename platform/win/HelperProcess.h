@@ -65,7 +65,9 @@ bool StartTrustedProgram(const std::string& Program, const std::vector<std::stri
                          const std::string& WorkFolder, std::string& Problem);
 
 // Collects the end of Child, a child process of ours that nobody else waits for, whenever it
-// comes, so that it leaves no zombie while the program runs. Returns at once. Thread-safe.
+// comes, so that it leaves no zombie while the program runs. Returns at once. One thread of this
+// copy of the code does the waiting and is ended with it (at the program's end, or when a plug-in
+// holding it is unloaded); a child still running then is no longer collected. Thread-safe.
 void CollectChildWhenEnded(pid_t Child);
 
 }  // namespace orbenta

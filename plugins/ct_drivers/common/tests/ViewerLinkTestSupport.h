@@ -1,7 +1,7 @@
 // What the viewer links' tests share: a private world for one test (data, cache and registry
 // folders, the program allow-list, the fake viewer's record), the fake viewer copied under a
-// vendor's name, the links made from settings text, a host that takes the handed-over images,
-// snapshots and xmllint's reading of written XML.
+// vendor's name, the links made from settings text, a wait form driven while it shows, a host that
+// takes the handed-over images, snapshots and xmllint's reading of written XML.
 #pragma once
 
 #include <gtest/gtest.h>
