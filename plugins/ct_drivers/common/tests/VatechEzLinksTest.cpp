@@ -218,32 +218,6 @@ TEST_F(VatechEzLinksTest, Ez3DiSavesBecomeNumberedProjectsAndSnapshotsFromTheirO
     EXPECT_TRUE(Runs().empty());
 }
 
-// The children of this process started from Program that are still running (a child that has
-// ended shows no command line any more).
-std::vector<pid_t> RunningChildrenOf(const std::string& Program)
-{
-    std::vector<pid_t> children;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const size_t end = line.rfind(')');
-        if (end == std::string::npos) continue;
-        std::istringstream fields(line.substr(end + 2));
-        std::string state;
-        long parent = 0;
-        fields >> state >> parent;
-        if (parent != ::getpid()) continue;
-        std::ifstream cmdline(entry.path() / "cmdline");
-        std::string first;
-        std::getline(cmdline, first, '\0');
-        if (first == Program) children.push_back(static_cast<pid_t>(std::stol(name)));
-    }
-    return children;
-}
-
 TEST_F(VatechEzLinksTest, AViewerLeftOpenByAbortIsCollectedWhenItEnds)
 {
     const std::string viewer = Ez3D();
@@ -254,7 +228,7 @@ TEST_F(VatechEzLinksTest, AViewerLeftOpenByAbortIsCollectedWhenItEnds)
     EXPECT_EQ(nullptr, QApplication::activeModalWidget());
     // The viewer still runs for the user; once it has ended, nothing of it is left while the
     // program goes on (an ended child nobody collects stays in the process table).
-    const std::vector<pid_t> children = RunningChildrenOf(viewer);
+    const std::vector<pid_t> children = ct_files::RunningChildrenOf(viewer);
     ASSERT_EQ(1u, children.size());
     const std::string entry = "/proc/" + std::to_string(children[0]);
     ProcessEventsUntil([&] { return !fs::exists(entry); }, std::chrono::seconds(20));
