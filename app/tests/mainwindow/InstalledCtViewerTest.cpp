@@ -66,6 +66,15 @@ protected:
                                           });
     }
     std::vector<std::vector<std::string>> Runs() const { return CtPlugin::ct_files::RecordedRuns(record); }
+    // The installation's fake viewer copied as Folder/FileName, where a user keeps a viewer.
+    std::string FakeViewerAs(const std::string& Folder, const std::string& FileName) const
+    {
+        fs::create_directories(Folder);
+        const std::string viewer = Folder + "/" + FileName;
+        fs::copy_file(ProgramLibraryFolder() + "/vendor/ctviewer/ObFakeCtViewer", viewer);
+        fs::permissions(viewer, fs::perms(0755));
+        return viewer;
+    }
 
     std::string record = temp.PathOf("viewer-record.txt");
 };
@@ -75,10 +84,7 @@ TEST_F(InstalledCtViewerTest, ARecordingOpensInTheViewerChosenInTheSettingsAndIt
     if (Delegated()) return;
     ASSERT_TRUE(fs::is_regular_file(ProgramLibraryFolder() + "/CtPlugFileDbProbe.so"));
     // The viewer where a user keeps it, listed for the installation.
-    fs::create_directories(temp.PathOf("ondemand"));
-    const std::string viewer = temp.PathOf("ondemand") + "/OnDemand3DDental.exe";
-    fs::copy_file(ProgramLibraryFolder() + "/vendor/ctviewer/ObFakeCtViewer", viewer);
-    fs::permissions(viewer, fs::perms(0755));
+    const std::string viewer = FakeViewerAs(temp.PathOf("ondemand"), "OnDemand3DDental.exe");
     testing_support::TScopedProgramList programs(temp.PathOf("admin"), {});
     programs.Allow(viewer);
     // What the viewer writes: a snapshot made by ImageMagick, growing in reading order, at 254
@@ -174,10 +180,7 @@ TEST_F(InstalledCtViewerTest, TheOwandyAndSamsungDriversAreEnabledAndOpenTheirRe
     if (Delegated()) return;
     for (const char* library : {"CtPlugOwandy.so", "CtPlugSamsung.so"})
         ASSERT_TRUE(fs::is_regular_file(ProgramLibraryFolder() + "/" + library)) << library;
-    fs::create_directories(temp.PathOf("impla"));
-    const std::string viewer = temp.PathOf("impla") + "/ImplaStation.exe";
-    fs::copy_file(ProgramLibraryFolder() + "/vendor/ctviewer/ObFakeCtViewer", viewer);
-    fs::permissions(viewer, fs::perms(0755));
+    const std::string viewer = FakeViewerAs(temp.PathOf("impla"), "ImplaStation.exe");
     testing_support::TScopedProgramList programs(temp.PathOf("admin"), {});
     programs.Allow(viewer);
     testing_support::TScopedEnv recorded("OB_FAKE_CT_VIEWER_RECORD", record);
@@ -240,10 +243,7 @@ TEST_F(InstalledCtViewerTest, TheOwandyAndSamsungDriversAreEnabledAndOpenTheirRe
 TEST_F(InstalledCtViewerTest, AnEz3DViewerLeftOpenByAbortLeavesNothingBehindWhenItEnds)
 {
     if (Delegated()) return;
-    fs::create_directories(temp.PathOf("ez3d"));
-    const std::string viewer = temp.PathOf("ez3d") + "/Ez3D2009.exe";
-    fs::copy_file(ProgramLibraryFolder() + "/vendor/ctviewer/ObFakeCtViewer", viewer);
-    fs::permissions(viewer, fs::perms(0755));
+    const std::string viewer = FakeViewerAs(temp.PathOf("ez3d"), "Ez3D2009.exe");
     testing_support::TScopedProgramList programs(temp.PathOf("admin"), {});
     programs.Allow(viewer);
     testing_support::TScopedEnv recorded("OB_FAKE_CT_VIEWER_RECORD", record);
