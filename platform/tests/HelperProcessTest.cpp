@@ -1,7 +1,10 @@
 #include "platform/win/HelperProcess.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,8 +16,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/tests/TestSupport.h"
+
+extern char** environ;
 
 namespace orbenta {
 namespace {
@@ -159,6 +165,51 @@ TEST(HelperProcessTest, AHelperOthersCouldChangeIsRefused)
         EXPECT_EQ(EPERM, run().Error);
     }
     ::chmod(folder.Path().c_str(), 0700);
+}
+
+// The helper child started with Arguments, not waited for.
+pid_t SpawnChild(std::vector<const char*> Arguments)
+{
+    Arguments.insert(Arguments.begin(), OB_HELPER_CHILD);
+    Arguments.push_back(nullptr);
+    pid_t pid = 0;
+    EXPECT_EQ(0, posix_spawn(&pid, OB_HELPER_CHILD, nullptr, nullptr, const_cast<char**>(Arguments.data()), environ));
+    return pid;
+}
+
+TEST(HelperProcessTest, AChildNobodyWaitsForIsCollectedWhenItEnds)
+{
+    // Before its end and after it: a zombie would keep its process entry.
+    for (const char* code : {"0", "3"}) {
+        SCOPED_TRACE(code);
+        const pid_t pid = SpawnChild({"exit", code});
+        ASSERT_GT(pid, 0);
+        CollectChildWhenEnded(pid);
+        const std::string entry = "/proc/" + std::to_string(pid);
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (std::filesystem::exists(entry) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+        EXPECT_FALSE(std::filesystem::exists(entry));
+    }
+}
+
+TEST(HelperProcessTest, AnUnloadedPluginsCollectorHasStoppedBeforeItsCodeGoes)
+{
+    // The plug-in's collector ends with the plug-in: the child that ends afterwards is left to
+    // us, and no thread wakes in the code that went with the plug-in (the process would crash).
+    void* plugin = dlopen(OB_COLLECTOR_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(nullptr, plugin) << dlerror();
+    auto* collect = reinterpret_cast<void (*)(pid_t)>(dlsym(plugin, "ObCollectInModule"));
+    ASSERT_NE(nullptr, collect);
+    const pid_t pid = SpawnChild({"hang"});
+    ASSERT_GT(pid, 0);
+    collect(pid);
+    ASSERT_EQ(0, dlclose(plugin));
+    ASSERT_EQ(0, kill(pid, SIGKILL));
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFSIGNALED(status));
+    // Time for a thread left behind to wake.
+    std::this_thread::sleep_for(300ms);
 }
 
 TEST(HelperProcessTest, ExecutableFolderIsTheTestsFolder)

@@ -4,14 +4,18 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -178,6 +182,92 @@ TReadEnd ReadOutput(int fd, Clock::time_point deadline, size_t maxOutput, std::v
     return end;
 }
 
+// Collects the ends of children nobody waits for. One thread waits on their process descriptors
+// (and every half second for a child the system gives none) and on a wake-up descriptor. The
+// collector's end stops and joins that thread: a plug-in holding this copy of the code may be
+// unloaded, and no thread may run on in code that is gone.
+class TChildCollector {
+public:
+    ~TChildCollector()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        Wake();
+        if (thread_.joinable()) thread_.join();
+    }
+    void Add(pid_t Pid)
+    {
+        std::lock_guard lock(mutex_);
+        children_.push_back({Pid, TUniqueFd(OpenPidFd(Pid))});
+        if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+        Wake();
+    }
+
+private:
+    struct TPending {
+        pid_t Pid;
+        TUniqueFd Handle;  // readable once the child has ended; none on an older system
+    };
+
+    static int OpenPidFd(pid_t Pid)
+    {
+#ifdef SYS_pidfd_open
+        return static_cast<int>(syscall(SYS_pidfd_open, Pid, 0));
+#else
+        (void)Pid;
+        return -1;
+#endif
+    }
+    void Wake()
+    {
+        const uint64_t one = 1;
+        if (write(wake_.Get(), &one, sizeof(one)) < 0) {
+            // Already signalled (the counter is full) or no descriptor: the thread looks anyway.
+        }
+    }
+    void Run()
+    {
+        std::vector<pollfd> waits;
+        for (;;) {
+            bool polled = !wake_.Valid();
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_) return;
+                // Ended (or collected elsewhere): no longer waited for.
+                std::erase_if(children_, [](const TPending& c) { return waitpid(c.Pid, nullptr, WNOHANG) != 0; });
+                waits.assign(1, pollfd{wake_.Get(), POLLIN, 0});
+                for (const TPending& c : children_) {
+                    if (c.Handle.Valid())
+                        waits.push_back({c.Handle.Get(), POLLIN, 0});
+                    else
+                        polled = true;
+                }
+            }
+            const int ready = poll(waits.data(), waits.size(), polled ? 500 : -1);
+            if (ready > 0 && (waits[0].revents & POLLIN) != 0) {
+                uint64_t count = 0;
+                if (read(wake_.Get(), &count, sizeof(count)) < 0) {
+                    // Nothing to take: the next round looks at the children all the same.
+                }
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::vector<TPending> children_;
+    bool stopping_ = false;
+    TUniqueFd wake_{eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
+    std::thread thread_;
+};
+
+TChildCollector& ChildCollector()
+{
+    static TChildCollector collector;
+    return collector;
+}
+
 }  // namespace
 
 THelperResult RunHelperProcess(const THelperRequest& request)
@@ -274,12 +364,10 @@ bool StartTrustedProgram(const std::string& Program, const std::vector<std::stri
         Problem = "the program " + Program + " cannot be started: " + std::strerror(rc);
         return false;
     }
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    CollectChildWhenEnded(pid);
     return true;
 }
+
+void CollectChildWhenEnded(pid_t Child) { ChildCollector().Add(Child); }
 
 }  // namespace orbenta

@@ -14,6 +14,8 @@
 
 #include "platform/win/ProgramFiles.h"
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -61,5 +63,11 @@ THelperResult RunHelperProcess(const THelperRequest& request);
 // cannot be started. Thread-safe.
 bool StartTrustedProgram(const std::string& Program, const std::vector<std::string>& Arguments,
                          const std::string& WorkFolder, std::string& Problem);
+
+// Collects the end of Child, a child process of ours that nobody else waits for, whenever it
+// comes, so that it leaves no zombie while the program runs. Returns at once. One thread of this
+// copy of the code does the waiting and is ended with it (at the program's end, or when a plug-in
+// holding it is unloaded); a child still running then is no longer collected. Thread-safe.
+void CollectChildWhenEnded(pid_t Child);
 
 }  // namespace orbenta

@@ -3,7 +3,7 @@
 // after a restart the settings are read back; opening the recording on the CT page starts the
 // installation's fake viewer, named in the test's own allow-list, whose snapshot arrives as a new
 // image of the open patient, upright and with its pixel size, and whose project is kept with the
-// recording.
+// recording. A viewer whose wait is aborted leaves nothing behind once it ends.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -66,6 +66,15 @@ protected:
                                           });
     }
     std::vector<std::vector<std::string>> Runs() const { return CtPlugin::ct_files::RecordedRuns(record); }
+    // The installation's fake viewer copied as Folder/FileName, where a user keeps a viewer.
+    std::string FakeViewerAs(const std::string& Folder, const std::string& FileName) const
+    {
+        fs::create_directories(Folder);
+        const std::string viewer = Folder + "/" + FileName;
+        fs::copy_file(ProgramLibraryFolder() + "/vendor/ctviewer/ObFakeCtViewer", viewer);
+        fs::permissions(viewer, fs::perms(0755));
+        return viewer;
+    }
 
     std::string record = temp.PathOf("viewer-record.txt");
 };
@@ -75,10 +84,7 @@ TEST_F(InstalledCtViewerTest, ARecordingOpensInTheViewerChosenInTheSettingsAndIt
     if (Delegated()) return;
     ASSERT_TRUE(fs::is_regular_file(ProgramLibraryFolder() + "/CtPlugFileDbProbe.so"));
     // The viewer where a user keeps it, listed for the installation.
-    fs::create_directories(temp.PathOf("ondemand"));
-    const std::string viewer = temp.PathOf("ondemand") + "/OnDemand3DDental.exe";
-    fs::copy_file(ProgramLibraryFolder() + "/vendor/ctviewer/ObFakeCtViewer", viewer);
-    fs::permissions(viewer, fs::perms(0755));
+    const std::string viewer = FakeViewerAs(temp.PathOf("ondemand"), "OnDemand3DDental.exe");
     testing_support::TScopedProgramList programs(temp.PathOf("admin"), {});
     programs.Allow(viewer);
     // What the viewer writes: a snapshot made by ImageMagick, growing in reading order, at 254
@@ -174,10 +180,7 @@ TEST_F(InstalledCtViewerTest, TheOwandyAndSamsungDriversAreEnabledAndOpenTheirRe
     if (Delegated()) return;
     for (const char* library : {"CtPlugOwandy.so", "CtPlugSamsung.so"})
         ASSERT_TRUE(fs::is_regular_file(ProgramLibraryFolder() + "/" + library)) << library;
-    fs::create_directories(temp.PathOf("impla"));
-    const std::string viewer = temp.PathOf("impla") + "/ImplaStation.exe";
-    fs::copy_file(ProgramLibraryFolder() + "/vendor/ctviewer/ObFakeCtViewer", viewer);
-    fs::permissions(viewer, fs::perms(0755));
+    const std::string viewer = FakeViewerAs(temp.PathOf("impla"), "ImplaStation.exe");
     testing_support::TScopedProgramList programs(temp.PathOf("admin"), {});
     programs.Allow(viewer);
     testing_support::TScopedEnv recorded("OB_FAKE_CT_VIEWER_RECORD", record);
@@ -233,6 +236,50 @@ TEST_F(InstalledCtViewerTest, TheOwandyAndSamsungDriversAreEnabledAndOpenTheirRe
         EXPECT_TRUE(boxes.empty()) << FirstBox();
         EXPECT_EQ((std::vector<std::vector<std::string>>{{viewer, folder + "s1.dcm"}}), Runs());
     }
+}
+
+// Abort ends the wait for an Ez3D viewer, which stays open for the user; once it has ended,
+// nothing of it is left while the program goes on.
+TEST_F(InstalledCtViewerTest, AnEz3DViewerLeftOpenByAbortLeavesNothingBehindWhenItEnds)
+{
+    if (Delegated()) return;
+    const std::string viewer = FakeViewerAs(temp.PathOf("ez3d"), "Ez3D2009.exe");
+    testing_support::TScopedProgramList programs(temp.PathOf("admin"), {});
+    programs.Allow(viewer);
+    testing_support::TScopedEnv recorded("OB_FAKE_CT_VIEWER_RECORD", record);
+    testing_support::TScopedEnv sleep("OB_FAKE_CT_VIEWER_SLEEP_MS", "1500");
+    StartWindow();
+    TCtViewPage* page = ProbePage();
+    ASSERT_NE(nullptr, page);
+    ASSERT_TRUE(WithDialog("CtViewerChoiceForm", [&] { page->CtPlugConfigurationItem->trigger(); },
+                           [&](QDialog& Settings) {
+                               auto* combo = Settings.findChild<QComboBox*>("ViewerComboBox");
+                               combo->setCurrentIndex(combo->findText("Ez3D"));
+                               WithDialog("ObjectSettingsEditForm", [&] { Settings.findChild<QPushButton*>("CfgBtn")->click(); },
+                                          [&](QDialog& Link) {
+                                              Link.findChild<QLineEdit*>("Ez3DDirEdit")->setText(QString::fromStdString(temp.PathOf("ez3d")));
+                                          },
+                                          "OKBtn");
+                           },
+                           "OKBtn"))
+        << FirstBox();
+    OpenNewPatient("CT-4");
+    const std::string source = temp.PathOf("scan") + "/";
+    fs::create_directories(source);
+    for (const char* name : {"a.dcm", "b.dcm"}) std::ofstream(source + name) << "slice " << name;
+    ASSERT_TRUE(ImportUnpacked(*page, source + "a.dcm"));
+    ASSERT_EQ(1, page->CtViewListbox->count()) << FirstBox();
+    page->CtViewListbox->setCurrentRow(0);
+    boxes.clear();
+    ASSERT_TRUE(WithDialog("EzImplantWaitForm", [&] { page->CtViewOpenBtn->click(); }, [](QDialog&) {}, "AbortBtn"));
+    EXPECT_TRUE(boxes.empty()) << FirstBox();
+    const std::vector<pid_t> children = CtPlugin::ct_files::RunningChildrenOf(viewer);
+    ASSERT_EQ(1u, children.size()) << "the viewer still runs";
+    const std::string entry = "/proc/" + std::to_string(children[0]);
+    ProcessEventsUntil([&] { return !fs::exists(entry); }, std::chrono::seconds(20));
+    EXPECT_FALSE(fs::exists(entry)) << CtPlugin::ct_files::Content(entry + "/stat");
+    EXPECT_EQ(1u, Runs().size()) << "the viewer ran to its end";
+    EXPECT_TRUE(window->isVisible());
 }
 
 }  // namespace

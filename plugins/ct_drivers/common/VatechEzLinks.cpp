@@ -26,6 +26,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SafeFileWrite.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/HelperProcess.h"
 #include "platform/win/Registry.h"
 #include "plugins/ct_drivers/common/ViewerHandOver.h"
 
@@ -95,7 +96,10 @@ void RunAndWait(const TProcessCommand& Command, const std::function<std::string(
     }
     if (error != 0) throw Exception(StartFailure(SysErrorMessage(error)));
     std::string waitError;
-    TEzImplantWaitForm(pid).Wait(waitError);
+    if (!TEzImplantWaitForm(pid).Wait(waitError) && waitError.empty()) {
+        // Aborted: the viewer stays open for the user, and its end is collected when it comes.
+        CollectChildWhenEnded(pid);
+    }
     if (!waitError.empty()) throw Exception(Format("Error waiting for CT Viewer:\r\n\r\n%s", waitError));
 }
 

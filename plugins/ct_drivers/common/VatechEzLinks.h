@@ -2,7 +2,8 @@
 // script named on their command line; Ez3D-i reads an XML parameter file and writes each save
 // into a numbered subfolder of its output folder, described by a "save.xml". A wait dialog holds
 // the opening until the viewer ends; then the snapshots the user took become images of the open
-// patient and the viewer's projects are kept with the recording.
+// patient and the viewer's projects are kept with the recording. "Abort" lets the opening go on
+// while the viewer stays open; its end is collected whenever it comes.
 //
 // Scripts and parameter files live in the user's private folders. A path a "save.xml" names is
 // taken only when it is a regular file inside that save's own subfolder; others are skipped and

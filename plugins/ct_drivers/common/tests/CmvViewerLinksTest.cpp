@@ -8,13 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -61,22 +59,6 @@ protected:
             fs::rename(made + slice, folder + slice);
         }
         return folder;
-    }
-    // Runs Action while Body works on the wait dialog once it shows.
-    void WithWaitForm(const char* Name, const std::function<void(QDialog&)>& Body, const std::function<void()>& Action)
-    {
-        int polls = 0;
-        std::function<void()> poll = [&] {
-            auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if ((form == nullptr || form->objectName() != Name) && ++polls < 1000) {
-                QTimer::singleShot(10, poll);
-                return;
-            }
-            ASSERT_NE(nullptr, form);
-            Body(*form);
-        };
-        QTimer::singleShot(10, poll);
-        Action();
     }
 };
 

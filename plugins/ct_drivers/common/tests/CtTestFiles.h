@@ -1,16 +1,19 @@
 // Files of the CT recording tests: DICOM slices made by dcmtk's dump2dcm, zip archives made by
-// python's zipfile, file times set by hand; and the host link the tests load drivers with.
+// python's zipfile, file times set by hand, what the fake viewer recorded and its running
+// processes; and the host link the tests load drivers with.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,6 +92,32 @@ inline std::vector<std::vector<std::string>> RecordedRuns(const std::string& Rec
     }
     runs.pop_back();
     return runs;
+}
+
+// The children of this process started from Program that are still running (a child that has
+// ended shows no command line any more).
+inline std::vector<pid_t> RunningChildrenOf(const std::string& Program)
+{
+    std::vector<pid_t> children;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t end = line.rfind(')');
+        if (end == std::string::npos) continue;
+        std::istringstream fields(line.substr(end + 2));
+        std::string state;
+        long parent = 0;
+        fields >> state >> parent;
+        if (parent != ::getpid()) continue;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        std::string first;
+        std::getline(cmdline, first, '\0');
+        if (first == Program) children.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return children;
 }
 
 // The files of Folder by name, sorted.

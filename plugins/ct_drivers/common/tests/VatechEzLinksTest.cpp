@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,6 +41,7 @@ using ct_files::Content;
 using ct_files::Names;
 using testing_support::MessageOf;
 using testing_support::TScopedEnv;
+using orbenta::testing::ProcessEventsUntil;
 
 using viewer_tests::XmlQuery;
 
@@ -214,6 +216,27 @@ TEST_F(VatechEzLinksTest, Ez3DiSavesBecomeNumberedProjectsAndSnapshotsFromTheirO
     EXPECT_EQ("TVatechEz3DIViewer.WriteInputFile not implemented for link protocol version 2",
               MessageOf([&] { Link("EZ3D-I", "[Ez3DI]\nUseTempDir=0\nLinkVersion=2\n")->Open(recording, "", ""); }));
     EXPECT_TRUE(Runs().empty());
+}
+
+TEST_F(VatechEzLinksTest, AViewerLeftOpenByAbortIsCollectedWhenItEnds)
+{
+    const std::string viewer = Ez3D();
+    const std::string recording = Recording("rec", 2);
+    TScopedEnv sleep{"OB_FAKE_CT_VIEWER_SLEEP_MS", "1500"};
+    WithWaitForm("EzImplantWaitForm", [](QDialog& form) { form.findChild<QPushButton*>("AbortBtn")->click(); },
+                 [&] { Link("EZ3D")->Open(recording, "P-1", ""); });
+    EXPECT_EQ(nullptr, QApplication::activeModalWidget());
+    // The viewer still runs for the user; once it has ended, nothing of it is left while the
+    // program goes on (an ended child nobody collects stays in the process table).
+    const std::vector<pid_t> children = ct_files::RunningChildrenOf(viewer);
+    ASSERT_EQ(1u, children.size());
+    const std::string entry = "/proc/" + std::to_string(children[0]);
+    ProcessEventsUntil([&] { return !fs::exists(entry); }, std::chrono::seconds(20));
+    std::ifstream stat(entry + "/stat");
+    std::string left;
+    std::getline(stat, left);
+    EXPECT_FALSE(fs::exists(entry)) << left;
+    EXPECT_EQ(1u, Runs().size()) << "the viewer ran to its end";
 }
 
 TEST(Ez3DiSaveTest, TheSaveFileNamesItsProjectsAndCaptures)

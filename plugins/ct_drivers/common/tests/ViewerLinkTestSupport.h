@@ -1,12 +1,15 @@
 // What the viewer links' tests share: a private world for one test (data, cache and registry
 // folders, the program allow-list, the fake viewer's record), the fake viewer copied under a
-// vendor's name, the links made from settings text, a host that takes the handed-over images,
-// snapshots and xmllint's reading of written XML.
+// vendor's name, the links made from settings text, a wait form driven while it shows, a host that
+// takes the handed-over images, snapshots and xmllint's reading of written XML.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QImage>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -124,6 +128,22 @@ protected:
     {
         for (int i = 0; i < 100 && Runs().size() < Count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return Runs();
+    }
+    // Runs Action while Body works on the wait dialog Name once it shows.
+    static void WithWaitForm(const char* Name, const std::function<void(QDialog&)>& Body, const std::function<void()>& Action)
+    {
+        int polls = 0;
+        std::function<void()> poll = [&] {
+            auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if ((form == nullptr || form->objectName() != Name) && ++polls < 1000) {
+                QTimer::singleShot(10, poll);
+                return;
+            }
+            ASSERT_NE(nullptr, form);
+            Body(*form);
+        };
+        QTimer::singleShot(10, poll);
+        Action();
     }
     // An asymmetric JPEG snapshot, 40 wide and 20 high, dark on the left, at 254 dots per inch
     // (100 micrometres a pixel).

@@ -4,7 +4,8 @@
 // package as the host meets it (a copy of the built library loaded through the host's package
 // loader): its five drivers, a DenOptix image set that ends with a commit and closes the dialog, a
 // GX-700 that closes when the host is done, the pixel size from the control's resolution, and
-// the dialog without the control server.
+// the dialog without the control server. Last, the drivers built into the test program, whose
+// dialog a reader stand-in gives an image without data.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -29,11 +30,14 @@
 #include "model/records/ObImageData.h"
 #include "platform/tests/TestSupport.h"
 #include "platform/ui/tests/QtTestApp.h"
+#include "plugins/driver_packages/ObDrvAcqGendex/CtrlContainer.h"
+#include "plugins/driver_packages/ObDrvAcqGendex/GendexDrivers.h"
 #include "plugins/driver_packages/ObDrvAcqGendex/GxPictureDriver.h"
 #include "plugins/driver_packages/ObDrvAcqGendex/GxPictureSdk.h"
 #include "plugins/driver_packages/ObDrvAcqGendex/GxPictureTables.h"
 #include "plugins/driver_packages/common/tests/PackageDialogDriver.h"
 #include "plugins/driver_packages/common/tests/PackageTestDoubles.h"
+#include "plugins/driver_packages/common/tests/ReaderWithoutPixels.h"
 
 namespace orbenta::ObDrvAcqGendex {
 namespace {
@@ -41,6 +45,7 @@ namespace {
 namespace fs = std::filesystem;
 using ObDrvAcqBase::testing::TFakeAcquisitionMgr;
 using ObDrvAcqBase::testing::TFakeAppIntf;
+using ObDrvAcqBase::testing::WithinDialogTimeLimit;
 using ObDrvAcqBase::testing::WithModalDialog;
 using orbenta::testing::ProcessEventsUntil;
 
@@ -556,6 +561,92 @@ TEST_F(GendexPackageTest, WithoutTheServerTheDialogSaysTheSuiteIsNotInstalledAnd
                                 "AbortBtn"));
     EXPECT_FALSE(result);
     EXPECT_EQ(std::vector<std::string>{"Gendex GxPicture suite is not installed"}, Errors());
+}
+
+// ---- an image without data ----
+
+// The drivers built into the test program, where they read with this program's image readers
+// (the package library has readers of its own, which no test can replace).
+class TBuiltInGendexPackage : public ObDrvAcqBase::TDriverPackage {
+public:
+    TBuiltInGendexPackage(IAppIntfForDriverPackages* AppIntf, IPersistentValues* Settings)
+        : TDriverPackage(AppIntf, Settings)
+    {
+        AddDriver(MakeIntf<TGendexDenoptix>(this));
+        AddDriver(MakeIntf<TGendexGx700>(this));
+    }
+    ~TBuiltInGendexPackage() override
+    {
+        TGxPictureDriver::FreeShared();
+        TCtrlContainer::FreeShared();
+    }
+    int32_t GetPackageOptions() override { return 0; }
+    bool GetPackageFlag() override { return false; }
+    std::string GetPackageName() override { return "Gendex"; }
+};
+
+class GendexBuiltInDriversTest : public GxPictureTestBase {
+protected:
+    void SetUp() override
+    {
+        GxPictureTestBase::SetUp();
+        package_ = ObDrvAcqBase::TDriverPackage::CreatePackage<TBuiltInGendexPackage>(host_.get(), nullptr);
+        ASSERT_TRUE(package_);
+    }
+    void TearDown() override
+    {
+        package_.reset();
+        GxPictureTestBase::TearDown();
+    }
+    IntfPtr<IImageAcquireDriver> Driver(const std::string& Id)
+    {
+        return Supports<IImageAcquireDriver>(static_cast<TBuiltInGendexPackage*>(package_->GetObject())->FindDriver(Id));
+    }
+
+    IntfPtr<TFakeAppIntf> host_ = MakeIntf<TFakeAppIntf>();
+    IntfPtr<IDriverPackage> package_;
+};
+
+TEST_F(GendexBuiltInDriversTest, AnImageWithoutDataAddsNothingAndTheDialogStillClosesWithOk)
+{
+    // A sensor closes when the host is done, a scanner at the end of its set after its commit.
+    struct TCase {
+        const char* Driver;
+        std::string Script;
+        size_t Commits;
+    };
+    const TCase cases[] = {
+        {"GendexGx700", "device 10 GXS700\non Select image " + Plate() + " 1 1 Intra\n", 0},
+        {"GendexDenoptix",
+         "device 1 DenOptix\nsupports DenOptix\nresolution 1000\non StartAcquisition state 3\n"
+         "on StartAcquisition state 7\non StartAcquisition state 9\non StartAcquisition image " + Plate() +
+             " 1 1 Intra\non StartAcquisition endset\n",
+         1},
+    };
+    Install();
+    const ObDrvAcqBase::testing::TScopedReaderWithoutPixels reader;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Driver);
+        ClearRecord();
+        host_->Log->Lines.clear();
+        Script(c.Script);
+        const IntfPtr<TFakeAcquisitionMgr> mgr = MakeIntf<TFakeAcquisitionMgr>();
+        QWidget parent;
+        bool accepted = false;
+        WithinDialogTimeLimit([&] { accepted = Driver(c.Driver)->Acquire(nullptr, &parent, mgr.get()); });
+        std::string errors;
+        size_t delivered = 0;
+        for (const auto& line : host_->Log->Lines) {
+            if (line.Level == 3) errors += line.Text + "\n";
+            delivered += line.Text == "Gendex event: ImageReadyFile" ? 1 : 0;
+        }
+        EXPECT_TRUE(accepted) << errors;
+        EXPECT_EQ("", errors);
+        EXPECT_TRUE(mgr->Images.empty());
+        EXPECT_EQ(1u, delivered) << "the control delivered its image";
+        EXPECT_EQ(c.Commits, RecordedCount("Commit"));
+        EXPECT_EQ(1u, RecordedCount("Release"));
+    }
 }
 
 }  // namespace

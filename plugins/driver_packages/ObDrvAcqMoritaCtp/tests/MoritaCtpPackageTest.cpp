@@ -4,7 +4,8 @@
 // folder it was given (the private temporary folder's MoritaCtpImages); the picture reaches the
 // host upright with the information text's pixel size and is discarded. The daemon's status,
 // a refused discard, a name outside the folder, a link and a signal of another sender (sent by
-// gdbus) are each handled as the daemon's contract says.
+// gdbus) are each handled as the daemon's contract says. The driver built into the test program,
+// which reads with this program's image readers, meets an image without data.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -31,7 +32,11 @@
 #include "platform/tests/TestSupport.h"
 #include "platform/ui/tests/QtTestApp.h"
 #include "plugins/driver_packages/common/tests/PackageDialogDriver.h"
+#include "plugins/driver_packages/ObDrvAcqMoritaCtp/MoritaCtpAcquireDriver.h"
+#include "plugins/driver_packages/ObDrvAcqMoritaCtp/MoritaCtpDriver.h"
+#include "plugins/driver_packages/common/DriverPackage.h"
 #include "plugins/driver_packages/common/tests/PackageTestDoubles.h"
+#include "plugins/driver_packages/common/tests/ReaderWithoutPixels.h"
 
 namespace orbenta {
 namespace {
@@ -39,6 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 using ObDrvAcqBase::testing::TFakeAcquisitionMgr;
 using ObDrvAcqBase::testing::TFakeAppIntf;
+using ObDrvAcqBase::testing::WithinDialogTimeLimit;
 using ObDrvAcqBase::testing::WithModalDialog;
 using orbenta::testing::ProcessEventsUntil;
 
@@ -355,6 +361,43 @@ TEST_F(MoritaCtpPackageTest, ASignalOfAnotherSenderChangesNothing)
     EXPECT_TRUE(mgr->Images.empty());
     EXPECT_TRUE(Errors().empty()) << FirstError();
     EXPECT_EQ(0u, RecordedCount("DiscardImage"));
+}
+
+// The driver built into the test program, where it reads with this program's image readers (the
+// package library has readers of its own, which no test can replace).
+class TBuiltInMoritaCtpPackage : public ObDrvAcqBase::TDriverPackage {
+public:
+    TBuiltInMoritaCtpPackage(IAppIntfForDriverPackages* AppIntf, IPersistentValues* Settings)
+        : TDriverPackage(AppIntf, Settings)
+    {
+        AddDriver(MakeIntf<ObDrvAcqMoritaCtp::TImageAcquireDriverMoritaCtp>(this));
+    }
+    ~TBuiltInMoritaCtpPackage() override { ObDrvAcqMoritaCtp::TMoritaCtpDriver::FreeShared(); }
+    int32_t GetPackageOptions() override { return 0; }
+    bool GetPackageFlag() override { return false; }
+    std::string GetPackageName() override { return "Morita CTP"; }
+};
+
+TEST_F(MoritaCtpPackageTest, AnImageWithoutDataClosesTheDialogWithOkAndAddsNothing)
+{
+    StartDaemon({});
+    const IntfPtr<IDriverPackage> package =
+        ObDrvAcqBase::TDriverPackage::CreatePackage<TBuiltInMoritaCtpPackage>(host_.get(), nullptr);
+    ASSERT_TRUE(package);
+    const ObDrvAcqBase::testing::TScopedReaderWithoutPixels reader;
+    const IntfPtr<TFakeAcquisitionMgr> mgr = MakeIntf<TFakeAcquisitionMgr>();
+    QWidget parent;
+    bool accepted = false;
+    WithinDialogTimeLimit(
+        [&] { accepted = Supports<IImageAcquireDriver>(package->GetDriver(0))->Acquire(nullptr, &parent, mgr.get()); });
+    EXPECT_TRUE(accepted) << FirstError();
+    EXPECT_TRUE(Errors().empty()) << FirstError();
+    EXPECT_TRUE(mgr->Images.empty());
+    // The image was handled, so the daemon was asked to discard it.
+    const std::string image = ImageFolder() + "/scan.tif";
+    EXPECT_EQ((std::vector<std::string>{"GetVersionInfo", "GetDriverStatus", "SetImageDestinationFolder " + ImageFolder(),
+                                        "OnImageExist " + image, "DiscardImage " + image}),
+              Recorded());
 }
 
 TEST_F(MoritaCtpPackageTest, GdbusSeesTheFakeDaemonsInterface)

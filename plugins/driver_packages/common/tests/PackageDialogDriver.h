@@ -1,5 +1,6 @@
 // Driving a package's modal dialog from a test: the dialog a command opens is found by its object
-// name once it shows, a body runs on it and a button may close it.
+// name once it shows, a body runs on it and a button may close it; or a dialog left to close
+// itself is rejected when it has not done so in time.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 
 namespace orbenta::ObDrvAcqBase::testing {
@@ -36,6 +38,20 @@ inline bool WithModalDialog(const std::function<void()>& Command, const char* Na
     QTimer::singleShot(10, poll);
     Command();
     return ran;
+}
+
+// Runs Command, which opens a dialog that should close itself; a modal dialog still open after
+// Limit is rejected, so that the test fails instead of waiting for ever.
+inline void WithinDialogTimeLimit(const std::function<void()>& Command,
+                                  std::chrono::milliseconds Limit = std::chrono::seconds(20))
+{
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    });
+    guard.start(Limit);
+    Command();
 }
 
 }  // namespace orbenta::ObDrvAcqBase::testing
