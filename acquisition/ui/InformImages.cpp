@@ -8,9 +8,11 @@
 #include "foundation/settings/ProgramSettings.h"
 #include "imaging/codecs/JpegTransform.h"
 #include "imaging/codecs/StoredImageCodes.h"
+#include "imaging/dib/DibGeometry.h"
 #include "imaging/dib/DibHelpers.h"
 #include "imaging/dib/DibUtils.h"
 #include "imaging/dib/ImageFileHelpers.h"
+#include "model/records/DbImage2DHelper.h"
 #include "model/records/PhotoData.h"
 #include "model/ui/ImagePropertiesSqlDlg.h"
 #include "platform/rtl/Exceptions.h"
@@ -120,6 +122,13 @@ HGLOBAL ReducedGrayDib(HGLOBAL Dib)
 {
     if (DibHandleBitCount(Dib) <= 8 || !DibIsGrayImage(Dib, 0, -1)) return nullptr;
     return DibHandleToGray8(Dib);
+}
+
+HGLOBAL ListThumbnailOf(HGLOBAL Dib, int32_t Side)
+{
+    int32_t width = 0, height = 0;
+    ThumbnailSizeOfDib(Dib, Side, width, height);
+    return ResizeDib(Dib, width, height, true);
 }
 
 void ConvertDibByToothEntry(HGLOBAL& Dib, int32_t Rotation, int32_t Mirror)

@@ -73,6 +73,9 @@ bool ParseImageDate(const std::string& Text, TDateTime& Date);
 // A new 8-bit gray DIB for a DIB of more than 8 bits whose pixels are all gray; none otherwise.
 HGLOBAL ReducedGrayDib(HGLOBAL Dib);
 
+// The list's thumbnail of a DIB: fitted into a square of Side, its width a multiple of 4.
+HGLOBAL ListThumbnailOf(HGLOBAL Dib, int32_t Side);
+
 // Turns and mirrors Dib as a tooth entry's codes say (Rotation 0 none, 1 90, 2 180, 3 270
 // degrees; Mirror 0 none, 1 in X, 2 in Y, 3 both): the rotation first, then the mirrors. Dib
 // receives the result (the block it held may be freed).

@@ -34,7 +34,6 @@
 #include "imaging/dib/DibUtils.h"
 #include "imaging/ui/DibDrawing.h"
 #include "model/fields/ToothUtils.h"
-#include "model/records/DbImage2DHelper.h"
 #include "model/records/PhotoData.h"
 #include "model/records/SecondOpinionData.h"
 #include "model/ui/ImagePropertiesSqlDlg.h"
@@ -333,7 +332,7 @@ void TInputFormMx::AcceptXrayImageMulti(HGLOBAL Block, HGLOBAL Preview, TDateTim
         photo.ImageId = orbenta::Format("Img-%d", multiImageCounter_);
         photo.SourceId = SourceId;
         HGLOBAL thumbnail = preview.get() != nullptr ? preview.release()
-                                                     : FittedThumbnailDib(display, host_.Settings().XrayThumbWidth);
+                                                     : ListThumbnailOf(display, host_.Settings().XrayThumbWidth);
         if (thumbnail != nullptr) photo.SetThumbnail(thumbnail, static_cast<int32_t>(GlobalSize(thumbnail)));
         if (PixelSize == 0) {
             photo.ReadPixelSizeFromDib(display, !PreviewHasPixelSize);

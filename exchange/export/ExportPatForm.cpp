@@ -30,6 +30,7 @@
 #include "foundation/util/CursorStack.h"
 #include "foundation/util/GlobalMem.h"
 #include "imaging/codecs/DibCompression.h"
+#include "imaging/dib/DibGeometry.h"
 #include "imaging/dib/DibUtils.h"
 #include "model/records/DbImage2DHelper.h"
 #include "model/records/DentistData.h"
@@ -94,7 +95,9 @@ bool WriteDibAsJpeg(HGLOBAL Dib, int32_t Quality, const std::string& Path, TDate
 HGLOBAL WebThumbnail(IExportFormsHost& Host, TPhotoData& Photo, HGLOBAL Displayed)
 {
     if (HGLOBAL stored = Host.LargeThumbnailDib(Photo)) return stored;
-    return FittedThumbnailDib(Displayed, PhotoDataSettings().LargeThumbSize);
+    int32_t width = 0, height = 0;
+    ThumbnailSizeOfDib(Displayed, PhotoDataSettings().LargeThumbSize, width, height);
+    return ResizeDib(Displayed, width, height, true);
 }
 
 }  // namespace

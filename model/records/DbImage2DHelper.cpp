@@ -8,7 +8,6 @@
 #include "foundation/util/LogCategories.h"
 #include "foundation/values/HvxMemory.h"
 #include "imaging/core/ImageProcessor.h"
-#include "imaging/dib/DibGeometry.h"
 #include "model/records/ObImageData.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/win/Dib.h"
@@ -17,6 +16,8 @@ namespace orbenta {
 
 namespace {
 
+// Sides of this many pixels or fewer give no thumbnail.
+constexpr int32_t kMinThumbnailSource = 16;
 // A thumbnail is made only when it saves more than this many pixels of width.
 constexpr int32_t kResizeMargin = 24;
 // Resampling mode of the image processor: super-sampling.
@@ -160,9 +161,7 @@ std::unique_ptr<TObDbImageHandle> TDbImage2DHelper::GetHandleForStorage(int32_t 
     if (!source->HasData()) {
         TObImageData& main = GetMainImageData();
         const TPoint size = ImageSize(main);
-        // Any picture of at least one pixel gets its thumbnail, a sensor's tiny test frame too:
-        // without one the image could not be stored at all.
-        if (size.X < 1 || size.Y < 1) {
+        if (size.X <= kMinThumbnailSource || size.Y <= kMinThumbnailSource) {
             LogDatabase("TDbImage2DHelper.GetHandleForO3DbStorage: skipping image with low dimensions", 1);
             produced = false;
             return nullptr;
@@ -274,21 +273,6 @@ void ThumbnailSizeOfDib(HGLOBAL dib, int32_t side, int32_t& newWidth, int32_t& n
     const auto height = static_cast<int32_t>(std::min<int64_t>(std::llabs(int64_t(header->biHeight)), INT32_MAX));
     GlobalUnlock(dib);
     FitThumbnailSize(width, height, side, newWidth, newHeight);
-}
-
-HGLOBAL FittedThumbnailDib(HGLOBAL dib, int32_t side)
-{
-    int32_t width = 0, height = 0;
-    ThumbnailSizeOfDib(dib, side, width, height);
-    if (width < 1 || height < 1) return nullptr;
-    if (width > 1 && height > 1) return ResizeDib(dib, width, height, true);
-    // The resampler makes nothing one pixel thin: the strip is resampled a pixel thicker and cut.
-    HGLOBAL thicker = ResizeDib(dib, std::max(width, 2), std::max(height, 2), true);
-    if (thicker == nullptr) return nullptr;
-    HGLOBAL strip = DibCopyRect(GlobalLock(thicker), TRect{0, 0, width, height});
-    GlobalUnlock(thicker);
-    GlobalFree(thicker);
-    return strip;
 }
 
 void TDbImage2DHelper::ComputeThumbnailSize(int32_t width, int32_t height, int32_t limit, bool& resize,

@@ -67,9 +67,6 @@ public:
 void FitThumbnailSize(int32_t width, int32_t height, int32_t side, int32_t& newWidth, int32_t& newHeight);
 // FitThumbnailSize of the packed DIB's size; 0 x 0 without a DIB.
 void ThumbnailSizeOfDib(HGLOBAL dib, int32_t side, int32_t& newWidth, int32_t& newHeight);
-// The packed DIB resampled (ResizeDib, smooth) to ThumbnailSizeOfDib: a new block, the caller's;
-// none when it cannot be resampled. A strip that fits into one row or column of pixels gets it.
-HGLOBAL FittedThumbnailDib(HGLOBAL dib, int32_t side);
 
 class TDbImage2DHelper {
 public:
@@ -108,9 +105,9 @@ public:
 
     // The handle of the small (kind 0) or large (kind 1) thumbnail, made from its source or, when
     // that is empty, from the main image: none with produced true without a record; none with
-    // produced false (and a database log line) when the main image has no pixels; none with
-    // produced unchanged for a large thumbnail of a grey image. Raises "Main image does not
-    // exist" when there is nothing to make it from. Only kinds 0 and 1 are made.
+    // produced false (and a database log line) when the main image is 16 pixels or less on a
+    // side; none with produced unchanged for a large thumbnail of a grey image. Raises "Main image
+    // does not exist" when there is nothing to make it from. Only kinds 0 and 1 are made.
     std::unique_ptr<TObDbImageHandle> GetHandleForStorage(int32_t kind, bool& produced);
 
     // FitThumbnailSize into limit; resize only when the width exceeds the new width by more than

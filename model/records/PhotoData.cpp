@@ -6,6 +6,7 @@
 #include "foundation/lang/HvxLang.h"
 #include "foundation/util/RecordKeys.h"
 #include "imaging/codecs/DibCompression.h"
+#include "imaging/dib/DibGeometry.h"
 #include "imaging/dib/DibUtils.h"
 #include "model/annotations/AnnotItem.h"
 #include "model/fields/FldObjects.h"
@@ -59,7 +60,9 @@ void FreeBlock(HGLOBAL& block)
 // The DIB resampled to fit a square of side; none (with the error box) when resampling fails.
 HGLOBAL ResampledThumbnail(HGLOBAL dib, int32_t side)
 {
-    HGLOBAL result = FittedThumbnailDib(dib, side);
+    int32_t width = 0, height = 0;
+    ThumbnailSizeOfDib(dib, side, width, height);
+    HGLOBAL result = ResizeDib(dib, width, height, true);
     if (result == nullptr) ShowErrorMsg("Unexpected error: image resize Failed");
     return result;
 }

@@ -1,11 +1,9 @@
 // The fixture of the image storing tests: a real embedded Firebird database with clinic 1 and
 // patient 5 (link id "K12") opened through the storage controller, the patient as the current
-// one, a host that records what the main window and status view were asked to do, and the
-// independent decoders that judge stored blocks.
+// one, and a host that records what the main window and status view were asked to do.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -23,7 +21,6 @@
 #include "imaging/codecs/DibCompression.h"
 #include "imaging/codecs/StoredImageCodes.h"
 #include "imaging/dib/DibHelpers.h"
-#include "imaging/tests/CodecTestSupport.h"
 #include "model/fields/ToothUtils.h"
 #include "model/records/PatientData.h"
 #include "model/storage_api/ObDbController.h"
@@ -152,17 +149,6 @@ private:
     TPatientData* patient_;
 };
 
-// zlib itself, not the program's coder, unpacks the zlib kind.
-inline std::string Inflate(const std::string& Bytes)
-{
-    std::string dib(size_t(1) << 20, '\0');
-    uLongf size = dib.size();
-    EXPECT_EQ(Z_OK, uncompress(reinterpret_cast<Bytef*>(dib.data()), &size,
-                               reinterpret_cast<const Bytef*>(Bytes.data()), uLong(Bytes.size())));
-    dib.resize(size);
-    return dib;
-}
-
 class ImageStoreTest : public fbtest::FbBackendTest {
 protected:
     void SetUp() override
@@ -220,54 +206,12 @@ protected:
         return stored;
     }
 
-    // A block in stored kind Kind as an independent decoder sees it, top row first.
-    testing::TPnm DecodeIndependently(const std::string& Bytes, int32_t Kind)
-    {
-        const std::string name = "block" + std::to_string(++files_);
-        std::vector<std::string> tool;
-        std::string input = scratch_.File(name);
-        const std::string output = scratch_.File(name + ".pnm");
-        std::string data = Bytes;
-        switch (Kind) {
-        case StoredFormatJpeg:
-            tool = {"djpeg", "-pnm", "-outfile", output, input};
-            break;
-        case StoredFormatJpeg2000:
-            input += ".j2k";
-            tool = {"opj_decompress", "-i", input, "-o", output};
-            break;
-        case StoredFormatZip:
-            data = Inflate(Bytes);
-            [[fallthrough]];
-        default: {
-            // A packed DIB: a bitmap file for ImageMagick.
-            const auto* header = reinterpret_cast<const TBitmapInfoHeader*>(data.data());
-            const uint32_t colours = header->biClrUsed != 0 ? header->biClrUsed
-                                     : header->biBitCount <= 8 ? 1u << header->biBitCount : 0u;
-            TBitmapFileHeader file{};
-            file.bfType = 0x4D42;
-            file.bfSize = uint32_t(sizeof(file) + data.size());
-            file.bfOffBits = uint32_t(sizeof(file) + header->biSize + colours * 4);
-            data.insert(0, reinterpret_cast<const char*>(&file), sizeof(file));
-            input += ".bmp";
-            // Always three channels: a picture of one colour would come out as a bitmap file.
-            tool = {"convert", input, "-depth", "8", "ppm:" + output};
-            break;
-        }
-        }
-        testing::WriteBytes(input, data.data(), data.size());
-        EXPECT_EQ(0, testing::RunTool(tool)) << tool[0];
-        return testing::ReadPnm(output);
-    }
-
     testing_support::TTempFolder serverFolder{"server"};
     TPatientData patient;
     std::unique_ptr<TObDbController> controller;
     std::unique_ptr<TRecordingHost> host;
     // Every question is answered No unless a test installs its own answers.
     std::unique_ptr<TMessageBoxRecorder> boxes;
-    testing::TScratchDir scratch_;
-    int files_ = 0;
 };
 
 // ---- DIBs built for the tests ------------------------------------------------------------------

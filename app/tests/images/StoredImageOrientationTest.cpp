@@ -96,7 +96,17 @@ testing::TPnm PictureOfDib(HGLOBAL Dib)
     return pnm;
 }
 
-// zlib itself, not the program's coder, packs the zlib kind.
+// zlib itself, not the program's coder, packs and unpacks the zlib kind.
+std::string Inflate(const std::string& Bytes)
+{
+    std::string dib(size_t(1) << 20, '\0');
+    uLongf size = dib.size();
+    EXPECT_EQ(Z_OK, uncompress(reinterpret_cast<Bytef*>(dib.data()), &size,
+                               reinterpret_cast<const Bytef*>(Bytes.data()), uLong(Bytes.size())));
+    dib.resize(size);
+    return dib;
+}
+
 std::string Deflate(const std::string& Bytes)
 {
     std::string packed(compressBound(uLong(Bytes.size())), '\0');
@@ -109,6 +119,45 @@ std::string Deflate(const std::string& Bytes)
 
 class StoredImageOrientationTest : public ImageStoreTest {
 protected:
+    // A block in stored kind Kind as an independent decoder sees it, top row first.
+    testing::TPnm DecodeIndependently(const std::string& Bytes, int32_t Kind)
+    {
+        const std::string name = "block" + std::to_string(++files_);
+        std::vector<std::string> tool;
+        std::string input = scratch_.File(name);
+        const std::string output = scratch_.File(name + ".pnm");
+        std::string data = Bytes;
+        switch (Kind) {
+        case StoredFormatJpeg:
+            tool = {"djpeg", "-pnm", "-outfile", output, input};
+            break;
+        case StoredFormatJpeg2000:
+            input += ".j2k";
+            tool = {"opj_decompress", "-i", input, "-o", output};
+            break;
+        case StoredFormatZip:
+            data = Inflate(Bytes);
+            [[fallthrough]];
+        default: {
+            // A packed DIB: a bitmap file for ImageMagick.
+            const auto* header = reinterpret_cast<const TBitmapInfoHeader*>(data.data());
+            const uint32_t colours = header->biClrUsed != 0 ? header->biClrUsed
+                                     : header->biBitCount <= 8 ? 1u << header->biBitCount : 0u;
+            TBitmapFileHeader file{};
+            file.bfType = 0x4D42;
+            file.bfSize = uint32_t(sizeof(file) + data.size());
+            file.bfOffBits = uint32_t(sizeof(file) + header->biSize + colours * 4);
+            data.insert(0, reinterpret_cast<const char*>(&file), sizeof(file));
+            input += ".bmp";
+            tool = {"convert", input, "-depth", "8", "pnm:" + output};
+            break;
+        }
+        }
+        testing::WriteBytes(input, data.data(), data.size());
+        EXPECT_EQ(0, testing::RunTool(tool)) << tool[0];
+        return testing::ReadPnm(output);
+    }
+
     // Stores Data of Kind as given (a DIB uncompressed) under a record with Flags.
     TPhotoData& StoreAsGiven(HGLOBAL Data, int32_t Kind, uint32_t Flags)
     {
@@ -143,6 +192,8 @@ protected:
         return pnm;
     }
 
+    testing::TScratchDir scratch_;
+    int files_ = 0;
 };
 
 // New images: whatever the setting codes them as, the row's bytes show the band on top to an

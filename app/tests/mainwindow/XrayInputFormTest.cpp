@@ -913,61 +913,6 @@ TEST_F(XrayInputFormTest, AFileImageKeepsItsFileFormOnlyOnTheMultiImageRoad)
     ExpectProbePicture(Djpeg(stored[2]), 64, 32);
 }
 
-// A sensor's picture of a few pixels, or a strip, is stored like any other: on the single road and
-// on the multi-image road, whose list shows each with a thumbnail of its shape; djpeg reads every
-// stored row at the sensor's size.
-TEST_F(XrayInputFormTest, PicturesOfAFewPixelsAndStripsAreListedAndStored)
-{
-    StartWorkstation("state:3;dib:9x6;state:3;dib:1x1;state:3;dib:4000x3;state:0");
-    const int thumbSide = MainSettings().XrayThumbWidth;
-    WithForm([&] { Item("NewPhoto1Btn")->trigger(); },
-             [&](TInputFormMx& Form) {
-                 Expose(Form, [&] { return Form.IsImageShown(); });
-                 Form.findChild<QPushButton*>("InsertBtn")->click();
-                 ASSERT_EQ(1, Form.SavedCount()) << FirstBox();
-
-                 Form.findChild<QAction*>("MultiImageItem")->trigger();
-                 auto* list = Form.findChild<TO3PhotoListBox*>("MultiImgLb");
-                 struct TEntry {
-                     int thumbWidth, thumbHeight;
-                 };
-                 for (const TEntry entry : {TEntry{thumbSide, thumbSide}, TEntry{thumbSide, 1}}) {
-                     SCOPED_TRACE(entry.thumbHeight);
-                     Expose(Form, [&] { return Form.MultiImageCount() == 1; });
-                     HGLOBAL thumbnail = list->GetItem(0)->Thumbnail;
-                     ASSERT_NE(nullptr, thumbnail) << "the list shows it";
-                     const void* dib = GlobalLock(thumbnail);
-                     EXPECT_EQ(entry.thumbWidth, DibWidth(dib));
-                     EXPECT_EQ(entry.thumbHeight, std::abs(DibHeight(dib)));
-                     GlobalUnlock(thumbnail);
-                     list->SetItemIndex(0);
-                     ASSERT_TRUE(Form.IsImageShown());
-                     const int saved = Form.SavedCount();
-                     Form.findChild<QPushButton*>("InsertBtn")->click();
-                     ASSERT_EQ(saved + 1, Form.SavedCount()) << FirstBox();
-                 }
-             });
-    EXPECT_TRUE(boxes.empty()) << FirstBox();
-    const std::vector<TPhotoData*> photos = StoredPhotos();
-    ASSERT_EQ(3u, photos.size());
-    // Newest first.
-    const std::pair<int, int> sizes[] = {{4000, 3}, {1, 1}, {9, 6}};
-    for (size_t i = 0; i < photos.size(); ++i) {
-        const auto [width, height] = sizes[i];
-        SCOPED_TRACE(::testing::Message() << width << " x " << height);
-        ASSERT_NE(nullptr, photos[i]->Thumbnail) << "the patient's thumbnail";
-        int32_t kind = 0;
-        const std::string bytes = StoredBytes(*photos[i], kind);
-        ASSERT_EQ(StoredFormatJpeg, kind);
-        const orbenta::testing::TPnm picture = Djpeg(bytes);
-        ASSERT_EQ(width, picture.Width);
-        ASSERT_EQ(height, picture.Height);
-        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{width - 1, height - 1}}) {
-            EXPECT_NEAR((3 * x + y) % 256, picture.At(x, y, 0), 12) << x << "," << y;
-        }
-    }
-}
-
 // A record without the display fields keeps the neutral display; an occlusal image has no tooth
 // position; on the multi-image road the horizontal pixel size serves both axes.
 TEST_F(XrayInputFormTest, TheRecordRulesOfAListEntry)

@@ -6,8 +6,6 @@
 #include "imaging/tests/ImageDataTestSupport.h"
 #include "imaging/codecs/DibCompression.h"
 #include "imaging/codecs/StoredImageCodes.h"
-#include "imaging/dib/DibGeometry.h"
-#include "imaging/tests/DibTestSupport.h"
 #include "model/records/ObImageData.h"
 #include "model/records/PhotoData.h"
 #include "platform/win/Dib.h"
@@ -34,8 +32,6 @@ TEST(DbImage2DHelperTest, ComputeThumbnailSize)
         {1000, 500, 312, true, 312, 156},  {100000, 1, 160, true, 160, 1},  // height at least 1
         {0, 100, 160, false, 0, 0},        {100, -1, 160, false, 0, 0},
         {2000000000, 2000000000, 160, true, 160, 160},
-        {1, 1, 160, false, 1, 1},          {9, 6, 160, false, 9, 6},          // tiny pictures as they are
-        {1, 1000, 160, false, 1, 1000},    {1000, 3, 312, true, 312, 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "/" + std::to_string(c.limit));
@@ -46,52 +42,6 @@ TEST(DbImage2DHelperTest, ComputeThumbnailSize)
         EXPECT_EQ(c.newWidth, width);
         EXPECT_EQ(c.newHeight, height);
     }
-}
-
-// The thumbnails made of a DIB (lists, imported records, exported pages): the resampler's own
-// result where it makes one, and a strip one pixel thin where the picture fits into that.
-TEST(DbImage2DHelperTest, FittedThumbnailDibsKeepTheShapeDownToOnePixel)
-{
-    struct TCase {
-        int width, height, bits;
-        int32_t thumbWidth, thumbHeight;
-    };
-    const TCase cases[] = {
-        {1000, 600, 8, 160, 96},   {1000, 600, 24, 160, 96}, {1, 1, 8, 160, 160}, {9, 6, 24, 160, 106},
-        {1000, 3, 8, 160, 1},      {1000, 3, 24, 160, 1},    {3, 1000, 24, 1, 160}, {2000, 1, 8, 160, 1},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " x " << c.bits);
-        // A ramp from dark on the left to bright on the right, the same on every row.
-        const auto level = [&c](int x, int) -> uint32_t {
-            const uint32_t v = c.width > 1 ? uint32_t(x * 255 / (c.width - 1)) : 128u;
-            return c.bits == 8 ? v : v << 16 | v << 8 | v;
-        };
-        testing::TBlockPtr source = testing::MakeDib(c.width, c.height, c.bits, level);
-        testing::TBlockPtr thumbnail(FittedThumbnailDib(source.get(), 160));
-        ASSERT_NE(nullptr, thumbnail);
-        const TBitmapInfoHeader header = testing::DibHeaderOf(thumbnail.get());
-        EXPECT_EQ(c.thumbWidth, header.biWidth);
-        EXPECT_EQ(c.thumbHeight, std::abs(header.biHeight));
-        EXPECT_EQ(c.bits, header.biBitCount);
-        if (c.thumbWidth > 1 && c.thumbHeight > 1) {
-            testing::TBlockPtr resampled(ResizeDib(source.get(), c.thumbWidth, c.thumbHeight, true));
-            EXPECT_EQ(testing::DibPixels(resampled.get()), testing::DibPixels(thumbnail.get())) << "as resampled";
-        }
-        // The strip still shows the ramp.
-        const void* dib = GlobalLock(thumbnail.get());
-        const int last = c.thumbWidth - 1;
-        if (c.width > 8 && c.thumbWidth > 8) {
-            EXPECT_LT(int(testing::DibColourAt(dib, 1, 0) & 0xFF), 40);
-            EXPECT_GT(int(testing::DibColourAt(dib, last - 1, 0) & 0xFF), 215);
-        }
-        GlobalUnlock(thumbnail.get());
-    }
-
-    // No DIB, and one the resampler does not take.
-    EXPECT_EQ(nullptr, FittedThumbnailDib(nullptr, 160));
-    testing::TBlockPtr sixteen = testing::MakeDib(1000, 3, 16, [](int, int) -> uint32_t { return 0; });
-    EXPECT_EQ(nullptr, FittedThumbnailDib(sixteen.get(), 160));
 }
 
 // An image record that holds a decoded image and nothing stored.
@@ -209,22 +159,16 @@ TEST(DbImage2DHelperTest, GreyAndTinyImagesAndNoRecord)
     EXPECT_EQ(nullptr, helper.GetHandleForStorage(DbImageKindLargeThumbnail, produced));
     EXPECT_FALSE(produced);
 
-    // A picture of a few pixels gets both thumbnails; only an image without pixels gets none.
     TCoreTestDouble core;
-    TFakeRecord tiny(MarkedColourImage(16, 400).get());
-    helper.SetImage(&tiny);
-    for (const int32_t kind : {DbImageKindThumbnail, DbImageKindLargeThumbnail}) {
-        produced = false;
-        EXPECT_NE(nullptr, helper.GetHandleForStorage(kind, produced)) << kind;
-        EXPECT_TRUE(produced);
+    for (TFakeRecord* record : {new TFakeRecord(MarkedColourImage(16, 400).get()), new TFakeRecord(nullptr)}) {
+        std::unique_ptr<TFakeRecord> owned(record);
+        helper.SetImage(record);
+        produced = true;
+        EXPECT_EQ(nullptr, helper.GetHandleForStorage(DbImageKindThumbnail, produced));
+        EXPECT_FALSE(produced);
     }
-    TFakeRecord empty(nullptr);
-    helper.SetImage(&empty);
-    produced = true;
-    EXPECT_EQ(nullptr, helper.GetHandleForStorage(DbImageKindThumbnail, produced));
-    EXPECT_FALSE(produced);
     const std::vector<std::string> lines = core.LogsAt(1);
-    ASSERT_EQ(1u, lines.size());
+    ASSERT_EQ(2u, lines.size());
     EXPECT_EQ("TDbImage2DHelper.GetHandleForO3DbStorage: skipping image with low dimensions", lines[0]);
 }
 

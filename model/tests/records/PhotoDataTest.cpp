@@ -188,17 +188,6 @@ HGLOBAL TestDib(int width, int height, int bits)
     return dib;
 }
 
-// The record's large thumbnail JPEG as djpeg decodes it, top row first.
-testing::TPnm DjpegOfLargeThumbnail(const TPhotoData& Photo)
-{
-    testing::TScratchDir dir;
-    const auto* bytes = static_cast<const uint8_t*>(GlobalLock(Photo.LargeThumbnail));
-    testing::WriteBytes(dir.File("large.jpg"), bytes, size_t(Photo.LargeThumbnailSize));
-    GlobalUnlock(Photo.LargeThumbnail);
-    EXPECT_EQ(0, testing::RunTool({"djpeg", "-pnm", "-outfile", dir.File("large.pnm"), dir.File("large.jpg")}));
-    return testing::ReadPnm(dir.File("large.pnm"));
-}
-
 TEST(PhotoDataTest, LargeThumbnailsOnlyForColourIntraOralImages)
 {
     struct TCase {
@@ -253,7 +242,12 @@ TEST(PhotoDataTest, TheLargeThumbnailJpegExpandsUprightWithBit3Alone)
     EXPECT_LT(int(testing::DibColourAt(pixels, 10, 1) >> 16), 60);
     GlobalUnlock(expanded.get());
 
-    const testing::TPnm file = DjpegOfLargeThumbnail(*photo);
+    testing::TScratchDir dir;
+    const auto* bytes = static_cast<const uint8_t*>(GlobalLock(photo->LargeThumbnail));
+    testing::WriteBytes(dir.File("large.jpg"), bytes, size_t(photo->LargeThumbnailSize));
+    GlobalUnlock(photo->LargeThumbnail);
+    ASSERT_EQ(0, testing::RunTool({"djpeg", "-pnm", "-outfile", dir.File("large.pnm"), dir.File("large.jpg")}));
+    const testing::TPnm file = testing::ReadPnm(dir.File("large.pnm"));
     ASSERT_EQ(rows, file.Height);
     EXPECT_LT(file.At(10, 1, 0), 60) << "djpeg: dark on top";
     EXPECT_GT(file.At(10, file.Height - 2, 0), 200) << "djpeg: red at the bottom";
@@ -296,27 +290,6 @@ TEST(PhotoDataTest, AFailedResamplingLeavesTheThumbnailEmpty)
     GlobalFree(dib);
     EXPECT_EQ(nullptr, photo->Thumbnail);
     EXPECT_EQ(std::vector<std::string>{"Unexpected error: image resize Failed"}, core.LogsAt(3));
-}
-
-// A colour strip (a picture far wider than high) gets both thumbnails, one pixel high, and the
-// large one is a JPEG djpeg reads at that size.
-TEST(PhotoDataTest, AStripGetsThumbnailsOnePixelHigh)
-{
-    TCoreTestDouble core;
-    auto photo = TPhotoData::CreateFor("P", "", 0, nullptr);
-    photo->PocketIndex = 10100;
-    testing::TBlockPtr dib = testing::MakeDib(2000, 3, 24, [](int x, int) -> uint32_t { return uint32_t(x & 0xFF) << 8; });
-    TPhotoData::BuildThumbnails(*photo, dib.get());
-    EXPECT_TRUE(core.LogsAt(3).empty());
-    ASSERT_NE(nullptr, photo->Thumbnail);
-    const TBitmapInfoHeader header = testing::DibHeaderOf(photo->Thumbnail);
-    EXPECT_EQ(160, header.biWidth);
-    EXPECT_EQ(1, std::abs(header.biHeight));
-    ASSERT_NE(nullptr, photo->LargeThumbnail);
-    ASSERT_EQ(PhotoFormatJpeg, photo->LargeThumbnailFormat);
-    const testing::TPnm file = DjpegOfLargeThumbnail(*photo);
-    EXPECT_EQ(312, file.Width);
-    EXPECT_EQ(1, file.Height);
 }
 
 TEST_F(PhotoDataLangTest, AcquisitionFillsTheRecordFromTheDevice)
