@@ -283,7 +283,11 @@ TEST_F(SironaPackageTest, TheChoosersStartAtTheEditsFolderAndReplaceItsText)
                 EXPECT_EQ("Select SIDIIN data path", files.windowTitle().toStdString());
                 EXPECT_EQ(fs::canonical(run_.PathOf("exchange")),
                           fs::canonical(files.directory().absolutePath().toStdString()));
-                files.selectFile(QString::fromStdString(run_.PathOf("exchange/next")));
+                // Typed whole, as a user may: a name the chooser resolves itself depends on its
+                // folder listing, which its own thread may not have read yet.
+                auto* name = Choice.findChild<QLineEdit*>("fileNameEdit");
+                ASSERT_NE(nullptr, name);
+                name->setText(QString::fromStdString(run_.PathOf("exchange/next")));
                 Choice.accept();
             }));
             EXPECT_EQ(run_.PathOf("exchange/next"), edit->text().toStdString());
@@ -295,8 +299,9 @@ TEST_F(SironaPackageTest, TheChoosersStartAtTheEditsFolderAndReplaceItsText)
                 auto& files = static_cast<QFileDialog&>(Choice);
                 EXPECT_EQ("Select Orbenta mailslot file", files.windowTitle().toStdString());
                 EXPECT_EQ("sdx", files.defaultSuffix().toStdString());
-                files.setDirectory(QString::fromStdString(run_.PathOf("exchange")));
-                files.selectFile("Orbenta.sdx");
+                auto* name = Choice.findChild<QLineEdit*>("fileNameEdit");
+                ASSERT_NE(nullptr, name);
+                name->setText(QString::fromStdString(run_.PathOf("exchange/Orbenta.sdx")));
                 Choice.accept();
             }));
             EXPECT_EQ(run_.PathOf("exchange/Orbenta.sdx"),
