@@ -136,8 +136,10 @@ TEST_F(KodakWorkstationTest, ACtGrabOnTheGipSdkBecomesACtRecordingOfTheOpenPatie
 {
     if (Delegated()) return;
     const std::string log = temp.PathOf("gip-log");
-    const testing_support::TScopedEnv scriptEnv("OB_FAKE_GIP_SCRIPT",
-                                                temp.WriteFile("gip-ct-script", "ct 1 VOL_STITCH_0001\n"));
+    // The fake SDK finishes the volume before its grab returns: the wait form's first look takes
+    // it, however loaded the machine is.
+    const testing_support::TScopedEnv scriptEnv(
+        "OB_FAKE_GIP_SCRIPT", temp.WriteFile("gip-ct-script", "ct 1 VOL_STITCH_0001\nct-finish now\n"));
     const testing_support::TScopedEnv logEnv("OB_FAKE_GIP_LOG", log);
     StartWindow();
     AddConfiguration("Carestream Pano/Ceph/Ct (ObDrvAcqKodak.so)", "KodakPanoCephCtCfgForm", [](QDialog& Dialog) {
@@ -162,7 +164,7 @@ TEST_F(KodakWorkstationTest, ACtGrabOnTheGipSdkBecomesACtRecordingOfTheOpenPatie
         EXPECT_EQ((std::vector<std::string>{"Pan", "Ceph", "Ct"}), buttons);
         QAction* ct = Form.findChild<QAction*>("DriverSourceItem0Ct");
         ASSERT_NE(nullptr, ct);
-        // The grab returns at once; the wait form stays until the SDK has finished the volume.
+        // The wait form ends by itself once it sees the finished volume.
         ct->trigger();
         EXPECT_FALSE(Form.IsImageShown());
     });

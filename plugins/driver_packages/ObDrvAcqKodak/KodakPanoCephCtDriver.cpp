@@ -162,16 +162,16 @@ void TKodakWaitForCtForm::Tick()
         reject();
         return;
     }
-    if (phase_ == 0) {
-        if (temporary > 1) {
-            phase_ = 2;
-            setWindowTitle(QStringLiteral("Waiting for volume stitching"));
-        } else if (temporary == 1) {
-            phase_ = 1;
-        }
-    } else if ((phase_ == 1 && temporary == 0) || (phase_ == 2 && temporary == 0 && folders_->FindBestVolume() >= 0)) {
+    // Nothing unfinished left: the volumes are complete, even when the SDK finished them before
+    // the first look ever saw a temporary entry.
+    if (temporary == 0) {
         timer_->stop();
         accept();
+        return;
+    }
+    if (phase_ == 0) {
+        phase_ = temporary > 1 ? 2 : 1;
+        if (phase_ == 2) setWindowTitle(QStringLiteral("Waiting for volume stitching"));
     }
 }
 

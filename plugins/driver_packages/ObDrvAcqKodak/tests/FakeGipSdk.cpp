@@ -13,9 +13,12 @@
 //   size <width> <height>     the picture's size (7 x 5 without)
 //   ct <temp> <finals...>     the 3D grab writes <temp> "VOL_TEMP_<n>" folders, then after it
 //                             returned turns them into the named folders, each with two slices
+//   ct-finish now             ... turns them before it returns, as a fast unit does
+//   ct-finish when <file>     ... turns them once <file> exists (1.5 s after it returned without)
 // An old SDK sends MSG_GIP_RVG_SENSOR_READY after the sensor was opened. The image is the
 // asymmetric test picture (7 x 5 pixels unless the script sizes it), its record's pixel size 0.02 mm wide, 0.04 mm high.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -52,6 +55,8 @@ struct TScript {
     std::map<int32_t, std::string> Serials;
     int32_t CtTemporary = -1;
     std::vector<std::string> CtFinals;
+    bool CtFinishNow = false;
+    std::string CtFinishTrigger;
     int32_t Width = 7;
     int32_t Height = 5;
 };
@@ -60,12 +65,18 @@ TScript Script;
 void* SinkContext = nullptr;
 TGipMessageSink Sink = nullptr;
 std::thread CtWriter;
+// Tells a writer still waiting for its trigger to give up, leaving the volume unfinished.
+std::atomic<bool> CtWriterStop = false;
+
+void JoinCtWriter()
+{
+    CtWriterStop = true;
+    if (CtWriter.joinable()) CtWriter.join();
+    CtWriterStop = false;
+}
 
 struct TJoinWriter {
-    ~TJoinWriter()
-    {
-        if (CtWriter.joinable()) CtWriter.join();
-    }
+    ~TJoinWriter() { JoinCtWriter(); }
 } JoinWriter;
 
 void Record(const std::string& Line)
@@ -105,6 +116,11 @@ void ReadScript()
         } else if (word == "ct") {
             words >> Script.CtTemporary;
             for (std::string name; words >> name;) Script.CtFinals.push_back(name);
+        } else if (word == "ct-finish") {
+            std::string when;
+            words >> when;
+            if (when == "now") Script.CtFinishNow = true;
+            else if (when == "when") words >> Script.CtFinishTrigger;
         }
     }
 }
@@ -328,16 +344,14 @@ FAKE_ENTRY int32_t GIP_CEPHLaunchImageGrab2(const char* Caption)
 FAKE_ENTRY int32_t GIP_3DLaunchImageGrab(const char* Caption, const char* Root)
 {
     Record(std::string("GIP_3DLaunchImageGrab '") + Caption + "' " + Root);
-    if (CtWriter.joinable()) CtWriter.join();
+    JoinCtWriter();
     const fs::path root(Root);
     std::vector<fs::path> temporary;
     for (int32_t i = 1; i <= Script.CtTemporary; ++i) {
         temporary.push_back(root / ("VOL_TEMP_" + std::to_string(i)));
         fs::create_directories(temporary.back());
     }
-    // The volumes are finished after the SDK's dialog has gone, while the program waits.
-    CtWriter = std::thread([temporary, finals = Script.CtFinals, root] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    auto finish = [temporary, finals = Script.CtFinals, root] {
         for (size_t i = 0; i < finals.size(); ++i) {
             const fs::path volume = root / finals[i];
             fs::create_directories(volume);
@@ -346,6 +360,22 @@ FAKE_ENTRY int32_t GIP_3DLaunchImageGrab(const char* Caption, const char* Root)
         }
         std::error_code error;
         for (const fs::path& folder : temporary) fs::remove_all(folder, error);
+    };
+    if (Script.CtFinishNow) {
+        finish();
+        return 1;
+    }
+    // The volumes are finished after the SDK's dialog has gone, while the program waits.
+    CtWriter = std::thread([finish, trigger = Script.CtFinishTrigger] {
+        if (trigger.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        } else {
+            while (!fs::exists(trigger)) {
+                if (CtWriterStop) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        finish();
     });
     return 1;
 }

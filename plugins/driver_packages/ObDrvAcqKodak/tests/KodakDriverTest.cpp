@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <thread>
 
 #include "acquisition/loader/VendorLibrary.h"
@@ -125,6 +126,60 @@ protected:
     void Settle()
     {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    // What the user saw of the CT wait form.
+    struct TCtWait {
+        bool Shown = false;
+        // Still waiting after one look at the root, with that caption.
+        bool OpenAfterFirstLook = false;
+        QString CaptionAfterFirstLook;
+        // Still waiting at the end, so the user cancelled.
+        bool Cancelled = false;
+    };
+    // The fake SDK's script line that holds its CT volumes unfinished until FinishCtVolumes.
+    std::string CtFinishOnTrigger() const { return "ct-finish when " + folder_.PathOf("finish") + "\n"; }
+    // Runs a CT grab into Root and plays the user at the wait form: once it shows, one look at the
+    // root as the form's timer takes it each second; with Finish the fake SDK then finishes its
+    // volumes and the form takes another look; a form still waiting after that is cancelled.
+    // The form's own timer is left running: what it sees first changes nothing of the outcome.
+    TCtWait RunCtGrab(const std::string& Root, bool Finish)
+    {
+        TCtWait wait;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            TKodakWaitForCtForm* form = nullptr;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* found = dynamic_cast<TKodakWaitForCtForm*>(window); found && found->isVisible()) form = found;
+            if (form == nullptr) return;
+            watch.stop();
+            wait.Shown = true;
+            form->Tick();
+            wait.OpenAfterFirstLook = form->isVisible();
+            wait.CaptionAfterFirstLook = form->windowTitle();
+            if (wait.OpenAfterFirstLook && Finish) {
+                FinishCtVolumes(Root);
+                form->Tick();
+            }
+            if (form->isVisible()) {
+                wait.Cancelled = true;
+                form->reject();
+            }
+        });
+        watch.start(5);
+        PanoCeph().Start(pcWaitingForImages);
+        return wait;
+    }
+    // Lets the fake SDK finish the volumes it holds back and waits until no temporary entry is left,
+    // without letting the form's timer in between.
+    void FinishCtVolumes(const std::string& Root)
+    {
+        folder_.WriteFile("finish", "");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        TKodakImagesFolders folders;
+        int32_t temporary = 1;
+        while (folders.Scan(Root, temporary) >= 0 && temporary > 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(0, temporary) << "the fake SDK did not finish its volumes";
     }
     TKodakRvgDriver& Rvg() { return driver_->Rvg(); }
     TKodakPanoCephCtDriver& PanoCeph() { return driver_->PanoCephCt(); }
@@ -443,7 +498,7 @@ TEST_F(KodakDriverTest, TheCtWaitEndsWhenTheStitchedVolumeIsCompleteAndOnlyImpor
     Install(OB_FAKE_GIP_SDK);
     const std::string root = folder_.PathOf("ct");
     fs::create_directories(root);
-    Script("ct 2 VOL_1 VOL_STITCH_1\n");
+    Script("ct 2 VOL_1 VOL_STITCH_1\n" + CtFinishOnTrigger());
     PanoCeph().Mode = pcmCt;
     PanoCeph().CtRootFolder = root;
     std::vector<std::string> offered;
@@ -453,19 +508,71 @@ TEST_F(KodakDriverTest, TheCtWaitEndsWhenTheStitchedVolumeIsCompleteAndOnlyImpor
         EXPECT_TRUE(fs::is_regular_file(fs::path(root) / "VOL_STITCH_1" / "3DSlice0.dcm"));
         return std::vector<std::string>{"VOL_STITCH_1"};
     };
-    std::vector<QString> captions;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* form = dynamic_cast<TKodakWaitForCtForm*>(window); form && form->isVisible())
-                if (captions.empty() || captions.back() != form->windowTitle()) captions.push_back(form->windowTitle());
-    });
-    watch.start(50);
-    PanoCeph().Start(pcWaitingForImages);
+    const TCtWait wait = RunCtGrab(root, true);
+    EXPECT_TRUE(wait.OpenAfterFirstLook);
+    EXPECT_EQ("Waiting for volume stitching", wait.CaptionAfterFirstLook.toStdString());
+    EXPECT_FALSE(wait.Cancelled);
     EXPECT_EQ((std::vector<std::string>{"VOL_1", "VOL_STITCH_1"}), offered);
-    EXPECT_NE(captions.end(), std::find(captions.begin(), captions.end(), QString("Waiting for volume stitching")));
     EXPECT_FALSE(fs::exists(fs::path(root) / "VOL_STITCH_1"));
     EXPECT_TRUE(fs::exists(fs::path(root) / "VOL_1"));
+}
+
+// However early the SDK finishes, the finished volume is taken at once; only a volume that never
+// finishes waits for the user, whose cancel delivers nothing unfinished.
+TEST_F(KodakDriverTest, TheCtWaitTakesAFinishedVolumeAtOnceWhateverItSawBefore)
+{
+    struct TCase {
+        const char* Name;
+        std::string Script;
+        bool Finish;
+        bool OpenAfterFirstLook;
+        const char* Caption;
+        bool Cancelled;
+        std::vector<std::string> Offered;
+    };
+    Install(OB_FAKE_GIP_SDK);
+    const std::string trigger = CtFinishOnTrigger();
+    const TCase cases[] = {
+        {"finished before the first look", "ct 1 VOL_STITCH_1\nct-finish now\n", false, false, "Waiting for volume CT",
+         false, {"VOL_STITCH_1"}},
+        {"stitched before the first look", "ct 2 VOL_1 VOL_STITCH_1\nct-finish now\n", false, false,
+         "Waiting for volume CT", false, {"VOL_1", "VOL_STITCH_1"}},
+        {"finished after its temporary folder was seen", "ct 1 VOL_STITCH_1\n" + trigger, true, true,
+         "Waiting for volume CT", false, {"VOL_STITCH_1"}},
+        {"never finished, the user cancels", "ct 1 VOL_STITCH_1\n" + trigger, false, true, "Waiting for volume CT", true,
+         {}},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.Name);
+        driver_ = std::make_unique<TKodakDriver>();
+        driver_->SetParentWindow(parent_.get());
+        const std::string root = folder_.PathOf(std::string("ct-") + std::to_string(&test - cases));
+        fs::create_directories(root);
+        fs::remove(folder_.PathOf("finish"));
+        Script(test.Script);
+        PanoCeph().Mode = pcmCt;
+        PanoCeph().CtRootFolder = root;
+        std::vector<std::string> offered;
+        PanoCeph().OnVolumesReady = [&](const TKodakImagesFolders& Folders) {
+            for (int32_t i = 0; i < Folders.Count(); ++i) offered.push_back(Folders.Name(i));
+            return std::vector<std::string>{};
+        };
+        const TCtWait wait = RunCtGrab(root, test.Finish);
+        EXPECT_EQ(test.Cancelled, wait.Cancelled) << "cancelled by the user";
+        // The form's own timer may have taken the finished volume before the first look.
+        if (wait.Shown || test.OpenAfterFirstLook) {
+            EXPECT_EQ(test.OpenAfterFirstLook, wait.OpenAfterFirstLook);
+            EXPECT_EQ(test.Caption, wait.CaptionAfterFirstLook.toStdString());
+        }
+        EXPECT_EQ(test.Offered, offered);
+        int32_t temporary = 0;
+        TKodakImagesFolders left;
+        left.Scan(root, temporary);
+        EXPECT_EQ(test.Cancelled ? 1 : 0, temporary);
+        EXPECT_EQ(1u, CallCount("GIP_3DLaunchImageGrab '' " + root));
+        // The driver lets the fake SDK go, which gives up a volume still held back.
+        driver_.reset();
+    }
 }
 
 TEST_F(KodakDriverTest, TheCtWaitCancelsWhenTheSdkWroteNothing)
