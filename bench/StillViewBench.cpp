@@ -253,6 +253,8 @@ void BM_Homomorphic(benchmark::State& state)
             OpenCvHomomorphic(copy, weights, theirs);
             benchmark::DoNotOptimize(theirs.data);
         });
+    // The two sides round differently, by at most one level.
+    if (cv::norm(View(image.get()), theirs, cv::NORM_INF) > 1) state.SkipWithError("the results differ");
 }
 
 }  // namespace
