@@ -47,6 +47,14 @@ IppStatus NewSpec(Spec** spec, IppiSize size, int flag, IppHintAlgorithm hint)
     return *spec == nullptr ? ippStsMemAllocErr : ippStsNoErr;
 }
 
+template <class Spec>
+IppStatus FreeSpec(Spec* spec)
+{
+    if (spec == nullptr) return ippStsNullPtrErr;
+    delete spec;
+    return ippStsNoErr;
+}
+
 // Forward (or inverse) transform of a complex raster with the normalisation chosen by the flag.
 IppStatus Transform(const Ipp32fc* src, int srcStep, Ipp32fc* dst, int dstStep, const IppiDFTSpec_C_32fc* spec, bool inverse)
 {
@@ -110,9 +118,7 @@ OB_IMGLIB_API IppStatus ippiDFTInitAlloc_C_32fc(IppiDFTSpec_C_32fc** spec, IppiS
 
 OB_IMGLIB_API IppStatus ippiDFTFree_C_32fc(IppiDFTSpec_C_32fc* spec)
 {
-    if (spec == nullptr) return ippStsNullPtrErr;
-    delete spec;
-    return ippStsNoErr;
+    return FreeSpec(spec);
 }
 
 OB_IMGLIB_API IppStatus ippiDFTFwd_CToC_32fc_C1R(const Ipp32fc* src, int srcStep, Ipp32fc* dst, int dstStep,
@@ -144,9 +150,7 @@ OB_IMGLIB_API IppStatus ippiDFTInitAlloc_R_32f(IppiDFTSpec_R_32f** spec, IppiSiz
 
 OB_IMGLIB_API IppStatus ippiDFTFree_R_32f(IppiDFTSpec_R_32f* spec)
 {
-    if (spec == nullptr) return ippStsNullPtrErr;
-    delete spec;
-    return ippStsNoErr;
+    return FreeSpec(spec);
 }
 
 OB_IMGLIB_API IppStatus ippiDFTFwd_RToPack_32f_C1R(const Ipp32f* src, int srcStep, Ipp32f* dst, int dstStep, const IppiDFTSpec_R_32f* spec,
