@@ -1,5 +1,5 @@
-// Two-dimensional Fourier transforms (complex, and real with the packed conjugate-symmetric
-// spectrum) and magnitudes.
+// Two-dimensional Fourier transforms (complex, and real in place with the packed
+// conjugate-symmetric spectrum) and magnitudes.
 #include <cmath>
 #include <new>
 
@@ -71,27 +71,24 @@ IppStatus Transform(const Ipp32fc* src, int srcStep, Ipp32fc* dst, int dstStep, 
     });
 }
 
-// Forward transform of a real raster into the packed spectrum, or the packed spectrum back into
-// the real raster. The packed layout is that of cv::dft on one channel: row 0 holds the real and
-// imaginary parts of the first half of frequency row 0, the rows below continue each column of
-// that row's frequency 0 (and of the last frequency for an even width) the same way downwards,
-// and the columns between hold the complex values of every frequency row. Source and destination
-// may be one raster.
-IppStatus TransformReal(const Ipp32f* src, int srcStep, Ipp32f* dst, int dstStep, const IppiDFTSpec_R_32f* spec, bool inverse)
+// Forward transform of a real raster into its packed spectrum, in place, or the packed spectrum
+// back into the real raster. The packed layout is that of cv::dft on one channel: row 0 holds the
+// real and imaginary parts of the first half of frequency row 0, the rows below continue each
+// column of that row's frequency 0 (and of the last frequency for an even width) the same way
+// downwards, and the columns between hold the complex values of every frequency row.
+IppStatus TransformReal(Ipp32f* srcDst, int step, const IppiDFTSpec_R_32f* spec, bool inverse)
 {
     if (spec == nullptr) return ippStsNullPtrErr;
-    if (IppStatus s = CheckRaster(src, srcStep, spec->size, 4)) return s;
-    if (IppStatus s = CheckRaster(dst, dstStep, spec->size, 4)) return s;
+    if (IppStatus s = CheckRaster(srcDst, step, spec->size, 4)) return s;
     return Guard([&] {
-        const cv::Mat from = View<Ipp32f, 1>(src, srcStep, spec->size);
-        cv::Mat to = View<Ipp32f, 1>(dst, dstStep, spec->size);
+        cv::Mat data = View<Ipp32f, 1>(srcDst, step, spec->size);
         const double scale = ScaleOf(spec->flag, spec->size, inverse);
         // A division by N of the inverse rides on the transform's own last pass.
         const bool byN = inverse && spec->flag == IPP_FFT_DIV_INV_BY_N;
-        cv::dft(from, to, inverse ? cv::DFT_INVERSE | cv::DFT_REAL_OUTPUT | (byN ? cv::DFT_SCALE : 0) : 0);
+        cv::dft(data, data, inverse ? cv::DFT_INVERSE | cv::DFT_REAL_OUTPUT | (byN ? cv::DFT_SCALE : 0) : 0);
         // The header over the caller's raster has the result's size and type: it stays in place.
-        if (static_cast<void*>(to.data) != static_cast<void*>(dst)) return ippStsErr;
-        if (scale != 1.0 && !byN) to *= scale;
+        if (static_cast<void*>(data.data) != static_cast<void*>(srcDst)) return ippStsErr;
+        if (scale != 1.0 && !byN) data *= scale;
         return ippStsNoErr;
     });
 }
@@ -153,26 +150,14 @@ OB_IMGLIB_API IppStatus ippiDFTFree_R_32f(IppiDFTSpec_R_32f* spec)
     return FreeSpec(spec);
 }
 
-OB_IMGLIB_API IppStatus ippiDFTFwd_RToPack_32f_C1R(const Ipp32f* src, int srcStep, Ipp32f* dst, int dstStep, const IppiDFTSpec_R_32f* spec,
-                                                   Ipp8u* /*buffer*/)
-{
-    return TransformReal(src, srcStep, dst, dstStep, spec, false);
-}
-
 OB_IMGLIB_API IppStatus ippiDFTFwd_RToPack_32f_C1IR(Ipp32f* srcDst, int step, const IppiDFTSpec_R_32f* spec, Ipp8u* /*buffer*/)
 {
-    return TransformReal(srcDst, step, srcDst, step, spec, false);
-}
-
-OB_IMGLIB_API IppStatus ippiDFTInv_PackToR_32f_C1R(const Ipp32f* src, int srcStep, Ipp32f* dst, int dstStep, const IppiDFTSpec_R_32f* spec,
-                                                   Ipp8u* /*buffer*/)
-{
-    return TransformReal(src, srcStep, dst, dstStep, spec, true);
+    return TransformReal(srcDst, step, spec, false);
 }
 
 OB_IMGLIB_API IppStatus ippiDFTInv_PackToR_32f_C1IR(Ipp32f* srcDst, int step, const IppiDFTSpec_R_32f* spec, Ipp8u* /*buffer*/)
 {
-    return TransformReal(srcDst, step, srcDst, step, spec, true);
+    return TransformReal(srcDst, step, spec, true);
 }
 
 OB_IMGLIB_API IppStatus ippiMagnitude_32fc32f_C1R(const Ipp32fc* src, int srcStep, Ipp32f* dst, int dstStep, IppiSize size)
