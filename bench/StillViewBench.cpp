@@ -27,6 +27,16 @@
 // ours two complex transforms of the whole raster against its two real ones; the real transform
 // is not among the image library's entries and would change the filtered samples at float
 // rounding, so it is left as it is.
+//
+// 2026-12-31, the same 15-processor AMD EPYC machine (13 usable here, load average 6-24), Release,
+// commit 9de178fa: the homomorphic filter now transforms the real raster into its packed
+// conjugate-symmetric half and back (the library's real entries on cv::dft), its samples within
+// one level of the complex transform's (imaging test) and of OpenCV's (checked after the runs).
+// One thread under `taskset -c 9`: 0.98-1.06 times OpenCV in fourteen runs, median 1.02; eight
+// threads under `taskset -c 2-9`: 0.97-1.09 in ten runs, median 0.99. The complex transform of
+// commit d8e59b0f, run in the same hour the same way: 2.13-2.26 on one thread (four runs, median
+// 2.19) and 2.17-2.27 on eight (three runs, median 2.23). Under perf the image library's ln and
+// exp of ours (one libm call a sample) take 8 % of the pair's time on one thread.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -253,6 +263,8 @@ void BM_Homomorphic(benchmark::State& state)
             OpenCvHomomorphic(copy, weights, theirs);
             benchmark::DoNotOptimize(theirs.data);
         });
+    // The two sides round differently, by at most one level.
+    if (cv::norm(View(image.get()), theirs, cv::NORM_INF) > 1) state.SkipWithError("the results differ");
 }
 
 }  // namespace

@@ -633,7 +633,7 @@ struct TComplexRaster {
 };
 
 struct TDftSpecFree {
-    void operator()(IppiDFTSpec_C_32fc* spec) const { ippiDFTFree_C_32fc(spec); }
+    void operator()(IppiDFTSpec_R_32f* spec) const { ippiDFTFree_R_32f(spec); }
 };
 
 // The filter's weight at (x, y) of a raster whose centre is frequency 0.
@@ -648,15 +648,6 @@ struct THomomorphicWeights {
         const double d2 = u * u + v * v;
         return static_cast<float>(lowGain + (1 - std::exp(-sharpness * d2 / (cutOff * cutOff))) * (highGain - lowGain));
     }
-    // The weights with the quadrants exchanged, so that frequency 0 lies at the transform's origin.
-    void FillShifted(TComplexRaster& h) const
-    {
-        for (int32_t y = 0; y < size.height; ++y) {
-            Ipp32fc* row = h.Row(y);
-            const int32_t sy = (y + size.height / 2) % size.height;
-            for (int32_t x = 0; x < size.width; ++x) row[x] = Ipp32fc{At((x + size.width / 2) % size.width, sy), 0.0f};
-        }
-    }
     // The weights as they are (frequency 0 in the middle).
     void FillCentred(TComplexRaster& h) const
     {
@@ -666,6 +657,51 @@ struct THomomorphicWeights {
         }
     }
 };
+
+// exp(-sharpness u^2 / cutOff^2) along one axis by frequency index (0 first), u placed as At
+// places it once the quadrants are exchanged; the weights' exponential is the product of the two
+// axes' factors. mirrored holds the factor of the negative frequency of each index.
+struct TAxisFactors {
+    std::vector<double> own, mirrored;
+
+    TAxisFactors(int32_t length, double sharpness, double cutOff) : own(static_cast<size_t>(length)), mirrored(own.size())
+    {
+        for (int32_t k = 0; k < length; ++k) {
+            const double u = static_cast<double>((k + length / 2) % length) / length - 0.5;
+            own[static_cast<size_t>(k)] = std::exp(-sharpness * u * u / (cutOff * cutOff));
+        }
+        for (int32_t k = 0; k < length; ++k) mirrored[static_cast<size_t>(k)] = own[static_cast<size_t>((length - k) % length)];
+    }
+};
+
+// Multiplies the packed spectrum of a real raster (see the real transform's layout) by the
+// weights, with the inverse transform's division by the raster's size folded in. The real part of
+// the inverse of spectrum x weights is the inverse of spectrum x the mean of the weights at k and
+// -k, a weight that the conjugate-symmetric spectrum can carry; at odd sizes the two differ.
+void WeighPackedSpectrum(const THomomorphicWeights& weights, Ipp32f* pack, int32_t step)
+{
+    const int32_t w = weights.size.width, h = weights.size.height;
+    const TAxisFactors ex(w, weights.sharpness, weights.cutOff), ey(h, weights.sharpness, weights.cutOff);
+    const double n = static_cast<double>(w) * h;
+    const double high = weights.highGain / n, halfSpan = (weights.highGain - weights.lowGain) / n / 2;
+    const auto weight = [&](size_t kx, size_t ky) {
+        return static_cast<float>(high - halfSpan * (ex.own[kx] * ey.own[ky] + ex.mirrored[kx] * ey.mirrored[ky]));
+    };
+    // Columns 1 .. pairsEnd - 1 hold (re, im) pairs of frequency column (x + 1) / 2.
+    const int32_t pairsEnd = w % 2 == 0 ? w - 1 : w;
+    for (int32_t y = 0; y < h; ++y) {
+        Ipp32f* row = reinterpret_cast<Ipp32f*>(reinterpret_cast<uint8_t*>(pack) + static_cast<ptrdiff_t>(y) * step);
+        for (int32_t x = 1; x < pairsEnd; x += 2) {
+            const float f = weight(static_cast<size_t>((x + 1) / 2), static_cast<size_t>(y));
+            row[x] *= f;
+            row[x + 1] *= f;
+        }
+        // Column 0 (and the last of an even width) runs down frequency rows 0, 1, 1, 2, 2, ...
+        const auto packedRow = static_cast<size_t>((y + 1) / 2);
+        row[0] *= weight(0, packedRow);
+        if (w % 2 == 0) row[w - 1] *= weight(static_cast<size_t>(w / 2), packedRow);
+    }
+}
 
 void WriteSpectrum(const THomomorphicWeights& weights, IHvxMemoryIpp* spectrum)
 {
@@ -1147,39 +1183,23 @@ void TImageProcessor::FilterHomomorphic(IHvxMemoryIpp* spectrum, double cutOff, 
     // A cut-off of 0 would make every weight undefined (0 / 0 at frequency 0).
     if (!(cutOff > 0)) throw Exception(Format("FilterHomomorphic: cut-off %g must be above 0", cutOff));
     const IppiSize size{width_, height_};
-    // ln(1 + image) as the real parts of a complex raster.
+    // ln(1 + image), transformed in place into its packed spectrum and back.
     const TRaster values = ToFloat(pixelFormat_, data_, step_, size);
     const int32_t vs = values->GetStep();
-    CheckIppStatus(ippiAddC_32f_C1IR(1.0f, PixelsOf<Ipp32f>(values), vs, size));
-    CheckIppStatus(ippiLn_32f_C1IR(PixelsOf<Ipp32f>(values), vs, size));
-    TComplexRaster transform(size);
-    for (int32_t y = 0; y < height_; ++y) {
-        const Ipp32f* from = PixelsOf<Ipp32f>(values, 0, y);
-        Ipp32fc* to = transform.Row(y);
-        for (int32_t x = 0; x < width_; ++x) to[x] = Ipp32fc{from[x], 0.0f};
-    }
-    IppiDFTSpec_C_32fc* rawSpec = nullptr;
-    CheckIppStatus(ippiDFTInitAlloc_C_32fc(&rawSpec, size, IPP_FFT_DIV_BY_SQRTN, ippAlgHintAccurate));
-    const std::unique_ptr<IppiDFTSpec_C_32fc, TDftSpecFree> spec(rawSpec);
-    CheckIppStatus(ippiDFTFwd_CToC_32fc_C1IR(transform.data, transform.step, spec.get(), nullptr));
+    Ipp32f* const pixels = PixelsOf<Ipp32f>(values);
+    CheckIppStatus(ippiAddC_32f_C1IR(1.0f, pixels, vs, size));
+    CheckIppStatus(ippiLn_32f_C1IR(pixels, vs, size));
+    IppiDFTSpec_R_32f* rawSpec = nullptr;
+    CheckIppStatus(ippiDFTInitAlloc_R_32f(&rawSpec, size, IPP_FFT_NODIV_BY_ANY, ippAlgHintAccurate));
+    const std::unique_ptr<IppiDFTSpec_R_32f, TDftSpecFree> spec(rawSpec);
+    CheckIppStatus(ippiDFTFwd_RToPack_32f_C1IR(pixels, vs, spec.get(), nullptr));
     const THomomorphicWeights weights{cutOff, sharpness, highGain, lowGain, size};
-    {
-        TComplexRaster h(size);
-        weights.FillShifted(h);
-        CheckIppStatus(ippiMul_32fc_C1IR(h.data, h.step, transform.data, transform.step, size));
-    }
+    WeighPackedSpectrum(weights, pixels, vs);
     if (spectrum != nullptr) WriteSpectrum(weights, spectrum);
-    CheckIppStatus(ippiDFTInv_CToC_32fc_C1IR(transform.data, transform.step, spec.get(), nullptr));
-    for (int32_t y = 0; y < height_; ++y) {
-        const Ipp32fc* from = transform.Row(y);
-        Ipp32f* to = PixelsOf<Ipp32f>(values, 0, y);
-        for (int32_t x = 0; x < width_; ++x) to[x] = from[x].re;
-    }
-    CheckIppStatus(ippiExp_32f_C1IR(PixelsOf<Ipp32f>(values), vs, size));
-    CheckIppStatus(ippiSubC_32f_C1IR(1.0f, PixelsOf<Ipp32f>(values), vs, size));
-    TRaster result = NewRaster(pixelFormat_, width_, height_);
-    FromFloat(values, pixelFormat_, result->GetData(), result->GetStep());
-    CopyBack(result.get());
+    CheckIppStatus(ippiDFTInv_PackToR_32f_C1IR(pixels, vs, spec.get(), nullptr));
+    CheckIppStatus(ippiExp_32f_C1IR(pixels, vs, size));
+    CheckIppStatus(ippiSubC_32f_C1IR(1.0f, pixels, vs, size));
+    FromFloat(values, pixelFormat_, data_, step_);
 }
 
 // --- shared -----------------------------------------------------------------------------------

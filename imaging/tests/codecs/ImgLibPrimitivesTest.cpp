@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -359,6 +360,82 @@ TEST(ImgLibPrimitivesTest, ValidConvolutionAndFourierTransform)
     ASSERT_EQ(ippiMagnitude_32fc32f_C1R(data, Step(complex), Ptr<Ipp32f>(magnitude), Step(magnitude), IppiSize{6, 8}), 0);
     const cv::Vec2f z = complex.at<cv::Vec2f>(3, 4);
     EXPECT_FLOAT_EQ(magnitude.at<float>(3, 4), std::hypot(z[0], z[1]));
+}
+
+// The packed spectrum of a real raster written from its full complex spectrum (h x w, CV_64FC2):
+// the pairs of frequency columns 1 .. (w - 1) / 2 of every row, and frequency columns 0 and (for
+// an even width) w / 2 packed the same way down the rows into pack columns 0 and w - 1.
+cv::Mat PackedFrom(const cv::Mat& full)
+{
+    const int w = full.cols, h = full.rows;
+    cv::Mat pack(h, w, CV_64F, cv::Scalar(0));
+    for (int y = 0; y < h; ++y)
+        for (int k = 1; k <= (w - 1) / 2; ++k) {
+            pack.at<double>(y, 2 * k - 1) = full.at<cv::Vec2d>(y, k)[0];
+            pack.at<double>(y, 2 * k) = full.at<cv::Vec2d>(y, k)[1];
+        }
+    std::vector<std::pair<int, int>> columns{{0, 0}};
+    if (w % 2 == 0 && w > 1) columns.emplace_back(w - 1, w / 2);
+    for (const auto& [column, frequency] : columns) {
+        pack.at<double>(0, column) = full.at<cv::Vec2d>(0, frequency)[0];
+        for (int k = 1; k <= (h - 1) / 2; ++k) {
+            pack.at<double>(2 * k - 1, column) = full.at<cv::Vec2d>(k, frequency)[0];
+            pack.at<double>(2 * k, column) = full.at<cv::Vec2d>(k, frequency)[1];
+        }
+        if (h % 2 == 0 && h > 1) pack.at<double>(h - 1, column) = full.at<cv::Vec2d>(h / 2, frequency)[0];
+    }
+    return pack;
+}
+
+TEST(ImgLibPrimitivesTest, RealFourierTransformPacksTheConjugateSymmetricHalfAndReturns)
+{
+    struct Case {
+        int width, height;
+    };
+    for (const Case& c : {Case{6, 8}, Case{5, 7}, Case{6, 7}, Case{5, 8}, Case{2, 3}, Case{1, 9}, Case{12, 1}, Case{1, 1}}) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+        const cv::Mat original = RandomMat(c.height, c.width, CV_32FC1, 10, 9);
+        cv::Mat full, precise;
+        original.convertTo(precise, CV_64F);
+        cv::dft(precise, full, cv::DFT_COMPLEX_OUTPUT);
+        const double n = static_cast<double>(c.width) * c.height;
+
+        // Forward divided by N in place, then the inverse without a division: the data again.
+        cv::Mat values = original.clone();
+        IppiDFTSpec_R_32f* spec = nullptr;
+        ASSERT_EQ(ippiDFTInitAlloc_R_32f(&spec, IppiSize{c.width, c.height}, IPP_FFT_DIV_FWD_BY_N, ippAlgHintAccurate), 0);
+        ASSERT_EQ(ippiDFTFwd_RToPack_32f_C1IR(Ptr<Ipp32f>(values), Step(values), spec, nullptr), 0);
+        cv::Mat packed;
+        values.convertTo(packed, CV_64F, n);
+        EXPECT_LT(cv::norm(packed, PackedFrom(full), cv::NORM_INF), 1e-3);
+        EXPECT_EQ(ippiDFTFree_R_32f(spec), 0);
+        ASSERT_EQ(ippiDFTInitAlloc_R_32f(&spec, IppiSize{c.width, c.height}, IPP_FFT_NODIV_BY_ANY, ippAlgHintAccurate), 0);
+        ASSERT_EQ(ippiDFTInv_PackToR_32f_C1IR(Ptr<Ipp32f>(values), Step(values), spec, nullptr), 0);
+        EXPECT_LT(cv::norm(values, original, cv::NORM_INF), 1e-4);
+        EXPECT_EQ(ippiDFTFree_R_32f(spec), 0);
+
+        // Each direction divided by the square root of N, and the inverse's division by N alone.
+        for (const int flag : {IPP_FFT_DIV_BY_SQRTN, IPP_FFT_DIV_INV_BY_N}) {
+            values = original.clone();
+            ASSERT_EQ(ippiDFTInitAlloc_R_32f(&spec, IppiSize{c.width, c.height}, flag, ippAlgHintNone), 0);
+            ASSERT_EQ(ippiDFTFwd_RToPack_32f_C1IR(Ptr<Ipp32f>(values), Step(values), spec, nullptr), 0);
+            ASSERT_EQ(ippiDFTInv_PackToR_32f_C1IR(Ptr<Ipp32f>(values), Step(values), spec, nullptr), 0);
+            EXPECT_LT(cv::norm(values, original, cv::NORM_INF), 1e-4) << "flag " << flag;
+            EXPECT_EQ(ippiDFTFree_R_32f(spec), 0);
+        }
+    }
+
+    // Refused: no size, an unknown normalisation, no specification, a row step below the width.
+    IppiDFTSpec_R_32f* spec = nullptr;
+    EXPECT_EQ(ippiDFTInitAlloc_R_32f(&spec, IppiSize{0, 4}, IPP_FFT_NODIV_BY_ANY, ippAlgHintNone), ippStsSizeErr);
+    EXPECT_EQ(ippiDFTInitAlloc_R_32f(&spec, IppiSize{4, 4}, 3, ippAlgHintNone), ippStsBadArgErr);
+    EXPECT_EQ(spec, nullptr);
+    cv::Mat values(4, 4, CV_32FC1, cv::Scalar(1));
+    EXPECT_EQ(ippiDFTFwd_RToPack_32f_C1IR(Ptr<Ipp32f>(values), Step(values), nullptr, nullptr), ippStsNullPtrErr);
+    ASSERT_EQ(ippiDFTInitAlloc_R_32f(&spec, IppiSize{4, 4}, IPP_FFT_NODIV_BY_ANY, ippAlgHintNone), 0);
+    EXPECT_EQ(ippiDFTInv_PackToR_32f_C1IR(Ptr<Ipp32f>(values), 8, spec, nullptr), ippStsStepErr);
+    EXPECT_EQ(values.at<float>(0, 0), 1.0f);
+    EXPECT_EQ(ippiDFTFree_R_32f(spec), 0);
 }
 
 TEST(ImgLibPrimitivesTest, CompositionComparisonAndBitReduction)

@@ -17,6 +17,7 @@
 
 #include "foundation/util/NumericHelpers.h"
 #include "foundation/values/HvxMemory.h"
+#include "imaging/codecs/HvxImgLib.h"
 #include "imaging/core/ImageHistogram.h"
 #include "imaging/core/ImgLut.h"
 #include "imaging/tests/ProcessorTestSupport.h"
@@ -857,6 +858,73 @@ TEST(ImageProcessorFiltersTest, HomomorphicSpectrumAndHighPass)
     EXPECT_LT(cv::mean(View(image.get()))[0], cv::mean(original)[0] * 0.5);
     EXPECT_EQ(MessageOf<Exception>([&] { processor.FilterHomomorphic(nullptr, 0, 1.0, 1.5, 0.5); }),
               "FilterHomomorphic: cut-off 0 must be above 0");
+}
+
+// The filter through a complex transform of the whole raster: ln(1 + image) as the real parts,
+// the weights with the quadrants exchanged (frequency 0 at the origin) on both parts, the
+// inverse, its real parts, exp - 1, rounded into the image's format.
+cv::Mat HomomorphicByComplexTransform(const cv::Mat& image, double cutOff, double sharpness, double highGain, double lowGain)
+{
+    const int w = image.cols, h = image.rows;
+    const IppiSize size{w, h};
+    cv::Mat values;
+    image.convertTo(values, CV_32F);
+    EXPECT_EQ(ippiAddC_32f_C1IR(1.0f, values.ptr<Ipp32f>(), static_cast<int>(values.step), size), 0);
+    EXPECT_EQ(ippiLn_32f_C1IR(values.ptr<Ipp32f>(), static_cast<int>(values.step), size), 0);
+    cv::Mat transform, weights(h, w, CV_32FC2);
+    cv::merge(std::vector<cv::Mat>{values, cv::Mat::zeros(h, w, CV_32F)}, transform);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double u = static_cast<double>((x + w / 2) % w) / w - 0.5, v = static_cast<double>((y + h / 2) % h) / h - 0.5;
+            const double weight = lowGain + (1 - std::exp(-sharpness * (u * u + v * v) / (cutOff * cutOff))) * (highGain - lowGain);
+            weights.at<cv::Vec2f>(y, x) = cv::Vec2f(static_cast<float>(weight), 0.0f);
+        }
+    auto* data = reinterpret_cast<Ipp32fc*>(transform.data);
+    const int step = static_cast<int>(transform.step);
+    IppiDFTSpec_C_32fc* spec = nullptr;
+    EXPECT_EQ(ippiDFTInitAlloc_C_32fc(&spec, size, IPP_FFT_DIV_BY_SQRTN, ippAlgHintAccurate), 0);
+    EXPECT_EQ(ippiDFTFwd_CToC_32fc_C1IR(data, step, spec, nullptr), 0);
+    EXPECT_EQ(ippiMul_32fc_C1IR(reinterpret_cast<const Ipp32fc*>(weights.data), static_cast<int>(weights.step), data, step, size), 0);
+    EXPECT_EQ(ippiDFTInv_CToC_32fc_C1IR(data, step, spec, nullptr), 0);
+    EXPECT_EQ(ippiDFTFree_C_32fc(spec), 0);
+    cv::extractChannel(transform, values, 0);
+    EXPECT_EQ(ippiExp_32f_C1IR(values.ptr<Ipp32f>(), static_cast<int>(values.step), size), 0);
+    EXPECT_EQ(ippiSubC_32f_C1IR(1.0f, values.ptr<Ipp32f>(), static_cast<int>(values.step), size), 0);
+    // The library's rounding: an overflow to infinity saturates.
+    cv::Mat result(h, w, image.type());
+    const auto* from = values.ptr<Ipp32f>();
+    const auto fromStep = static_cast<int>(values.step), toStep = static_cast<int>(result.step);
+    EXPECT_EQ(image.type() == CV_8U ? ippiConvert_32f8u_C1R(from, fromStep, result.ptr<Ipp8u>(), toStep, size, ippRndNear)
+                                    : ippiConvert_32f16u_C1R(from, fromStep, result.ptr<Ipp16u>(), toStep, size, ippRndNear),
+              0);
+    return result;
+}
+
+TEST(ImageProcessorFiltersTest, HomomorphicEqualsTheFilterThroughTheComplexTransform)
+{
+    // Odd, even, power-of-two and one-sample-wide sizes, both formats, two filters.
+    struct Size {
+        int width, height;
+    };
+    struct Filter {
+        double cutOff, sharpness, highGain, lowGain;
+    };
+    const std::vector<Size> sizes{{40, 30}, {67, 45}, {33, 20}, {20, 33}, {128, 64}, {97, 1}, {1, 31}, {2, 2}};
+    for (const int32_t format : {4, 1})
+        for (const Size& size : sizes)
+            for (const Filter& f : {Filter{0.1, 1.0, 1.5, 0.5}, Filter{0.3, 2.0, 2.0, 0.25}}) {
+                SCOPED_TRACE(::testing::Message() << "format " << format << ", " << size.width << " x " << size.height << ", cut-off "
+                                                  << f.cutOff);
+                const Buffer image = Structured(format, size.width, size.height);
+                const cv::Mat original = Clone(image);
+                const cv::Mat expected = HomomorphicByComplexTransform(original, f.cutOff, f.sharpness, f.highGain, f.lowGain);
+                TImageProcessor processor;
+                processor.AttachBuffer(image.get());
+                processor.FilterHomomorphic(nullptr, f.cutOff, f.sharpness, f.highGain, f.lowGain);
+                ASSERT_EQ(image->GetDimensions(), (TPoint{size.width, size.height}));
+                EXPECT_LE(Difference(View(image.get()), expected), 1);
+                EXPECT_GT(Difference(View(image.get()), original), 1);
+            }
 }
 
 // --- formats -----------------------------------------------------------------------------------
