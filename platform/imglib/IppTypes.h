@@ -123,7 +123,7 @@ inline constexpr int32_t IPP_FFT_DIV_INV_BY_N = 2;
 inline constexpr int32_t IPP_FFT_DIV_BY_SQRTN = 4;
 inline constexpr int32_t IPP_FFT_NODIV_BY_ANY = 8;
 
-// Opaque transform specifications of the complex and the real Fourier transform.
+// Opaque transform set-ups of the complex and the real Fourier transform.
 struct IppiDFTSpec_C_32fc;
 struct IppiDFTSpec_R_32f;
 

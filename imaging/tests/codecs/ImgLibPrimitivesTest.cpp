@@ -425,7 +425,7 @@ TEST(ImgLibPrimitivesTest, RealFourierTransformPacksTheConjugateSymmetricHalfAnd
         }
     }
 
-    // Refused: no size, an unknown normalisation, no specification, a row step below the width.
+    // Refused: no size, an unknown normalisation, no transform set-up, a row step below the width.
     IppiDFTSpec_R_32f* spec = nullptr;
     EXPECT_EQ(ippiDFTInitAlloc_R_32f(&spec, IppiSize{0, 4}, IPP_FFT_NODIV_BY_ANY, ippAlgHintNone), ippStsSizeErr);
     EXPECT_EQ(ippiDFTInitAlloc_R_32f(&spec, IppiSize{4, 4}, 3, ippAlgHintNone), ippStsBadArgErr);
