@@ -141,18 +141,7 @@ TEST_F(CruxellWorkstationTest, WithoutTheLibraryTheDriverNamesItsFileAndFolder)
     StartWindow();
     AddConfiguration(kCruxell, "TCruxellScannerCfgDlg", [](QDialog&) {});
     OpenNewPatient("CX-2");
-    QTimer close;
-    QObject::connect(&close, &QTimer::timeout, [&] {
-        if (QWidget* dialog = ModalNamed("TTCruxellScannerAcqForm"); dialog != nullptr && !boxes.empty())
-            dialog->findChild<QToolButton*>("CloseBtn")->click();
-    });
-    close.start(50);
-    const bool shown = WithModalForm<TInputFormMx>([&] { Item("NewPhoto1Btn")->trigger(); }, [&](TInputFormMx& Form) {
-        Form.DriverSourceItemClick(0);
-        EXPECT_FALSE(Form.IsImageShown());
-    });
-    close.stop();
-    ASSERT_TRUE(shown);
+    AcquireRefused("TTCruxellScannerAcqForm");
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(0u, boxes[0].find("Cruxel SDK DLL not found or error loading: cruxcan_sdk.dll")) << boxes[0];
     EXPECT_NE(std::string::npos, boxes[0].find(folder + "/cruxcan_sdk.so")) << boxes[0];

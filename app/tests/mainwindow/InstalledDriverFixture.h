@@ -265,7 +265,7 @@ protected:
 
     // In the device dialog's X-ray drivers page: adds a configuration of the driver listed as
     // Listed; Settings runs on the driver's own settings dialog (named SettingsName), then its
-    // button OkButton.
+    // button OkButton. Without SettingsName the driver shows no settings dialog.
     void AddConfiguration(const std::string& Listed, const char* SettingsName,
                           const std::function<void(QDialog&)>& Settings, const char* OkButton = "OKBtn")
     {
@@ -275,6 +275,10 @@ protected:
                 Form.XrayDriversLb->findItems(QString::fromStdString(Listed), Qt::MatchExactly);
             ASSERT_EQ(1, found.size()) << Listed;
             Form.XrayDriversLb->setCurrentItem(found.front());
+            if (SettingsName == nullptr) {
+                Form.XrayCfgAddBtn->click();
+                return;
+            }
             ASSERT_TRUE(WithModalForm<QDialog>([&] { Form.XrayCfgAddBtn->click(); },
                                                [&](QDialog& Dialog) {
                                                    ASSERT_EQ(SettingsName, Dialog.objectName().toStdString());

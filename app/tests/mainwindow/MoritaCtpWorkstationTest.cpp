@@ -100,14 +100,8 @@ protected:
     // Adds "Morita CTP" in the device dialog, which shows no settings for it.
     void AddMoritaCtp()
     {
-        ASSERT_TRUE(WithModalForm<TConfigDevForm>([&] { Item("CfgDevSettingsItem")->trigger(); }, [&](TConfigDevForm& Form) {
-            Form.OptionsNb->setCurrentWidget(Form.findChild<QWidget*>("XrayDriversPage"));
-            const QList<QListWidgetItem*> found =
-                Form.XrayDriversLb->findItems("Morita CTP (ObDrvAcqMoritaCtp.so)", Qt::MatchExactly);
-            ASSERT_EQ(1, found.size());
-            Form.XrayDriversLb->setCurrentItem(found.front());
-            Form.XrayCfgAddBtn->click();
-        }, "CancelBtn"));
+        AddConfiguration("Morita CTP (ObDrvAcqMoritaCtp.so)", nullptr, {});
+        if (HasFatalFailure()) return;
         const std::vector<std::unique_ptr<TDriverSettings>> stored = StoredXrayConfigurations();
         ASSERT_EQ(1u, stored.size()) << FirstBox();
         EXPECT_EQ("MoritaCtp", stored[0]->GetDriverID());
