@@ -304,6 +304,9 @@ TEST_F(DevSettingsTest, TestLightsFollowTheLinesAndTheEventsAreListed)
         for (const TLines& c : cases) {
             port.Lines = c.Lines;
             EXPECT_TRUE(ProcessEventsUntil([&] { return states(Form.CommTestLeds) == c.Lit; }, seconds(10)));
+            // The lights and the pedal poll on timers of their own: a state may pass between two
+            // of the window's ticks, so the pedal is made to read each one.
+            window->Components().OnSysTimer();
         }
         EXPECT_EQ("CTS", Form.CommTestLeds[0]->Caption());
         EXPECT_EQ("RI", Form.CommTestLeds[3]->Caption());
