@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -345,6 +346,55 @@ TEST_F(SiteTls, APeerThatResetsTheConnectionFailsWritesAndTheGoodbyeWithoutASign
     EXPECT_EQ(reset, MessageOf<EConnectionClosed>([&] { connection.WaitForData(1, std::chrono::seconds(3)); }));
     EXPECT_EQ(reset, MessageOf<EConnectionClosed>([&] { connection.WriteData("call", 4); }));
     connection.Close();
+}
+
+// One TLS connection on a listener of the test's own: the server's failure, or "" once the
+// client was served.
+std::string ServerFailureOfOneConnection(const TTlsSettings& serverTls, const TTlsSettings& clientTls)
+{
+    TTcpListener listener("127.0.0.1", 0);
+    std::string failure;
+    std::thread server([&] {
+        try {
+            NewTlsServerChannel(listener.Accept(), serverTls, std::chrono::seconds(10))->Shutdown();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    });
+    int error = 0;
+    try {
+        NewTlsClientChannel(ConnectTcp("127.0.0.1", listener.Port(), error), "127.0.0.1", clientTls,
+                            std::chrono::seconds(10));
+    } catch (const std::exception&) {
+    }
+    server.join();
+    return failure;
+}
+
+// A renewed certificate or key is put in place by a new file: the server reads it at the next
+// connection, without a restart, and refuses connections while the two do not fit.
+TEST_F(SiteTls, AReplacedKeyTakesEffectAtTheNextConnection)
+{
+    const auto putInPlace = [](const std::string& from, const std::string& to) {
+        std::filesystem::copy_file(from, to + ".new", std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::rename(to + ".new", to);
+    };
+    putInPlace(Path("server.pem"), Path("live.pem"));
+    putInPlace(Path("server.key"), Path("live.key"));
+    TTlsSettings serverTls;
+    serverTls.CertificateFile = Path("live.pem");
+    serverTls.KeyFile = Path("live.key");
+    serverTls.SiteSecret = TSiteCertificates::Secret;
+    const TTlsSettings clientTls = ClientTls("ca.pem", TSiteCertificates::Secret);
+    EXPECT_EQ("", ServerFailureOfOneConnection(serverTls, clientTls));
+    EXPECT_EQ("", ServerFailureOfOneConnection(serverTls, clientTls));
+
+    putInPlace(Path("other.key"), Path("live.key"));
+    EXPECT_THAT(ServerFailureOfOneConnection(serverTls, clientTls),
+                HasSubstr("Cannot read the server certificate '" + Path("live.pem") + "'"));
+
+    putInPlace(Path("server.key"), Path("live.key"));
+    EXPECT_EQ("", ServerFailureOfOneConnection(serverTls, clientTls));
 }
 
 TEST_F(SiteTls, WrongCaWrongOrMissingSecretAndPlainClientsAreRefused)

@@ -7,6 +7,7 @@
 #include <openssl/x509v3.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <arpa/inet.h>
@@ -17,6 +18,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
+#include <tuple>
 
 #include "platform/rtl/Format.h"
 #include "remoting/RemotingErrors.h"
@@ -307,6 +310,53 @@ TSslCtxPtr NewContext(bool server)
     return ctx;
 }
 
+// What tells one version of a file from another: a replaced certificate or key differs here.
+using TFileStamp = std::tuple<dev_t, ino_t, off_t, int64_t, int64_t>;
+
+std::optional<TFileStamp> StampOf(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return TFileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+}
+
+// The server's context for its certificate and key as they lie on disk, made once and shared by
+// the connections: making one reads and decodes both files, which cost every accepted connection
+// (a stranger's too) many times its handshake. A replaced file gives a new context at the next
+// connection, as reading the files each time did.
+TSslCtxPtr ServerContext(const TTlsSettings& settings)
+{
+    struct TCached {
+        std::string CertificateFile, KeyFile;
+        TFileStamp CertificateStamp, KeyStamp;
+        TSslCtxPtr Ctx;
+    };
+    static std::mutex mutex;
+    // Never destroyed: OpenSSL's own clean-up at exit may run before a static's destructor.
+    static TCached* const cached = new TCached();
+    const std::optional<TFileStamp> certificateStamp = StampOf(settings.CertificateFile);
+    const std::optional<TFileStamp> keyStamp = StampOf(settings.KeyFile);
+    std::lock_guard lock(mutex);
+    const bool current = cached->Ctx && certificateStamp && keyStamp &&
+                         cached->CertificateFile == settings.CertificateFile && cached->KeyFile == settings.KeyFile &&
+                         cached->CertificateStamp == *certificateStamp && cached->KeyStamp == *keyStamp;
+    if (!current) {
+        TSslCtxPtr ctx = NewContext(true);
+        if (SSL_CTX_use_certificate_chain_file(ctx.get(), settings.CertificateFile.c_str()) != 1 ||
+            SSL_CTX_use_PrivateKey_file(ctx.get(), settings.KeyFile.c_str(), SSL_FILETYPE_PEM) != 1)
+            throw EHvxConnectionException(Format("Cannot read the server certificate '%s': %s",
+                                                 settings.CertificateFile, SslErrorText()));
+        // Each connection proves itself in a full handshake: a shared context must not let one
+        // resume another's session.
+        SSL_CTX_set_session_cache_mode(ctx.get(), SSL_SESS_CACHE_OFF);
+        SSL_CTX_set_options(ctx.get(), SSL_OP_NO_TICKET);
+        if (!certificateStamp || !keyStamp) return ctx;
+        *cached = {settings.CertificateFile, settings.KeyFile, *certificateStamp, *keyStamp, std::move(ctx)};
+    }
+    SSL_CTX_up_ref(cached->Ctx.get());
+    return TSslCtxPtr(cached->Ctx.get());
+}
+
 // Runs a handshake step (SSL_connect / SSL_accept) to its end or the deadline.
 template <class Step>
 void RunHandshake(SSL* ssl, int fd, Clock::time_point deadline, Step step, const std::string& peer)
@@ -424,11 +474,7 @@ std::unique_ptr<TSocketChannel> NewTlsServerChannel(TUniqueFd socket, const TTls
     if (settings.SiteSecret.empty()) throw EHvxConnectionException("No site secret is set for this server");
     const std::string peer = PeerAddress(socket.Get());
     const auto deadline = Clock::now() + timeout;
-    TSslCtxPtr ctx = NewContext(true);
-    if (SSL_CTX_use_certificate_chain_file(ctx.get(), settings.CertificateFile.c_str()) != 1 ||
-        SSL_CTX_use_PrivateKey_file(ctx.get(), settings.KeyFile.c_str(), SSL_FILETYPE_PEM) != 1)
-        throw EHvxConnectionException(Format("Cannot read the server certificate '%s': %s", settings.CertificateFile,
-                                             SslErrorText()));
+    TSslCtxPtr ctx = ServerContext(settings);
     TSslPtr ssl(SSL_new(ctx.get()));
     if (!ssl) throw EHvxConnectionException("TLS: " + SslErrorText());
     SetNonBlocking(socket.Get());
