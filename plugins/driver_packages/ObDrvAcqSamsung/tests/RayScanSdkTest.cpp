@@ -261,6 +261,8 @@ TEST_F(RayScanSdkTest, TheExchangeFolderIsEmptiedOnlyWhenItIsOurs)
     Sdk(server.Port()).StartAcquisition(patient_);
     EXPECT_FALSE(fs::exists(Exchange() + "/stale.txt"));
     EXPECT_FALSE(fs::exists(Exchange() + "/slice1.dcm"));
+    // The stand-in program's last step puts its output in place: only then is it done with the folder.
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(Exchange() + "/RayScan_out.xml"); }));
     sdk_.reset();
 
     // A folder of that name that we did not make stays as it is; so does the target of a link.
