@@ -112,6 +112,22 @@ void CheckOdbc(SQLRETURN Result, SQLSMALLINT Type, SQLHANDLE Handle, const char*
 
 }  // namespace
 
+TOdbcConnectParams SqlServerConnectParams(const std::string& Server, const std::string& Database,
+                                          bool TrustedConnection, const std::string& User,
+                                          const std::string& Password)
+{
+    TOdbcConnectParams params;
+    params.Driver = "FreeTDS";
+    params.Server = Server;
+    params.Database = Database;
+    params.TrustedConnection = TrustedConnection;
+    if (!TrustedConnection) {
+        params.User = User;
+        params.Password = Password;
+    }
+    return params;
+}
+
 std::string OdbcConnectionString(const TOdbcConnectParams& Params)
 {
     std::string text;

@@ -30,6 +30,12 @@ struct TOdbcConnectParams {
 // braced with its closing braces doubled, so that no value can add or change a key.
 std::string OdbcConnectionString(const TOdbcConnectParams& Params);
 
+// A SQL Server database through the driver the system's ODBC set-up registers as "FreeTDS":
+// the integrated login, or User and Password.
+TOdbcConnectParams SqlServerConnectParams(const std::string& Server, const std::string& Database,
+                                          bool TrustedConnection, const std::string& User,
+                                          const std::string& Password);
+
 class TOdbcConnection final : public IOdbcSession {
 public:
     // Connects; raises EOdbcError with the driver's diagnostics when it cannot, at the latest

@@ -4,7 +4,6 @@
 // "/var/opt/mssql/data"). Without a data source the tests are skipped. Each test makes a
 // database of its own and drops it.
 
-#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -20,21 +19,16 @@
 #include "platform/rtl/StringList.h"
 #include "platform/tests/TestSupport.h"
 #include "storage/odbc/OdbcConnection.h"
+#include "storage/odbc/tests/TestSqlServer.h"
 
 namespace orbenta {
 namespace {
-
-std::string EnvOr(const char* Name, const std::string& Default)
-{
-    const char* value = std::getenv(Name);
-    return value != nullptr && *value != '\0' ? value : Default;
-}
 
 class MsSqlServerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (EnvOr("ORBENTA_TEST_MSSQL", "").empty()) GTEST_SKIP() << "no SQL Server named in ORBENTA_TEST_MSSQL";
+        if (odbc::TestSqlServerDataSource().empty()) GTEST_SKIP() << "no SQL Server named in ORBENTA_TEST_MSSQL";
         testing_support::ActivateEnglishGlobTexts();
         std::string guid = TGUID::NewGuid().ToString();
         std::string suffix;
@@ -44,7 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        if (name.empty() || EnvOr("ORBENTA_TEST_MSSQL", "").empty()) return;
+        if (name.empty() || odbc::TestSqlServerDataSource().empty()) return;
         try {
             Open(false)->Execute("DECLARE @name sysname = ?; DECLARE @drop nvarchar(max) = N'DROP DATABASE ' + "
                                  "QUOTENAME(@name); IF EXISTS (SELECT 1 FROM sys.databases WHERE name = @name) EXEC (@drop)",
@@ -56,19 +50,13 @@ protected:
     }
     std::unique_ptr<odbc::IOdbcSession> Open(bool WithDatabase)
     {
-        odbc::TOdbcConnectParams params;
-        params.Dsn = EnvOr("ORBENTA_TEST_MSSQL", "");
-        params.User = EnvOr("ORBENTA_TEST_MSSQL_USER", "");
-        params.Password = EnvOr("ORBENTA_TEST_MSSQL_PASSWORD", "");
-        params.TrustedConnection = params.User.empty();
-        if (WithDatabase) params.Database = name;
-        return std::make_unique<odbc::TOdbcConnection>(params);
+        return std::make_unique<odbc::TOdbcConnection>(odbc::TestSqlServerParams(WithDatabase ? name : ""));
     }
     TDbMsSqlParams Params()
     {
         TDbMsSqlParams params(*GlobalLangManager);
         params.DatabaseName = name;
-        params.DatabaseFolder = EnvOr("ORBENTA_TEST_MSSQL_FOLDER", "/var/opt/mssql/data");
+        params.DatabaseFolder = odbc::TestEnvOr("ORBENTA_TEST_MSSQL_FOLDER", "/var/opt/mssql/data");
         params.OpenSession = [this](const odbc::TOdbcConnectParams& Connect) { return Open(!Connect.Database.empty()); };
         return params;
     }

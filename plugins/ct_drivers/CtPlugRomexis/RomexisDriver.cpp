@@ -62,16 +62,8 @@ TRomexisDriver::~TRomexisDriver() = default;
 
 odbc::TOdbcConnectParams TRomexisDriver::RomexisConnectParams() const
 {
-    odbc::TOdbcConnectParams params;
-    params.Driver = "FreeTDS";
-    params.Server = cfg_.Server;
-    params.Database = cfg_.Database;
-    params.TrustedConnection = cfg_.UseWinAuthentication;
-    if (!cfg_.UseWinAuthentication) {
-        params.User = cfg_.UserName;
-        params.Password = cfg_.Password;
-    }
-    return params;
+    return odbc::SqlServerConnectParams(cfg_.Server, cfg_.Database, cfg_.UseWinAuthentication, cfg_.UserName,
+                                        cfg_.Password);
 }
 
 std::string TRomexisDriver::PatientId() const

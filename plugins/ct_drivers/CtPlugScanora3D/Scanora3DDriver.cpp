@@ -66,17 +66,8 @@ TScanora3DDriver::TScanora3DDriver()
 
 odbc::TOdbcConnectParams TScanora3DDriver::ScanoraConnectParams() const
 {
-    odbc::TOdbcConnectParams params;
-    // The SQL Server driver as the system's ODBC set-up names it.
-    params.Driver = "FreeTDS";
-    params.Server = cfg_.Server;
-    params.Database = cfg_.Database;
-    params.TrustedConnection = cfg_.UseWinAuthentication;
-    if (!cfg_.UseWinAuthentication) {
-        params.User = cfg_.UserName;
-        params.Password = cfg_.Password;
-    }
-    return params;
+    return odbc::SqlServerConnectParams(cfg_.Server, cfg_.Database, cfg_.UseWinAuthentication, cfg_.UserName,
+                                        cfg_.Password);
 }
 
 std::string TScanora3DDriver::PatientId() const

@@ -46,16 +46,9 @@ void TConexioOdbcDatabase::DeleteImage(const std::string& DataId)
 
 odbc::TOdbcConnectParams ConexioConnectParams(const TKavoConexioVideoSettings& Settings)
 {
-    odbc::TOdbcConnectParams params;
-    params.Driver = "FreeTDS";
-    params.Server = Settings.GetDbServer();
-    params.Database = Settings.GetDatabase();
-    params.TrustedConnection = Settings.GetDbUseWinAuthentication();
-    if (!params.TrustedConnection) {
-        params.User = Settings.GetDbUsername();
-        params.Password = Settings.GetDbPassword();
-    }
-    return params;
+    return odbc::SqlServerConnectParams(Settings.GetDbServer(), Settings.GetDatabase(),
+                                        Settings.GetDbUseWinAuthentication(), Settings.GetDbUsername(),
+                                        Settings.GetDbPassword());
 }
 
 std::unique_ptr<IConexioDatabase> ConnectConexioDatabase(const TKavoConexioVideoSettings& Settings)

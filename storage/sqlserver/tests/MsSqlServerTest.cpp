@@ -6,7 +6,6 @@
 // configuration must name the certificate authorities ("ca file" in its section [global]). The
 // backend connects with the settings a user would store, so the driver also judges our mapping of
 // them (encryption, the certificate check). The tests remove the settings and records they write.
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -28,23 +27,17 @@
 #include "model/storage_api/SelectFilters.h"
 #include "platform/tests/TestSupport.h"
 #include "storage/sqlserver/Ob3MsSqlDacExternalImagesConnection.h"
+#include "storage/odbc/tests/TestSqlServer.h"
 #include "storage/sqlserver/tests/MsSqlBackendTestSupport.h"
 
 namespace orbenta::mssqltest {
 namespace {
 
-std::string EnvOr(const char* Name, const std::string& Default = "")
-{
-    const char* value = std::getenv(Name);
-    return value != nullptr && *value != '\0' ? value : Default;
-}
-
-
 class MsSqlServerTest : public MsSqlBackendTest {
 protected:
     void SetUp() override
     {
-        if (EnvOr("ORBENTA_TEST_MSSQL").empty() || EnvOr("ORBENTA_TEST_MSSQL_DATABASE").empty())
+        if (odbc::TestSqlServerDataSource().empty() || odbc::TestEnvOr("ORBENTA_TEST_MSSQL_DATABASE").empty())
             GTEST_SKIP() << "no SQL Server named in ORBENTA_TEST_MSSQL and ORBENTA_TEST_MSSQL_DATABASE";
         MsSqlBackendTest::SetUp();
         // The real driver in place of the fake: the data source names the server.
@@ -52,7 +45,7 @@ protected:
             factories->Dependencies().Find(SqlServerSessionOpenerName, true));
         opener->Open = [](const odbc::TOdbcConnectParams& Params) -> std::unique_ptr<odbc::IOdbcSession> {
             odbc::TOdbcConnectParams params = Params;
-            params.Dsn = EnvOr("ORBENTA_TEST_MSSQL");
+            params.Dsn = odbc::TestSqlServerDataSource();
             return std::make_unique<odbc::TOdbcConnection>(params);
         };
         opener->ChecksCertificates = nullptr;  // the driver's own configuration decides
@@ -78,12 +71,12 @@ protected:
     {
         IntfPtr<TMemStorage> storage = MakeIntf<TMemStorage>();
         storage->WriteString(Section, "DataSource", "from-the-data-source");
-        storage->WriteString(Section, "InitialCatalog", EnvOr("ORBENTA_TEST_MSSQL_DATABASE"));
-        const std::string user = EnvOr("ORBENTA_TEST_MSSQL_USER");
+        storage->WriteString(Section, "InitialCatalog", odbc::TestEnvOr("ORBENTA_TEST_MSSQL_DATABASE"));
+        const std::string user = odbc::TestEnvOr("ORBENTA_TEST_MSSQL_USER");
         storage->WriteInteger(Section, "Authentication", user.empty() ? 1 : 0);
         storage->WriteString(Section, "UserName", user);
-        storage->WriteString(Section, "Password", EnvOr("ORBENTA_TEST_MSSQL_PASSWORD"));
-        storage->WriteBool(Section, "TrustServerCertificate", EnvOr("ORBENTA_TEST_MSSQL_TRUST") == "1");
+        storage->WriteString(Section, "Password", odbc::TestEnvOr("ORBENTA_TEST_MSSQL_PASSWORD"));
+        storage->WriteBool(Section, "TrustServerCertificate", odbc::TestEnvOr("ORBENTA_TEST_MSSQL_TRUST") == "1");
         connection = CreateDbConnection(*factories, Key, *storage);
         connection->SetConnected(true);
         return dynamic_cast<TOb3MsSqlDacBaseConnection&>(*connection);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,17 +15,12 @@
 #include "plugins/ct_drivers/CtPlugScanora3D/Scanora3DDriver.h"
 #include "plugins/ct_drivers/common/tests/ViewerLinkTestSupport.h"
 #include "storage/odbc/OdbcConnection.h"
+#include "storage/odbc/tests/TestSqlServer.h"
 
 namespace orbenta::CtPlugin {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string EnvOr(const char* Name, const std::string& Default)
-{
-    const char* value = std::getenv(Name);
-    return value != nullptr && *value != '\0' ? value : Default;
-}
 
 // The open patient whose source ID is "1234".
 class TPatientLink final : public viewer_tests::TImageTakingLink, public IConfigLink3 {
@@ -44,7 +38,7 @@ class ScanoraSqlServerTest : public viewer_tests::TBoundViewerLinkTest {
 protected:
     void SetUp() override
     {
-        if (EnvOr("ORBENTA_TEST_MSSQL", "").empty()) GTEST_SKIP() << "no SQL Server named in ORBENTA_TEST_MSSQL";
+        if (odbc::TestSqlServerDataSource().empty()) GTEST_SKIP() << "no SQL Server named in ORBENTA_TEST_MSSQL";
         TBoundViewerLinkTest::SetUp();
         std::string suffix;
         for (const char c : TGUID::NewGuid().ToString())
@@ -100,13 +94,7 @@ protected:
     viewer_tests::TImageTakingLink& Host() override { return patient; }
     std::unique_ptr<odbc::IOdbcSession> Open(bool WithDatabase)
     {
-        odbc::TOdbcConnectParams params;
-        params.Dsn = EnvOr("ORBENTA_TEST_MSSQL", "");
-        params.User = EnvOr("ORBENTA_TEST_MSSQL_USER", "");
-        params.Password = EnvOr("ORBENTA_TEST_MSSQL_PASSWORD", "");
-        params.TrustedConnection = params.User.empty();
-        if (WithDatabase) params.Database = name;
-        return std::make_unique<odbc::TOdbcConnection>(params);
+        return std::make_unique<odbc::TOdbcConnection>(odbc::TestSqlServerParams(WithDatabase ? name : ""));
     }
 
     TPatientLink patient;
