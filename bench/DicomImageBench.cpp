@@ -37,6 +37,9 @@
 // first 1.05-1.33, top row first 0.96-1.15; blocks of 16 or 256 rows last block first (two runs)
 // 1.11-1.23.
 // The bottom-up rows still set the floor.
+//
+// 2026-12-31 later, load average about 1, `taskset -c 11`, commit 51dab6e9, NativeInTurns in three
+// runs: 1.19-1.21 memory-backed, 1.25-1.35 from disk.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

@@ -63,6 +63,17 @@
 // 3 %, menus and tool bars 2 % each), the work after the database opened 8 %; no icon is decoded
 // and no font folder read before the ready line. The engine's attach thread meanwhile makes 1,949
 // of the start's 2,319 failed opens (its ICU search).
+// Measured 2026-12-31 later, load average about 1, `taskset -c 10-12`, commit 51dab6e9, three
+// runs: 2.17-2.39x, median 2.32 (ours 115-121 ms, isql-fb 49-51 ms). Before main: 21-31 ms from
+// exec to main (isql-fb 6 ms; a bare program linked with Qt Widgets alone 16-18 ms, a quarter of
+// it the loader's symbol lookups in Qt's own libraries). After main the start is two legs that
+// end together: the window's construction on the main thread (the CT drivers' libraries 15-19 ms
+// of it) and the engine's attach on its own thread, which waits for the settings reads after it
+// (38 queries, 25 settings groups, 11 ms). Both legs share the dynamic loader's lock: the
+// engine's probe for its ICU library fails to open 467 names, 99 us each here against 54 us in
+// isql-fb (46 ms against 25 ms); a start with those names failed at once ran 10 ms faster. The
+// CT drivers' libraries loaded on a thread of their own took 15 ms off the main thread, which
+// then waited 20 ms longer for the attach (2.32-2.48x against 2.20-2.56x in turns): not kept.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
