@@ -26,8 +26,8 @@
 #include "platform/rtl/Guid.h"
 #include "model/storage_api/SelectFilters.h"
 #include "platform/tests/TestSupport.h"
-#include "storage/sqlserver/Ob3MsSqlDacExternalImagesConnection.h"
 #include "storage/odbc/tests/TestSqlServer.h"
+#include "storage/sqlserver/Ob3MsSqlDacExternalImagesConnection.h"
 #include "storage/sqlserver/tests/MsSqlBackendTestSupport.h"
 
 namespace orbenta::mssqltest {
